@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Quick when all is there:
+# apt-get update runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake g++ ccache pkg-config gzip sqlite3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libboost-iostreams-dev zlib1g-dev
+  libbox2d-dev libfreetype-dev libsqlite3-dev
+  libopenal-dev libsndfile1-dev libsdl2-dev
+  libgles-dev libegl-dev libgles1 libegl1 libgl1-mesa-dri libegl-mesa0
+  libpng-dev ttf-bitstream-vera
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
