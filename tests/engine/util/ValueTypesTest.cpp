@@ -1,5 +1,6 @@
 #include "engine/util/Angle.h"
 #include "engine/util/Exceptions.h"
+#include "engine/util/MathUtil.h"
 #include "engine/util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +81,20 @@ TEST(Exceptions, DefaultMessagesAndHierarchy)
     EXPECT_THROW(throw ZUtil::InvalidDataException(), ZUtil::DataException);
     EXPECT_THROW(throw ZUtil::ArgumentNullException(), ZUtil::ArgumentException);
     EXPECT_THROW(throw ZUtil::OpenGLESException(), std::runtime_error);
+}
+
+TEST(PositiveModulo, LandsInZeroToB)
+{
+    EXPECT_FLOAT_EQ(ZUtil::PositiveModulo(7.0f, 3.0f), 1.0f);
+    EXPECT_FLOAT_EQ(ZUtil::PositiveModulo(-1.0f, 3.0f), 2.0f);
+    EXPECT_FLOAT_EQ(ZUtil::PositiveModulo(-6.0f, 3.0f), 3.0f); // a negative whole multiple gives b
+    EXPECT_FLOAT_EQ(ZUtil::PositiveModulo(0.0f, 3.0f), 0.0f);
+    for (float b : {0.0f, -2.0f}) {
+        try {
+            ZUtil::PositiveModulo(1.0f, b);
+            ADD_FAILURE() << "no throw for b = " << b;
+        } catch (ZUtil::ArgumentException const& e) {
+            EXPECT_STREQ(e.what(), "b");
+        }
+    }
 }
