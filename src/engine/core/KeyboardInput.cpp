@@ -1,0 +1,77 @@
+#include "engine/core/KeyboardInput.h"
+
+#include "engine/core/CharacterCode.h"
+
+#include <map>
+
+namespace ZEngine {
+namespace {
+
+using NameTable = std::map<std::uint32_t, std::string>;
+
+void AddSingleCharacters(NameTable& names)
+{
+    auto const addRange = [&](char first, char last) {
+        for (char c = first; c <= last; ++c) {
+            names[MakeCharacterCode(std::string_view(&c, 1))] = std::string(1, c);
+        }
+    };
+    // The percent sign and the upper-case letters have no name of their own.
+    addRange('!', '$');
+    addRange('&', '@');
+    addRange('[', '`');
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names[MakeCharacterCode(std::string_view(&c, 1))] = std::string(1, static_cast<char>(c - 'a' + 'A'));
+    }
+}
+
+void AddFunctionAndKeypadKeys(NameTable& names)
+{
+    for (int i = 1; i <= 15; ++i) {
+        names[MakeCharacterCode("f" + std::to_string(i))] = "F" + std::to_string(i);
+    }
+    for (char c : std::string_view("0123456789*+-./=")) {
+        std::string const id{'k', c};
+        names[MakeCharacterCode(id)] = std::string("Keypad ") + c;
+    }
+}
+
+void AddNamedKeys(NameTable& names)
+{
+    static constexpr std::pair<char const*, char const*> named[] = {
+        {"up", "Up"},         {"down", "Down"},         {"left", "Left"},       {"rght", "Right"},
+        {"home", "Home"},     {"end", "End"},           {"pgup", "Page Up"},    {"pgdn", "Page Down"},
+        {"ins", "Insert"},    {"del", "Delete"},        {"bksp", "Backspace"},  {"ret", "Return"},
+        {"kent", "Enter"},    {"tag", "Tab"},           {"spc", "Space"},       {"esc", "Escape"},
+        {"brk", "Break"},     {"paus", "Pause"},        {"clr", "Clear"},       {"prt", "Print"},
+        {"sreq", "SysReq"},   {"pow", "Power"},         {"help", "Help"},       {"menu", "Menu"},
+        {"undo", "Undo"},     {"euro", "Euro"},         {"comp", "Compose"},    {"mode", "Mode"},
+        {"cplk", "Capslock"}, {"nmlk", "Numlock"},      {"sclk", "Scrollock"},  {"lsft", "L Shift"},
+        {"rsft", "R Shift"},  {"lctl", "L Control"},    {"rctl", "R Control"},  {"lalt", "L Alt"},
+        {"ralt", "R Alt"},    {"lmta", "L Meta"},       {"rmta", "R Meta"},     {"lsup", "L Super"},
+        {"rsup", "R Super"},
+    };
+    for (auto const& [id, name] : named) {
+        names[MakeCharacterCode(id)] = name;
+    }
+}
+
+NameTable BuildKeyNames()
+{
+    NameTable names{{0, "None"}};
+    AddSingleCharacters(names);
+    AddFunctionAndKeypadKeys(names);
+    AddNamedKeys(names);
+    return names;
+}
+
+} // namespace
+
+std::string KeyboardInput::GetKeyName(std::uint32_t key)
+{
+    static NameTable const names = BuildKeyNames();
+    auto const found = names.find(key);
+    return found != names.end() ? found->second : "Unknown";
+}
+
+} // namespace ZEngine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/InputHub.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ZEngine {
+
+class KeyboardObserver;
+
+// The keyboard hub. Key identifiers are character codes (MakeCharacterCode):
+// "pgdn", "esc", "up", "a"; 0 is no key. Nothing on this platform delivers key
+// events, so keys read as up; the identifiers and their names still serve the
+// bindings and the controls screen.
+class KeyboardInput : public InputHub<KeyboardObserver> {
+public:
+    KeyboardInput() = default;
+
+    // The name shown to the player for a key; "Unknown" when it has none.
+    static std::string GetKeyName(std::uint32_t key);
+};
+
+class KeyboardObserver : public InputObserver<KeyboardObserver> {
+public:
+    explicit KeyboardObserver(KeyboardInput& source) : InputObserver(source) {}
+    virtual ~KeyboardObserver() = default;
+
+    virtual void OnUpdate(ZUtil::TimeStep const& timeStep) = 0;
+    virtual void OnKeyDown(std::uint32_t key) = 0;
+    virtual void OnKeyUp(std::uint32_t key) = 0;
+};
+
+} // namespace ZEngine
