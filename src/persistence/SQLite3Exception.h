@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+namespace SQLite3 {
+
+class Db;
+
+// A failed SQLite call: SQLite's own message and result code at the moment of
+// the failure.
+class SQLite3Exception : public std::runtime_error {
+public:
+    explicit SQLite3Exception(sqlite3* handle);
+    explicit SQLite3Exception(std::shared_ptr<Db> const& db);
+    // For faults found by our own checks (a row that does not hold what the
+    // schema promises), with the SQLite result code that fits them.
+    SQLite3Exception(std::string const& message, int errorCode);
+
+    int GetErrorCode() const { return m_ErrorCode; }
+
+private:
+    int m_ErrorCode;
+};
+
+} // namespace SQLite3
