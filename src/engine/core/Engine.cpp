@@ -1,0 +1,165 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/AccelerometerFilter.h"
+#include "engine/core/ApplicationStateChangeListener.h"
+#include "engine/core/GameEntryPoints.h"
+#include "engine/core/TaskManager.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/util/Exceptions.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ZEngine {
+
+namespace {
+Engine* s_Instance = nullptr;
+} // namespace
+
+Engine::Engine() = default;
+
+Engine::~Engine()
+{
+    // Services go in reverse order of creation (member order); a listener that
+    // dies with them must not reach this engine through a stale singleton.
+    m_TaskManager.reset();
+    m_AccelerometerFilter.reset();
+    m_Renderer.reset();
+    if (s_Instance == this) {
+        s_Instance = nullptr;
+    }
+}
+
+Engine* Engine::GetInstance() { return s_Instance; }
+
+void Engine::SetInstance(Engine* engine) { s_Instance = engine; }
+
+void Engine::Init(bool highResolution, std::string const& platform, std::string const& resourcePath,
+                  std::string const& documentsPath, float width, float height)
+{
+    m_HighResolution = highResolution;
+    m_Desktop = false;
+    m_Platform = platform;
+    m_ResourcePath = resourcePath;
+    m_DocumentsPath = documentsPath;
+    m_ScreenRect = ScreenRect{0.0f, width, 0.0f, height};
+
+    m_Renderer = std::make_unique<ZRenderer::Renderer>();
+    m_AccelerometerFilter = std::make_unique<AccelerometerFilter>();
+    m_TaskManager = std::make_unique<TaskManager>();
+
+    App::Initialise();
+    NotifyListeners([](ApplicationStateChangeListener& l) { l.OnEngineInitialised(); });
+}
+
+void Engine::RequireInitialised() const
+{
+    // The shell forwards nothing before Init; an early call must not reach an
+    // absent service.
+    if (!m_TaskManager) {
+        throw ZUtil::InvalidOperationException();
+    }
+}
+
+void Engine::Update(ZUtil::TimeStep const& ts)
+{
+    RequireInitialised();
+    m_TaskManager->Update(ts);
+}
+
+void Engine::Render()
+{
+    RequireInitialised();
+    ScreenRect const& rect = m_ScreenRect;
+    glViewport(static_cast<GLint>(rect.left), static_cast<GLint>(rect.lower), static_cast<GLsizei>(rect.right),
+               static_cast<GLsizei>(rect.upper));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    m_Renderer->Ortho(0.0f, rect.right - rect.left, 0.0f, rect.upper - rect.lower, -100.0f, 100.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    m_TaskManager->Render(*m_Renderer);
+}
+
+void Engine::Shutdown()
+{
+    NotifyListeners([](ApplicationStateChangeListener& l) { l.OnShutdown(); });
+    App::Shutdown();
+    // reset() empties each pointer before deleting its object.
+    m_TaskManager.reset();
+    m_AccelerometerFilter.reset();
+    m_Renderer.reset();
+}
+
+void Engine::NotifyActivated()
+{
+    NotifyListeners([](ApplicationStateChangeListener& l) { l.OnActivated(); });
+}
+
+void Engine::NotifyDeactivated()
+{
+    NotifyListeners([](ApplicationStateChangeListener& l) { l.OnDeactivated(); });
+}
+
+void Engine::OpenLaunchURL(std::string const& url) { App::HandleOpenUrl(url); }
+
+void Engine::AddAccelerationSample(AccelerationEvent const& sample)
+{
+    RequireInitialised();
+    m_AccelerometerFilter->AddSample(sample);
+}
+
+void Engine::OnMovieComplete() { App::OnMovieComplete(); }
+
+void Engine::OnPromptNo() { App::OnPromptNo(); }
+
+void Engine::OnPromptYes() { App::OnPromptYes(); }
+
+void Engine::MergeCloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    App::OnICloudDataReceived(pairs);
+}
+
+void Engine::AddListener(ApplicationStateChangeListener* listener) { m_Listeners.insert(listener); }
+
+void Engine::RemoveListener(ApplicationStateChangeListener* listener) { m_Listeners.erase(listener); }
+
+template <typename Notify>
+void Engine::NotifyListeners(Notify notify)
+{
+    // A listener may create or destroy listeners while it is told (shutdown
+    // deletes objects that listen), so walk a copy and skip the departed.
+    auto const listeners = m_Listeners;
+    for (ApplicationStateChangeListener* listener : listeners) {
+        if (m_Listeners.count(listener) != 0) {
+            notify(*listener);
+        }
+    }
+}
+
+float Engine::GetDisplayScale() const
+{
+    float const w = m_ScreenRect.right - m_ScreenRect.left;
+    float const h = m_ScreenRect.upper - m_ScreenRect.lower;
+    float scale;
+    if (h >= 600.0f && h <= 640.0f) {
+        scale = 2.0f;
+    } else if (h < 320.0f) {
+        scale = (w / h < 1.5f) ? w / 480.0f : h / 320.0f;
+    } else {
+        scale = std::max(1.0f, std::floor(h / 320.0f));
+    }
+    if (std::fabs(h - 1668.0f) < 1.0f) {
+        scale = 4.34375f;
+    }
+    if (std::fabs(h - 2048.0f) < 1.0f) {
+        scale = 16.0f / 3.0f;
+    }
+    return scale;
+}
+
+} // namespace ZEngine

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ZUtil {
+class TimeStep;
+}
+namespace ZRenderer {
+class Renderer;
+}
+
+namespace ZEngine {
+
+class AccelerometerFilter;
+class ApplicationStateChangeListener;
+class TaskManager;
+struct AccelerationEvent;
+
+// The screen in pixels; the origin is the lower left corner.
+struct ScreenRect {
+    float left = 0.0f;
+    float right = 0.0f;
+    float lower = 0.0f;
+    float upper = 0.0f;
+};
+
+// The one engine object of the process. It owns the engine services, runs a
+// frame (Update, then Render) when the shell asks, forwards the shell's events
+// to the inputs or to the game's entry functions, and tells its listeners about
+// initialisation, activation, deactivation and shutdown.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(Engine const&) = delete;
+    Engine& operator=(Engine const&) = delete;
+
+    // The engine singleton: published by the shell after construction and
+    // emptied after deletion. An engine also empties it when it goes.
+    static Engine* GetInstance();
+    static void SetInstance(Engine* engine);
+
+    void Init(bool highResolution, std::string const& platform, std::string const& resourcePath,
+              std::string const& documentsPath, float width, float height);
+    void Update(ZUtil::TimeStep const& ts);
+    void Render();
+    void Shutdown();
+
+    void NotifyActivated();
+    void NotifyDeactivated();
+
+    void OpenLaunchURL(std::string const& url);
+    void AddAccelerationSample(AccelerationEvent const& sample);
+    void OnMovieComplete();
+    void OnPromptNo();
+    void OnPromptYes();
+    void MergeCloudData(std::vector<std::pair<std::string, std::string>> const& pairs);
+
+    void AddListener(ApplicationStateChangeListener* listener);
+    void RemoveListener(ApplicationStateChangeListener* listener);
+
+    ZRenderer::Renderer* GetRenderer() const { return m_Renderer.get(); }
+    AccelerometerFilter* GetAccelerometerFilter() const { return m_AccelerometerFilter.get(); }
+    TaskManager* GetTaskManager() const { return m_TaskManager.get(); }
+
+    bool IsHighResolution() const { return m_HighResolution; }
+    bool IsDesktop() const { return m_Desktop; }
+    std::string GetResourcePath() const { return m_ResourcePath; }
+    std::string GetDocumentsPath() const { return m_DocumentsPath; }
+    std::string GetPlatform() const { return m_Platform; }
+    ScreenRect GetScreenRect() const { return m_ScreenRect; }
+    // Derived from the screen size on every call.
+    float GetDisplayScale() const;
+
+private:
+    template <typename Notify>
+    void NotifyListeners(Notify notify);
+    void RequireInitialised() const;
+
+    std::set<ApplicationStateChangeListener*> m_Listeners;
+    // Services in order of creation; they are deleted in reverse order.
+    std::unique_ptr<ZRenderer::Renderer> m_Renderer;
+    std::unique_ptr<AccelerometerFilter> m_AccelerometerFilter;
+    std::unique_ptr<TaskManager> m_TaskManager;
+    bool m_HighResolution = false;
+    bool m_Desktop = false;
+    std::string m_ResourcePath;
+    std::string m_DocumentsPath;
+    std::string m_Platform;
+    ScreenRect m_ScreenRect;
+};
+
+} // namespace ZEngine

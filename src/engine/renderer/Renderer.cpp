@@ -1,0 +1,84 @@
+#include "engine/renderer/Renderer.h"
+
+#include "engine/util/Exceptions.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+
+namespace ZRenderer {
+
+namespace {
+
+constexpr int InitialQuadCount = 100;
+constexpr int IndicesPerQuad = 6;
+
+int QueryTextureUnitCount()
+{
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    return std::clamp(static_cast<int>(units), 0, static_cast<int>(RenderState::MaxTextureUnits));
+}
+
+} // namespace
+
+Renderer::Renderer() : m_TextureUnitCount(QueryTextureUnitCount()), m_State(*this)
+{
+    GrowQuadIndices(InitialQuadCount);
+}
+
+void Renderer::SetRenderState(RenderState const& state)
+{
+    state.Apply(m_State);
+    m_State = state;
+}
+
+void Renderer::DrawQuad() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
+
+void Renderer::DrawQuads(int count)
+{
+    if (count > MaxQuadsPerDraw) {
+        throw ZUtil::ArgumentException("Too many quads for one draw.");
+    }
+    if (count <= 0) {
+        return;
+    }
+    GrowQuadIndices(count);
+    glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT, m_QuadIndices.data());
+}
+
+void Renderer::GrowQuadIndices(int quadCount)
+{
+    int const oldCount = static_cast<int>(m_QuadIndices.size()) / IndicesPerQuad;
+    if (quadCount <= oldCount) {
+        return;
+    }
+    m_QuadIndices.reserve(static_cast<std::size_t>(quadCount) * IndicesPerQuad);
+    for (int quad = oldCount; quad < quadCount; ++quad) {
+        auto const first = static_cast<std::uint16_t>(4 * quad);
+        // (bottom-left, bottom-right, top-left), (top-right, top-left, bottom-right)
+        for (int offset : {0, 1, 2, 3, 2, 1}) {
+            m_QuadIndices.push_back(static_cast<std::uint16_t>(first + offset));
+        }
+    }
+}
+
+void Renderer::SetScissorEnabled(bool enabled)
+{
+    if (enabled == m_ScissorEnabled) {
+        return;
+    }
+    if (enabled) {
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    m_ScissorEnabled = enabled;
+}
+
+void Renderer::Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    glOrthof(left, right, bottom, top, zNear, zFar);
+}
+
+} // namespace ZRenderer

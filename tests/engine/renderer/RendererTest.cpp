@@ -1,0 +1,181 @@
+#include "engine/renderer/RenderState.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/util/Exceptions.h"
+#include "support/GLTest.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using TestSupport::Pixel;
+
+namespace {
+
+GLint GetInteger(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+bool IsTexture2DEnabledOn(GLenum unit)
+{
+    glActiveTexture(unit);
+    return glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
+}
+
+class RendererTest : public TestSupport::GLTest {
+protected:
+    ZRenderer::Renderer renderer;
+};
+
+TEST_F(RendererTest, NewStateIsAllOffWithTheContextsTextureUnits)
+{
+    ZRenderer::RenderState const state(renderer);
+    EXPECT_GE(renderer.GetMaxTextureUnits(), 2);
+    EXPECT_LE(renderer.GetMaxTextureUnits(), 8);
+    EXPECT_EQ(state.textureUnitCount, static_cast<unsigned>(renderer.GetMaxTextureUnits()));
+    EXPECT_EQ(state.clientTextureUnitCount, state.textureUnitCount);
+    EXPECT_FALSE(state.blend);
+    EXPECT_FALSE(state.texture2D[0]);
+}
+
+// The renderer's cache stands for the context, so a change made behind its
+// back shows which calls it really issued.
+TEST_F(RendererTest, StateSendsOnlyTheFlagsThatDifferFromTheCache)
+{
+    ZRenderer::RenderState state(renderer);
+    state.blend = true;
+    state.vertexArray = true;
+    renderer.SetRenderState(state);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+
+    glDisable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    state.depthTest = true;
+    renderer.SetRenderState(state);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "an unchanged flag was sent again";
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST)) << "an unchanged flag was sent again";
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+
+    ZRenderer::RenderState off(renderer);
+    renderer.SetRenderState(off);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+}
+
+TEST_F(RendererTest, ContextDefaultsStayUntilAStateTurnsThemOnAndOff)
+{
+    ASSERT_TRUE(glIsEnabled(GL_DITHER));
+    ZRenderer::RenderState state(renderer);
+    renderer.SetRenderState(state);
+    EXPECT_TRUE(glIsEnabled(GL_DITHER));
+    state.dither = true;
+    renderer.SetRenderState(state);
+    state.dither = false;
+    renderer.SetRenderState(state);
+    EXPECT_FALSE(glIsEnabled(GL_DITHER));
+}
+
+TEST_F(RendererTest, TextureUnitChangeSelectsThatUnitAndLeavesItActive)
+{
+    ZRenderer::RenderState state(renderer);
+    state.texture2D[1] = true;
+    state.textureCoordArray[1] = true;
+    renderer.SetRenderState(state);
+
+    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(GetInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_TRUE(IsTexture2DEnabledOn(GL_TEXTURE1));
+    EXPECT_FALSE(IsTexture2DEnabledOn(GL_TEXTURE0));
+
+    // Unit 0 is not restored: an unchanged unit 1 issues nothing.
+    glActiveTexture(GL_TEXTURE0);
+    state.blend = true;
+    renderer.SetRenderState(state);
+    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+}
+
+TEST_F(RendererTest, UnitsBeyondTheStatesCountAreNotCompared)
+{
+    ZRenderer::RenderState state(renderer);
+    state.textureUnitCount = 1;
+    state.texture2D[1] = true;
+    renderer.SetRenderState(state);
+    EXPECT_FALSE(IsTexture2DEnabledOn(GL_TEXTURE1));
+}
+
+TEST_F(RendererTest, ScissorIsSwitchedOnlyOnAChange)
+{
+    renderer.SetScissorEnabled(true);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    glDisable(GL_SCISSOR_TEST);
+    renderer.SetScissorEnabled(true);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    glEnable(GL_SCISSOR_TEST);
+    renderer.SetScissorEnabled(false);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// Quads on a 16 x 16 grid of 4-pixel cells, each vertex list in the order
+// bottom-left, bottom-right, top-left, top-right.
+std::vector<GLfloat> GridQuads(int count)
+{
+    std::vector<GLfloat> vertices;
+    for (int quad = 0; quad < count; ++quad) {
+        GLfloat const x = static_cast<GLfloat>((quad % 16) * 4);
+        GLfloat const y = static_cast<GLfloat>((quad / 16) * 4);
+        for (GLfloat v : {x, y, x + 4, y, x, y + 4, x + 4, y + 4}) {
+            vertices.push_back(v);
+        }
+    }
+    return vertices;
+}
+
+TEST_F(RendererTest, BatchedQuadsGrowTheIndexListBeyondItsFirstHundred)
+{
+    UsePixelProjection();
+    ZRenderer::RenderState state(renderer);
+    state.vertexArray = true;
+    renderer.SetRenderState(state);
+    glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+
+    std::vector<GLfloat> const vertices = GridQuads(150);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    renderer.DrawQuads(0);
+    EXPECT_EQ(PixelAt(1, 1), Pixel(0, 0, 0, 0));
+
+    renderer.DrawQuads(150);
+    // Quad 149 is cell (5, 9); quad 150 would be (6, 9) and is not drawn.
+    for (auto [x, y] : {std::pair{21, 37}, std::pair{23, 39}, std::pair{1, 1}, std::pair{63, 33}}) {
+        EXPECT_EQ(PixelAt(x, y), Pixel(0, 255, 0, 255)) << x << ", " << y;
+    }
+    EXPECT_EQ(PixelAt(25, 37), Pixel(0, 0, 0, 0));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererTest, SingleQuadIsAFourVertexStrip)
+{
+    UsePixelProjection();
+    ZRenderer::RenderState state(renderer);
+    state.vertexArray = true;
+    renderer.SetRenderState(state);
+    GLfloat const vertices[] = {10, 10, 30, 10, 10, 20, 30, 20};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+    renderer.DrawQuad();
+    EXPECT_EQ(PixelAt(11, 11), Pixel(0, 0, 255, 255));
+    EXPECT_EQ(PixelAt(29, 19), Pixel(0, 0, 255, 255));
+    EXPECT_EQ(PixelAt(31, 15), Pixel(0, 0, 0, 0));
+}
+
+TEST_F(RendererTest, BatchThatSixteenBitIndicesCannotReachIsRefused)
+{
+    EXPECT_THROW(renderer.DrawQuads(ZRenderer::Renderer::MaxQuadsPerDraw + 1), ZUtil::ArgumentException);
+}
+
+} // namespace

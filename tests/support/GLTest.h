@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/util/Colour.h"
+#include "platform/HeadlessGLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+using Pixel = ZUtil::Colour<std::uint8_t>;
+
+// Saves RGBA pixels (rows bottom-up, as GL reads them) as a PNG with the top
+// row first. Throws std::runtime_error when the file cannot be written.
+void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
+
+// A fixture with a current headless OpenGL ES 1.1 context. When a test fails,
+// the framebuffer is written as a PNG under the build folder and the path is
+// printed, so a person can look at what was drawn.
+class GLTest : public ::testing::Test {
+protected:
+    static constexpr int Width = 64;
+    static constexpr int Height = 64;
+
+    GLTest();
+    void TearDown() override;
+
+    App::HeadlessGLContext& Context() { return m_Context; }
+    // The framebuffer's pixel at (x, y), origin lower left.
+    Pixel PixelAt(int x, int y) const;
+    // Sets up a pixel-exact projection over the framebuffer (origin lower left).
+    void UsePixelProjection();
+
+private:
+    App::HeadlessGLContext m_Context;
+};
+
+} // namespace TestSupport
+
+namespace ZUtil {
+// Readable pixels in test failure messages.
+void PrintTo(Colour<std::uint8_t> const& colour, std::ostream* out);
+} // namespace ZUtil
