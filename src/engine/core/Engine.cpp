@@ -2,7 +2,13 @@
 
 #include "engine/core/AccelerometerFilter.h"
 #include "engine/core/ApplicationStateChangeListener.h"
+#include "engine/core/BufferedInput.h"
+#include "engine/core/BufferedJoystickInput.h"
+#include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/GameEntryPoints.h"
+#include "engine/core/JoystickInput.h"
+#include "engine/core/KeyboardInput.h"
+#include "engine/core/PointerInput.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/util/Exceptions.h"
@@ -22,11 +28,9 @@ Engine::Engine() = default;
 
 Engine::~Engine()
 {
-    // Services go in reverse order of creation (member order); a listener that
-    // dies with them must not reach this engine through a stale singleton.
-    m_TaskManager.reset();
-    m_AccelerometerFilter.reset();
-    m_Renderer.reset();
+    // A listener that dies with the services must not reach this engine
+    // through a stale singleton.
+    DeleteServices();
     if (s_Instance == this) {
         s_Instance = nullptr;
     }
@@ -47,6 +51,12 @@ void Engine::Init(bool highResolution, std::string const& platform, std::string 
     m_ScreenRect = ScreenRect{0.0f, width, 0.0f, height};
 
     m_Renderer = std::make_unique<ZRenderer::Renderer>();
+    m_PointerInput = std::make_unique<PointerInput>();
+    m_BufferedInput = std::make_unique<BufferedInput>(*m_PointerInput);
+    m_KeyboardInput = std::make_unique<KeyboardInput>();
+    m_BufferedKeyboardInput = std::make_unique<BufferedKeyboardInput>(*m_KeyboardInput);
+    m_JoystickInput = std::make_unique<JoystickInput>();
+    m_BufferedJoystickInput = std::make_unique<BufferedJoystickInput>(*m_JoystickInput);
     m_AccelerometerFilter = std::make_unique<AccelerometerFilter>();
     m_TaskManager = std::make_unique<TaskManager>();
 
@@ -67,6 +77,9 @@ void Engine::Update(ZUtil::TimeStep const& ts)
 {
     RequireInitialised();
     m_TaskManager->Update(ts);
+    m_JoystickInput->Update(ts);
+    m_KeyboardInput->Update(ts);
+    m_PointerInput->Update(ts);
 }
 
 void Engine::Render()
@@ -89,9 +102,21 @@ void Engine::Shutdown()
 {
     NotifyListeners([](ApplicationStateChangeListener& l) { l.OnShutdown(); });
     App::Shutdown();
-    // reset() empties each pointer before deleting its object.
+    DeleteServices();
+}
+
+void Engine::DeleteServices()
+{
+    // Reverse order of creation; reset() empties each pointer before deleting
+    // its object.
     m_TaskManager.reset();
     m_AccelerometerFilter.reset();
+    m_BufferedJoystickInput.reset();
+    m_JoystickInput.reset();
+    m_BufferedKeyboardInput.reset();
+    m_KeyboardInput.reset();
+    m_BufferedInput.reset();
+    m_PointerInput.reset();
     m_Renderer.reset();
 }
 
@@ -106,6 +131,34 @@ void Engine::NotifyDeactivated()
 }
 
 void Engine::OpenLaunchURL(std::string const& url) { App::HandleOpenUrl(url); }
+
+PointerInput& Engine::RequirePointerInput() const
+{
+    RequireInitialised();
+    return *m_PointerInput;
+}
+
+void Engine::PointerPressed(std::uint64_t touch, float x, float y, float time)
+{
+    RequirePointerInput().PointerPressed(touch, b2Vec2(x, m_ScreenRect.upper - y), time);
+}
+
+void Engine::PointerMoved(std::uint64_t touch, float x, float y, float time)
+{
+    RequirePointerInput().PointerMoved(touch, b2Vec2(x, m_ScreenRect.upper - y), time);
+}
+
+void Engine::PointerReleased(std::uint64_t touch, float x, float y, float time)
+{
+    RequirePointerInput().PointerReleased(touch, b2Vec2(x, m_ScreenRect.upper - y), time);
+}
+
+void Engine::PointerCancelled(std::uint64_t touch, float x, float y, float time)
+{
+    RequirePointerInput().PointerCancelled(touch, b2Vec2(x, m_ScreenRect.upper - y), time);
+}
+
+void Engine::CancelAllPointers() { RequirePointerInput().CancelAllPointers(); }
 
 void Engine::AddAccelerationSample(AccelerationEvent const& sample)
 {

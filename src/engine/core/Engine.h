@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,12 @@ namespace ZEngine {
 
 class AccelerometerFilter;
 class ApplicationStateChangeListener;
+class BufferedInput;
+class BufferedJoystickInput;
+class BufferedKeyboardInput;
+class JoystickInput;
+class KeyboardInput;
+class PointerInput;
 class TaskManager;
 struct AccelerationEvent;
 
@@ -54,6 +61,13 @@ public:
     void NotifyDeactivated();
 
     void OpenLaunchURL(std::string const& url);
+    // Touches arrive in the shell's pixels (y downward) and reach the pointer
+    // input with y upward; `time` is passed through unchanged.
+    void PointerPressed(std::uint64_t touch, float x, float y, float time);
+    void PointerMoved(std::uint64_t touch, float x, float y, float time);
+    void PointerReleased(std::uint64_t touch, float x, float y, float time);
+    void PointerCancelled(std::uint64_t touch, float x, float y, float time);
+    void CancelAllPointers();
     void AddAccelerationSample(AccelerationEvent const& sample);
     void OnMovieComplete();
     void OnPromptNo();
@@ -64,6 +78,9 @@ public:
     void RemoveListener(ApplicationStateChangeListener* listener);
 
     ZRenderer::Renderer* GetRenderer() const { return m_Renderer.get(); }
+    BufferedInput* GetBufferedInput() const { return m_BufferedInput.get(); }
+    BufferedKeyboardInput* GetBufferedKeyboardInput() const { return m_BufferedKeyboardInput.get(); }
+    BufferedJoystickInput* GetBufferedJoystickInput() const { return m_BufferedJoystickInput.get(); }
     AccelerometerFilter* GetAccelerometerFilter() const { return m_AccelerometerFilter.get(); }
     TaskManager* GetTaskManager() const { return m_TaskManager.get(); }
 
@@ -80,10 +97,18 @@ private:
     template <typename Notify>
     void NotifyListeners(Notify notify);
     void RequireInitialised() const;
+    void DeleteServices();
+    PointerInput& RequirePointerInput() const;
 
     std::set<ApplicationStateChangeListener*> m_Listeners;
     // Services in order of creation; they are deleted in reverse order.
     std::unique_ptr<ZRenderer::Renderer> m_Renderer;
+    std::unique_ptr<PointerInput> m_PointerInput;
+    std::unique_ptr<BufferedInput> m_BufferedInput;
+    std::unique_ptr<KeyboardInput> m_KeyboardInput;
+    std::unique_ptr<BufferedKeyboardInput> m_BufferedKeyboardInput;
+    std::unique_ptr<JoystickInput> m_JoystickInput;
+    std::unique_ptr<BufferedJoystickInput> m_BufferedJoystickInput;
     std::unique_ptr<AccelerometerFilter> m_AccelerometerFilter;
     std::unique_ptr<TaskManager> m_TaskManager;
     bool m_HighResolution = false;

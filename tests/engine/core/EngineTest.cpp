@@ -1,5 +1,8 @@
 #include "engine/core/AccelerometerFilter.h"
 #include "engine/core/ApplicationStateChangeListener.h"
+#include "engine/core/BufferedInput.h"
+#include "engine/core/BufferedJoystickInput.h"
+#include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
@@ -121,6 +124,9 @@ TEST_F(EngineTest, InitStoresItsArgumentsCreatesTheServicesThenStartsTheGameThen
     GameEntries().onInitialise = [&] {
         EXPECT_NE(engine->GetTaskManager(), nullptr);
         EXPECT_NE(engine->GetAccelerometerFilter(), nullptr);
+        EXPECT_NE(engine->GetBufferedInput(), nullptr);
+        EXPECT_NE(engine->GetBufferedKeyboardInput(), nullptr);
+        EXPECT_NE(engine->GetBufferedJoystickInput(), nullptr);
         duringStart = std::make_unique<RecordingListener>("during-start");
     };
     Init(64, 48);
@@ -187,6 +193,47 @@ TEST_F(EngineTest, ShutdownTellsListenersThenStopsTheGameThenDropsTheServices)
     EXPECT_EQ(engine->GetTaskManager(), nullptr);
     EXPECT_EQ(engine->GetAccelerometerFilter(), nullptr);
     EXPECT_EQ(engine->GetRenderer(), nullptr);
+    EXPECT_EQ(engine->GetBufferedInput(), nullptr);
+    EXPECT_EQ(engine->GetBufferedKeyboardInput(), nullptr);
+    EXPECT_EQ(engine->GetBufferedJoystickInput(), nullptr);
+}
+
+// Sees what the buffered pointer reader shows during the task update.
+class PointerWatchingTask : public QuadTask {
+public:
+    explicit PointerWatchingTask(ZEngine::Engine& engine) : m_Engine(engine) {}
+    bool OnUpdate(ZUtil::TimeStep const&) override
+    {
+        sawPress = m_Engine.GetBufferedInput()->GetPointer(0).WasPressed();
+        return false;
+    }
+    bool sawPress = false;
+
+private:
+    ZEngine::Engine& m_Engine;
+};
+
+TEST_F(EngineTest, TouchesReachThePointerInputWithYUpwardAndRollAfterTheTasks)
+{
+    Init(64, 48);
+    auto task = std::make_shared<PointerWatchingTask>(*engine);
+    engine->GetTaskManager()->AddTask(task);
+
+    engine->PointerPressed(77, 10.0f, 0.0f, 0.5f);
+    engine->Update(ZUtil::TimeStep(1, 0.016f, 0.016f));
+    auto const& pointer = engine->GetBufferedInput()->GetPointer(0);
+    EXPECT_TRUE(task->sawPress) << "the inputs rolled before the tasks ran";
+    EXPECT_TRUE(pointer.IsDown());
+    EXPECT_FALSE(pointer.WasPressed());
+    EXPECT_EQ(pointer.GetPosition().x, 10.0f);
+    EXPECT_EQ(pointer.GetPosition().y, 48.0f);
+
+    engine->PointerMoved(77, 12.0f, 40.0f, 0.6f);
+    engine->Update(ZUtil::TimeStep(1, 0.016f, 0.016f));
+    EXPECT_EQ(pointer.GetPosition().y, 8.0f);
+    engine->CancelAllPointers();
+    engine->Update(ZUtil::TimeStep(1, 0.016f, 0.016f));
+    EXPECT_FALSE(pointer.IsDown());
 }
 
 TEST_F(EngineTest, FrameUpdatesTasksThenRendersThemOverATransparentClearInScreenPixels)
@@ -231,6 +278,7 @@ TEST_F(EngineTest, FrameBeforeInitIsRefused)
     EXPECT_THROW(engine->Update(ZUtil::TimeStep()), ZUtil::InvalidOperationException);
     EXPECT_THROW(engine->Render(), ZUtil::InvalidOperationException);
     EXPECT_THROW(engine->AddAccelerationSample({}), ZUtil::InvalidOperationException);
+    EXPECT_THROW(engine->PointerPressed(1, 0.0f, 0.0f, 0.0f), ZUtil::InvalidOperationException);
 }
 
 } // namespace
