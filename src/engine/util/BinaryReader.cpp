@@ -2,13 +2,12 @@
 
 #include "engine/util/AssetStream.h"
 #include "engine/util/Exceptions.h"
+#include "engine/util/LittleEndian.h"
 
 #include <boost/format.hpp>
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
-
-#include <cstring>
 
 namespace io = boost::iostreams;
 
@@ -17,17 +16,6 @@ namespace ZUtil {
 namespace {
 
 constexpr int GzipWindowBits = 15;
-
-template <typename T, std::size_t N>
-T DecodeLittleEndian(unsigned char const (&bytes)[N])
-{
-    static_assert(sizeof(T) == N);
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    return static_cast<T>(value);
-}
 
 InvalidDataException TooLong(char const* format, std::uint32_t amount)
 {
@@ -99,10 +87,9 @@ std::uint64_t BinaryReader::ReadUInt64()
 
 float BinaryReader::ReadFloat()
 {
-    std::uint32_t const bits = ReadUInt32();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    unsigned char bytes[4];
+    ReadRaw(bytes, sizeof bytes);
+    return DecodeLittleEndianFloat(bytes);
 }
 
 std::uint32_t BinaryReader::ReadString(std::string& target)

@@ -5,7 +5,7 @@
 #include "engine/util/Properties.h"
 
 #include "assetwriter/StreamWriter.h"
-#include "support/TempDir.h"
+#include "support/AssetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,10 @@ namespace {
 
 class BinaryReaderTest : public ::testing::Test {
 protected:
-    std::unique_ptr<BinaryReader> Open(StreamWriter const& writer)
-    {
-        std::string const path = m_Dir.File("stream" + std::to_string(m_Files++) + ".gz");
-        writer.SaveGzip(path);
-        return BinaryReader::OpenGzipFile(path);
-    }
+    std::unique_ptr<BinaryReader> Open(StreamWriter const& writer) { return m_Files.Open(writer); }
+    std::unique_ptr<BinaryReader> OpenBytes(std::vector<unsigned char> const& bytes) { return m_Files.OpenBytes(bytes); }
 
-    std::unique_ptr<BinaryReader> OpenBytes(std::vector<unsigned char> const& fileBytes)
-    {
-        std::string const path = m_Dir.File("raw" + std::to_string(m_Files++));
-        AssetWriter::WriteFile(path, fileBytes);
-        return BinaryReader::OpenGzipFile(path);
-    }
-
-    TestSupport::TempDir m_Dir;
-    int m_Files = 0;
+    TestSupport::AssetFiles m_Files;
 };
 
 // Runs action and checks that it throws exactly Expected (not a subclass) with the message.
@@ -106,7 +94,7 @@ TEST_F(BinaryReaderTest, ReadsLittleEndianValuesStringsMapsAndBytes)
 
 TEST_F(BinaryReaderTest, ReadsAFileCompressedByTheGzipProgram)
 {
-    std::string const raw = m_Dir.File("plain");
+    std::string const raw = m_Files.NewPath("");
     SampleValues().SaveRaw(raw);
     std::string const command = "gzip -n -q '" + raw + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -247,7 +235,7 @@ TEST_F(BinaryReaderTest, PropertiesReadTheirMapFromTheStream)
 TEST_F(BinaryReaderTest, MissingFileFailsToOpen)
 {
     try {
-        BinaryReader::OpenGzipFile(m_Dir.File("absent.gz"));
+        BinaryReader::OpenGzipFile(m_Files.NewPath(".gz"));
         FAIL() << "opened a missing file";
     } catch (std::ios_base::failure const& e) {
         EXPECT_EQ(std::string(e.what()).rfind("failed opening file", 0), 0u) << e.what();

@@ -1,0 +1,13 @@
+#include "game/objects/BehaviourData.h"
+
+#include "engine/util/BinaryReader.h"
+
+namespace App {
+
+BehaviourData::BehaviourData(ZUtil::BinaryReader& reader) : m_Id(reader.ReadUInt64())
+{
+    reader.ReadString(m_ClassName);
+    m_Properties.Read(reader);
+}
+
+} // namespace App

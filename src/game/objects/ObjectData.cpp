@@ -1,0 +1,37 @@
+#include "game/objects/ObjectData.h"
+
+#include "engine/util/BinaryReader.h"
+#include "engine/util/LittleEndian.h"
+#include "game/objects/BehaviourData.h"
+
+namespace App {
+
+ObjectData::ObjectData(ZUtil::BinaryReader& reader)
+    : m_Id(reader.ReadUInt64()),
+      m_Type(reader.ReadUInt64()),
+      m_ClassId(reader.ReadUInt64()),
+      m_StartPaused(reader.ReadUInt32()),
+      m_Visible(reader.ReadUInt32()),
+      m_ZIndex(reader.ReadInt32())
+{
+    ReadBounds(reader);
+    m_Angle = reader.ReadFloat();
+    m_Properties.Read(reader);
+    // No cap: a count beyond the records present ends at the end of the stream.
+    std::int32_t const count = reader.ReadInt32();
+    for (std::int32_t i = 0; i < count; ++i) {
+        m_Behaviours.push_back(std::make_shared<BehaviourData const>(reader));
+    }
+}
+
+void ObjectData::ReadBounds(ZUtil::BinaryReader& reader)
+{
+    // One 16-byte block, so a stream that ends inside it fails as one read.
+    unsigned char bytes[sizeof m_Bounds];
+    reader.ReadBytes(bytes, sizeof bytes);
+    for (int i = 0; i < 4; ++i) {
+        m_Bounds[i] = ZUtil::DecodeLittleEndianFloat(bytes + 4 * i);
+    }
+}
+
+} // namespace App
