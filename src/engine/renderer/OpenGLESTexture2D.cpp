@@ -1,0 +1,177 @@
+#include "engine/renderer/OpenGLESTexture2D.h"
+
+#include "engine/renderer/TextureFormat.h"
+#include "engine/util/AssetStream.h"
+#include "engine/util/BinaryReader.h"
+#include "engine/util/Exceptions.h"
+
+#include <GLES/gl.h>
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace ZRenderer {
+
+namespace {
+
+struct TextureHeader {
+    std::uint32_t compressed;
+    std::uint32_t reserved;
+    std::uint32_t levelCount;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t magFilter;
+    std::uint32_t minFilter;
+    std::uint32_t format;
+    std::uint32_t pixelType;
+};
+
+void CheckTypeIdentifier(ZUtil::BinaryReader& reader)
+{
+    unsigned char identifier[TextureFormat::TypeIdentifier.size()];
+    reader.ReadBytes(identifier, static_cast<int>(sizeof identifier));
+    if (!std::equal(std::begin(identifier), std::end(identifier), TextureFormat::TypeIdentifier.begin())) {
+        throw ZUtil::InvalidDataException(TextureFormat::WrongTypeMessage);
+    }
+}
+
+TextureHeader ReadHeader(ZUtil::BinaryReader& reader)
+{
+    TextureHeader header{};
+    for (std::uint32_t* field : {&header.compressed, &header.reserved, &header.levelCount, &header.width,
+                                 &header.height, &header.magFilter, &header.minFilter, &header.format,
+                                 &header.pixelType}) {
+        *field = reader.ReadUInt32();
+    }
+    return header;
+}
+
+std::vector<unsigned char> ReadLevelBytes(ZUtil::BinaryReader& reader)
+{
+    std::uint32_t const length = reader.ReadUInt32();
+    // The reader takes an int; a length beyond the byte-block cap is refused
+    // here before it could turn negative.
+    if (length > ZUtil::AssetStream::MaxByteVectorLength) {
+        throw ZUtil::InvalidDataException((boost::format("reading bytes: %1%") % length).str());
+    }
+    return reader.ReadByteVector(static_cast<int>(length));
+}
+
+// Errors left by earlier calls must not be blamed on this upload.
+void ClearGLErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void ThrowOnGLError()
+{
+    GLenum const error = glGetError();
+    if (error != GL_NO_ERROR) {
+        ClearGLErrors();
+        throw ZUtil::OpenGLESException((boost::format("Texture upload failed: GL error 0x%1$04x") % error).str());
+    }
+}
+
+void CheckRawLevelSize(TextureHeader const& header, std::uint32_t width, std::uint32_t height, std::size_t byteCount)
+{
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    auto const needed = TextureFormat::LevelByteCount(header.format, header.pixelType, width, height,
+                                                      static_cast<std::uint32_t>(alignment));
+    if (!needed) {
+        throw ZUtil::NotSupportedException(
+            (boost::format("Unsupported texture format 0x%1$04x with pixel type 0x%2$04x.") % header.format %
+             header.pixelType)
+                .str());
+    }
+    if (byteCount < *needed) {
+        throw ZUtil::InvalidDataException((boost::format("Texture level of %1%x%2% holds %3% bytes; it needs %4%.") %
+                                           width % height % byteCount % *needed)
+                                              .str());
+    }
+}
+
+void UploadLevel(TextureHeader const& header, std::uint32_t level, std::vector<unsigned char> const& bytes)
+{
+    std::uint32_t const width = TextureFormat::LevelDimension(header.width, level);
+    std::uint32_t const height = TextureFormat::LevelDimension(header.height, level);
+    ClearGLErrors();
+    if (header.compressed != 0) {
+        // GL checks the byte count against the compressed format itself.
+        glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), header.format, static_cast<GLsizei>(width),
+                               static_cast<GLsizei>(height), 0, static_cast<GLsizei>(bytes.size()), bytes.data());
+    } else {
+        CheckRawLevelSize(header, width, height, bytes.size());
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(header.format),
+                     static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, header.format, header.pixelType,
+                     bytes.data());
+    }
+    ThrowOnGLError();
+}
+
+// Releases a texture name unless the load that made it completes.
+class PendingTextureName {
+public:
+    PendingTextureName()
+    {
+        glGenTextures(1, &m_Name);
+        if (m_Name == 0) {
+            throw ZUtil::OpenGLESException();
+        }
+    }
+    ~PendingTextureName()
+    {
+        if (m_Name != 0) {
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDeleteTextures(1, &m_Name);
+        }
+    }
+    PendingTextureName(PendingTextureName const&) = delete;
+    PendingTextureName& operator=(PendingTextureName const&) = delete;
+
+    GLuint Get() const { return m_Name; }
+    GLuint Release() { return std::exchange(m_Name, 0); }
+
+private:
+    GLuint m_Name = 0;
+};
+
+} // namespace
+
+OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
+{
+    CheckTypeIdentifier(reader);
+    TextureHeader const header = ReadHeader(reader);
+
+    PendingTextureName name;
+    glBindTexture(GL_TEXTURE_2D, name.Get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(header.magFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(header.minFilter));
+    m_WrapS = GL_CLAMP_TO_EDGE;
+    m_WrapT = GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(m_WrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(m_WrapT));
+    m_Width = header.width;
+    m_Height = header.height;
+
+    for (std::uint32_t level = 0; level < header.levelCount; ++level) {
+        // Each level's bytes are released once uploaded.
+        UploadLevel(header, level, ReadLevelBytes(reader));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    m_Name = name.Release();
+}
+
+OpenGLESTexture2D::~OpenGLESTexture2D()
+{
+    if (m_Name != 0) {
+        glDeleteTextures(1, &m_Name);
+        m_Name = 0;
+    }
+}
+
+} // namespace ZRenderer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ZUtil {
+class BinaryReader;
+}
+
+namespace ZRenderer {
+
+// One 2D texture loaded from a texture record at the reader's position. It
+// owns its GL texture name; assets that load textures share them.
+class OpenGLESTexture2D {
+public:
+    // Reads one record and uploads its levels; the reader is left after the
+    // last level. Throws ZUtil::InvalidDataException for a record of another
+    // type or a level too small for its size and format,
+    // ZUtil::NotSupportedException for an uncompressed format and pixel type
+    // that cannot be uploaded, ZUtil::OpenGLESException when GL refuses a name
+    // or an upload, and whatever the reader throws for a short stream. No GL
+    // texture outlives a failed load.
+    explicit OpenGLESTexture2D(ZUtil::BinaryReader& reader);
+    ~OpenGLESTexture2D();
+    OpenGLESTexture2D(OpenGLESTexture2D const&) = delete;
+    OpenGLESTexture2D& operator=(OpenGLESTexture2D const&) = delete;
+
+    std::uint32_t GetName() const { return m_Name; }
+    std::uint32_t GetWidth() const { return m_Width; }
+    std::uint32_t GetHeight() const { return m_Height; }
+
+private:
+    std::uint32_t m_Name = 0;
+    std::uint32_t m_Width = 0;
+    std::uint32_t m_Height = 0;
+    std::uint32_t m_WrapS = 0;
+    std::uint32_t m_WrapT = 0;
+};
+
+} // namespace ZRenderer
