@@ -1,0 +1,353 @@
+#include "persistence/PersistentData.h"
+#include "persistence/SQLite3Exception.h"
+
+#include "SqliteProbe.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using App::OnConflict;
+using App::PersistentData;
+using SqliteProbe::Rows;
+
+namespace {
+
+std::string const kVersion0Table =
+    "CREATE TABLE IF NOT EXISTS persistent_dictionary(key\t\tTEXT\t\tPRIMARY KEY,value\t\tTEXT\t\tNOT NULL);";
+std::string const kVersion3Table = "CREATE TABLE persistent_dictionary(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                                   "onColflict INT DEFAULT 0, pending INT DEFAULT 1);";
+
+class Dictionary : public ::testing::Test {
+protected:
+    std::unique_ptr<PersistentData> Open() { return std::make_unique<PersistentData>(m_Dir.Path().string()); }
+
+    Rows FileRows()
+    {
+        return SqliteProbe::Query(m_File, "SELECT key, value, onColflict, pending FROM persistent_dictionary "
+                                          "ORDER BY key;");
+    }
+
+    TestSupport::TempDir m_Dir;
+    std::string m_File = m_Dir.File("persistent-data.db");
+};
+
+} // namespace
+
+TEST_F(Dictionary, FreshFolderGetsTheCurrentSchemaCommittedAndAnEmptyMirror)
+{
+    auto data = Open();
+    EXPECT_EQ(SqliteProbe::UserVersion(m_File), 3); // visible to others: committed
+    EXPECT_TRUE(FileRows().empty());
+    EXPECT_EQ(data->GetInt("sound-volume", 7), 7);
+    EXPECT_EQ(SqliteProbe::SqliteProgram(m_File, ".schema persistent_dictionary"),
+              "CREATE TABLE persistent_dictionary(key\t\tTEXT\t\tPRIMARY KEY,value\t\tTEXT\t\tNOT NULL, "
+              "onColflict\t\tINT\t\tDEFAULT 0, pending\t\tINT\t\tDEFAULT 1);\n");
+}
+
+TEST_F(Dictionary, OlderFilesMigrateStepByStep)
+{
+    // Rows of the first releases: statistics under the old level ids, two of
+    // which collide with rows already under the new id.
+    std::string const oldRows =
+        "INSERT INTO persistent_dictionary VALUES "
+        "('tobo-stats/4e1691c109638/finished', '1'),"
+        "('tobo-stats/1065014185637269516/coin-count', '9'),"
+        "('tobo-stats/4e1691c455e67/coin-count', '3'),"
+        "('tobo-stats/4e1691c3824b6/jump-count', '12'),"
+        "('tobo-stats/4412182657474862604/unlocked', '0'),"
+        "('tobo-stats/4e1691c3824b6/unlocked', '1'),"
+        "('tobo-stats/0ac2a044756b0a5a207c629fbe075d22-1311641347776-724-20-d0918418-237f-499b-7499-0c46aa7cb3c8"
+        "/got-salamander', '1'),"
+        "('tobo-stats/123/version-finished', '1'),"
+        "('sound-volume', '0.5'),"
+        "('input/0/jump', '32');";
+    Rows const fromVersion1 = {
+        {"input/0/jump", "32", "0", "1"},
+        {"sound-volume", "0.5", "0", "1"},
+        {"tobo-stats/1065014185637269516/coin-count", "3", "2", "1"},
+        {"tobo-stats/123/version-finished", "1", "2", "1"},
+        {"tobo-stats/3442460187460865148/got-salamander", "1", "6", "1"},
+        {"tobo-stats/4412182657474862604/jump-count", "12", "1", "1"},
+        {"tobo-stats/4412182657474862604/unlocked", "1", "6", "1"},
+        {"tobo-stats/6838399004045653085/finished", "1", "6", "1"},
+    };
+    Rows const fromVersion2 = {
+        {"input/0/jump", "32", "0", "1"},
+        {"sound-volume", "0.5", "0", "1"},
+        {"tobo-stats/0ac2a044756b0a5a207c629fbe075d22-1311641347776-724-20-d0918418-237f-499b-7499-0c46aa7cb3c8"
+         "/got-salamander",
+         "1", "6", "1"},
+        {"tobo-stats/1065014185637269516/coin-count", "9", "2", "1"},
+        {"tobo-stats/123/version-finished", "1", "2", "1"},
+        {"tobo-stats/4412182657474862604/unlocked", "0", "6", "1"},
+        {"tobo-stats/4e1691c109638/finished", "1", "6", "1"},
+        {"tobo-stats/4e1691c3824b6/jump-count", "12", "1", "1"},
+        {"tobo-stats/4e1691c3824b6/unlocked", "1", "6", "1"},
+        {"tobo-stats/4e1691c455e67/coin-count", "3", "2", "1"},
+    };
+    std::string const currentRows = "INSERT INTO persistent_dictionary VALUES "
+                                    "('tobo-stats/4e1691c109638/finished', '1', 0, 0), ('x', 'y', 4, 1);";
+    Rows const untouched = {{"tobo-stats/4e1691c109638/finished", "1", "0", "0"}, {"x", "y", "4", "1"}};
+
+    struct Case {
+        char const* name;
+        std::string setUp;
+        Rows expected;
+        int version;
+        char const* mirroredKey;
+        int mirroredValue;
+    } const cases[] = {
+        {"version 0 with a table", kVersion0Table + "INSERT INTO persistent_dictionary VALUES ('a', '5');",
+         {{"a", "5", "0", "1"}}, 3, "a", 5},
+        {"version 1", kVersion0Table + oldRows + "PRAGMA user_version = 1;", fromVersion1, 3,
+         "tobo-stats/4412182657474862604/jump-count", 12},
+        {"version 2", kVersion0Table + oldRows + "PRAGMA user_version = 2;", fromVersion2, 3,
+         "tobo-stats/4e1691c3824b6/jump-count", 12},
+        {"version 3", kVersion3Table + currentRows + "PRAGMA user_version = 3;", untouched, 3,
+         "tobo-stats/4e1691c109638/finished", 1},
+        {"a later version", kVersion3Table + currentRows + "PRAGMA user_version = 8;", untouched, 8,
+         "tobo-stats/4e1691c109638/finished", 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        std::string const file = dir.File("persistent-data.db");
+        SqliteProbe::Exec(file, c.setUp);
+        {
+            PersistentData data(dir.Path().string());
+            EXPECT_EQ(data.GetInt(c.mirroredKey, -1), c.mirroredValue);
+        }
+        EXPECT_EQ(SqliteProbe::UserVersion(file), c.version);
+        EXPECT_EQ(SqliteProbe::Query(file, "SELECT key, value, onColflict, pending FROM persistent_dictionary "
+                                           "ORDER BY key;"),
+                  c.expected);
+        EXPECT_EQ(SqliteProbe::SqliteProgram(file, "PRAGMA integrity_check; SELECT count(*) FROM persistent_dictionary;"),
+                  "ok\n" + std::to_string(c.expected.size()) + "\n");
+    }
+}
+
+TEST_F(Dictionary, SettersStoreTheTextFormsAndGettersFallBackOnWhatDoesNotRead)
+{
+    auto data = Open();
+    data->SetBool("flag", true, OnConflict::BoolOr, true);
+    data->SetInt("count", -7, OnConflict::MaxInt, true);
+    data->SetFloat("volume", 0.5f, OnConflict::KeepLocal, false);
+    data->SetString("name", "abc", OnConflict::KeepLocal, true);
+    // The mirror shows writes at once; the file only after the commit.
+    EXPECT_TRUE(data->GetBool("flag", false));
+    EXPECT_EQ(data->GetInt("count", 0), -7);
+    EXPECT_EQ(data->GetFloat("volume", 1.0f), 0.5f);
+    EXPECT_TRUE(FileRows().empty());
+    data->Commit();
+    EXPECT_EQ(FileRows(), (Rows{{"count", "-7", "2", "1"},
+                                {"flag", "1", "6", "1"},
+                                {"name", "abc", "0", "1"},
+                                {"volume", "0.5", "0", "0"}}));
+
+    EXPECT_EQ(data->GetInt("name", 7), 7);
+    EXPECT_EQ(data->GetFloat("name", 2.5f), 2.5f);
+    EXPECT_EQ(data->GetInt("missing", 7), 7);
+
+    struct BoolText {
+        char const* text;
+        int read; // -1: not read, the default comes back
+    } const bools[] = {{"1", 1},    {"0", 0},     {"+1", 1},    {"0001", 1}, {"-0", 0},   {"+000", 0},
+                       {"", -1},    {"true", -1}, {"2", -1},    {"-1", -1},  {"10", -1},  {"+", -1},
+                       {"1 ", -1},  {" 1", -1},   {"+-0", -1}};
+    for (auto const& b : bools) {
+        data->SetString("b", b.text, OnConflict::KeepLocal, true);
+        bool const expectTrue = b.read == -1 ? true : b.read == 1;
+        bool const expectFalse = b.read == -1 ? false : b.read == 1;
+        EXPECT_EQ(data->GetBool("b", true), expectTrue) << '"' << b.text << '"';
+        EXPECT_EQ(data->GetBool("b", false), expectFalse) << '"' << b.text << '"';
+    }
+}
+
+TEST_F(Dictionary, OnlyCommittedWritesSurviveTheObject)
+{
+    {
+        auto data = Open();
+        data->SetInt("kept", 1, OnConflict::KeepLocal, true);
+        data->SetInt("cleared", 2, OnConflict::KeepLocal, true);
+        data->Commit();
+        data->SetInt("kept", 5, OnConflict::KeepLocal, true);
+        data->SetInt("lost", 3, OnConflict::KeepLocal, true);
+    }
+    {
+        auto data = Open();
+        EXPECT_EQ(data->GetInt("kept", 0), 1);
+        EXPECT_EQ(data->GetInt("lost", 0), 0);
+        data->Clear();
+        EXPECT_EQ(data->GetInt("kept", 0), 0); // the mirror empties at once
+    }
+    auto data = Open(); // the clear was never committed
+    EXPECT_EQ(data->GetInt("kept", 0), 1);
+    EXPECT_EQ(data->GetInt("cleared", 0), 2);
+    data->Clear();
+    data->Commit();
+    EXPECT_TRUE(FileRows().empty());
+}
+
+TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        try {
+            PersistentData data(m_Dir.Path().string());
+            data.SetInt("committed", 1, OnConflict::MaxInt, true);
+            data.SetString("text", "kept", OnConflict::KeepLocal, true);
+            data.Commit();
+            data.SetInt("committed", 2, OnConflict::MaxInt, true);
+            // Enough uncommitted data that SQLite spills pages into the file.
+            std::string const filler(400, 'x');
+            for (int i = 0; i < 20000; ++i) {
+                data.SetString("uncommitted/" + std::to_string(i), filler, OnConflict::KeepLocal, true);
+            }
+            char const signal = 1;
+            if (write(ready[1], &signal, 1) == 1) {
+                for (;;) {
+                    pause(); // killed here, with the transaction open
+                }
+            }
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the child failed before its writes";
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(std::filesystem::file_size(m_File), 4u << 20) << "no uncommitted page reached the file";
+
+    EXPECT_EQ(SqliteProbe::SqliteProgram(m_File, "PRAGMA integrity_check; SELECT key, value FROM persistent_dictionary "
+                                                 "ORDER BY key;"),
+              "ok\ncommitted|1\ntext|kept\n");
+    auto data = Open();
+    EXPECT_EQ(data->GetInt("committed", 0), 1);
+    EXPECT_EQ(data->GetInt("uncommitted/0", -1), -1);
+}
+
+TEST_F(Dictionary, TakePendingHandsOutPendingKeysWithAPolicyAndClearsEveryFlag)
+{
+    auto data = Open();
+    data->SetInt("a", 1, OnConflict::MaxInt, true);
+    data->SetInt("b", 2, OnConflict::KeepLocal, true); // never pushed
+    data->SetInt("c", 3, OnConflict::MinInt, false);
+    data->SetInt("d", 4, static_cast<OnConflict>(-1), true);
+
+    PersistentData::Pairs pairs{{"earlier", "kept"}};
+    data->TakePending(pairs);
+    std::sort(pairs.begin() + 1, pairs.end());
+    EXPECT_EQ(pairs, (PersistentData::Pairs{{"earlier", "kept"}, {"a", "1"}, {"d", "4"}}));
+
+    PersistentData::Pairs again;
+    data->TakePending(again);
+    EXPECT_TRUE(again.empty());
+    data->Commit();
+    EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT count(*) FROM persistent_dictionary WHERE pending <> 0;"),
+              Rows{{"0"}});
+}
+
+TEST_F(Dictionary, MergeDecidesEachPairByTheLocalPolicyAndSkipsUnreadableTexts)
+{
+    struct Case {
+        char const* key;
+        int policy; // local policy; kNoRow: the key has no local row
+        char const* local;
+        char const* received;
+        char const* stored; // value after the merge
+        char const* pending; // "0" unless a local winner must go back to the cloud
+    };
+    int const kNoRow = -100;
+    Case const cases[] = {
+        {"max-int higher received", 2, "5", "7", "7", "0"},
+        {"min-int lower local", 1, "5", "7", "5", "1"},
+        {"max-int higher local", 2, "70", "7", "70", "1"},
+        {"max-int tie", 2, "007", "7", "7", "0"},
+        {"min-float lower local", 3, "1.5", "2.5", "1.5", "1"},
+        {"max-float higher received", 4, "1.5", "2.5", "2.5", "0"},
+        {"min-float tie", 3, "1.0", "1", "1", "0"},
+        {"and false received", 5, "1", "0", "0", "0"},
+        {"and false local", 5, "0", "1", "0", "1"},
+        {"or true local", 6, "1", "0", "1", "1"},
+        {"or true received", 6, "0", "1", "1", "0"},
+        {"or tie", 6, "+1", "1", "1", "0"},
+        {"keep local", 0, "mine", "theirs", "mine", "1"},
+        {"none", -1, "mine", "theirs", "theirs", "0"},
+        {"unknown code", 9, "mine", "theirs", "theirs", "0"},
+        {"equal texts", 1, "5", "5", "5", "0"},
+        {"local not an int", 2, "abc", "7", "abc", "0"},
+        {"received not a float", 4, "1.5", "x", "1.5", "0"},
+        {"received not a bool", 6, "0", "true", "0", "0"},
+        {"no local row", kNoRow, "", "new", "new", "0"},
+        {"no local row, empty received", kNoRow, "", "", nullptr, nullptr},
+    };
+    auto data = Open();
+    PersistentData::Pairs received;
+    Rows expected;
+    for (auto const& c : cases) {
+        if (c.policy != kNoRow) {
+            data->SetString(c.key, c.local, static_cast<OnConflict>(c.policy), false);
+        }
+        received.emplace_back(c.key, c.received);
+        if (c.stored != nullptr) {
+            int const storedPolicy = c.policy == kNoRow ? -1 : c.policy;
+            expected.push_back({c.key, c.stored, std::to_string(storedPolicy), c.pending});
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+
+    testing::internal::CaptureStdout();
+    data->Merge(received);
+    std::string const output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "Cloud value for \"local not an int\" skipped: \"abc\" does not read as int.\n"
+                      "Cloud value for \"received not a float\" skipped: \"x\" does not read as float.\n"
+                      "Cloud value for \"received not a bool\" skipped: \"true\" does not read as bool.\n");
+    EXPECT_EQ(data->GetInt("min-int lower local", 0), 5);
+    EXPECT_EQ(data->GetInt("max-int higher received", 0), 7);
+    data->Commit();
+    EXPECT_EQ(FileRows(), expected);
+
+    // A later local write with a policy replaces the cloud's -1.
+    data->SetInt("no local row", 3, OnConflict::MaxInt, true);
+    PersistentData::Pairs pending;
+    data->TakePending(pending);
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, (PersistentData::Pairs{{"and false local", "0"},
+                                              {"max-int higher local", "70"},
+                                              {"min-float lower local", "1.5"},
+                                              {"min-int lower local", "5"},
+                                              {"no local row", "3"},
+                                              {"or true local", "1"}}));
+}
+
+TEST_F(Dictionary, FailedWriteLeavesTheMirrorAndLaterWritesWork)
+{
+    SqliteProbe::Exec(m_File, "CREATE TABLE persistent_dictionary(key TEXT PRIMARY KEY, "
+                              "value TEXT NOT NULL CHECK (length(value) < 5), onColflict INT DEFAULT 0, "
+                              "pending INT DEFAULT 1); PRAGMA user_version = 3;");
+    auto data = Open();
+    data->SetInt("k", 1, OnConflict::KeepLocal, true);
+    EXPECT_THROW(data->SetInt("k", 123456, OnConflict::KeepLocal, true), SQLite3::SQLite3Exception);
+    EXPECT_EQ(data->GetInt("k", 0), 1);
+    data->SetInt("k", 2, OnConflict::KeepLocal, true);
+    data->Commit();
+    EXPECT_EQ(FileRows(), (Rows{{"k", "2", "0", "1"}}));
+}
