@@ -93,7 +93,8 @@ private:
     static constexpr bool IsOneOf = (std::is_same_v<T, Allowed> || ...);
 
     template <typename KeyKind, typename T>
-    static constexpr bool Carries() {
+    static constexpr bool Carries()
+    {
         if constexpr (std::is_same_v<KeyKind, ZUtil::FourCC>) {
             return IsOneOf<T, bool, int, unsigned int, std::uint64_t, float, b2Vec2, b2Rot, std::string,
                            ZUtil::Colour<unsigned char>>;
