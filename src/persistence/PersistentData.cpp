@@ -6,6 +6,7 @@
 #include "persistence/Statement.h"
 
 #include <optional>
+#include <type_traits>
 
 namespace App {
 

@@ -217,3 +217,26 @@ TEST_F(SQLite3Wrapper, FailedBeginAfterCommitNeverLetsAWriteAutocommit)
     EXPECT_TRUE(SqliteProbe::Query(m_Path, "SELECT a FROM t;").empty());
     EXPECT_EQ(SqliteProbe::Query(m_Path, "SELECT name FROM sqlite_master;"), SqliteProbe::Rows{{"t"}});
 }
+
+TEST_F(SQLite3Wrapper, CommitBlockedByAReaderKeepsTheWritesForTheNextCommit)
+{
+    Transaction transaction(m_Path);
+    transaction.GetDb()->Execute("CREATE TABLE t(a INT); INSERT INTO t VALUES (1);");
+    transaction.Commit();
+    transaction.GetDb()->Execute("INSERT INTO t VALUES (2);");
+
+    auto reader = OpenDb();
+    auto select = reader->Prepare("SELECT a FROM t;");
+    ASSERT_EQ(sqlite3_step(select->GetHandle()), SQLITE_ROW); // holds a read lock mid-query
+    try {
+        transaction.Commit();
+        FAIL() << "committed under a reader";
+    } catch (SQLite3Exception const& error) {
+        EXPECT_EQ(error.GetErrorCode(), SQLITE_BUSY);
+    }
+    EXPECT_TRUE(transaction.IsOpen());
+    sqlite3_reset(select->GetHandle());
+
+    transaction.Commit();
+    EXPECT_EQ(ReadInts(select), (std::vector<int>{1, 2}));
+}
