@@ -1,6 +1,6 @@
 #include "engine/core/JoystickInput.h"
 
-#include "engine/core/CharacterCode.h"
+#include "engine/util/FourCC.h"
 
 namespace ZEngine {
 
@@ -8,14 +8,14 @@ std::string JoystickInput::GetAxisName(std::uint32_t axis)
 {
     switch (axis) {
     case 0: return "None";
-    case MakeCharacterCode("x"): return "X";
-    case MakeCharacterCode("y"): return "Y";
-    case MakeCharacterCode("z"): return "Z";
-    case MakeCharacterCode("r"): return "R";
-    case MakeCharacterCode("u"): return "U";
-    case MakeCharacterCode("v"): return "V";
-    case MakeCharacterCode("dpdX"): return "D-Pad X";
-    case MakeCharacterCode("dpdY"): return "D-Pad Y";
+    case ZUtil::FourCC("x").GetValue(): return "X";
+    case ZUtil::FourCC("y").GetValue(): return "Y";
+    case ZUtil::FourCC("z").GetValue(): return "Z";
+    case ZUtil::FourCC("r").GetValue(): return "R";
+    case ZUtil::FourCC("u").GetValue(): return "U";
+    case ZUtil::FourCC("v").GetValue(): return "V";
+    case ZUtil::FourCC("dpdX").GetValue(): return "D-Pad X";
+    case ZUtil::FourCC("dpdY").GetValue(): return "D-Pad Y";
     default: return "Unknown";
     }
 }

@@ -9,7 +9,7 @@ namespace ZEngine {
 
 class JoystickObserver;
 
-// The joystick hub. Axis identifiers are character codes: "x", "y", "z", "r",
+// The joystick hub. Axis identifiers are packed like ZUtil::FourCC: "x", "y", "z", "r",
 // "u", "v" and the direction pad's "dpdX" and "dpdY"; a platform source scales
 // full deflection to +-100. Nothing on this platform delivers joystick events.
 class JoystickInput : public InputHub<JoystickObserver> {

@@ -1,6 +1,6 @@
 #include "engine/core/KeyboardInput.h"
 
-#include "engine/core/CharacterCode.h"
+#include "engine/util/FourCC.h"
 
 #include <map>
 
@@ -9,11 +9,16 @@ namespace {
 
 using NameTable = std::map<std::uint32_t, std::string>;
 
+std::uint32_t KeyCode(std::string_view characters)
+{
+    return ZUtil::FourCC(characters).GetValue();
+}
+
 void AddSingleCharacters(NameTable& names)
 {
     auto const addRange = [&](char first, char last) {
         for (char c = first; c <= last; ++c) {
-            names[MakeCharacterCode(std::string_view(&c, 1))] = std::string(1, c);
+            names[KeyCode(std::string_view(&c, 1))] = std::string(1, c);
         }
     };
     // The percent sign and the upper-case letters have no name of their own.
@@ -21,18 +26,18 @@ void AddSingleCharacters(NameTable& names)
     addRange('&', '@');
     addRange('[', '`');
     for (char c = 'a'; c <= 'z'; ++c) {
-        names[MakeCharacterCode(std::string_view(&c, 1))] = std::string(1, static_cast<char>(c - 'a' + 'A'));
+        names[KeyCode(std::string_view(&c, 1))] = std::string(1, static_cast<char>(c - 'a' + 'A'));
     }
 }
 
 void AddFunctionAndKeypadKeys(NameTable& names)
 {
     for (int i = 1; i <= 15; ++i) {
-        names[MakeCharacterCode("f" + std::to_string(i))] = "F" + std::to_string(i);
+        names[KeyCode("f" + std::to_string(i))] = "F" + std::to_string(i);
     }
     for (char c : std::string_view("0123456789*+-./=")) {
         std::string const id{'k', c};
-        names[MakeCharacterCode(id)] = std::string("Keypad ") + c;
+        names[KeyCode(id)] = std::string("Keypad ") + c;
     }
 }
 
@@ -52,7 +57,7 @@ void AddNamedKeys(NameTable& names)
         {"rsup", "R Super"},
     };
     for (auto const& [id, name] : named) {
-        names[MakeCharacterCode(id)] = name;
+        names[KeyCode(id)] = name;
     }
 }
 

@@ -9,7 +9,7 @@ namespace ZEngine {
 
 class KeyboardObserver;
 
-// The keyboard hub. Key identifiers are character codes (MakeCharacterCode):
+// The keyboard hub. Key identifiers are packed like ZUtil::FourCC:
 // "pgdn", "esc", "up", "a"; 0 is no key. Nothing on this platform delivers key
 // events, so keys read as up; the identifiers and their names still serve the
 // bindings and the controls screen.

@@ -1,27 +1,28 @@
 #include "engine/core/BufferedJoystickInput.h"
-#include "engine/core/CharacterCode.h"
 #include "engine/core/JoystickInput.h"
+#include "engine/util/FourCC.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using ZEngine::JoystickInput;
-using ZEngine::MakeCharacterCode;
+
+std::uint32_t Code(std::string_view characters) { return ZUtil::FourCC(characters).GetValue(); }
 
 TEST(JoystickInputNames, NamesTheKnownAxes)
 {
     struct Case {
-        char const* axis;
+        std::uint32_t axis;
         char const* name;
     };
     Case const cases[] = {
-        {"", "None"}, {"x", "X"}, {"y", "Y"}, {"z", "Z"}, {"r", "R"}, {"u", "U"}, {"v", "V"},
-        {"dpdX", "D-Pad X"}, {"dpdY", "D-Pad Y"}, {"s", "Unknown"}, {"t", "Unknown"}, {"w", "Unknown"},
-        {"X", "Unknown"}, {"dpdx", "Unknown"},
+        {0, "None"}, {'x', "X"}, {'y', "Y"}, {'z', "Z"}, {'r', "R"}, {'u', "U"}, {'v', "V"},
+        {0x64706458, "D-Pad X"}, {Code("dpdY"), "D-Pad Y"}, {'s', "Unknown"}, {'t', "Unknown"}, {'w', "Unknown"},
+        {'X', "Unknown"}, {Code("dpdx"), "Unknown"},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(JoystickInput::GetAxisName(MakeCharacterCode(c.axis)), c.name) << c.axis;
+        EXPECT_EQ(JoystickInput::GetAxisName(c.axis), c.name) << std::hex << c.axis;
     }
 }
 
@@ -49,7 +50,7 @@ TEST_F(BufferedJoystickInputTest, CountCoversTheHighestJoystickHeardFromAndNever
 
 TEST_F(BufferedJoystickInputTest, AxisKeepsTheLastValueOfTheFrameAndItsValueAtTheLastRoll)
 {
-    auto const axis = MakeCharacterCode("dpdY");
+    auto const axis = Code("dpdY");
     EXPECT_EQ(buffered.GetAxis(0, axis).GetValue(), -1.0f);
     EXPECT_EQ(buffered.GetAxis(0, axis).GetPrevious(), -1.0f);
 

@@ -1,21 +1,14 @@
 #include "engine/core/BufferedKeyboardInput.h"
-#include "engine/core/CharacterCode.h"
 #include "engine/core/KeyboardInput.h"
+#include "engine/util/FourCC.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using ZEngine::KeyboardInput;
-using ZEngine::MakeCharacterCode;
 
-TEST(CharacterCode, PacksTheFirstCharacterIntoTheMostSignificantByteUsed)
-{
-    EXPECT_EQ(MakeCharacterCode("pgdn"), 0x7067646Eu);
-    EXPECT_EQ(MakeCharacterCode("esc"), 0x00657363u);
-    EXPECT_EQ(MakeCharacterCode("up"), 0x00007570u);
-    EXPECT_EQ(MakeCharacterCode("a"), 0x00000061u);
-}
+std::uint32_t Code(std::string_view characters) { return ZUtil::FourCC(characters).GetValue(); }
 
 TEST(KeyboardInputNames, NamesEveryKeyAsShownOnTheControlsScreen)
 {
@@ -41,24 +34,24 @@ TEST(KeyboardInputNames, NamesEveryKeyAsShownOnTheControlsScreen)
         {' ', "Unknown"},
         {'~', "Unknown"},
         {0xE9, "Unknown"},
-        {MakeCharacterCode("f1"), "F1"},
-        {MakeCharacterCode("f15"), "F15"},
-        {MakeCharacterCode("f16"), "Unknown"},
-        {MakeCharacterCode("k0"), "Keypad 0"},
-        {MakeCharacterCode("k9"), "Keypad 9"},
-        {MakeCharacterCode("k*"), "Keypad *"},
-        {MakeCharacterCode("k="), "Keypad ="},
-        {MakeCharacterCode("ka"), "Unknown"},
-        {MakeCharacterCode("up"), "Up"},
-        {MakeCharacterCode("rght"), "Right"},
-        {MakeCharacterCode("pgdn"), "Page Down"},
-        {MakeCharacterCode("kent"), "Enter"},
-        {MakeCharacterCode("tag"), "Tab"},
-        {MakeCharacterCode("tab"), "Unknown"},
-        {MakeCharacterCode("spc"), "Space"},
-        {MakeCharacterCode("sclk"), "Scrollock"},
-        {MakeCharacterCode("rsup"), "R Super"},
-        {MakeCharacterCode("lctl"), "L Control"},
+        {Code("f1"), "F1"},
+        {Code("f15"), "F15"},
+        {Code("f16"), "Unknown"},
+        {Code("k0"), "Keypad 0"},
+        {Code("k9"), "Keypad 9"},
+        {Code("k*"), "Keypad *"},
+        {Code("k="), "Keypad ="},
+        {Code("ka"), "Unknown"},
+        {Code("up"), "Up"},
+        {Code("rght"), "Right"},
+        {Code("pgdn"), "Page Down"},
+        {Code("kent"), "Enter"},
+        {Code("tag"), "Tab"},
+        {Code("tab"), "Unknown"},
+        {Code("spc"), "Space"},
+        {Code("sclk"), "Scrollock"},
+        {Code("rsup"), "R Super"},
+        {Code("lctl"), "L Control"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(KeyboardInput::GetKeyName(c.key), c.name) << std::hex << c.key;
@@ -75,7 +68,7 @@ protected:
 
 TEST_F(BufferedKeyboardInputTest, DownAndUpWithinOneFrameShowAsPressedThenReleased)
 {
-    std::uint32_t const key = MakeCharacterCode("esc");
+    std::uint32_t const key = Code("esc");
     buffered.OnKeyDown(key);
     buffered.OnKeyUp(key);
     EXPECT_TRUE(buffered.GetKeyState(key).WasPressed());
@@ -108,17 +101,17 @@ TEST_F(BufferedKeyboardInputTest, PressedKeyIsTheLatestDownOrNoneWhenAllAreUp)
     EXPECT_FALSE(buffered.GetPressedKey(key).WasPressed());
     EXPECT_EQ(key, 0u);
 
-    buffered.OnKeyDown(MakeCharacterCode("left"));
+    buffered.OnKeyDown(Code("left"));
     EndFrame();
     EndFrame();
-    buffered.OnKeyDown(MakeCharacterCode("up"));
+    buffered.OnKeyDown(Code("up"));
     EXPECT_TRUE(buffered.GetPressedKey(key).WasPressed());
-    EXPECT_EQ(key, MakeCharacterCode("up"));
+    EXPECT_EQ(key, Code("up"));
 
-    buffered.OnKeyUp(MakeCharacterCode("up")); // queued: up shows next frame
+    buffered.OnKeyUp(Code("up")); // queued: up shows next frame
     EndFrame();
     auto const& state = buffered.GetPressedKey(key);
-    EXPECT_EQ(key, MakeCharacterCode("left"));
+    EXPECT_EQ(key, Code("left"));
     EXPECT_EQ(state.GetHoldCount(), 3);
 }
 

@@ -1,0 +1,111 @@
+#include "engine/core/Engine.h"
+#include "engine/renderer/Font.h"
+#include "engine/util/Exceptions.h"
+#include "support/GLTest.h"
+#include "support/GameEntryStubs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ZEngine::Font;
+
+// A GL context and an engine whose resource folder holds the Vera fonts.
+class FontTest : public TestSupport::GLTest {
+protected:
+    FontTest()
+    {
+        TestSupport::ResetGameEntries();
+        ZEngine::Engine::SetInstance(&engine);
+        engine.Init(false, "", "/usr/share/fonts/truetype/ttf-bitstream-vera", "", 64.0f, 64.0f);
+    }
+    ~FontTest() override
+    {
+        engine.Shutdown();
+        ZEngine::Engine::SetInstance(nullptr);
+    }
+
+    ZEngine::Engine engine;
+};
+
+TEST_F(FontTest, AtlasIsSizedByTheMachinesTextureLimitAndUploaded)
+{
+    auto const font = Font::Get("VeraBd.ttf", 18, Font::DefaultCharacterSet);
+    EXPECT_EQ(font->GetAtlasWidth(), 2048); // Mesa allows 16384: one row of 113 cells
+    EXPECT_EQ(font->GetAtlasHeight(), 32);
+    EXPECT_NE(font->GetTextureName(), 0u);
+    EXPECT_GT(font->GetAscender(), 0.0f);
+    EXPECT_LT(font->GetDescender(), 0.0f);
+    EXPECT_GT(font->GetLineHeight(), 0.0f);
+}
+
+TEST_F(FontTest, CacheSharesALiveFontAndBuildsANewOneAfterTheLastHolderLetGo)
+{
+    auto first = Font::Get("Vera.ttf", 12, Font::DefaultCharacterSet);
+    EXPECT_EQ(Font::Get("Vera.ttf", 12, Font::DefaultCharacterSet), first);
+    EXPECT_NE(Font::Get("Vera.ttf", 13, Font::DefaultCharacterSet), first);
+    EXPECT_NE(Font::Get("Vera.ttf", 12, "abc"), first);
+    EXPECT_NE(Font::Get("VeraBd.ttf", 12, Font::DefaultCharacterSet), first);
+
+    std::weak_ptr<Font> const released = first;
+    first.reset();
+    EXPECT_TRUE(released.expired());
+    auto const again = Font::Get("Vera.ttf", 12, Font::DefaultCharacterSet);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetTextureName(), 0u);
+}
+
+TEST_F(FontTest, CodesOutsideTheSetReadAsTheQuestionMark)
+{
+    auto const font = Font::Get("Vera.ttf", 18, "AV");
+    EXPECT_EQ(&font->GetGlyph('~'), &font->GetGlyph('?'));
+    EXPECT_EQ(&font->GetGlyph(-23), &font->GetGlyph('?'));
+    EXPECT_NE(&font->GetGlyph('A'), &font->GetGlyph('?'));
+    EXPECT_EQ(font->GetKerning('~', 'A'), font->GetKerning('?', 'A'));
+    EXPECT_LT(font->GetKerning('A', 'V'), 0.0f);
+}
+
+TEST_F(FontTest, MeasuresTheInkOfTheTextAsTheLabelDrawsIt)
+{
+    auto const font = Font::Get("Vera.ttf", 18, Font::DefaultCharacterSet);
+    auto const& a = font->GetGlyph('A');
+    auto const& v = font->GetGlyph('V');
+    float const av = -a.left + a.advance + font->GetKerning('A', 'V') + v.right;
+    EXPECT_FLOAT_EQ(font->MeasureText("AV"), av);
+    EXPECT_EQ(font->MeasureText(""), 0.0f);
+    EXPECT_EQ(font->MeasureText("A"), a.right - a.left);
+
+    // Colour codes and the double bar are skipped, and kerning runs across
+    // them; a bar that opens no code is drawn by the label, so it is measured.
+    EXPECT_FLOAT_EQ(font->MeasureText("|ff0000|A"), font->MeasureText("A"));
+    EXPECT_FLOAT_EQ(font->MeasureText("A|00ff00|V"), av);
+    EXPECT_FLOAT_EQ(font->MeasureText("A||V"), av);
+    EXPECT_GT(font->MeasureText("A|"), font->MeasureText("A"));
+    EXPECT_GT(font->MeasureText("x|ab|y"), font->MeasureText("xy"));
+}
+
+TEST_F(FontTest, MissingOrCorruptFontFileThrowsAndNamesTheFile)
+{
+    for (char const* name : {"NoSuchFont.ttf", "../../../../etc/hostname"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(Font::Get(name, 18, Font::DefaultCharacterSet), ZUtil::InvalidDataException);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(name), std::string::npos) << output;
+    }
+    // The failure leaves no cache entry behind: the next request tries again.
+    EXPECT_THROW(Font::Get("NoSuchFont.ttf", 18, Font::DefaultCharacterSet), ZUtil::InvalidDataException);
+}
+
+TEST_F(FontTest, TooLargeAPixelSizeIsRefused)
+{
+    try {
+        Font::Get("Vera.ttf", 20000, "a");
+        ADD_FAILURE() << "no exception";
+    } catch (ZUtil::ArgumentException const& e) {
+        EXPECT_STREQ(e.what(), "Too many characters.");
+    }
+}
+
+} // namespace
