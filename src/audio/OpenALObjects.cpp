@@ -1,0 +1,141 @@
+#include "audio/OpenALObjects.h"
+
+#include "engine/util/Exceptions.h"
+#include "engine/util/Log.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alext.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ZAudio {
+
+namespace {
+
+// OpenAL Soft picks its output backend once per process, at its first device
+// call, and a backend that loads but finds no card cannot be swapped out
+// afterwards. So the default device is tried in a short-lived child process
+// first; only when it fails there does this process ask for the null backend.
+bool DefaultDeviceOpensInChild()
+{
+    pid_t const child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        int const devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ChooseOutputBackend()
+{
+    static std::once_flag chosen;
+    std::call_once(chosen, [] {
+        // A developer's explicit choice of backend is respected as it is.
+        if (std::getenv("ALSOFT_DRIVERS") != nullptr) {
+            return;
+        }
+        if (!DefaultDeviceOpensInChild()) {
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            ZUtil::Log("No audio device found: sound is off.");
+        }
+    });
+}
+
+} // namespace
+
+OpenALDevice::OpenALDevice()
+{
+    ChooseOutputBackend();
+    m_Device = alcOpenDevice(nullptr);
+    if (m_Device == nullptr) {
+        throw ZUtil::OpenALException();
+    }
+}
+
+OpenALDevice::~OpenALDevice()
+{
+    alcCloseDevice(m_Device);
+}
+
+OpenALContext::OpenALContext(std::shared_ptr<OpenALDevice> device, Activation activation)
+    : m_Device(std::move(device))
+    , m_Context(alcCreateContext(m_Device->Get(), nullptr))
+{
+    if (m_Context == nullptr) {
+        throw ZUtil::OpenALException();
+    }
+    if (activation == Activation::MakeCurrent) {
+        alcMakeContextCurrent(m_Context);
+    }
+}
+
+OpenALContext::~OpenALContext()
+{
+    // Unbind only where this context is bound: another manager's context may
+    // be the current one, and it must stay so.
+    if (alcGetThreadContext() == m_Context) {
+        alcSetThreadContext(nullptr);
+    }
+    if (alcGetCurrentContext() == m_Context) {
+        alcMakeContextCurrent(nullptr);
+    }
+    alcDestroyContext(m_Context);
+}
+
+void OpenALContext::MakeCurrent()
+{
+    if (m_Context != nullptr) {
+        alcMakeContextCurrent(m_Context);
+    }
+}
+
+ScopedThreadContext::ScopedThreadContext(OpenALContext const& context)
+    : m_Previous(alcGetThreadContext())
+{
+    alcSetThreadContext(context.Get());
+}
+
+ScopedThreadContext::~ScopedThreadContext()
+{
+    alcSetThreadContext(m_Previous);
+}
+
+OpenALSource::OpenALSource()
+{
+    alGenSources(1, &m_Name);
+}
+
+OpenALSource::~OpenALSource()
+{
+    alDeleteSources(1, &m_Name);
+}
+
+OpenALBuffer::OpenALBuffer()
+{
+    alGenBuffers(1, &m_Name);
+}
+
+OpenALBuffer::~OpenALBuffer()
+{
+    alDeleteBuffers(1, &m_Name);
+}
+
+} // namespace ZAudio

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <memory>
+
+// Small owning wrappers over OpenAL handles. None of them can be copied; they
+// are shared through std::shared_ptr where more than one owner needs them.
+namespace ZAudio {
+
+// An open playback device. Opens the default device; when the machine has no
+// sound device at all, the first device of the process falls back to OpenAL
+// Soft's null output, so the game runs silently instead of failing.
+class OpenALDevice {
+public:
+    OpenALDevice();
+    ~OpenALDevice();
+    OpenALDevice(OpenALDevice const&) = delete;
+    OpenALDevice& operator=(OpenALDevice const&) = delete;
+
+    ALCdevice* Get() const { return m_Device; }
+
+private:
+    ALCdevice* m_Device;
+};
+
+// A context on a device. The sound manager's context is made the process's
+// current context; other users (the music stream) keep theirs deferred and
+// bind it per thread through ScopedThreadContext.
+class OpenALContext {
+public:
+    enum class Activation { MakeCurrent, Deferred };
+
+    explicit OpenALContext(std::shared_ptr<OpenALDevice> device,
+                           Activation activation = Activation::MakeCurrent);
+    ~OpenALContext();
+    OpenALContext(OpenALContext const&) = delete;
+    OpenALContext& operator=(OpenALContext const&) = delete;
+
+    void MakeCurrent();
+    ALCcontext* Get() const { return m_Context; }
+
+private:
+    std::shared_ptr<OpenALDevice> m_Device;
+    ALCcontext* m_Context;
+};
+
+// Binds a context to the calling thread only (ALC_EXT_thread_local_context)
+// and restores the thread's previous binding when it goes. The process-wide
+// current context, which the sound manager relies on, stays untouched.
+class ScopedThreadContext {
+public:
+    explicit ScopedThreadContext(OpenALContext const& context);
+    ~ScopedThreadContext();
+    ScopedThreadContext(ScopedThreadContext const&) = delete;
+    ScopedThreadContext& operator=(ScopedThreadContext const&) = delete;
+
+private:
+    ALCcontext* m_Previous;
+};
+
+class OpenALSource {
+public:
+    OpenALSource();
+    ~OpenALSource();
+    OpenALSource(OpenALSource const&) = delete;
+    OpenALSource& operator=(OpenALSource const&) = delete;
+
+    ALuint Get() const { return m_Name; }
+
+private:
+    ALuint m_Name = 0;
+};
+
+class OpenALBuffer {
+public:
+    OpenALBuffer();
+    ~OpenALBuffer();
+    OpenALBuffer(OpenALBuffer const&) = delete;
+    OpenALBuffer& operator=(OpenALBuffer const&) = delete;
+
+    ALuint Get() const { return m_Name; }
+
+private:
+    ALuint m_Name = 0;
+};
+
+} // namespace ZAudio

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace ZAudio {
+
+// A sound file open for reading, decoded by libsndfile (WAV, Ogg Vorbis,
+// FLAC and the other formats it knows) to interleaved signed 16-bit frames.
+class SoundFile {
+public:
+    // Throws ZUtil::InvalidDataException when the file does not open as sound.
+    explicit SoundFile(std::string const& path);
+    ~SoundFile();
+    SoundFile(SoundFile const&) = delete;
+    SoundFile& operator=(SoundFile const&) = delete;
+
+    int GetChannels() const { return m_Channels; }
+    int GetSampleRate() const { return m_SampleRate; }
+
+    // Reads up to frameCount frames into frames (room for frameCount times the
+    // channel count); returns the number read, fewer only at the end of the
+    // data or on a decoding error.
+    std::int64_t ReadFrames(std::int16_t* frames, std::int64_t frameCount);
+    bool Rewind();
+    bool HasError() const;
+    std::string GetErrorText() const;
+
+private:
+    SNDFILE* m_File;
+    int m_Channels;
+    int m_SampleRate;
+};
+
+// A whole sound decoded into memory: one or two interleaved channels.
+struct DecodedSound {
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<std::int16_t> samples;
+
+    std::size_t GetFrameCount() const { return channels > 0 ? samples.size() / channels : 0; }
+};
+
+// Decodes a sound sample for the sound manager. A file that does not open
+// throws ZUtil::InvalidDataException, three or more channels
+// ZUtil::NotSupportedException, a decoding error
+// ZUtil::InvalidOperationException.
+DecodedSound DecodeSoundSample(std::string const& path);
+
+} // namespace ZAudio

@@ -1,0 +1,224 @@
+#include "audio/StreamingMusicManager.h"
+
+#include "assetwriter/SoundWriter.h"
+#include "audio/OpenALSoundManager.h"
+#include "audio/StreamingMusicTrack.h"
+#include "platform/AudioSession.h"
+#include "platform/MainThreadQueue.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using AssetWriter::SoundFormat;
+using AssetWriter::WriteSoundFile;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Waits for something the stream thread does; generous, as the machine may be
+// busy, and never a statement about speed.
+bool Eventually(std::function<bool()> const& condition)
+{
+    auto const deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+class StreamingMusicManagerTest : public testing::Test {
+protected:
+    std::string Track(std::string const& name, double seconds, int channels = 2)
+    {
+        int const rate = 22050;
+        WriteSoundFile(m_Dir.File(name), SoundFormat::OggVorbis, channels, rate,
+                       static_cast<std::int64_t>(seconds * rate));
+        return m_Dir.File(name);
+    }
+
+    void StartSession(bool musicSwitchedOff = false)
+    {
+        m_Session = std::make_unique<App::AudioSession>(m_MainThread, musicSwitchedOff);
+    }
+
+    std::shared_ptr<ZAudio::StreamingMusicTrack> Current() const { return m_Music->GetCurrentTrack(); }
+
+    TestSupport::TempDir m_Dir;
+    App::MainThreadQueue m_MainThread;
+    std::unique_ptr<App::AudioSession> m_Session;
+    std::unique_ptr<ZAudio::StreamingMusicManager> m_Music;
+};
+
+} // namespace
+
+TEST_F(StreamingMusicManagerTest, TrackWaitsSilentlyForThePermissionThenPlaysAndAdvances)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    EXPECT_TRUE(m_Music->Play(Track("level.ogg", 5.0), -1));
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_FALSE(Current()->IsSounding());
+
+    // The permission arrives when the main thread runs the manager's request.
+    EXPECT_EQ(m_MainThread.RunPending(), 1u);
+    EXPECT_TRUE(Current()->IsSounding());
+    EXPECT_TRUE(Eventually([&] { return Current()->GetPosition() > 0.05; }));
+}
+
+TEST_F(StreamingMusicManagerTest, PermissionChangesStopAndResumeWhereTheTrackWas)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    ASSERT_TRUE(m_Music->Play(Track("level.ogg", 5.0), -1));
+    ASSERT_TRUE(Eventually([&] { return Current()->GetPosition() > 0.05; }));
+
+    m_Session->DeactivateMusic();
+    EXPECT_FALSE(Current()->IsSounding());
+    double const stoppedAt = Current()->GetPosition();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Current()->GetPosition(), stoppedAt);
+
+    m_Session->AudioInterrupted(false);
+    EXPECT_TRUE(Current()->IsSounding());
+    EXPECT_GE(Current()->GetPosition(), stoppedAt);
+    EXPECT_TRUE(Eventually([&] { return Current()->GetPosition() > stoppedAt + 0.05; }));
+}
+
+TEST_F(StreamingMusicManagerTest, SwitchedOffMusicOrNoSessionStaysSilent)
+{
+    for (bool const withSession : {true, false}) {
+        SCOPED_TRACE(withSession);
+        m_Session.reset();
+        if (withSession) {
+            StartSession(true);
+        }
+        m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+        m_MainThread.RunPending();
+        EXPECT_TRUE(m_Music->Play(Track("level.ogg", 1.0), -1));
+        EXPECT_FALSE(Current()->IsSounding());
+    }
+}
+
+TEST_F(StreamingMusicManagerTest, TrackThatDoesNotOpenIsReportedAndLeavesNoTrack)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    std::ofstream(m_Dir.File("text.ogg")) << "not a sound";
+    WriteSoundFile(m_Dir.File("three.wav"), SoundFormat::Wav, 3, 8000, 800);
+
+    for (auto const& path : {m_Dir.File("missing.ogg"), m_Dir.File("text.ogg"), m_Dir.File("three.wav")}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(m_Music->Play(Track("level.ogg", 1.0), -1));
+        auto const previous = Current();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(m_Music->Play(path, -1));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to play music track " + path + "\n");
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_FALSE(previous->IsSounding());
+    }
+}
+
+TEST_F(StreamingMusicManagerTest, TrackThePlayerRefusesReturnsFalseAndIsTriedAgainOnPermission)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    std::string const empty = Track("empty.ogg", 0.0);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_Music->Play(empty, -1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to play music.\n");
+    ASSERT_NE(Current(), nullptr);
+
+    testing::internal::CaptureStdout();
+    m_Session->DeactivateMusic();
+    m_Session->ActivateMusic();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to play music.\n");
+}
+
+TEST_F(StreamingMusicManagerTest, VolumeBelongsToTheCurrentTrackOnly)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+
+    m_Music->Stop();
+    m_Music->SetVolume(0.5f);
+    EXPECT_EQ(Current(), nullptr);
+
+    ASSERT_TRUE(m_Music->Play(Track("first.ogg", 1.0), -1));
+    m_Music->SetVolume(0.0f);
+    EXPECT_EQ(Current()->GetVolume(), 0.0f);
+    ASSERT_TRUE(m_Music->Play(Track("second.ogg", 1.0), -1));
+    EXPECT_EQ(Current()->GetVolume(), 1.0f);
+
+    m_Music->Stop();
+    EXPECT_EQ(Current(), nullptr);
+}
+
+TEST_F(StreamingMusicManagerTest, TrackPlaysOnceOrLoopsAsAsked)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+
+    ASSERT_TRUE(m_Music->Play(Track("once.ogg", 0.3, 1), 0));
+    EXPECT_TRUE(Eventually([&] { return !Current()->IsSounding(); }));
+    EXPECT_EQ(Current()->GetPosition(), 0.0);
+
+    ASSERT_TRUE(m_Music->Play(Track("loop.ogg", 0.3, 1), -1));
+    double last = 0.0;
+    EXPECT_TRUE(Eventually([&] {
+        double const now = Current()->GetPosition();
+        bool const wrapped = now < last;
+        last = now;
+        return wrapped;
+    }));
+    EXPECT_TRUE(Current()->IsSounding());
+}
+
+TEST_F(StreamingMusicManagerTest, MusicLeavesTheSoundManagersContextCurrent)
+{
+    ZAudio::OpenALSoundManager sounds;
+    ALCcontext* const soundContext = alcGetCurrentContext();
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+
+    ASSERT_TRUE(m_Music->Play(Track("level.ogg", 2.0), -1));
+    ASSERT_TRUE(Eventually([&] { return Current()->GetPosition() > 0.05; }));
+    m_Music->SetVolume(0.5f);
+    m_Session->DeactivateMusic();
+    m_Session->ActivateMusic();
+    sounds.SetListenerPosition(b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(alcGetCurrentContext(), soundContext);
+    m_Music->Stop();
+    EXPECT_EQ(alcGetCurrentContext(), soundContext);
+}
+
+TEST_F(StreamingMusicManagerTest, PermissionChangesReachNothingOnceTheManagerIsGone)
+{
+    StartSession();
+    // Gone before the main thread ran its request, and gone after.
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_Music.reset();
+    EXPECT_EQ(m_MainThread.RunPending(), 1u);
+
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    ASSERT_TRUE(m_Music->Play(Track("level.ogg", 1.0), -1));
+    m_Music.reset();
+    m_Session->DeactivateMusic();
+    m_Session->ActivateMusic();
+    EXPECT_TRUE(m_Session->CanPlayMusic());
+}
