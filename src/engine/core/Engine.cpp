@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include "audio/IMusicManager.h"
+#include "audio/ISoundManager.h"
 #include "engine/core/AccelerometerFilter.h"
 #include "engine/core/ApplicationStateChangeListener.h"
 #include "engine/core/BufferedInput.h"
@@ -50,6 +52,8 @@ void Engine::Init(bool highResolution, std::string const& platform, std::string 
     m_DocumentsPath = documentsPath;
     m_ScreenRect = ScreenRect{0.0f, width, 0.0f, height};
 
+    m_SoundManager = ZAudio::CreateSoundManager();
+    m_MusicManager = ZAudio::CreateMusicManager();
     m_Renderer = std::make_unique<ZRenderer::Renderer>();
     m_PointerInput = std::make_unique<PointerInput>();
     m_BufferedInput = std::make_unique<BufferedInput>(*m_PointerInput);
@@ -118,6 +122,8 @@ void Engine::DeleteServices()
     m_BufferedInput.reset();
     m_PointerInput.reset();
     m_Renderer.reset();
+    m_MusicManager.reset();
+    m_SoundManager.reset();
 }
 
 void Engine::NotifyActivated()

@@ -13,6 +13,10 @@ class TimeStep;
 namespace ZRenderer {
 class Renderer;
 }
+namespace ZAudio {
+class IMusicManager;
+class ISoundManager;
+}
 
 namespace ZEngine {
 
@@ -77,6 +81,8 @@ public:
     void AddListener(ApplicationStateChangeListener* listener);
     void RemoveListener(ApplicationStateChangeListener* listener);
 
+    ZAudio::ISoundManager* GetSoundManager() const { return m_SoundManager.get(); }
+    ZAudio::IMusicManager* GetMusicManager() const { return m_MusicManager.get(); }
     ZRenderer::Renderer* GetRenderer() const { return m_Renderer.get(); }
     BufferedInput* GetBufferedInput() const { return m_BufferedInput.get(); }
     BufferedKeyboardInput* GetBufferedKeyboardInput() const { return m_BufferedKeyboardInput.get(); }
@@ -102,6 +108,8 @@ private:
 
     std::set<ApplicationStateChangeListener*> m_Listeners;
     // Services in order of creation; they are deleted in reverse order.
+    std::unique_ptr<ZAudio::ISoundManager> m_SoundManager;
+    std::unique_ptr<ZAudio::IMusicManager> m_MusicManager;
     std::unique_ptr<ZRenderer::Renderer> m_Renderer;
     std::unique_ptr<PointerInput> m_PointerInput;
     std::unique_ptr<BufferedInput> m_BufferedInput;

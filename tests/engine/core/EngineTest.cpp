@@ -122,6 +122,8 @@ TEST_F(EngineTest, InitStoresItsArgumentsCreatesTheServicesThenStartsTheGameThen
     RecordingListener early("early");
     std::unique_ptr<RecordingListener> duringStart;
     GameEntries().onInitialise = [&] {
+        EXPECT_NE(engine->GetSoundManager(), nullptr);
+        EXPECT_NE(engine->GetMusicManager(), nullptr);
         EXPECT_NE(engine->GetTaskManager(), nullptr);
         EXPECT_NE(engine->GetAccelerometerFilter(), nullptr);
         EXPECT_NE(engine->GetBufferedInput(), nullptr);
@@ -193,6 +195,8 @@ TEST_F(EngineTest, ShutdownTellsListenersThenStopsTheGameThenDropsTheServices)
     EXPECT_EQ(engine->GetTaskManager(), nullptr);
     EXPECT_EQ(engine->GetAccelerometerFilter(), nullptr);
     EXPECT_EQ(engine->GetRenderer(), nullptr);
+    EXPECT_EQ(engine->GetMusicManager(), nullptr);
+    EXPECT_EQ(engine->GetSoundManager(), nullptr);
     EXPECT_EQ(engine->GetBufferedInput(), nullptr);
     EXPECT_EQ(engine->GetBufferedKeyboardInput(), nullptr);
     EXPECT_EQ(engine->GetBufferedJoystickInput(), nullptr);
