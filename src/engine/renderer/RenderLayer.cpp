@@ -1,0 +1,56 @@
+#include "engine/renderer/RenderLayer.h"
+
+#include "engine/renderer/IRenderNodeDelegate.h"
+#include "engine/renderer/RenderNode.h"
+
+#include <algorithm>
+
+namespace ZRenderer {
+
+namespace {
+constexpr std::size_t VisibleReserve = 1000;
+} // namespace
+
+RenderLayer::RenderLayer() : m_Tree(FatMargin, DisplacementMultiplier) { m_Visible.reserve(VisibleReserve); }
+
+std::shared_ptr<RenderNode> RenderLayer::CreateNode(b2AABB const& bounds)
+{
+    return std::shared_ptr<RenderNode>(new RenderNode(*this, bounds));
+}
+
+void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
+{
+    m_Visible.clear();
+    m_Tree.Query(view, [this](void* userData) {
+        if (userData != nullptr) {
+            m_Visible.push_back(static_cast<RenderNode*>(userData));
+        }
+    });
+    std::sort(m_Visible.begin(), m_Visible.end(),
+              [](RenderNode const* a, RenderNode const* b) { return a->GetDepth() < b->GetDepth(); });
+    for (RenderNode* node : m_Visible) {
+        node->Render(renderer);
+    }
+}
+
+RenderNode::RenderNode(RenderLayer& layer, b2AABB const& bounds)
+    : m_Layer(&layer), m_ProxyId(layer.m_Tree.CreateProxy(bounds, this)), m_Bounds(bounds)
+{
+}
+
+RenderNode::~RenderNode() { m_Layer->m_Tree.DestroyProxy(m_ProxyId); }
+
+void RenderNode::SetBounds(b2AABB const& bounds)
+{
+    m_Bounds = bounds;
+    m_Layer->m_Tree.MoveProxy(m_ProxyId, bounds, b2Vec2(0.0f, 0.0f));
+}
+
+void RenderNode::Render(Renderer& renderer)
+{
+    if (m_Delegate != nullptr) {
+        m_Delegate->Render(renderer);
+    }
+}
+
+} // namespace ZRenderer

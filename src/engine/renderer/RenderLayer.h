@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/renderer/DynamicAABBTree.h"
+
+#include <box2d/box2d.h>
+
+#include <memory>
+#include <vector>
+
+namespace ZRenderer {
+
+class RenderNode;
+class Renderer;
+
+// A culling container for one level layer's drawables: each frame it draws
+// only the nodes whose fattened bounds overlap the view, by ascending depth.
+class RenderLayer {
+public:
+    // Leaves are fattened by this many world units, so small movements leave
+    // the tree alone.
+    static constexpr float FatMargin = 8.0f;
+    static constexpr float DisplacementMultiplier = 2.0f;
+
+    RenderLayer();
+    RenderLayer(RenderLayer const&) = delete;
+    RenderLayer& operator=(RenderLayer const&) = delete;
+
+    std::shared_ptr<RenderNode> CreateNode(b2AABB const& bounds);
+    void Render(b2AABB const& view, Renderer& renderer);
+
+private:
+    friend class RenderNode;
+
+    DynamicAABBTree m_Tree;
+    std::vector<RenderNode*> m_Visible;
+};
+
+} // namespace ZRenderer
