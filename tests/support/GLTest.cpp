@@ -1,5 +1,8 @@
 #include "support/GLTest.h"
 
+#include "engine/renderer/RenderState.h"
+#include "engine/renderer/Renderer.h"
+
 #include <GLES/gl.h>
 #include <png.h>
 
@@ -33,6 +36,18 @@ void WritePng(std::string const& path, int width, int height, std::vector<std::u
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+}
+
+void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colour)
+{
+    ZRenderer::RenderState state(renderer);
+    state.vertexArray = true;
+    renderer.SetRenderState(state);
+    GLfloat const vertices[] = {box.lowerBound.x, box.lowerBound.y, box.upperBound.x, box.lowerBound.y,
+                                box.lowerBound.x, box.upperBound.y, box.upperBound.x, box.upperBound.y};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glColor4ub(colour.r, colour.g, colour.b, colour.a);
+    renderer.DrawQuad();
 }
 
 GLTest::GLTest() : m_Context(Width, Height) {}

@@ -3,6 +3,8 @@
 #include "engine/util/Colour.h"
 #include "platform/HeadlessGLContext.h"
 
+#include <box2d/box2d.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +12,24 @@
 #include <string>
 #include <vector>
 
+namespace ZRenderer {
+class Renderer;
+}
+
 namespace TestSupport {
 
 using Pixel = ZUtil::Colour<std::uint8_t>;
+
+inline b2AABB Box(float x0, float y0, float x1, float y1)
+{
+    b2AABB box;
+    box.lowerBound.Set(x0, y0);
+    box.upperBound.Set(x1, y1);
+    return box;
+}
+
+// Fills the box with one colour through the renderer: vertex array only.
+void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colour);
 
 // Saves RGBA pixels (rows bottom-up, as GL reads them) as a PNG with the top
 // row first. Throws std::runtime_error when the file cannot be written.

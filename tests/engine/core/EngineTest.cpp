@@ -65,13 +65,7 @@ public:
     void OnRender(ZRenderer::Renderer& renderer) override
     {
         Events().push_back("task render");
-        ZRenderer::RenderState state(renderer);
-        state.vertexArray = true;
-        renderer.SetRenderState(state);
-        GLfloat const vertices[] = {8, 4, 24, 4, 8, 12, 24, 12};
-        glVertexPointer(2, GL_FLOAT, 0, vertices);
-        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
-        renderer.DrawQuad();
+        TestSupport::DrawSolidQuad(renderer, TestSupport::Box(8, 4, 24, 12), Pixel(255, 0, 0, 255));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "engine/renderer/DynamicAABBTree.h"
 
+#include "support/GLTest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,15 +10,9 @@
 #include <random>
 #include <set>
 
-namespace {
+using TestSupport::Box;
 
-b2AABB Box(float x0, float y0, float x1, float y1)
-{
-    b2AABB box;
-    box.lowerBound.Set(x0, y0);
-    box.upperBound.Set(x1, y1);
-    return box;
-}
+namespace {
 
 void ExpectBox(b2AABB const& actual, b2AABB const& expected)
 {

@@ -20,17 +20,10 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using TestSupport::Box;
 using TestSupport::Pixel;
 
 namespace {
-
-b2AABB Box(float x0, float y0, float x1, float y1)
-{
-    b2AABB box;
-    box.lowerBound.Set(x0, y0);
-    box.upperBound.Set(x1, y1);
-    return box;
-}
 
 std::unique_ptr<ZRenderer::OpenGLESTexture2D> SolidTexture(Pixel colour)
 {

@@ -161,13 +161,7 @@ TEST_F(RendererTest, BatchedQuadsGrowTheIndexListBeyondItsFirstHundred)
 TEST_F(RendererTest, SingleQuadIsAFourVertexStrip)
 {
     UsePixelProjection();
-    ZRenderer::RenderState state(renderer);
-    state.vertexArray = true;
-    renderer.SetRenderState(state);
-    GLfloat const vertices[] = {10, 10, 30, 10, 10, 20, 30, 20};
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
-    renderer.DrawQuad();
+    TestSupport::DrawSolidQuad(renderer, TestSupport::Box(10, 10, 30, 20), Pixel(0, 0, 255, 255));
     EXPECT_EQ(PixelAt(11, 11), Pixel(0, 0, 255, 255));
     EXPECT_EQ(PixelAt(29, 19), Pixel(0, 0, 255, 255));
     EXPECT_EQ(PixelAt(31, 15), Pixel(0, 0, 0, 0));
