@@ -1,8 +1,7 @@
-#include "engine/core/Engine.h"
 #include "engine/renderer/Font.h"
 #include "engine/util/Exceptions.h"
-#include "support/GLTest.h"
-#include "support/GameEntryStubs.h"
+
+#include "TextTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +11,7 @@ namespace {
 
 using ZEngine::Font;
 
-// A GL context and an engine whose resource folder holds the Vera fonts.
-class FontTest : public TestSupport::GLTest {
-protected:
-    FontTest()
-    {
-        TestSupport::ResetGameEntries();
-        ZEngine::Engine::SetInstance(&engine);
-        engine.Init(false, "", "/usr/share/fonts/truetype/ttf-bitstream-vera", "", 64.0f, 64.0f);
-    }
-    ~FontTest() override
-    {
-        engine.Shutdown();
-        ZEngine::Engine::SetInstance(nullptr);
-    }
-
-    ZEngine::Engine engine;
-};
+using FontTest = TextTests::TextTest;
 
 TEST_F(FontTest, AtlasIsSizedByTheMachinesTextureLimitAndUploaded)
 {
