@@ -29,15 +29,6 @@ struct TextureHeader {
     std::uint32_t pixelType;
 };
 
-void CheckTypeIdentifier(ZUtil::BinaryReader& reader)
-{
-    unsigned char identifier[TextureFormat::TypeIdentifier.size()];
-    reader.ReadBytes(identifier, static_cast<int>(sizeof identifier));
-    if (!std::equal(std::begin(identifier), std::end(identifier), TextureFormat::TypeIdentifier.begin())) {
-        throw ZUtil::InvalidDataException(TextureFormat::WrongTypeMessage);
-    }
-}
-
 TextureHeader ReadHeader(ZUtil::BinaryReader& reader)
 {
     TextureHeader header{};
@@ -144,7 +135,7 @@ private:
 
 OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
 {
-    CheckTypeIdentifier(reader);
+    reader.ReadTypeIdentifier(TextureFormat::TypeIdentifier, TextureFormat::WrongTypeMessage);
     TextureHeader const header = ReadHeader(reader);
 
     PendingTextureName name;

@@ -122,4 +122,13 @@ void BinaryReader::ReadStringMap(std::map<std::string, std::string>& target)
     }
 }
 
+void BinaryReader::ReadTypeIdentifier(TypeIdentifier const& expected, char const* wrongTypeMessage)
+{
+    TypeIdentifier identifier{};
+    ReadRaw(identifier.data(), static_cast<std::streamsize>(identifier.size()));
+    if (identifier != expected) {
+        throw InvalidDataException(wrongTypeMessage);
+    }
+}
+
 } // namespace ZUtil

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/util/AssetStream.h"
+
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -38,6 +41,11 @@ public:
     std::uint32_t ReadString(std::string& target);
     // Adds the pairs to target; a repeated key keeps its last value.
     void ReadStringMap(std::map<std::string, std::string>& target);
+
+    using TypeIdentifier = std::array<unsigned char, AssetStream::TypeIdentifierSize>;
+    // Reads the 16 bytes that open an asset stream or block and throws
+    // InvalidDataException with wrongTypeMessage unless they are `expected`.
+    void ReadTypeIdentifier(TypeIdentifier const& expected, char const* wrongTypeMessage);
 
 private:
     void ReadRaw(void* destination, std::streamsize count);

@@ -23,6 +23,12 @@ void SaveState::Set(std::uint32_t scope, Key const& key, Value const& value)
 
 void SaveState::Get(std::uint32_t scope, Key const& key, Value& out) { out = m_Entries[EntryKey{scope, key}]; }
 
+bool SaveState::Contains(std::uint32_t scope, Key const& key) const
+{
+    auto const found = m_Entries.find(EntryKey{scope, key});
+    return found != m_Entries.end() && !std::holds_alternative<std::monostate>(found->second);
+}
+
 std::uint32_t SaveState::GetChildScope(std::uint32_t parent, Key const& key)
 {
     auto const found = m_Entries.find(EntryKey{parent, key});

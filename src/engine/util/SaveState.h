@@ -40,6 +40,8 @@ public:
     void Set(std::uint32_t scope, Key const& key, Value const& value);
     // Copies the stored value out; a missing entry is created empty first.
     void Get(std::uint32_t scope, Key const& key, Value& out);
+    // True when the entry holds a value; asking creates nothing.
+    bool Contains(std::uint32_t scope, Key const& key) const;
     // The child scope under (parent, key), created on first use.
     std::uint32_t GetChildScope(std::uint32_t parent, Key const& key);
 
@@ -83,6 +85,12 @@ public:
     void Set(std::string const& key, T const& value) { Store<std::string>(key, value); }
     template <typename T>
     T Get(std::string const& key) const { return Load<std::string, T>(key); }
+
+    // True when a value was stored under the key, so a restore can keep
+    // its current state for what an older snapshot never saved.
+    bool Has(ZUtil::FourCC key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
+    bool Has(std::uint32_t key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
+    bool Has(std::string const& key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
 
     SaveStateScope GetChild(std::uint64_t id) const { return Child(id); }
     SaveStateScope GetChild(std::string const& name) const { return Child(name); }

@@ -151,3 +151,22 @@ TEST(SaveStateScope, ASecondSaveReplacesValuesKeyByKeyAndKeepsTheRest)
     EXPECT_EQ(restored.Get<int>(Keys::st8), 2);
     EXPECT_EQ(restored.Get<float>(Keys::time), 0.5f);
 }
+
+TEST(SaveStateScope, HasTellsStoredKeysFromMissingOnesWithoutCreatingThem)
+{
+    SaveState state;
+    SaveStateScope scope(&state, SaveState::RootScope);
+    scope.Set<float>(Keys::time, 0.5f);
+    scope.Set<int>(7u, 1);
+    scope.Set<std::uint64_t>("activeCameraId", 3);
+    EXPECT_TRUE(scope.Has(Keys::time));
+    EXPECT_TRUE(scope.Has(7u));
+    EXPECT_TRUE(scope.Has("activeCameraId"));
+
+    // Other key kinds with the same number, other scopes and failed reads stay missing.
+    EXPECT_FALSE(scope.Has(Keys::time.GetValue()));
+    EXPECT_FALSE(scope.GetChild(Keys::head).Has(Keys::time));
+    EXPECT_THROW(scope.Get<float>(Keys::sped), std::bad_variant_access);
+    EXPECT_FALSE(scope.Has(Keys::sped));
+    EXPECT_TRUE(scope.Has(Keys::head));
+}

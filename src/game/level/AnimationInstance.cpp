@@ -1,0 +1,142 @@
+#include "game/level/AnimationInstance.h"
+
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
+#include "engine/util/TimeStep.h"
+
+#include <cstring>
+
+namespace App {
+namespace {
+
+// Movements up to this many float steps do not count as a change of frame.
+constexpr std::int64_t FrameChangeThreshold = 100;
+
+// The float's bit pattern as an integer that orders like the floats do.
+std::int32_t OrderedBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (bits & 0x80000000u) {
+        bits = 0x80000000u - bits;
+    }
+    return static_cast<std::int32_t>(bits);
+}
+
+bool MovedNoticeably(float from, float to)
+{
+    std::int64_t const difference = std::int64_t{OrderedBits(from)} - std::int64_t{OrderedBits(to)};
+    return difference > FrameChangeThreshold || difference < -FrameChangeThreshold;
+}
+
+template <typename T>
+void RestoreIfSaved(SaveStateScope const& scope, ZUtil::FourCC key, T& field)
+{
+    if (scope.Has(key)) {
+        field = scope.Get<T>(key);
+    }
+}
+
+} // namespace
+
+AnimationInstance::AnimationInstance(std::shared_ptr<Animation> animation)
+    : m_Animation(std::move(animation)), m_EndTime(m_Animation->GetLength())
+{
+}
+
+void AnimationInstance::Restart()
+{
+    m_AtEnd = false;
+    m_Time = m_Direction == Reverse ? m_EndTime : 0.0f;
+}
+
+bool AnimationInstance::Update(ZUtil::TimeStep const& ts)
+{
+    float newTime = 0.0f;
+    if (m_EndTime <= 0.0f) {
+        m_AtEnd = true;
+    } else {
+        m_AtEnd = false;
+        m_JustLooped = false;
+        m_JustReversed = false;
+        float const delta = m_Speed * ts.GetDelta();
+        newTime = m_Direction == Reverse ? AdvanceReverse(delta) : AdvanceForward(delta);
+    }
+    bool const moved = MovedNoticeably(m_Time, newTime);
+    m_Time = newTime;
+    return moved;
+}
+
+float AnimationInstance::AdvanceForward(float delta)
+{
+    float const time = m_Time + delta;
+    if (time < m_EndTime) {
+        return time;
+    }
+    m_AtEnd = true;
+    switch (m_EndMode) {
+    case Wrap:
+        m_JustLooped = true;
+        return time - m_EndTime;
+    case Stop:
+        return m_EndTime;
+    case PingPong:
+        m_JustReversed = true;
+        m_Direction = Reverse;
+        return m_EndTime - (time - m_EndTime);
+    default:
+        return time;
+    }
+}
+
+float AnimationInstance::AdvanceReverse(float delta)
+{
+    float const time = m_Time - delta;
+    if (time > 0.0f) {
+        return time;
+    }
+    switch (m_EndMode) {
+    case Wrap:
+        m_JustLooped = true;
+        return time + m_EndTime;
+    case Stop:
+        m_AtEnd = true;
+        return 0.0f;
+    case PingPong:
+        m_JustReversed = true;
+        m_Direction = Forward;
+        return -time;
+    default:
+        return time;
+    }
+}
+
+void AnimationInstance::SaveState(SaveStateScope& scope) const
+{
+    scope.Set<float>(ZUtil::Keys::edTm, m_EndTime);
+    scope.Set<float>(ZUtil::Keys::sped, m_Speed);
+    scope.Set<int>(ZUtil::Keys::pbDr, static_cast<int>(m_Direction));
+    scope.Set<int>(ZUtil::Keys::eOAA, static_cast<int>(m_EndMode));
+    scope.Set<float>(ZUtil::Keys::time, m_Time);
+    scope.Set<bool>(ZUtil::Keys::at_end, m_AtEnd);
+    scope.Set<bool>(ZUtil::Keys::jLop, m_JustLooped);
+    scope.Set<bool>(ZUtil::Keys::jRev, m_JustReversed);
+}
+
+void AnimationInstance::RestoreState(SaveStateScope& scope)
+{
+    RestoreIfSaved(scope, ZUtil::Keys::edTm, m_EndTime);
+    RestoreIfSaved(scope, ZUtil::Keys::sped, m_Speed);
+    int direction = static_cast<int>(m_Direction);
+    RestoreIfSaved(scope, ZUtil::Keys::pbDr, direction);
+    m_Direction = static_cast<std::uint32_t>(direction);
+    int endMode = static_cast<int>(m_EndMode);
+    RestoreIfSaved(scope, ZUtil::Keys::eOAA, endMode);
+    m_EndMode = static_cast<std::uint32_t>(endMode);
+    RestoreIfSaved(scope, ZUtil::Keys::time, m_Time);
+    RestoreIfSaved(scope, ZUtil::Keys::at_end, m_AtEnd);
+    RestoreIfSaved(scope, ZUtil::Keys::jLop, m_JustLooped);
+    RestoreIfSaved(scope, ZUtil::Keys::jRev, m_JustReversed);
+}
+
+} // namespace App
