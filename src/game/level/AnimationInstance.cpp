@@ -1,5 +1,6 @@
 #include "game/level/AnimationInstance.h"
 
+#include "engine/util/Exceptions.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -37,10 +38,18 @@ void RestoreIfSaved(SaveStateScope const& scope, ZUtil::FourCC key, T& field)
     }
 }
 
+std::shared_ptr<Animation> RequireAnimation(std::shared_ptr<Animation> animation)
+{
+    if (!animation) {
+        throw ZUtil::ArgumentNullException("animation");
+    }
+    return animation;
+}
+
 } // namespace
 
 AnimationInstance::AnimationInstance(std::shared_ptr<Animation> animation)
-    : m_Animation(std::move(animation)), m_EndTime(m_Animation->GetLength())
+    : m_Animation(RequireAnimation(std::move(animation))), m_EndTime(m_Animation->GetLength())
 {
 }
 

@@ -22,6 +22,7 @@ public:
     enum Direction : std::uint32_t { Forward = 0, Reverse = 1 };
     enum EndMode : std::uint32_t { Wrap = 0, Stop = 1, PingPong = 2 };
 
+    // An empty clip throws ZUtil::ArgumentNullException.
     explicit AnimationInstance(std::shared_ptr<Animation> animation);
 
     std::uint64_t GetAnimationId() const { return m_Animation->GetId(); }

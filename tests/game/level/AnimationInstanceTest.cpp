@@ -1,4 +1,5 @@
 #include "assetwriter/AnimationSetWriter.h"
+#include "engine/util/Exceptions.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -88,6 +89,8 @@ TEST(AnimationInstance, StartsAtTheBeginningOfItsClipPlayingForwardAndWrapping)
     instance.Update(Step(0.35f));
     EXPECT_EQ(instance.GetCurrentFrame().quad[0], 3.0f);
     EXPECT_FALSE(instance.IsAtEnd());
+
+    EXPECT_THROW(AnimationInstance(nullptr), ZUtil::ArgumentNullException);
 }
 
 TEST(AnimationInstance, EndModesActAtEitherEndOfTheClip)
