@@ -53,11 +53,7 @@ void OneWayEdge::BeginContact(bool side, b2Contact* contact)
 
 void OneWayEdge::EndContact(bool side, b2Contact* contact)
 {
-    TouchKey key;
-    if (!Identify(side, contact, key)) {
-        return;
-    }
-    auto const found = m_Contacts.find(key);
+    auto const found = FindTouch(side, contact);
     if (found == m_Contacts.end()) {
         return;
     }
@@ -68,13 +64,15 @@ void OneWayEdge::EndContact(bool side, b2Contact* contact)
     }
 }
 
-void OneWayEdge::PreSolve(bool side, b2Contact* contact)
+OneWayEdge::TouchMap::iterator OneWayEdge::FindTouch(bool side, b2Contact* contact)
 {
     TouchKey key;
-    if (!Identify(side, contact, key)) {
-        return;
-    }
-    auto const found = m_Contacts.find(key);
+    return Identify(side, contact, key) ? m_Contacts.find(key) : m_Contacts.end();
+}
+
+void OneWayEdge::PreSolve(bool side, b2Contact* contact)
+{
+    auto const found = FindTouch(side, contact);
     if (found == m_Contacts.end()) {
         return;
     }

@@ -36,10 +36,12 @@ private:
         bool fresh = true;
     };
     using TouchKey = std::pair<b2Fixture*, int>;
+    using TouchMap = std::map<TouchKey, Touch>;
 
     // The other fixture and the edge's child index, or nothing when the
     // contact's own side is not this edge's fixture.
     bool Identify(bool side, b2Contact* contact, TouchKey& key) const;
+    TouchMap::iterator FindTouch(bool side, b2Contact* contact);
     bool HasPointBehind(b2WorldManifold const& manifold, int pointCount) const;
 
     b2Fixture* m_Fixture = nullptr;
@@ -47,7 +49,7 @@ private:
     b2Vec2 m_P2{0.0f, 0.0f};
     b2Vec2 m_Direction{0.0f, 0.0f};
     b2Vec2 m_Normal{0.0f, 0.0f};
-    std::map<TouchKey, Touch> m_Contacts;
+    TouchMap m_Contacts;
 };
 
 } // namespace App
