@@ -91,6 +91,8 @@ public:
     bool Has(ZUtil::FourCC key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
     bool Has(std::uint32_t key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
     bool Has(std::string const& key) const { return m_State->Contains(m_Scope, SaveState::Key(key)); }
+    // True when a child scope was made under the identifier.
+    bool Has(std::uint64_t id) const { return m_State->Contains(m_Scope, SaveState::Key(id)); }
 
     SaveStateScope GetChild(std::uint64_t id) const { return Child(id); }
     SaveStateScope GetChild(std::string const& name) const { return Child(name); }

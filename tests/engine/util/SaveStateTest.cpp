@@ -170,3 +170,13 @@ TEST(SaveStateScope, HasTellsStoredKeysFromMissingOnesWithoutCreatingThem)
     EXPECT_FALSE(scope.Has(Keys::sped));
     EXPECT_TRUE(scope.Has(Keys::head));
 }
+
+TEST(SaveStateScope, HasFindsChildScopesByIdentifierOnlyOnceTheyWereMade)
+{
+    SaveState state;
+    SaveStateScope root(&state, SaveState::RootScope);
+    EXPECT_FALSE(root.Has(std::uint64_t{9}));
+    root.GetChild(std::uint64_t{9});
+    EXPECT_TRUE(root.Has(std::uint64_t{9}));
+    EXPECT_FALSE(root.Has(std::uint32_t{9})); // another key kind
+}

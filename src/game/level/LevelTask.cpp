@@ -1,0 +1,164 @@
+#include "game/level/LevelTask.h"
+
+#include "game/level/BehaviourRegistry.h"
+#include "game/level/LevelLayer.h"
+#include "game/objects/Camera.h"
+#include "game/objects/Object.h"
+#include "game/objects/ObjectData.h"
+
+#include "engine/core/Engine.h"
+#include "engine/util/Exceptions.h"
+
+#include <ctime>
+
+namespace App {
+
+namespace {
+char const* const ActiveCameraKey = "activeCameraId";
+} // namespace
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours)
+    : m_GameMutex(gameMutex),
+      m_Project(project),
+      m_Behaviours(behaviours),
+      // Calendar seconds: two levels made within one second draw the same numbers.
+      m_RandomEngine(static_cast<std::uint32_t>(std::time(nullptr)))
+{
+}
+
+LevelTask::~LevelTask() = default;
+
+bool LevelTask::OnUpdate(ZUtil::TimeStep const& ts)
+{
+    (void)ts;
+    return false;
+}
+
+void LevelTask::OnRender(ZRenderer::Renderer& renderer) { (void)renderer; }
+
+ZEngine::Engine* LevelTask::GetEngine() const { return ZEngine::Engine::GetInstance(); }
+
+std::shared_ptr<IBehaviour> LevelTask::CreateBehaviour(std::uint64_t id,
+                                                       std::shared_ptr<BehaviourData const> const& data)
+{
+    return m_Behaviours.Create(id, data, this);
+}
+
+std::shared_ptr<IObject> LevelTask::CreateObject(std::uint64_t templateId, std::shared_ptr<LevelLayer> const& layer)
+{
+    std::shared_ptr<ObjectData const> record = FindObjectTemplate(templateId);
+    if (!record) {
+        return nullptr;
+    }
+    return SpawnObject(record, layer);
+}
+
+std::shared_ptr<IObject> LevelTask::CloneObject(std::shared_ptr<IObject> const& source,
+                                                std::shared_ptr<LevelLayer> const& layer)
+{
+    return SpawnObject(source->GetObjectDataPtr(), layer);
+}
+
+std::shared_ptr<IObject> LevelTask::SpawnObject(std::shared_ptr<ObjectData const> const& record,
+                                                std::shared_ptr<LevelLayer> const& layer)
+{
+    std::uint64_t const id = GenerateId();
+    std::shared_ptr<IObject> object = MakeObject(record, id, layer);
+    if (!object) {
+        return nullptr;
+    }
+    object->Initialise();
+    m_Pending.push_back(object);
+    return object;
+}
+
+std::shared_ptr<Object> LevelTask::FindOrCreateObject(std::uint64_t dataId, std::shared_ptr<LevelLayer> const& layer)
+{
+    if (std::shared_ptr<Object> found = FindObjectByDataId<Object>(dataId)) {
+        return found;
+    }
+    return std::dynamic_pointer_cast<Object>(CreateObject(dataId, layer));
+}
+
+void LevelTask::StartPendingObjects()
+{
+    while (!m_Pending.empty()) {
+        ObjectList batch;
+        batch.swap(m_Pending);
+        m_Objects.insert(m_Objects.end(), batch.begin(), batch.end());
+        for (auto const& object : batch) {
+            object->Start();
+            if (object->IsTickable()) {
+                m_TickList.push_back(object);
+            }
+        }
+    }
+}
+
+std::shared_ptr<LevelLayer> LevelTask::CreateLayer()
+{
+    auto layer = std::make_shared<LevelLayer>(this);
+    m_Layers.push_back(layer);
+    return layer;
+}
+
+std::shared_ptr<LevelLayer> LevelTask::GetLayer(int index) const
+{
+    if (index < 0 || index >= GetLayerCount()) {
+        return nullptr;
+    }
+    return m_Layers[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<LevelLayer> LevelTask::FindLayer(std::uint64_t id) const
+{
+    for (auto const& layer : m_Layers) {
+        if (layer->GetId() == id) {
+            return layer;
+        }
+    }
+    return nullptr;
+}
+
+b2Vec2 LevelTask::ScreenToWorld(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const
+{
+    return m_ActiveCamera ? m_ActiveCamera->ScreenToWorld(point, layer) : point;
+}
+
+b2Vec2 LevelTask::WorldToScreen(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const
+{
+    return m_ActiveCamera ? m_ActiveCamera->WorldToScreen(point, layer) : point;
+}
+
+void LevelTask::TakeSnapshot()
+{
+    SaveStateScope root(&m_SaveState, SaveState::RootScope);
+    root.Set<std::uint64_t>(ActiveCameraKey, m_ActiveCamera ? m_ActiveCamera->GetId() : 0);
+    for (auto const& object : m_Objects) {
+        SaveStateScope scope = root.GetChild(object->GetId());
+        object->SaveState(scope);
+    }
+}
+
+void LevelTask::RestoreSnapshot()
+{
+    SaveStateScope root(&m_SaveState, SaveState::RootScope);
+    std::uint64_t const cameraId = root.Get<std::uint64_t>(ActiveCameraKey);
+    m_ActiveCamera.reset();
+    if (cameraId != 0) {
+        m_ActiveCamera = FindObject<Camera>(cameraId);
+        if (!m_ActiveCamera) {
+            throw ZUtil::DeserializationException("Active camera could not be found");
+        }
+    }
+    for (auto const& object : m_Objects) {
+        std::uint64_t const id = object->GetId();
+        if (!root.Has(id)) {
+            continue;
+        }
+        SaveStateScope scope = root.GetChild(id);
+        object->RestoreState(scope);
+    }
+}
+
+} // namespace App

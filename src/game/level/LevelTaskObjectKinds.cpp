@@ -1,0 +1,32 @@
+#include "game/level/LevelTask.h"
+
+#include "game/objects/Camera.h"
+#include "game/objects/ObjectData.h"
+
+namespace App {
+
+// One case per object kind; a kind that lands adds its case here.
+std::shared_ptr<IObject> LevelTask::MakeObject(std::shared_ptr<ObjectData const> const& record, std::uint64_t id,
+                                               std::shared_ptr<LevelLayer> const& layer)
+{
+    switch (record->GetType()) {
+    case ObjectType::Camera: {
+        auto camera = std::make_shared<Camera>(this, record, id, layer);
+        if (!m_ActiveCamera) {
+            m_ActiveCamera = camera;
+        }
+        return camera;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// The project's templates; a level without a project has none.
+std::shared_ptr<ObjectData const> LevelTask::FindObjectTemplate(std::uint64_t templateId) const
+{
+    (void)templateId;
+    return nullptr;
+}
+
+} // namespace App

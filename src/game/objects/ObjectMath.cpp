@@ -1,0 +1,36 @@
+#include "game/objects/ObjectMath.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+
+namespace App {
+
+namespace {
+
+constexpr std::int64_t MaxUlps = 100;
+
+// Negative floats count down from 0x80000000, so that integer order is number order.
+std::int32_t OrderedBits(float value)
+{
+    auto const bits = std::bit_cast<std::uint32_t>(value);
+    if ((bits & 0x80000000u) == 0) {
+        return static_cast<std::int32_t>(bits);
+    }
+    return static_cast<std::int32_t>(0x80000000u - bits);
+}
+
+} // namespace
+
+bool AlmostEqual(float a, float b)
+{
+    std::int64_t const difference = std::int64_t{OrderedBits(a)} - std::int64_t{OrderedBits(b)};
+    return std::llabs(difference) <= MaxUlps;
+}
+
+bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b) { return AlmostEqual(a.x, b.x) && AlmostEqual(a.y, b.y); }
+
+float RoundHalfAwayFromZero(float v) { return v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f); }
+
+} // namespace App

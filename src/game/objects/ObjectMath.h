@@ -1,0 +1,17 @@
+#pragma once
+
+#include <box2d/box2d.h>
+
+namespace App {
+
+// Two floats are almost equal when their bit patterns, ordered like the
+// numbers they hold (+0 and -0 meet), lie at most 100 units in the last place
+// apart. Setters of positions, angles, sizes and scales store and report only
+// changes beyond that.
+bool AlmostEqual(float a, float b);
+bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b);
+
+// floor(v + 0.5) for v >= 0, ceil(v - 0.5) below: halves go away from zero.
+float RoundHalfAwayFromZero(float v);
+
+} // namespace App

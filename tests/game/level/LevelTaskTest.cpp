@@ -1,0 +1,225 @@
+#include "game/level/LevelTask.h"
+#include "game/objects/Behaviour.h"
+#include "game/objects/Camera.h"
+
+#include "engine/util/Exceptions.h"
+#include "engine/util/SaveKeys.h"
+
+#include "support/LevelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using AssetWriter::BehaviourRecord;
+using AssetWriter::ObjectRecord;
+
+namespace {
+
+std::vector<std::string> g_Started;
+
+// Journals its start under its "name" property; with "spawn" set, it spawns
+// an object of that name from its start.
+class StartProbe : public App::Behaviour<App::IObject> {
+public:
+    StartProbe(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask* level)
+        : Behaviour(id, data), m_Level(level)
+    {
+    }
+
+    void OnStart() override
+    {
+        g_Started.push_back(GetProperties().GetString("name", "?"));
+        std::string const spawn = GetProperties().GetString("spawn", "");
+        if (!spawn.empty()) {
+            ObjectRecord record;
+            record.type = App::ObjectType::Camera;
+            record.behaviours = {{0, "StartProbe", {{"name", spawn}}}};
+            m_Level->SpawnObject(TestSupport::MakeObjectData(record), GetOwner()->GetLayer());
+        }
+    }
+
+    void SaveState(App::SaveStateScope& scope) override { scope.Set<int>(ZUtil::Keys::cnt, value); }
+    void RestoreState(App::SaveStateScope& scope) override { value = scope.Get<int>(ZUtil::Keys::cnt); }
+
+    int value = 0;
+
+private:
+    App::LevelTask* m_Level;
+};
+
+class OtherProbe : public App::Behaviour<App::IObject> {
+public:
+    OtherProbe(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
+        : Behaviour(id, data)
+    {
+    }
+};
+
+ObjectRecord Probe(std::string const& name, std::map<std::string, std::string> extra = {})
+{
+    ObjectRecord record;
+    record.type = App::ObjectType::Camera;
+    extra["name"] = name;
+    record.behaviours = {{0, "StartProbe", extra}};
+    return record;
+}
+
+class LevelTaskTest : public ::testing::Test {
+protected:
+    LevelTaskTest()
+    {
+        g_Started.clear();
+        m_Fixture.Registry().Register<StartProbe>("StartProbe");
+        m_Fixture.Registry().Register<OtherProbe>("OtherProbe");
+    }
+
+    App::LevelTask& Level() { return m_Fixture.Level(); }
+
+    static std::shared_ptr<StartProbe> ProbeOf(std::shared_ptr<App::IObject> const& object)
+    {
+        return std::dynamic_pointer_cast<StartProbe>(object->GetBehaviours().at(0));
+    }
+
+    TestSupport::LevelFixture m_Fixture;
+};
+
+} // namespace
+
+TEST_F(LevelTaskTest, IdsCountUpFromEightAndARecordThatMakesNoObjectStillUsesOne)
+{
+    EXPECT_EQ(Level().GenerateId(), 8u);
+    for (std::uint64_t type : {App::ObjectType::None, std::uint64_t{99}, std::uint64_t{0}}) {
+        ObjectRecord record;
+        record.type = type;
+        EXPECT_EQ(m_Fixture.Spawn(record), nullptr) << "type " << type;
+    }
+    auto camera = m_Fixture.Spawn(Probe("camera"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetId(), 12u);
+    EXPECT_EQ(ProbeOf(camera)->GetId(), 13u); // its behaviour draws the next id
+    EXPECT_EQ(Level().GenerateId(), 14u);
+}
+
+TEST_F(LevelTaskTest, TheFirstCameraMadeBecomesTheActiveCamera)
+{
+    EXPECT_EQ(Level().GetActiveCamera(), nullptr);
+    auto first = m_Fixture.Spawn<App::Camera>(Probe("first"));
+    auto second = m_Fixture.Spawn<App::Camera>(Probe("second"));
+    EXPECT_EQ(Level().GetActiveCamera(), first);
+    EXPECT_NE(second, nullptr);
+}
+
+TEST_F(LevelTaskTest, PendingObjectsStartInBatchesAndObjectsMadeWhileStartingStartInTheSameCall)
+{
+    auto a = m_Fixture.Spawn(Probe("a", {{"spawn", "c"}}));
+    auto b = m_Fixture.Spawn(Probe("b"));
+    auto untickable = Probe("quiet");
+    untickable.properties["noTick"] = "1";
+    auto quiet = m_Fixture.Spawn(untickable);
+
+    // Spawned objects are found by id at once, but are neither live nor started.
+    EXPECT_EQ(Level().FindObject(a->GetId()), a);
+    EXPECT_TRUE(Level().GetObjects().empty());
+    EXPECT_EQ(Level().FindBehaviour<StartProbe>(), nullptr);
+    EXPECT_TRUE(g_Started.empty());
+
+    Level().StartPendingObjects();
+    EXPECT_EQ(g_Started, (std::vector<std::string>{"a", "b", "quiet", "c"}));
+    ASSERT_EQ(Level().GetObjects().size(), 4u);
+    EXPECT_EQ(Level().GetObjects()[2], quiet);
+    EXPECT_EQ(ProbeOf(Level().GetObjects()[3])->GetProperties().GetString("name", ""), "c");
+    ASSERT_EQ(Level().GetTickList().size(), 3u); // "quiet" is started but never ticked
+    EXPECT_EQ(Level().GetTickList()[1], b);
+    EXPECT_EQ(Level().GetTickList()[2], Level().GetObjects()[3]);
+
+    Level().StartPendingObjects();
+    EXPECT_EQ(g_Started.size(), 4u);
+}
+
+TEST_F(LevelTaskTest, FindObjectSearchesLiveObjectsBeforePendingOnesAndStopsAtTheFirstMatch)
+{
+    auto record = Probe("live");
+    record.classId = 500;
+    auto live = m_Fixture.Spawn(record);
+    Level().StartPendingObjects();
+    auto pending = m_Fixture.Spawn(record);
+
+    EXPECT_EQ(Level().FindObjectByDataId(500), live);
+    EXPECT_EQ(Level().FindObjectByDataId<App::Object>(500), live);
+    EXPECT_EQ(Level().FindObject<App::Camera>(pending->GetId()), pending);
+    EXPECT_EQ(Level().FindObject(12345), nullptr);
+    EXPECT_EQ(Level().FindObjectByDataId(501), nullptr);
+    EXPECT_EQ(Level().FindOrCreateObject(500, m_Fixture.Layer()), live);
+}
+
+TEST_F(LevelTaskTest, FindBehaviourTakesTheFirstMatchInObjectAndBehaviourOrderOverLiveObjectsOnly)
+{
+    ObjectRecord mixed;
+    mixed.type = App::ObjectType::Camera;
+    mixed.behaviours = {{0, "OtherProbe", {}}, {0, "StartProbe", {{"name", "first"}}},
+                        {0, "StartProbe", {{"name", "second"}}}};
+    m_Fixture.Spawn(mixed);
+    m_Fixture.Spawn(Probe("third"));
+    Level().StartPendingObjects();
+    m_Fixture.Spawn(Probe("pending"));
+
+    auto found = Level().FindBehaviour<StartProbe>();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetProperties().GetString("name", ""), "first");
+
+    std::vector<std::weak_ptr<StartProbe>> all{std::weak_ptr<StartProbe>()};
+    Level().FindBehaviours(all);
+    ASSERT_EQ(all.size(), 4u); // the entry already there stays
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        names.push_back(all[i].lock()->GetProperties().GetString("name", ""));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(LevelTaskTest, LayersAreAppendedAndLookedUpByIndexAndId)
+{
+    auto second = Level().CreateLayer();
+    EXPECT_EQ(Level().GetLayerCount(), 2);
+    EXPECT_EQ(Level().GetLayer(0), m_Fixture.Layer());
+    EXPECT_EQ(Level().GetLayer(1), second);
+    EXPECT_EQ(Level().GetLayer(-1), nullptr);
+    EXPECT_EQ(Level().GetLayer(2), nullptr);
+    EXPECT_EQ(Level().FindLayer(0), m_Fixture.Layer()); // the first of two with id 0
+    EXPECT_EQ(Level().FindLayer(1), nullptr);
+}
+
+TEST_F(LevelTaskTest, WithoutACameraScreenAndWorldPointsAreTheSame)
+{
+    b2Vec2 const point(12.5f, -3.0f);
+    EXPECT_EQ(Level().ScreenToWorld(point, m_Fixture.Layer()), point);
+    EXPECT_EQ(Level().WorldToScreen(point, nullptr), point);
+}
+
+TEST_F(LevelTaskTest, ASnapshotRestoresTheActiveCameraAndTheObjectsThatItSaved)
+{
+    auto camera = m_Fixture.Spawn<App::Camera>(Probe("camera"));
+    Level().StartPendingObjects();
+    camera->SetPosition(b2Vec2(10.0f, 20.0f));
+    ProbeOf(camera)->value = 1;
+    Level().TakeSnapshot();
+
+    auto later = m_Fixture.Spawn(Probe("later"));
+    Level().StartPendingObjects();
+    camera->SetPosition(b2Vec2(-1.0f, -2.0f));
+    camera->SetPaused(true);
+    ProbeOf(camera)->value = 2;
+    ProbeOf(later)->value = 3;
+    later->SetPaused(true);
+
+    Level().RestoreSnapshot();
+    EXPECT_EQ(Level().GetActiveCamera(), camera);
+    EXPECT_EQ(camera->GetPosition(), b2Vec2(10.0f, 20.0f));
+    EXPECT_FALSE(camera->IsPaused());
+    EXPECT_EQ(ProbeOf(camera)->value, 1);
+    // Made after the snapshot: nothing to restore, so it keeps its state.
+    EXPECT_EQ(ProbeOf(later)->value, 3);
+    EXPECT_TRUE(later->IsPaused());
+}
