@@ -1,34 +1,17 @@
 #include "game/level/AnimationInstance.h"
 
+#include "game/objects/ObjectMath.h"
+
 #include "engine/util/Exceptions.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
 
-#include <cstring>
-
 namespace App {
 namespace {
 
-// Movements up to this many float steps do not count as a change of frame.
-constexpr std::int64_t FrameChangeThreshold = 100;
-
-// The float's bit pattern as an integer that orders like the floats do.
-std::int32_t OrderedBits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    if (bits & 0x80000000u) {
-        bits = 0x80000000u - bits;
-    }
-    return static_cast<std::int32_t>(bits);
-}
-
-bool MovedNoticeably(float from, float to)
-{
-    std::int64_t const difference = std::int64_t{OrderedBits(from)} - std::int64_t{OrderedBits(to)};
-    return difference > FrameChangeThreshold || difference < -FrameChangeThreshold;
-}
+// Movements within the almost-equal rule do not count as a change of frame.
+bool MovedNoticeably(float from, float to) { return !AlmostEqual(from, to); }
 
 template <typename T>
 void RestoreIfSaved(SaveStateScope const& scope, ZUtil::FourCC key, T& field)
