@@ -1,10 +1,21 @@
 #include "game/level/BehaviourRegistry.h"
 
+#include "game/objects/FollowCameraBehaviour.h"
+#include "game/objects/FollowObjectBehaviour.h"
+#include "game/objects/PanBehaviour.h"
+#include "game/objects/ParticleDefSettings.h"
+
 namespace App {
 
 // One line per behaviour class, registered under the name level data uses:
 //     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
 // Each class lands with its registration.
-void RegisterGameBehaviours(BehaviourRegistry& registry) { (void)registry; }
+void RegisterGameBehaviours(BehaviourRegistry& registry)
+{
+    registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
+    registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
+    registry.Register<PanBehaviour>("PanBehaviour");
+    registry.Register<ParticleDefSettings>("ParticleDefSettings");
+}
 
 } // namespace App

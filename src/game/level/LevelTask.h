@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/level/AnimationSetCache.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 
@@ -57,11 +58,14 @@ public:
     std::uint64_t GetLevelId() const { return m_LevelId; }
     Properties const& GetProperties() const { return m_Properties; }
     b2Vec2 GetSize() const { return m_Size; }
+    // The level's width and height in world units, as its file gives them.
+    void SetSize(b2Vec2 const& size) { m_Size = size; }
     // 1.0, or 1.4 in turbo mode; objects raise the pitch of their sounds by it.
     float GetSpeed() const { return m_Speed; }
     // The next identifier of the level, counting up from FirstGeneratedId.
     std::uint64_t GenerateId() { return m_NextId++; }
     std::mt19937* GetRandomEngine() { return &m_RandomEngine; }
+    AnimationSetCache& GetAnimationSetCache() { return m_AnimationSetCache; }
     std::shared_ptr<Camera> GetActiveCamera() const { return m_ActiveCamera; }
     // Every object an update has taken out of the pending list, in that order.
     ObjectList const& GetObjects() const { return m_Objects; }
@@ -173,6 +177,7 @@ private:
     float m_Speed = 1.0f;
     std::uint64_t m_NextId = FirstGeneratedId;
     std::mt19937 m_RandomEngine;
+    AnimationSetCache m_AnimationSetCache;
     b2Vec2 m_Size{0.0f, 0.0f};
     Properties m_Properties;
     LayerList m_Layers;

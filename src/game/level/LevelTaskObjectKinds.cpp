@@ -2,6 +2,8 @@
 
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
+#include "game/objects/ParticleEffect.h"
+#include "game/objects/TextObject.h"
 
 namespace App {
 
@@ -17,6 +19,10 @@ std::shared_ptr<IObject> LevelTask::MakeObject(std::shared_ptr<ObjectData const>
         }
         return camera;
     }
+    case ObjectType::TextObject:
+        return std::make_shared<TextObject>(this, record, id, layer);
+    case ObjectType::ParticleEffect:
+        return std::make_shared<ParticleEffect>(this, record, id, layer);
     default:
         return nullptr;
     }

@@ -33,4 +33,12 @@ bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b) { return AlmostEqual(a.x, b.x
 
 float RoundHalfAwayFromZero(float v) { return v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f); }
 
+b2AABB MakeAABB(b2Vec2 const& lower, b2Vec2 const& upper)
+{
+    b2AABB box;
+    box.lowerBound = lower;
+    box.upperBound = upper;
+    return box;
+}
+
 } // namespace App

@@ -14,4 +14,6 @@ bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b);
 // floor(v + 0.5) for v >= 0, ceil(v - 0.5) below: halves go away from zero.
 float RoundHalfAwayFromZero(float v);
 
+b2AABB MakeAABB(b2Vec2 const& lower, b2Vec2 const& upper);
+
 } // namespace App

@@ -1,5 +1,7 @@
 #include "game/objects/ParticleDef.h"
 
+#include "FxLevelTest.h"
+
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/util/Properties.h"
@@ -23,6 +25,7 @@ using App::ParticleDef;
 using App::ParticleDefSet;
 using App::Properties;
 using App::RandomEngine;
+using FxTests::Box;
 
 namespace {
 
@@ -33,14 +36,6 @@ Properties Props(std::initializer_list<std::pair<char const*, char const*>> entr
         properties.Set(key, value);
     }
     return properties;
-}
-
-b2AABB Box(float lowerX, float lowerY, float upperX, float upperY)
-{
-    b2AABB box;
-    box.lowerBound.Set(lowerX, lowerY);
-    box.upperBound.Set(upperX, upperY);
-    return box;
 }
 
 b2Rot const Unrotated(0.0f);

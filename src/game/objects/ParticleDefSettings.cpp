@@ -1,0 +1,13 @@
+#include "game/objects/ParticleDefSettings.h"
+
+#include "game/objects/ParticleEffect.h"
+
+namespace App {
+
+ParticleDefSettings::ParticleDefSettings(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
+                                         LevelTask* /*level*/)
+    : Behaviour(id, data)
+{
+}
+
+} // namespace App
