@@ -95,6 +95,8 @@ public:
     bool Has(std::uint64_t id) const { return m_State->Contains(m_Scope, SaveState::Key(id)); }
 
     SaveStateScope GetChild(std::uint64_t id) const { return Child(id); }
+    // Plain-code children, such as one per cell of a grid keyed by its index.
+    SaveStateScope GetChild(std::uint32_t code) const { return Child(code); }
     SaveStateScope GetChild(std::string const& name) const { return Child(name); }
     SaveStateScope GetChild(ZUtil::FourCC key) const { return Child(key); }
 

@@ -1,5 +1,7 @@
 #include "game/level/LevelTask.h"
 
+#include "game/objects/ActletMatrix.h"
+#include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ParticleEffect.h"
@@ -12,6 +14,10 @@ std::shared_ptr<IObject> LevelTask::MakeObject(std::shared_ptr<ObjectData const>
                                                std::shared_ptr<LevelLayer> const& layer)
 {
     switch (record->GetType()) {
+    case ObjectType::Actor:
+        return std::make_shared<Actor>(this, record, id, layer);
+    case ObjectType::ActletMatrix:
+        return std::make_shared<ActletMatrix>(this, record, id, layer);
     case ObjectType::Camera: {
         auto camera = std::make_shared<Camera>(this, record, id, layer);
         if (!m_ActiveCamera) {

@@ -53,8 +53,7 @@ Camera::~Camera() = default;
 void Camera::OnInitialise()
 {
     Object::OnInitialise();
-    float const* bounds = GetObjectData()->GetBounds();
-    SetPosition(b2Vec2((bounds[0] + bounds[2]) / 2.0f, (bounds[1] + bounds[3]) / 2.0f));
+    SetPosition(BoundsCentre(GetObjectData()->GetBounds()));
 }
 
 void Camera::SaveState(SaveStateScope& scope)

@@ -31,6 +31,24 @@ bool AlmostEqual(float a, float b)
 
 bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b) { return AlmostEqual(a.x, b.x) && AlmostEqual(a.y, b.y); }
 
+b2AABB BoundsBox(float const* bounds)
+{
+    b2AABB box;
+    box.lowerBound.Set(bounds[0], bounds[1]);
+    box.upperBound.Set(bounds[2], bounds[3]);
+    return box;
+}
+
+b2Vec2 BoundsCentre(float const* bounds)
+{
+    return b2Vec2((bounds[0] + bounds[2]) / 2.0f, (bounds[1] + bounds[3]) / 2.0f);
+}
+
+b2Vec2 BoundsHalfSize(float const* bounds)
+{
+    return b2Vec2((bounds[2] - bounds[0]) / 2.0f, (bounds[3] - bounds[1]) / 2.0f);
+}
+
 float RoundHalfAwayFromZero(float v) { return v >= 0.0f ? std::floor(v + 0.5f) : std::ceil(v - 0.5f); }
 
 b2AABB MakeAABB(b2Vec2 const& lower, b2Vec2 const& upper)

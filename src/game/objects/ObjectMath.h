@@ -11,6 +11,15 @@ namespace App {
 bool AlmostEqual(float a, float b);
 bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b);
 
+// A record's bounds (lower x, lower y, upper x, upper y) as a box, its
+// centre and its half size.
+b2AABB BoundsBox(float const* bounds);
+b2Vec2 BoundsCentre(float const* bounds);
+b2Vec2 BoundsHalfSize(float const* bounds);
+
+// Degrees of level data to radians.
+inline constexpr float RadiansPerDegree = 0.017453292f;
+
 // floor(v + 0.5) for v >= 0, ceil(v - 0.5) below: halves go away from zero.
 float RoundHalfAwayFromZero(float v);
 
