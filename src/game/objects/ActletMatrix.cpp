@@ -65,29 +65,32 @@ void ActletMatrix::OnInitialise()
     m_RenderNode = GetLayer()->GetRenderLayer()->CreateNode(BoundsBox(record.GetBounds()));
     m_RenderNode->SetDelegate(this);
 
+    TakeRecordFields();
+    m_AnimationSet = GetLevel()->GetAnimationSetCache().Get(GetDataId());
     Properties const& properties = GetProperties();
+    m_CellHalfSize.Set(properties.GetFloat("actletWidth", DefaultActletSize) * 0.5f,
+                       properties.GetFloat("actletHeight", DefaultActletSize) * 0.5f);
+    BuildCells();
+}
+
+// The matrix has no setters for these but position and visibility; the
+// record's values are reported like changes all the same.
+void ActletMatrix::TakeRecordFields()
+{
+    ObjectData const& record = *GetObjectData();
     SetVisible(record.IsVisible());
     SetPosition(BoundsCentre(record.GetBounds()));
-    b2Vec2 const halfSize = BoundsHalfSize(record.GetBounds());
-    if (!AlmostEqual(halfSize, m_HalfSize)) {
-        m_HalfSize = halfSize;
+    if (AssignIfChanged(m_HalfSize, BoundsHalfSize(record.GetBounds()))) {
         ReportChange(ChangeFlags::HalfSize);
     }
-    float const angle = properties.GetFloat("actletAngle", 0.0f) * RadiansPerDegree;
-    if (!AlmostEqual(angle, m_Angle)) {
-        m_Angle = angle;
-        m_Rotation.Set(angle);
+    if (AssignIfChanged(m_Angle, GetProperties().GetFloat("actletAngle", 0.0f) * RadiansPerDegree)) {
+        m_Rotation.Set(m_Angle);
         ReportChange(ChangeFlags::Angle);
     }
     if (record.GetZIndex() != m_ZIndex) {
         m_ZIndex = record.GetZIndex();
         ReportChange(ChangeFlags::ZIndex);
     }
-
-    m_AnimationSet = GetLevel()->GetAnimationSetCache().Get(GetDataId());
-    m_CellHalfSize.Set(properties.GetFloat("actletWidth", DefaultActletSize) * 0.5f,
-                       properties.GetFloat("actletHeight", DefaultActletSize) * 0.5f);
-    BuildCells();
 }
 
 void ActletMatrix::BuildCells()
@@ -118,9 +121,7 @@ bool ActletMatrix::AddBehaviour(std::shared_ptr<IBehaviour> const& behaviour)
     if (!Object::AddBehaviour(behaviour)) {
         return false;
     }
-    if (auto listener = std::dynamic_pointer_cast<IActletMatrixChangeListener>(behaviour)) {
-        m_ChangeListeners.push_back(listener);
-    }
+    m_ChangeListeners.AddIfListener(behaviour);
     return true;
 }
 
@@ -133,10 +134,8 @@ void ActletMatrix::ReportChange(std::uint32_t flags)
     if ((flags & NodeFlags) != 0) {
         MoveRenderNode();
     }
-    for (std::size_t i = 0; i < m_ChangeListeners.size(); ++i) {
-        std::shared_ptr<IActletMatrixChangeListener> listener = m_ChangeListeners[i];
-        listener->OnActletMatrixChanged(*this, flags);
-    }
+    m_ChangeListeners.TellEach(
+        [&](IActletMatrixChangeListener& listener) { listener.OnActletMatrixChanged(*this, flags); });
 }
 
 void ActletMatrix::MoveRenderNode()
@@ -149,11 +148,9 @@ void ActletMatrix::MoveRenderNode()
 
 void ActletMatrix::SetPosition(b2Vec2 const& position)
 {
-    if (AlmostEqual(position, m_Position)) {
-        return;
+    if (AssignIfChanged(m_Position, position)) {
+        ReportChange(ChangeFlags::Position);
     }
-    m_Position = position;
-    ReportChange(ChangeFlags::Position);
 }
 
 void ActletMatrix::SetVisible(bool visible)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/objects/AnimationInstanceCache.h"
+#include "game/objects/ChangeListeners.h"
 #include "game/objects/Object.h"
 
 #include "engine/renderer/IRenderNodeDelegate.h"
@@ -20,7 +21,6 @@ namespace App {
 
 class AnimationInstance;
 class AnimationSet;
-class IActletMatrixChangeListener;
 
 // One cell of an actlet matrix: where it sits in the grid, what it plays and
 // whether it is drawn.
@@ -99,6 +99,7 @@ private:
 
     void ReportChange(std::uint32_t flags);
     void MoveRenderNode();
+    void TakeRecordFields();
     void BuildCells();
     void RebuildVertices();
     ActletCell& Cell(int index) { return m_Cells[static_cast<std::size_t>(index)]; }
@@ -107,7 +108,7 @@ private:
     std::shared_ptr<ZRenderer::RenderNode> m_RenderNode;
     std::shared_ptr<AnimationSet> m_AnimationSet;
     AnimationInstanceCache m_AnimationInstances;
-    std::vector<std::shared_ptr<IActletMatrixChangeListener>> m_ChangeListeners;
+    ChangeListenerList<IActletMatrixChangeListener> m_ChangeListeners;
     bool m_Visible = true;
     b2Vec2 m_Position{0.0f, 0.0f};
     float m_Angle = 0.0f;

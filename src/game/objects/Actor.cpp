@@ -102,9 +102,7 @@ bool Actor::AddBehaviour(std::shared_ptr<IBehaviour> const& behaviour)
     if (!Object::AddBehaviour(behaviour)) {
         return false;
     }
-    if (auto listener = std::dynamic_pointer_cast<IActorChangeListener>(behaviour)) {
-        m_ChangeListeners.push_back(listener);
-    }
+    m_ChangeListeners.AddIfListener(behaviour);
     return true;
 }
 
@@ -117,11 +115,7 @@ void Actor::ReportChange(std::uint32_t flags)
     if ((flags & NodeFlags) != 0) {
         MoveRenderNode();
     }
-    // By index, each listener held while it runs: a listener may add behaviours.
-    for (std::size_t i = 0; i < m_ChangeListeners.size(); ++i) {
-        std::shared_ptr<IActorChangeListener> listener = m_ChangeListeners[i];
-        listener->OnActorChanged(*this, flags);
-    }
+    m_ChangeListeners.TellEach([&](IActorChangeListener& listener) { listener.OnActorChanged(*this, flags); });
 }
 
 void Actor::MoveRenderNode()
@@ -134,11 +128,9 @@ void Actor::MoveRenderNode()
 
 void Actor::SetPosition(b2Vec2 const& position)
 {
-    if (AlmostEqual(position, m_Position)) {
-        return;
+    if (AssignIfChanged(m_Position, position)) {
+        ReportChange(ChangeFlags::Position);
     }
-    m_Position = position;
-    ReportChange(ChangeFlags::Position);
 }
 
 void Actor::SetPositionAndAngle(b2Vec2 const& position, float angle)
@@ -163,30 +155,24 @@ void Actor::SetVisible(bool visible)
 
 void Actor::SetAngle(float angle)
 {
-    if (AlmostEqual(angle, m_Angle)) {
-        return;
+    if (AssignIfChanged(m_Angle, angle)) {
+        m_Rotation.Set(angle);
+        ReportChange(ChangeFlags::Angle);
     }
-    m_Angle = angle;
-    m_Rotation.Set(angle);
-    ReportChange(ChangeFlags::Angle);
 }
 
 void Actor::SetHalfSize(b2Vec2 const& halfSize)
 {
-    if (AlmostEqual(halfSize, m_HalfSize)) {
-        return;
+    if (AssignIfChanged(m_HalfSize, halfSize)) {
+        ReportChange(ChangeFlags::HalfSize);
     }
-    m_HalfSize = halfSize;
-    ReportChange(ChangeFlags::HalfSize);
 }
 
 void Actor::SetScale(b2Vec2 const& scale)
 {
-    if (AlmostEqual(scale, m_Scale)) {
-        return;
+    if (AssignIfChanged(m_Scale, scale)) {
+        ReportChange(ChangeFlags::Scale);
     }
-    m_Scale = scale;
-    ReportChange(ChangeFlags::Scale);
 }
 
 void Actor::SetZIndex(int zIndex)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/objects/AnimationInstanceCache.h"
+#include "game/objects/ChangeListeners.h"
 #include "game/objects/Object.h"
 
 #include "engine/renderer/IRenderNodeDelegate.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ZRenderer {
 class RenderNode;
@@ -20,7 +20,6 @@ namespace App {
 
 class AnimationInstance;
 class AnimationSet;
-class IActorChangeListener;
 
 // The sprite object: a rectangle with a position, angle, half size, scale,
 // z index and colour that draws the current frame of one of its animations.
@@ -84,7 +83,7 @@ private:
     std::shared_ptr<AnimationSet> m_AnimationSet;
     std::shared_ptr<AnimationInstance> m_CurrentAnimation;
     AnimationInstanceCache m_AnimationInstances;
-    std::vector<std::shared_ptr<IActorChangeListener>> m_ChangeListeners;
+    ChangeListenerList<IActorChangeListener> m_ChangeListeners;
     bool m_Visible = true;
     b2Vec2 m_Position{0.0f, 0.0f};
     float m_Angle = 0.0f;

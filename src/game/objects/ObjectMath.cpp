@@ -31,6 +31,24 @@ bool AlmostEqual(float a, float b)
 
 bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b) { return AlmostEqual(a.x, b.x) && AlmostEqual(a.y, b.y); }
 
+bool AssignIfChanged(float& field, float value)
+{
+    if (AlmostEqual(field, value)) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool AssignIfChanged(b2Vec2& field, b2Vec2 const& value)
+{
+    if (AlmostEqual(field, value)) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
 b2AABB BoundsBox(float const* bounds)
 {
     b2AABB box;

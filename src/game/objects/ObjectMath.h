@@ -11,6 +11,10 @@ namespace App {
 bool AlmostEqual(float a, float b);
 bool AlmostEqual(b2Vec2 const& a, b2Vec2 const& b);
 
+// Stores the value unless it is almost equal to the field; true when stored.
+bool AssignIfChanged(float& field, float value);
+bool AssignIfChanged(b2Vec2& field, b2Vec2 const& value);
+
 // A record's bounds (lower x, lower y, upper x, upper y) as a box, its
 // centre and its half size.
 b2AABB BoundsBox(float const* bounds);
