@@ -176,8 +176,7 @@ b2AABB ActletMatrix::GetBounds() const
     if (m_BoundsDirty) {
         b2Vec2 const centre(RoundHalfAwayFromZero(m_Position.x), RoundHalfAwayFromZero(m_Position.y));
         b2Vec2 const extent(std::max(0.0f, m_Scale.x * m_HalfSize.x), std::max(0.0f, m_Scale.y * m_HalfSize.y));
-        m_Bounds.lowerBound = centre - extent;
-        m_Bounds.upperBound = centre + extent;
+        m_Bounds = MakeAABB(centre - extent, centre + extent);
         m_BoundsDirty = false;
     }
     return m_Bounds;

@@ -212,8 +212,7 @@ b2AABB Actor::GetAABB() const
         float const c = m_Rotation.c;
         b2Vec2 const extent(std::max(std::fabs(hx * c - hy * s), std::fabs(hx * c + hy * s)),
                             std::max(std::fabs(hy * c + hx * s), std::fabs(hy * c - hx * s)));
-        m_Bounds.lowerBound = centre - extent;
-        m_Bounds.upperBound = centre + extent;
+        m_Bounds = MakeAABB(centre - extent, centre + extent);
         m_BoundsDirty = false;
     }
     return m_Bounds;

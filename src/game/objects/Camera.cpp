@@ -133,10 +133,7 @@ b2AABB Camera::GetViewAABB(std::shared_ptr<LevelLayer> const& layer) const
 {
     b2Vec2 const centre = GetLayerPosition(layer);
     b2Vec2 const half = 0.5f * GetViewSize();
-    b2AABB view;
-    view.lowerBound = centre - half;
-    view.upperBound = centre + half;
-    return view;
+    return MakeAABB(centre - half, centre + half);
 }
 
 void Camera::BeginRender(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const

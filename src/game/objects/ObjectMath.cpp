@@ -51,10 +51,7 @@ bool AssignIfChanged(b2Vec2& field, b2Vec2 const& value)
 
 b2AABB BoundsBox(float const* bounds)
 {
-    b2AABB box;
-    box.lowerBound.Set(bounds[0], bounds[1]);
-    box.upperBound.Set(bounds[2], bounds[3]);
-    return box;
+    return MakeAABB(b2Vec2(bounds[0], bounds[1]), b2Vec2(bounds[2], bounds[3]));
 }
 
 b2Vec2 BoundsCentre(float const* bounds)
