@@ -226,7 +226,8 @@ void ActletMatrix::EarlyUpdate(ZUtil::TimeStep const& ts)
     Object::EarlyUpdate(step);
     // Cells usually share one instance: each instance advances once per
     // frame, however many cells show it.
-    std::vector<AnimationInstance*> instances;
+    std::vector<AnimationInstance*>& instances = m_FrameInstances;
+    instances.clear();
     for (ActletCell const& cell : m_Cells) {
         if (AnimationInstance* instance = cell.GetAnimation().get()) {
             instances.push_back(instance);

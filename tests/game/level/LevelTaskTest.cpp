@@ -99,7 +99,14 @@ TEST_F(LevelTaskTest, IdsCountUpFromEightAndARecordThatMakesNoObjectStillUsesOne
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->GetId(), 12u);
     EXPECT_EQ(ProbeOf(camera)->GetId(), 13u); // its behaviour draws the next id
-    EXPECT_EQ(Level().GenerateId(), 14u);
+
+    // A clone shares its source's record and draws ids of its own.
+    auto clone = Level().CloneObject(camera, m_Fixture.Layer());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetObjectDataPtr(), camera->GetObjectDataPtr());
+    EXPECT_EQ(clone->GetId(), 14u);
+    EXPECT_EQ(ProbeOf(clone)->GetId(), 15u);
+    EXPECT_EQ(Level().GenerateId(), 16u);
 }
 
 TEST_F(LevelTaskTest, TheFirstCameraMadeBecomesTheActiveCamera)

@@ -8,6 +8,11 @@
 
 #include "SpriteScene.h"
 
+#include "assetwriter/SoundWriter.h"
+#include "audio/OpenALSoundManager.h"
+
+#include <AL/al.h>
+
 #include <bit>
 #include <cmath>
 
@@ -203,4 +208,32 @@ TEST_F(ActorTest, FindObjectOfAKindDoesNotLookPastAFirstMatchOfAnotherKind)
     EXPECT_EQ(level.FindObject<Actor>(m_Camera->GetId()), nullptr);
     EXPECT_EQ(level.FindObject<App::Camera>(actor->GetId()), nullptr);
     EXPECT_EQ(level.FindObject<Actor>(actor->GetId()), actor);
+}
+
+TEST_F(ActorTest, PlaySoundPlaysKnownSamplesAtTheObjectUnlessItsSoundIsMuted)
+{
+    AssetWriter::WriteSoundFile(m_Bundle.File("long.wav"), AssetWriter::SoundFormat::Wav, 1, 8000, 16000);
+    auto* sounds = dynamic_cast<ZAudio::OpenALSoundManager*>(m_Engine.GetSoundManager());
+    ASSERT_NE(sounds, nullptr);
+    sounds->LoadSample("long", m_Bundle.File("long.wav"));
+    auto voiceState = [&](std::size_t voice) {
+        ALint state = 0;
+        alGetSourcei(sounds->GetVoice(voice), AL_SOURCE_STATE, &state);
+        return state;
+    };
+
+    auto actor = Spawn(Box(8, 8, 24, 24));
+    actor->PlaySound("missing", 1.0f, 1.0f);
+    actor->SetSoundMuted(true);
+    actor->PlaySound("long", 1.0f, 1.0f);
+    EXPECT_NE(voiceState(0), AL_PLAYING);
+
+    actor->SetSoundMuted(false);
+    actor->PlaySound("long", 1.5f, 1.0f);
+    ASSERT_EQ(voiceState(0), AL_PLAYING);
+    ALfloat x = 0.0f, y = 0.0f, z = 0.0f, pitch = 0.0f;
+    alGetSource3f(sounds->GetVoice(0), AL_POSITION, &x, &y, &z);
+    alGetSourcef(sounds->GetVoice(0), AL_PITCH, &pitch);
+    EXPECT_EQ(b2Vec2(x, y), b2Vec2(16.0f, 16.0f));
+    EXPECT_FLOAT_EQ(pitch, 1.5f * m_Level->Level().GetSpeed());
 }

@@ -37,8 +37,8 @@ private:
 template <typename Owner>
 class Recorder : public App::Behaviour<Owner> {
 public:
-    Recorder(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask* level)
-        : App::Behaviour<Owner>(id, data), m_Level(level)
+    Recorder(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
+        : App::Behaviour<Owner>(id, data)
     {
     }
 
@@ -69,8 +69,6 @@ private:
     {
         g_Journal.push_back(this->GetProperties().GetString("name", "?") + "." + hook);
     }
-
-    App::LevelTask* m_Level;
 };
 
 using AnyRecorder = Recorder<App::IObject>;
