@@ -3,6 +3,7 @@
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelLayer.h"
 #include "game/objects/Camera.h"
+#include "game/objects/CollisionWorld.h"
 #include "game/objects/Object.h"
 #include "game/objects/ObjectData.h"
 
@@ -15,6 +16,7 @@ namespace App {
 
 namespace {
 char const* const ActiveCameraKey = "activeCameraId";
+char const* const PhysicsKey = "physics";
 } // namespace
 
 LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours)
@@ -22,7 +24,8 @@ LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, Behaviou
       m_Project(project),
       m_Behaviours(behaviours),
       // Calendar seconds: two levels made within one second draw the same numbers.
-      m_RandomEngine(static_cast<std::uint32_t>(std::time(nullptr)))
+      m_RandomEngine(static_cast<std::uint32_t>(std::time(nullptr))),
+      m_CollisionWorld(std::make_unique<CollisionWorld>(this))
 {
 }
 
@@ -134,6 +137,8 @@ void LevelTask::TakeSnapshot()
 {
     SaveStateScope root(&m_SaveState, SaveState::RootScope);
     root.Set<std::uint64_t>(ActiveCameraKey, m_ActiveCamera ? m_ActiveCamera->GetId() : 0);
+    SaveStateScope physics = root.GetChild(std::string(PhysicsKey));
+    m_CollisionWorld->SaveState(physics);
     for (auto const& object : m_Objects) {
         SaveStateScope scope = root.GetChild(object->GetId());
         object->SaveState(scope);
@@ -151,6 +156,8 @@ void LevelTask::RestoreSnapshot()
             throw ZUtil::DeserializationException("Active camera could not be found");
         }
     }
+    SaveStateScope physics = root.GetChild(std::string(PhysicsKey));
+    m_CollisionWorld->RestoreState(physics);
     for (auto const& object : m_Objects) {
         std::uint64_t const id = object->GetId();
         if (!root.Has(id)) {

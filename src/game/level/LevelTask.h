@@ -25,6 +25,7 @@ namespace App {
 class BehaviourData;
 class BehaviourRegistry;
 class Camera;
+class CollisionWorld;
 class LevelLayer;
 class Object;
 class ObjectData;
@@ -66,6 +67,8 @@ public:
     std::uint64_t GenerateId() { return m_NextId++; }
     std::mt19937* GetRandomEngine() { return &m_RandomEngine; }
     AnimationSetCache& GetAnimationSetCache() { return m_AnimationSetCache; }
+    // The level's physics world, there for the level's whole life.
+    CollisionWorld* GetCollisionWorld() const { return m_CollisionWorld.get(); }
     std::shared_ptr<Camera> GetActiveCamera() const { return m_ActiveCamera; }
     // Every object an update has taken out of the pending list, in that order.
     ObjectList const& GetObjects() const { return m_Objects; }
@@ -143,8 +146,8 @@ public:
     b2Vec2 ScreenToWorld(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const;
     b2Vec2 WorldToScreen(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const;
 
-    // The level's snapshot: the active camera's id, then each live object's
-    // state under its id. A restore leaves an object that has no saved state
+    // The level's snapshot: the active camera's id, the collision world's
+    // bodies under "physics", then each live object's state under its id. A restore leaves an object that has no saved state
     // (it was made after the snapshot) as it is.
     void TakeSnapshot();
     // Throws ZUtil::DeserializationException when the saved camera is gone.
@@ -178,6 +181,8 @@ private:
     std::uint64_t m_NextId = FirstGeneratedId;
     std::mt19937 m_RandomEngine;
     AnimationSetCache m_AnimationSetCache;
+    // Declared before the layers and objects, so that they and their bodies go first.
+    std::unique_ptr<CollisionWorld> m_CollisionWorld;
     b2Vec2 m_Size{0.0f, 0.0f};
     Properties m_Properties;
     LayerList m_Layers;

@@ -2,6 +2,7 @@
 
 #include "game/objects/ActletMatrix.h"
 #include "game/objects/Actor.h"
+#include "game/objects/Box.h"
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ParticleEffect.h"
@@ -29,6 +30,8 @@ std::shared_ptr<IObject> LevelTask::MakeObject(std::shared_ptr<ObjectData const>
         return std::make_shared<TextObject>(this, record, id, layer);
     case ObjectType::ParticleEffect:
         return std::make_shared<ParticleEffect>(this, record, id, layer);
+    case ObjectType::Box:
+        return std::make_shared<Box>(this, record, id, layer);
     default:
         return nullptr;
     }

@@ -70,6 +70,18 @@ inline b2Body* AddBox(App::CollisionWorld& world, App::PhysicsObject* object, b2
     return body;
 }
 
+// The lower and upper corners of a polygon fixture's vertices, body coordinates.
+inline b2AABB PolygonExtent(b2Fixture const* fixture)
+{
+    auto const* polygon = static_cast<b2PolygonShape const*>(fixture->GetShape());
+    b2AABB extent{polygon->m_vertices[0], polygon->m_vertices[0]};
+    for (int i = 1; i < polygon->m_count; ++i) {
+        extent.lowerBound = b2Min(extent.lowerBound, polygon->m_vertices[i]);
+        extent.upperBound = b2Max(extent.upperBound, polygon->m_vertices[i]);
+    }
+    return extent;
+}
+
 // The level's usual frame: n steps of 1/60 s.
 inline ZUtil::TimeStep Frame(int steps, float stepDelta = 1.0f / 60.0f)
 {
