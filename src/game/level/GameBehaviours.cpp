@@ -1,5 +1,6 @@
 #include "game/level/BehaviourRegistry.h"
 
+#include "game/objects/BackgroundBehaviour.h"
 #include "game/objects/FollowCameraBehaviour.h"
 #include "game/objects/FollowObjectBehaviour.h"
 #include "game/objects/PanBehaviour.h"
@@ -12,6 +13,7 @@ namespace App {
 // Each class lands with its registration.
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
+    registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");

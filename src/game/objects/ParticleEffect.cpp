@@ -27,7 +27,6 @@ namespace App {
 
 namespace {
 
-constexpr float DegreesToRadians = 0.017453292f;
 constexpr float RadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
 // Where a particle waiting for its start time is drawn: off every screen.
 constexpr float WaitingPosition = -9999.0f;
@@ -77,14 +76,14 @@ void ParticleEffect::OnInitialise()
 
     ObjectData const& record = *GetObjectData();
     float const* bounds = record.GetBounds();
-    m_Bounds = MakeAABB(b2Vec2(bounds[0], bounds[1]), b2Vec2(bounds[2], bounds[3]));
+    m_Bounds = BoundsBox(bounds);
     m_Node = GetLayer()->GetRenderLayer()->CreateNode(m_Bounds);
     m_Node->SetDelegate(this);
     m_Visible = record.IsVisible();
-    m_Position.Set((bounds[0] + bounds[2]) / 2.0f, (bounds[1] + bounds[3]) / 2.0f);
-    m_HalfSize.Set((bounds[2] - bounds[0]) / 2.0f, (bounds[3] - bounds[1]) / 2.0f);
+    m_Position = BoundsCentre(bounds);
+    m_HalfSize = BoundsHalfSize(bounds);
     m_BoxDirty = true;
-    m_Rotation.Set(record.GetAngle() * DegreesToRadians);
+    m_Rotation.Set(record.GetAngle() * RadiansPerDegree);
     m_DrawOrder = record.GetZIndex();
     UpdateNode();
 
@@ -209,7 +208,7 @@ bool ParticleEffect::UpdateParticle(Particle& particle, b2AABB const& box, Parti
     float const phase = std::fmod(particle.animationStart + f * definition->GetAnimationScale(), 1.0f);
     AnimationFrameRef const frame = animation.GetFrame(animation.GetLength() * phase);
 
-    float const alpha = (particle.angle + t * particle.angularVelocity) * DegreesToRadians;
+    float const alpha = (particle.angle + t * particle.angularVelocity) * RadiansPerDegree;
     b2Vec2 const x(std::cos(alpha), std::sin(alpha));
     b2Vec2 const y(-x.y, x.x);
     float const left = frame.quad[0];

@@ -74,14 +74,13 @@ void TextObject::OnInitialise()
 
     ObjectData const& record = *GetObjectData();
     float const* bounds = record.GetBounds();
-    m_Node = GetLayer()->GetRenderLayer()->CreateNode(
-        MakeAABB(b2Vec2(bounds[0], bounds[1]), b2Vec2(bounds[2], bounds[3])));
+    m_Node = GetLayer()->GetRenderLayer()->CreateNode(BoundsBox(bounds));
     m_Node->SetDelegate(this);
     m_Node->SetDepth(record.GetZIndex());
 
     m_Multiline = properties.GetInt("multiline", 0) != 0;
-    m_Position.Set((bounds[0] + bounds[2]) / 2.0f, (bounds[1] + bounds[3]) / 2.0f);
-    m_HalfSize.Set((bounds[2] - bounds[0]) / 2.0f, (bounds[3] - bounds[1]) / 2.0f);
+    m_Position = BoundsCentre(bounds);
+    m_HalfSize = BoundsHalfSize(bounds);
     m_Text = properties.GetString("text", "");
     m_Anchor.Set(properties.GetFloat("anchorX", 0.0f), properties.GetFloat("anchorY", 0.0f));
     m_Colour = properties.GetColour("colour", Colour(255, 255, 255, 255));

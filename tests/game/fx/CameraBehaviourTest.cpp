@@ -1,6 +1,9 @@
 #include "FxLevelTest.h"
 
+#include "assetwriter/AnimationSetWriter.h"
+#include "engine/util/Exceptions.h"
 #include "engine/util/SaveState.h"
+#include "game/objects/Actor.h"
 #include "game/objects/FollowCameraBehaviour.h"
 #include "game/objects/FollowObjectBehaviour.h"
 #include "game/objects/PanBehaviour.h"
@@ -258,4 +261,70 @@ TEST_F(FxLevelTest, FollowCameraPutsItsOwnerAtTheScreenCentreOfTheActiveCameraAf
     Frame();
     ExpectAt(onLevel->GetPosition(), b2Vec2(1300, 500), "the active camera was late-updated first");
     ExpectAt(onHud->GetPosition(), b2Vec2(240, 160), "half the view from a pinned layer's origin");
+}
+
+namespace {
+
+// A 20 by 10 decoration (template 30, an empty animation set) beside a
+// camera at (1000, 500) whose 480 by 320 view spans 760..1240 on a parallax-1 layer.
+class BackgroundTest : public FxLevelTest {
+protected:
+    BackgroundTest()
+    {
+        AssetWriter::SaveAnimationSet(BundlePath(), 30, AssetWriter::AnimationSetRecord{});
+        SpawnCamera(b2Vec2(1000, 500));
+    }
+    std::shared_ptr<App::Actor> Decoration(b2Vec2 const& at, Props const& properties = {})
+    {
+        ObjectRecord record =
+            Record(App::ObjectType::Actor, Around(at, 20, 10), {}, {BehaviourRecord{1, "BackgroundBehaviour", properties}});
+        record.classId = 30;
+        auto actor = Spawn<App::Actor>(record);
+        Level().StartPendingObjects();
+        return actor;
+    }
+};
+
+} // namespace
+
+TEST_F(BackgroundTest, DriftsLeftAtThirtyUnitsASecondAndStandsStillWhilePaused)
+{
+    auto cloud = Decoration(b2Vec2(1000, 500));
+    for (int frame = 0; frame < 60; ++frame) {
+        Frame();
+    }
+    ExpectAt(cloud->GetPosition(), b2Vec2(970, 500));
+    Frame(0);
+    ExpectAt(cloud->GetPosition(), b2Vec2(970, 500), "a paused frame");
+    auto bird = Decoration(b2Vec2(1000, 500), {{"moveX", "0.6"}, {"moveY", "0.8"}, {"speed", "60"}});
+    Frame(1, 0.5f);
+    ExpectAt(bird->GetPosition(), b2Vec2(1018, 524));
+}
+
+TEST_F(BackgroundTest, LeavingTheViewByItsHalfWidthBringsItBackBeyondTheOppositeEdge)
+{
+    // Window 750..1250 horizontally (margin 10), 335..665 vertically (margin 5).
+    struct Case {
+        b2Vec2 at;
+        b2Vec2 after;
+    };
+    Case const cases[] = {
+        {{751, 500}, {750.5f, 500}},  // still inside
+        {{750.25f, 500}, {1249.75f, 500}}, // past the left margin
+        {{1000, 680}, {999.5f, 350}},  // above the window
+    };
+    for (Case const& c : cases) {
+        auto cloud = Decoration(c.at);
+        Frame();
+        ExpectAt(cloud->GetPosition(), c.after);
+    }
+}
+
+TEST_F(BackgroundTest, WithoutTheCameraSpanTheWindowIsTheMarginAroundTheViewCentre)
+{
+    auto cloud = Decoration(b2Vec2(1060.5f, 500), {{"useCameraX", "0"}, {"wrapX", "50"}});
+    Frame();
+    ExpectAt(cloud->GetPosition(), b2Vec2(960, 500));
+    auto flat = Decoration(b2Vec2(1000, 500), {{"useCameraX", "0"}, {"wrapX", "0"}});
+    EXPECT_THROW(Frame(), ZUtil::ArgumentException);
 }
