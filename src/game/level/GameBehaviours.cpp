@@ -1,5 +1,6 @@
 #include "game/level/BehaviourRegistry.h"
 
+#include "engine/core/InputHelper.h"
 #include "game/objects/BackgroundBehaviour.h"
 #include "game/objects/FollowCameraBehaviour.h"
 #include "game/objects/FollowObjectBehaviour.h"
@@ -16,6 +17,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
+    registry.Register<InputHelper>("InputHelper");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
 }
