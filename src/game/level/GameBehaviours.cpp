@@ -2,6 +2,9 @@
 
 #include "engine/core/InputHelper.h"
 #include "game/objects/BackgroundBehaviour.h"
+#include "game/objects/BoxGroupPhysicsBehaviour.h"
+#include "game/objects/BoxPhysicsBehaviour.h"
+#include "game/objects/CirclePhysicsBehaviour.h"
 #include "game/objects/FollowCameraBehaviour.h"
 #include "game/objects/FollowObjectBehaviour.h"
 #include "game/objects/PanBehaviour.h"
@@ -15,6 +18,9 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
+    registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
+    registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
