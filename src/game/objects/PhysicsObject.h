@@ -11,7 +11,9 @@ namespace App {
 
 // Owns one body of the collision world and passes the world's events for it
 // first to its own hook, then to its listeners, first registered first.
-// Derived classes override only the six On* hooks.
+// Derived classes override only the six On* hooks. The destructor destroys
+// the body, so a physics object with a body is destroyed only while the world
+// is not stepping: from an update phase, a step hook or a post-step callback.
 //
 // Box2D keeps a body's accumulated force to itself, yet the saved state
 // records it; so forces go through ApplyForce, ApplyForceToCenter and
