@@ -4,8 +4,17 @@
 
 namespace ZUtil {
 
+namespace {
+constexpr float FarOut = 65536.0f;
+}
+
 float Angle::Wrap(float radians)
 {
+    // Far out, one 2 pi at a time would take long, or forever once 2 pi is
+    // below the value's precision (and always for infinity, which becomes NaN).
+    if (!(std::fabs(radians) <= FarOut)) {
+        radians = std::remainder(radians, TwoPi);
+    }
     while (radians > Pi) {
         radians -= TwoPi;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using ZUtil::Angle;
 using ZUtil::TimeStep;
@@ -45,6 +46,19 @@ TEST(Angle, WrapsIntoClosedRange)
     b2Vec2 const v = angle.SetRadians(Angle::Pi / 2).ToVector();
     EXPECT_NEAR(v.x, 0.0f, 1e-6f);
     EXPECT_NEAR(v.y, 1.0f, 1e-6f);
+}
+
+TEST(Angle, HugeAndInfiniteValuesWrapWithoutLooping)
+{
+    // Once 2 pi is below a value's precision, subtracting it changes nothing.
+    for (float radians : {1e9f, -3e12f, std::numeric_limits<float>::max()}) {
+        float const wrapped = Angle().SetRadians(radians).GetRadians();
+        EXPECT_GE(wrapped, -Angle::Pi) << radians;
+        EXPECT_LE(wrapped, Angle::Pi) << radians;
+        EXPECT_NEAR(wrapped, std::remainder(radians, Angle::TwoPi), 1e-6f) << radians;
+    }
+    EXPECT_TRUE(std::isnan(Angle().SetRadians(std::numeric_limits<float>::infinity()).GetRadians()));
+    EXPECT_TRUE(std::isnan(Angle().SetDegrees(-std::numeric_limits<float>::infinity()).GetRadians()));
 }
 
 TEST(Angle, RotateTowardsTakesTheShortWayAndNeverOvershoots)
