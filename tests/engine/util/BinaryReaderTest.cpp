@@ -188,15 +188,17 @@ TEST_F(BinaryReaderTest, LengthAndCountCapsAcceptUpToTheLimit)
     }
 
     // Every pair has the same empty key, so the map ends with one entry.
-    StreamWriter pairs;
-    pairs.WriteUInt32(ZUtil::AssetStream::MaxMapCount);
-    pairs.GetBytes().resize(pairs.GetBytes().size() + 8ull * ZUtil::AssetStream::MaxMapCount, 0);
-    pairs.WriteUInt32(43);
-    auto reader = Open(pairs);
-    std::map<std::string, std::string> map;
-    reader->ReadStringMap(map);
-    EXPECT_EQ(map.size(), 1u);
-    EXPECT_EQ(reader->ReadUInt32(), 43u);
+    for (std::uint32_t count : {ZUtil::AssetStream::MaxMapCount - 1, ZUtil::AssetStream::MaxMapCount}) {
+        StreamWriter pairs;
+        pairs.WriteUInt32(count);
+        pairs.GetBytes().resize(pairs.GetBytes().size() + 8ull * count, 0);
+        pairs.WriteUInt32(43);
+        auto reader = Open(pairs);
+        std::map<std::string, std::string> map;
+        reader->ReadStringMap(map);
+        EXPECT_EQ(map.size(), 1u);
+        EXPECT_EQ(reader->ReadUInt32(), 43u);
+    }
 }
 
 TEST_F(BinaryReaderTest, ByteVectorAcceptsUpToItsCap)
