@@ -7,6 +7,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -108,12 +109,17 @@ void Label::Draw(ZRenderer::Renderer& renderer) const
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4ub(255, 255, 255, 255);
 
-    auto const* first = reinterpret_cast<std::uint8_t const*>(m_Vertices.data());
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, x));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, u));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first + offsetof(Vertex, red));
     glBindTexture(GL_TEXTURE_2D, m_Font->GetTextureName());
-    renderer.DrawQuads(static_cast<int>(m_GlyphCount));
+    // 16-bit indices reach only so many quads per call: a longer label is
+    // drawn in batches.
+    std::uint32_t constexpr batch = ZRenderer::Renderer::MaxQuadsPerDraw;
+    for (std::uint32_t drawn = 0; drawn < m_GlyphCount; drawn += batch) {
+        auto const* first = reinterpret_cast<std::uint8_t const*>(m_Vertices.data() + 4 * std::size_t{drawn});
+        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, x));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, u));
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), first + offsetof(Vertex, red));
+        renderer.DrawQuads(static_cast<int>(std::min(batch, m_GlyphCount - drawn)));
+    }
     glPopMatrix();
 }
 

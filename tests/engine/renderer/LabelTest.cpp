@@ -123,6 +123,32 @@ TEST_F(LabelTest, LabelsWithoutGlyphQuadsDrawNothing)
     }
 }
 
+TEST_F(LabelTest, LabelOfMoreGlyphsThanOneDrawCallTakesIsDrawnWhole)
+{
+    // One quad past what 16-bit indices reach in one call, ending in a glyph
+    // drawn from the second batch.
+    std::string text(std::size_t(ZRenderer::Renderer::MaxQuadsPerDraw), 'H');
+    text += "j";
+    Label label(font, 1.0f);
+    label.SetText(text);
+    label.SetAnchor(1.0f, 0.0f);
+    label.SetPosition(static_cast<float>(Width), 10.0f);
+    GLint depthBefore = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    ASSERT_NO_THROW(label.Draw(GetRenderer()));
+    GLint depthAfter = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    EXPECT_EQ(depthAfter, depthBefore);
+
+    TextTests::ExpectedImage expected(Width, Height);
+    int const last = static_cast<int>(text.size()) - 1;
+    int const origin = Width - static_cast<int>(label.GetSize().x);
+    for (int i = last - Width / advance - 1; i <= last; ++i) {
+        Stamp(expected, text[std::size_t(i)], origin + i * advance, 10, {255, 255, 255});
+    }
+    expected.ExpectMatches(Context().ReadPixels());
+}
+
 TEST_F(LabelTest, OriginIsPositionLessAnchorTimesSizeRoundedHalfAwayFromZero)
 {
     Label label(font, 1.0f);
