@@ -165,6 +165,37 @@ TEST(GlyphAtlas, GlyphsWiderThanTheirCellAreClippedToIt)
     EXPECT_GT(w.advance, 18.0f);
 }
 
+TEST(GlyphAtlas, BitmapsAreCopiedUprightAndUnmirroredIntoTheirCells)
+{
+    GlyphAtlas const atlas(Vera("VeraMono"), 18, "LT", PhoneMaxTextureSize);
+    auto const& layout = atlas.GetLayout();
+    // Ink of one row of a glyph's cell rectangle (row 0 the top), and the
+    // mean column of that ink.
+    auto const rowInk = [&](int code, int row, float* meanColumn = nullptr) {
+        auto const& glyph = atlas.GetGlyphs().at(code);
+        int const x0 = static_cast<int>(glyph.leftU * static_cast<float>(layout.width));
+        int const y0 = static_cast<int>(glyph.topV * static_cast<float>(layout.height));
+        int const columns = static_cast<int>(glyph.right - glyph.left);
+        int const y = row >= 0 ? y0 + row : y0 + static_cast<int>(glyph.top - glyph.bottom) + row;
+        int ink = 0;
+        int weighted = 0;
+        for (int column = 0; column < columns; ++column) {
+            int const coverage = atlas.GetPixels()[std::size_t(y * layout.width + x0 + column)];
+            ink += coverage;
+            weighted += coverage * column;
+        }
+        if (meanColumn != nullptr) {
+            *meanColumn = static_cast<float>(weighted) / static_cast<float>(ink) / static_cast<float>(columns);
+        }
+        return ink;
+    };
+    EXPECT_GT(rowInk('T', 0), 2 * rowInk('T', -1)); // the bar on top
+    EXPECT_GT(rowInk('L', -1), 2 * rowInk('L', 0)); // the foot at the bottom
+    float stem = 0.0f;
+    ASSERT_GT(rowInk('L', 0, &stem), 0);
+    EXPECT_LT(stem, 0.5f); // the stem on the left
+}
+
 TEST(GlyphAtlas, OneLetterSetGetsRecordsForTheLetterSpaceAndQuestionMarkAndTwoCells)
 {
     GlyphAtlas const atlas(Vera("VeraMono"), 18, "A", PhoneMaxTextureSize);
