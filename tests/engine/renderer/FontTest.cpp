@@ -91,4 +91,18 @@ TEST_F(FontTest, TooLargeAPixelSizeIsRefused)
     }
 }
 
+TEST(FontWithoutGL, FontIsRefusedWhenNoTextureNameCanBeMade)
+{
+    // With no current GL context no texture name is made. The name is taken
+    // from the root, as no engine is there to give a resource path.
+    ASSERT_EQ(ZEngine::Engine::GetInstance(), nullptr);
+    std::string const name = std::string(TextTests::VeraFolder + 1) + "/Vera.ttf";
+    try {
+        Font::Get(name, 18, "abc");
+        ADD_FAILURE() << "no exception";
+    } catch (ZUtil::OpenGLESException const& e) {
+        EXPECT_STREQ(e.what(), "OpenGLESException");
+    }
+}
+
 } // namespace
