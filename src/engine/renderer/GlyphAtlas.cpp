@@ -178,9 +178,10 @@ GlyphAtlas::GlyphAtlas(std::string const& path, int pixelSize, std::string const
         if (FT_Load_Char(face.Get(), FreeTypeCharCode(code), FT_LOAD_RENDER) != 0) {
             continue;
         }
+        FT_UInt const index = glyphIndices.at(code);
         for (auto const& [other, otherIndex] : glyphIndices) {
             FT_Vector delta{};
-            if (FT_Get_Kerning(face.Get(), glyphIndices[code], otherIndex, FT_KERNING_DEFAULT, &delta) == 0) {
+            if (FT_Get_Kerning(face.Get(), index, otherIndex, FT_KERNING_DEFAULT, &delta) == 0) {
                 m_Kerning[{code, other}] = FromFixed26Dot6(delta.x);
             }
         }
