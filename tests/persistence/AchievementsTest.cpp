@@ -57,7 +57,10 @@ TEST_F(AchievementsStore, MigratesEveryOlderVersionToTheCurrentSchema)
         // Committed: another connection sees the schema while the store is open.
         EXPECT_EQ(SqliteProbe::UserVersion(file), 2);
         EXPECT_EQ(SqliteProbe::Query(file, "SELECT name, state FROM achievements;"), c.achievements);
-        EXPECT_EQ(SqliteProbe::SqliteProgram(file, ".tables"), "achievements  scores      \n");
+        EXPECT_EQ(SqliteProbe::SqliteProgram(file, ".schema"),
+                  "CREATE TABLE achievements(name\t\tSTRING\tUNIQUE NOT NULL,state\t\tINT\t\tNOT NULL);\n"
+                  "CREATE TABLE scores(name\t\tSTRING\tUNIQUE NOT NULL,value\t\tINT\t\tNOT NULL,"
+                  "state\t\tINT\t\tNOT NULL);\n");
         EXPECT_EQ(SqliteProbe::SqliteProgram(file, "PRAGMA integrity_check;"), "ok\n");
     }
 }

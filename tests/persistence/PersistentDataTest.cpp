@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -242,6 +244,40 @@ TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
     auto data = Open();
     EXPECT_EQ(data->GetInt("committed", 0), 1);
     EXPECT_EQ(data->GetInt("uncommitted/0", -1), -1);
+}
+
+TEST_F(Dictionary, WritesAfterACommitWhoseNewBeginFailedWaitForTheNextCommit)
+{
+    struct Case {
+        char const* name;
+        std::function<void(PersistentData&)> write;
+    } const cases[] = {
+        {"set", [](PersistentData& data) { data.SetInt("k", 2, OnConflict::MaxInt, true); }},
+        {"merge", [](PersistentData& data) { data.Merge({{"k", "9"}}); }},
+        {"clear", [](PersistentData& data) { data.Clear(); }},
+        {"take pending", [](PersistentData& data) {
+             PersistentData::Pairs pairs;
+             data.TakePending(pairs);
+         }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        std::string const file = dir.File("persistent-data.db");
+        {
+            std::unique_ptr<PersistentData> data;
+            sqlite3* const connection = SqliteProbe::ConnectionOpenedBy(
+                [&] { data = std::make_unique<PersistentData>(dir.Path().string()); });
+            ASSERT_NE(connection, nullptr);
+            data->SetInt("k", 1, OnConflict::MaxInt, true);
+            SqliteProbe::DenyBegin(connection, true);
+            EXPECT_THROW(data->Commit(), SQLite3::SQLite3Exception); // committed, then no new begin
+            SqliteProbe::DenyBegin(connection, false);
+            c.write(*data);
+        } // gone without another commit
+        EXPECT_EQ(SqliteProbe::Query(file, "SELECT key, value, onColflict, pending FROM persistent_dictionary;"),
+                  (Rows{{"k", "1", "2", "1"}}));
+    }
 }
 
 TEST_F(Dictionary, TakePendingHandsOutPendingKeysWithAPolicyAndClearsEveryFlag)

@@ -188,15 +188,6 @@ TEST_F(SQLite3Wrapper, OtherWritersGetBusyWhileTheTransactionStands)
     EXPECT_THROW(Transaction second(m_Path), SQLite3Exception);
 }
 
-namespace {
-
-int DenyBegin(void*, int action, char const* operation, char const*, char const*, char const*)
-{
-    return action == SQLITE_TRANSACTION && std::string(operation) == "BEGIN" ? SQLITE_DENY : SQLITE_OK;
-}
-
-} // namespace
-
 TEST_F(SQLite3Wrapper, FailedBeginAfterCommitNeverLetsAWriteAutocommit)
 {
     {
@@ -205,10 +196,10 @@ TEST_F(SQLite3Wrapper, FailedBeginAfterCommitNeverLetsAWriteAutocommit)
         db->Execute("CREATE TABLE t(a INT);");
         transaction.Commit();
 
-        sqlite3_set_authorizer(db->GetHandle(), &DenyBegin, nullptr);
+        SqliteProbe::DenyBegin(db->GetHandle(), true);
         EXPECT_THROW(transaction.Commit(), SQLite3Exception); // the commit went through, the begin did not
         EXPECT_FALSE(transaction.IsOpen());
-        sqlite3_set_authorizer(db->GetHandle(), nullptr, nullptr);
+        SqliteProbe::DenyBegin(db->GetHandle(), false);
 
         transaction.EnsureOpen(); // what owners call before each write
         EXPECT_TRUE(transaction.IsOpen());

@@ -39,6 +39,21 @@ int Collect(void* out, int columns, char** values, char**)
     return 0;
 }
 
+sqlite3* g_FirstOpened = nullptr;
+
+int RememberFirstOpened(sqlite3* connection, char**, sqlite3_api_routines const*)
+{
+    if (g_FirstOpened == nullptr) {
+        g_FirstOpened = connection;
+    }
+    return SQLITE_OK;
+}
+
+int RefuseBegin(void*, int action, char const* operation, char const*, char const*, char const*)
+{
+    return action == SQLITE_TRANSACTION && std::string(operation) == "BEGIN" ? SQLITE_DENY : SQLITE_OK;
+}
+
 } // namespace
 
 int TryExec(std::string const& path, std::string const& sql)
@@ -98,6 +113,28 @@ std::string SqliteProgram(std::string const& path, std::string const& sql)
         output += "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
     return output;
+}
+
+sqlite3* ConnectionOpenedBy(std::function<void()> const& open)
+{
+    auto const entryPoint = reinterpret_cast<void (*)()>(&RememberFirstOpened);
+    g_FirstOpened = nullptr;
+    sqlite3_auto_extension(entryPoint);
+    try {
+        open();
+    } catch (...) {
+        sqlite3_cancel_auto_extension(entryPoint);
+        throw;
+    }
+    sqlite3_cancel_auto_extension(entryPoint);
+    return g_FirstOpened;
+}
+
+void DenyBegin(sqlite3* connection, bool deny)
+{
+    // Setting an authorizer expires the prepared statements, so even an
+    // already prepared BEGIN meets it on its next run.
+    sqlite3_set_authorizer(connection, deny ? &RefuseBegin : nullptr, nullptr);
 }
 
 } // namespace SqliteProbe

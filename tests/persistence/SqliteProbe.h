@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 // Looks at a database file through a connection of its own, independent of
 // the wrapper under test: builds fixtures and reads back what was stored.
@@ -19,5 +22,11 @@ int UserVersion(std::string const& path);
 // What the sqlite3 command-line program prints for sql on the file (its
 // standard output; "exit N" appended when it does not exit with 0).
 std::string SqliteProgram(std::string const& path, std::string const& sql);
+
+// Runs open and returns the first SQLite connection it opened (nullptr when
+// none), so that a test can reach the connection inside an object under test.
+sqlite3* ConnectionOpenedBy(std::function<void()> const& open);
+// While deny is set, every BEGIN on the connection fails (SQLITE_AUTH).
+void DenyBegin(sqlite3* connection, bool deny);
 
 } // namespace SqliteProbe
