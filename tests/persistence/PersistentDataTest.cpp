@@ -137,6 +137,48 @@ TEST_F(Dictionary, OlderFilesMigrateStepByStep)
     }
 }
 
+TEST_F(Dictionary, EveryOldLevelIdInTheKeysGivesWayToItsNewId)
+{
+    struct IdChange {
+        char const* oldId;
+        char const* newId;
+    } const changes[] = {
+        {"4e1691c109638", "6838399004045653085"},
+        {"4e1691c455e67", "1065014185637269516"},
+        {"4e1691c246491", "5100914154076244783"},
+        {"4e1691c1edbc2", "1897451970646878057"},
+        {"4e1691c292558", "1066389851804853660"},
+        {"4e1691c2e0915", "11666231891817675739"},
+        {"4e1691c3360fb", "13151310487044325505"},
+        {"4e1691c3824b6", "4412182657474862604"},
+        {"4e2e711229c024e2e711229c5d", "15974012089803411243"},
+        {"0ac2a044756b0a5a207c629fbe075d22-1311641347776-724-20-d0918418-237f-499b-7499-0c46aa7cb3c8",
+         "3442460187460865148"},
+        {"a7c5805ca957668f75633ec30e4cb8d9-1310967448376-702-0-f8704b59-83a6-8997-a932-d31f67284680",
+         "3682577195148464396"},
+        {"0ac2a044756b0a5a207c629fbe075d22-1310964945546-792-19-e054b4e7-a14a-2d66-59d2-10bef099c832",
+         "17830145214697761354"},
+        {"a7c5805ca957668f75633ec30e4cb8d9-1311563268953-44-93-ecd3d8e6-dbed-fe8f-54b6-ae3f17a012eb",
+         "13052395652604067555"},
+        {"a7c5805ca957668f75633ec30e4cb8d9-1311055199294-83-0-204aea69-4747-b05a-1d1f-c53211ef3a44",
+         "5687107557475985288"},
+        {"4e2e7112457ab4e2e7112457ff", "10756198405680061017"},
+        {"4e2e711260c454e2e711260c99", "8315980062923458623"},
+        {"4e2e71127c45c4e2e71127c4b1", "11491836511846746094"},
+    };
+    std::string setUp = kVersion0Table;
+    Rows expected;
+    for (auto const& change : changes) {
+        setUp += "INSERT INTO persistent_dictionary VALUES ('tobo-stats/" + std::string(change.oldId) +
+                 "/coin-count', '1');";
+        expected.push_back({"tobo-stats/" + std::string(change.newId) + "/coin-count"});
+    }
+    SqliteProbe::Exec(m_File, setUp + "PRAGMA user_version = 1;");
+    Open();
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT key FROM persistent_dictionary ORDER BY key;"), expected);
+}
+
 TEST_F(Dictionary, SettersStoreTheTextFormsAndGettersFallBackOnWhatDoesNotRead)
 {
     auto data = Open();
