@@ -12,8 +12,12 @@ namespace ZAudio {
 namespace {
 
 constexpr std::size_t BufferCount = 4;
+// A chunk holds about a tenth of a second. The rate comes from the file's
+// header, so the chunk is bounded: a forged rate must not size the buffers.
+constexpr int MinChunkFrames = 1024;
+constexpr int MaxChunkFrames = 32768;
 // How often the stream thread tops up the queue; well inside the queue's
-// length, which is four chunks of a tenth of a second each.
+// length of four chunks.
 constexpr auto ServicePeriod = std::chrono::milliseconds(10);
 
 } // namespace
@@ -40,7 +44,7 @@ StreamingMusicPlayer::StreamingMusicPlayer(std::shared_ptr<OpenALContext> output
     , m_File(std::move(file))
     , m_Loops(loops)
     , m_Format(m_File->GetChannels() > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16)
-    , m_ChunkFrames(std::max(1024, m_File->GetSampleRate() / 10))
+    , m_ChunkFrames(std::clamp(m_File->GetSampleRate() / 10, MinChunkFrames, MaxChunkFrames))
     , m_LoopsLeft(loops)
     , m_Chunk(static_cast<std::size_t>(m_ChunkFrames) * m_File->GetChannels())
 {

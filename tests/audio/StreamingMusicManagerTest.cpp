@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 using AssetWriter::SoundFormat;
 using AssetWriter::WriteSoundFile;
@@ -185,6 +191,31 @@ TEST_F(StreamingMusicManagerTest, TrackPlaysOnceOrLoopsAsAsked)
         return wrapped;
     }));
     EXPECT_TRUE(Current()->IsSounding());
+}
+
+TEST_F(StreamingMusicManagerTest, AnAbsurdSampleRateInTheHeaderDoesNotSizeTheStreamBuffers)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    // A short stereo WAV whose header claims the largest sample rate.
+    WriteSoundFile(m_Dir.File("short.wav"), SoundFormat::Wav, 2, 8000, 800);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(m_Dir.File("short.wav"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::int32_t const rate = INT_MAX;
+    std::memcpy(bytes.data() + 24, &rate, sizeof rate);
+    std::ofstream(m_Dir.File("forged.wav"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    auto const heapInUse = [] {
+        struct mallinfo2 const info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    std::size_t const before = heapInUse();
+    EXPECT_TRUE(m_Music->Play(m_Dir.File("forged.wav"), 0));
+    EXPECT_LT(heapInUse(), before + 16 * 1024 * 1024);
 }
 
 TEST_F(StreamingMusicManagerTest, MusicLeavesTheSoundManagersContextCurrent)
