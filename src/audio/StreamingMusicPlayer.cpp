@@ -90,8 +90,10 @@ bool StreamingMusicPlayer::Play()
     if (m_Queued.empty()) {
         return false;
     }
-    alGetError();
+    // A volume OpenAL refuses keeps the gain it had; only a refused start
+    // means the track cannot play.
     alSourcef(m_Source->Get(), AL_GAIN, m_Volume);
+    alGetError();
     alSourcePlay(m_Source->Get());
     if (alGetError() != AL_NO_ERROR) {
         return false;

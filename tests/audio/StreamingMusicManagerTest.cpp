@@ -172,6 +172,21 @@ TEST_F(StreamingMusicManagerTest, VolumeBelongsToTheCurrentTrackOnly)
     EXPECT_EQ(Current(), nullptr);
 }
 
+TEST_F(StreamingMusicManagerTest, AVolumeOutOfRangeDoesNotStopTheTrackFromPlaying)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    ASSERT_TRUE(m_Music->Play(Track("level.ogg", 5.0), -1));
+    m_Music->SetVolume(-1.0f);
+
+    testing::internal::CaptureStdout();
+    m_MainThread.RunPending();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(Current()->IsSounding());
+    // Kept streaming past the first queued chunks.
+    EXPECT_TRUE(Eventually([&] { return Current()->GetPosition() > 0.6; }));
+}
+
 TEST_F(StreamingMusicManagerTest, TrackPlaysOnceOrLoopsAsAsked)
 {
     StartSession();
