@@ -13,12 +13,15 @@ using AssetWriter::WriteSoundFile;
 
 namespace {
 
+constexpr std::int64_t LongFrames = 60 * 8000;
+
 class OpenALSoundManagerTest : public testing::Test {
 protected:
     OpenALSoundManagerTest()
     {
-        // Two seconds: long enough to stay playing for the whole test.
-        WriteSoundFile(m_Dir.File("long.wav"), SoundFormat::Wav, 1, 8000, 16000);
+        // A minute: voices must still be playing when a test looks at them,
+        // however long a busy machine keeps the test from running.
+        WriteSoundFile(m_Dir.File("long.wav"), SoundFormat::Wav, 1, 8000, LongFrames);
         m_Sounds.LoadSample("long", m_Dir.File("long.wav"));
     }
 
@@ -169,7 +172,7 @@ TEST_F(OpenALSoundManagerTest, FailedLoadsThrowAndLeaveTheSamplesAsTheyWere)
 
     EXPECT_FALSE(m_Sounds.HasSample("new"));
     EXPECT_EQ(static_cast<ALuint>(VoiceInt(0, AL_BUFFER)), buffer);
-    EXPECT_EQ(BufferInt(buffer, AL_SIZE), 16000 * 2);
+    EXPECT_EQ(BufferInt(buffer, AL_SIZE), LongFrames * 2);
 }
 
 TEST_F(OpenALSoundManagerTest, ContextClearedByTheSessionIsMadeCurrentAgainBeforeUse)
