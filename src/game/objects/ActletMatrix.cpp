@@ -39,13 +39,15 @@ constexpr std::uint32_t NodeFlags = GeometryFlags | ChangeFlags::ZIndex;
 constexpr float MaxCells = static_cast<float>(ZRenderer::Renderer::MaxQuadsPerDraw);
 
 // Cells along one axis: the span over the cell size rounded, at least one.
+// A reversed rectangle, however wide, also gets one: its count is raised
+// before it becomes an int, which it could not hold.
 int CellsAlong(float halfSize, float cellHalfSize)
 {
     float const cells = RoundHalfAwayFromZero(halfSize / cellHalfSize);
     if (!(cells <= MaxCells)) { // also catches NaN
         throw ZUtil::InvalidDataException("An actlet matrix needs more cells than it can draw.");
     }
-    return std::max(1, static_cast<int>(cells));
+    return static_cast<int>(std::max(1.0f, cells));
 }
 
 } // namespace

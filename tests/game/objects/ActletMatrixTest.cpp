@@ -30,7 +30,8 @@ TEST_F(ActletMatrixTest, TheGridIsTheRectangleOverTheActletSizeRoundedWithAtLeas
         int rows;
     };
     for (Case const c : {Case{Box(0, 0, 96, 32), 3, 1}, Case{Box(0, 0, 80, 32), 3, 1}, Case{Box(0, 0, 16, 16), 1, 1},
-                         Case{Box(5, 5, 5, 5), 1, 1}, Case{Box(0, 0, 96, 64), 3, 2}}) {
+                         Case{Box(5, 5, 5, 5), 1, 1}, Case{Box(0, 0, 96, 64), 3, 2},
+                         Case{Box(0, 0, -1e30f, 32), 1, 1}}) { // reversed and far wider than an int counts
         auto matrix = Spawn(c.bounds);
         EXPECT_EQ(matrix->GetCellCount(), c.columns * c.rows)
             << c.bounds.upperBound.x << " by " << c.bounds.upperBound.y;
