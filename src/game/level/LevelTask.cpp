@@ -70,7 +70,16 @@ std::shared_ptr<IObject> LevelTask::SpawnObject(std::shared_ptr<ObjectData const
     if (!object) {
         return nullptr;
     }
-    object->Initialise();
+    try {
+        object->Initialise();
+    } catch (...) {
+        // A camera that failed to initialise is in no list and must not be
+        // left behind as the active camera either.
+        if (m_ActiveCamera == object) {
+            m_ActiveCamera.reset();
+        }
+        throw;
+    }
     m_Pending.push_back(object);
     return object;
 }

@@ -57,6 +57,15 @@ public:
     }
 };
 
+class BrokenProbe : public App::Behaviour<App::IObject> {
+public:
+    BrokenProbe(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
+        : Behaviour(id, data)
+    {
+        throw ZUtil::InvalidDataException("broken");
+    }
+};
+
 ObjectRecord Probe(std::string const& name, std::map<std::string, std::string> extra = {})
 {
     ObjectRecord record;
@@ -73,6 +82,7 @@ protected:
         g_Started.clear();
         m_Fixture.Registry().Register<StartProbe>("StartProbe");
         m_Fixture.Registry().Register<OtherProbe>("OtherProbe");
+        m_Fixture.Registry().Register<BrokenProbe>("BrokenProbe");
     }
 
     App::LevelTask& Level() { return m_Fixture.Level(); }
@@ -116,6 +126,21 @@ TEST_F(LevelTaskTest, TheFirstCameraMadeBecomesTheActiveCamera)
     auto second = m_Fixture.Spawn<App::Camera>(Probe("second"));
     EXPECT_EQ(Level().GetActiveCamera(), first);
     EXPECT_NE(second, nullptr);
+}
+
+TEST_F(LevelTaskTest, ACameraThatFailsToInitialiseIsNeitherListedNorTheActiveCamera)
+{
+    ObjectRecord broken;
+    broken.type = App::ObjectType::Camera;
+    broken.behaviours = {{0, "BrokenProbe", {}}};
+    EXPECT_THROW(m_Fixture.Spawn(broken), ZUtil::InvalidDataException);
+    EXPECT_FALSE(Level().GetActiveCamera()) << "a camera that failed is the active camera";
+    Level().StartPendingObjects();
+    EXPECT_TRUE(Level().GetObjects().empty());
+
+    // The next camera made becomes the active camera instead.
+    auto camera = m_Fixture.Spawn<App::Camera>(Probe("camera"));
+    EXPECT_EQ(Level().GetActiveCamera().get(), camera.get());
 }
 
 TEST_F(LevelTaskTest, PendingObjectsStartInBatchesAndObjectsMadeWhileStartingStartInTheSameCall)
