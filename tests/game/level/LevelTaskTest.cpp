@@ -18,6 +18,8 @@ using AssetWriter::ObjectRecord;
 namespace {
 
 std::vector<std::string> g_Started;
+// How many live objects the level had as each probe started.
+std::vector<std::size_t> g_LiveAtStart;
 
 // Journals its start under its "name" property; with "spawn" set, it spawns
 // an object of that name from its start.
@@ -31,6 +33,7 @@ public:
     void OnStart() override
     {
         g_Started.push_back(GetProperties().GetString("name", "?"));
+        g_LiveAtStart.push_back(m_Level->GetObjects().size());
         std::string const spawn = GetProperties().GetString("spawn", "");
         if (!spawn.empty()) {
             ObjectRecord record;
@@ -80,6 +83,7 @@ protected:
     LevelTaskTest()
     {
         g_Started.clear();
+        g_LiveAtStart.clear();
         m_Fixture.Registry().Register<StartProbe>("StartProbe");
         m_Fixture.Registry().Register<OtherProbe>("OtherProbe");
         m_Fixture.Registry().Register<BrokenProbe>("BrokenProbe");
@@ -159,6 +163,8 @@ TEST_F(LevelTaskTest, PendingObjectsStartInBatchesAndObjectsMadeWhileStartingSta
 
     Level().StartPendingObjects();
     EXPECT_EQ(g_Started, (std::vector<std::string>{"a", "b", "quiet", "c"}));
+    // A batch is live before its first object starts, so starts find one another.
+    EXPECT_EQ(g_LiveAtStart, (std::vector<std::size_t>{3, 3, 3, 4}));
     ASSERT_EQ(Level().GetObjects().size(), 4u);
     EXPECT_EQ(Level().GetObjects()[2], quiet);
     EXPECT_EQ(ProbeOf(Level().GetObjects()[3])->GetProperties().GetString("name", ""), "c");
