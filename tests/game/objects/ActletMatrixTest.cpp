@@ -68,6 +68,27 @@ TEST_F(ActletMatrixTest, CellsSharingAnAnimationAdvanceItOncePerFrame)
     EXPECT_NE(shared->GetCurrentFrame().texture, first);
 }
 
+TEST_F(ActletMatrixTest, ARedrawFollowsTheCellsAnimationUnlessTheMatrixOrItsLayerIsPaused)
+{
+    auto matrix = Spawn(Box(0, 0, 32, 32), {{"defaultAnimation", "13"}});
+    DrawScene();
+    EXPECT_EQ(PixelAt(24, 16), SpriteScene::RedPixel);
+
+    matrix->SetPaused(true);
+    matrix->EarlyUpdate(Frame(0.06f));
+    matrix->SetPaused(false);
+    m_Level->Layer()->PushPaused(true);
+    matrix->EarlyUpdate(Frame(0.06f));
+    m_Level->Layer()->PopPaused();
+    DrawScene();
+    EXPECT_EQ(PixelAt(24, 16), SpriteScene::RedPixel) << "a paused matrix animated";
+
+    matrix->EarlyUpdate(Frame(0.15f)); // into the second frame: the left half only
+    DrawScene();
+    EXPECT_EQ(PixelAt(8, 16), SpriteScene::RedPixel);
+    EXPECT_EQ(PixelAt(24, 16), SpriteScene::Clear);
+}
+
 TEST_F(ActletMatrixTest, DrawsItsShownCellsFromTheSetsFirstTexture)
 {
     auto matrix = Spawn(Box(0, 0, 48, 16), {{"actletWidth", "16"}, {"actletHeight", "16"}});
@@ -110,8 +131,14 @@ TEST_F(ActletMatrixTest, ReportsItsChangesAndRestoresItsCellsAndFields)
     App::SaveState state;
     App::SaveStateScope scope(&state, App::SaveState::RootScope);
     matrix->SaveState(scope);
+    DrawScene();
+    matrix->SetPosition(b2Vec2(32.0f, 48.0f));
+    DrawScene(); // a move redraws the cells where the matrix went
+    EXPECT_EQ(PixelAt(16, 16), SpriteScene::Clear);
+    EXPECT_EQ(PixelAt(16, 48), SpriteScene::RedPixel);
     matrix->SetCellVisible(0, false);
-    matrix->SetPosition(b2Vec2(500.0f, 500.0f));
+    DrawScene();
+    EXPECT_EQ(PixelAt(16, 48), SpriteScene::Clear);
     matrix->SetVisible(false);
     matrix->SetPaused(true);
     EXPECT_EQ(reports->reports, (std::vector<std::uint32_t>{Flags::Position, Flags::Visible, Flags::Paused}));
@@ -123,4 +150,5 @@ TEST_F(ActletMatrixTest, ReportsItsChangesAndRestoresItsCellsAndFields)
     EXPECT_FALSE(matrix->IsPaused());
     DrawScene();
     EXPECT_EQ(PixelAt(16, 16), SpriteScene::RedPixel); // cell 0 is drawn again, where it was
+    EXPECT_EQ(PixelAt(48, 48), SpriteScene::Clear);
 }

@@ -170,9 +170,13 @@ TEST_F(ActorTest, RestoreBringsBackFieldsAndAnimationSilentlyAndMovesTheRenderNo
     App::SaveStateScope scope(&state, App::SaveState::RootScope);
     actor->SaveState(scope);
 
-    actor->SetPosition(b2Vec2(1000.0f, 1000.0f));
+    DrawScene();
+    actor->SetPosition(b2Vec2(48.0f, 48.0f));
     actor->SetZIndex(5);
     actor->SetCurrentAnimation("other", "green");
+    DrawScene(); // a move redraws where the actor went
+    EXPECT_EQ(PixelAt(16, 16), SpriteScene::Clear);
+    EXPECT_EQ(PixelAt(48, 48), SpriteScene::GreenPixel);
     auto reports = RecorderOf(*actor);
     reports->reports.clear();
     actor->RestoreState(scope);
@@ -181,7 +185,14 @@ TEST_F(ActorTest, RestoreBringsBackFieldsAndAnimationSilentlyAndMovesTheRenderNo
     EXPECT_EQ(actor->GetPosition(), b2Vec2(16.0f, 16.0f));
     EXPECT_EQ(actor->GetZIndex(), 0);
     EXPECT_EQ(actor->GetCurrentAnimation(), actor->GetAnimationInstance("defaultAnimation", SpriteScene::Red));
+    DrawScene();
+    EXPECT_EQ(PixelAt(16, 16), SpriteScene::RedPixel);
+    EXPECT_EQ(PixelAt(48, 48), SpriteScene::Clear);
+
     // Culled by its node's bounds: drawn only if the node came back with the actor.
+    actor->SetPosition(b2Vec2(1000.0f, 1000.0f));
+    DrawScene();
+    actor->RestoreState(scope);
     DrawScene();
     EXPECT_EQ(PixelAt(16, 16), SpriteScene::RedPixel);
 }

@@ -26,14 +26,23 @@ namespace SpriteScene {
 
 // Animation sets of the scene, by class id.
 inline constexpr std::uint64_t ColourSet = 1;
-// Clips of the colour set: solid red, solid green, and "blink" (red 0.1 s, then green 0.1 s).
+// Clips of the colour set: solid red, solid green, "blink" (red 0.1 s, then
+// green 0.1 s) and "shrink" (red over the whole box 0.1 s, then over its left half 0.1 s).
 inline constexpr std::uint64_t Red = 10;
 inline constexpr std::uint64_t Green = 11;
 inline constexpr std::uint64_t Blink = 12;
+inline constexpr std::uint64_t Shrink = 13;
 
 inline TestSupport::Pixel const RedPixel(255, 0, 0, 255);
 inline TestSupport::Pixel const GreenPixel(0, 255, 0, 255);
 inline TestSupport::Pixel const Clear(0, 0, 0, 0);
+
+inline App::AnimationFrame LeftHalfFrame(std::int32_t textureIndex, std::uint32_t duration)
+{
+    App::AnimationFrame frame = AssetWriter::FullFrame(textureIndex, duration);
+    frame.quad[2] = 0.5f;
+    return frame;
+}
 
 inline AssetWriter::TextureRecord SolidTexture(unsigned char r, unsigned char g, unsigned char b)
 {
@@ -74,7 +83,8 @@ protected:
         set.textures = {SolidTexture(255, 0, 0), SolidTexture(0, 255, 0)};
         set.clips = {{Red, "red", 10, {AssetWriter::FullFrame(0, 1)}, {}},
                      {Green, "green", 10, {AssetWriter::FullFrame(1, 1)}, {}},
-                     {Blink, "blink", 10, {AssetWriter::FullFrame(0, 1), AssetWriter::FullFrame(1, 1)}, {}}};
+                     {Blink, "blink", 10, {AssetWriter::FullFrame(0, 1), AssetWriter::FullFrame(1, 1)}, {}},
+                     {Shrink, "shrink", 10, {AssetWriter::FullFrame(0, 1), LeftHalfFrame(0, 1)}, {}}};
         AssetWriter::SaveAnimationSet(m_Bundle.Path().string(), ColourSet, set);
 
         m_Level = std::make_unique<TestSupport::LevelFixture>();
