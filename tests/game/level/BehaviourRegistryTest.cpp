@@ -1,11 +1,23 @@
 #include "game/level/BehaviourRegistry.h"
+#include "game/objects/BackgroundBehaviour.h"
 #include "game/objects/Behaviour.h"
+#include "game/objects/BoxGroupPhysicsBehaviour.h"
+#include "game/objects/BoxPhysicsBehaviour.h"
+#include "game/objects/CirclePhysicsBehaviour.h"
+#include "game/objects/FollowCameraBehaviour.h"
+#include "game/objects/FollowObjectBehaviour.h"
+#include "game/objects/PanBehaviour.h"
+#include "game/objects/ParticleDefSettings.h"
 
+#include "engine/core/InputHelper.h"
 #include "engine/util/Exceptions.h"
 
 #include "support/LevelFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <typeindex>
+#include <typeinfo>
 
 namespace {
 
@@ -83,4 +95,26 @@ TEST(BehaviourRegistry, EmptyDataIsRefused)
 {
     App::BehaviourRegistry registry;
     EXPECT_THROW(registry.Create(1, nullptr, nullptr), ZUtil::ArgumentNullException);
+}
+
+TEST(BehaviourRegistry, TheGameRegistersEachBehaviourClassUnderItsOwnName)
+{
+    TestSupport::LevelFixture fixture;
+    App::RegisterGameBehaviours(fixture.Registry());
+    std::pair<char const*, std::type_index> const registrations[] = {
+        {"BackgroundBehaviour", typeid(App::BackgroundBehaviour)},
+        {"BoxGroupPhysicsBehaviour", typeid(App::BoxGroupPhysicsBehaviour)},
+        {"BoxPhysicsBehaviour", typeid(App::BoxPhysicsBehaviour)},
+        {"CirclePhysicsBehaviour", typeid(App::CirclePhysicsBehaviour)},
+        {"FollowCameraBehaviour", typeid(App::FollowCameraBehaviour)},
+        {"FollowObjectBehaviour", typeid(App::FollowObjectBehaviour)},
+        {"InputHelper", typeid(App::InputHelper)},
+        {"PanBehaviour", typeid(App::PanBehaviour)},
+        {"ParticleDefSettings", typeid(App::ParticleDefSettings)},
+    };
+    for (auto const& [name, type] : registrations) {
+        std::shared_ptr<App::IBehaviour> made = fixture.Registry().Create(1, Data(name), &fixture.Level());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(std::type_index(typeid(*made)), type) << name;
+    }
 }
