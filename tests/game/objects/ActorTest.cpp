@@ -13,6 +13,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -161,6 +162,37 @@ TEST_F(ActorTest, APausedActorAnimatesOnlyWhenItAnimatesWhilePaused)
         bool const moved = actor->GetCurrentAnimation()->GetCurrentFrame().texture != firstTexture;
         EXPECT_EQ(moved, animateWhilePaused) << "animateWhilePaused " << animateWhilePaused;
     }
+}
+
+TEST_F(ActorTest, ARandomizedAnimationStartsAtARandomSpeedAndTimeDrawnFromTheLevel)
+{
+    struct Playback {
+        float speed;
+        float time;
+    };
+    auto playbackOf = [&](std::map<std::string, std::string> properties) {
+        properties["defaultAnimation"] = "12";
+        App::SaveState state;
+        App::SaveStateScope scope(&state, App::SaveState::RootScope);
+        Spawn(Box(0, 0, 8, 8), properties)->GetCurrentAnimation()->SaveState(scope);
+        return Playback{scope.Get<float>(ZUtil::Keys::sped), scope.Get<float>(ZUtil::Keys::time)};
+    };
+
+    Playback const plain = playbackOf({});
+    EXPECT_EQ(plain.speed, 1.0f);
+    EXPECT_EQ(plain.time, 0.0f);
+    std::vector<float> times;
+    for (int i = 0; i < 4; ++i) {
+        Playback const random = playbackOf({{"randomizeAnimation", "1"}});
+        EXPECT_GE(random.speed, 0.5f);
+        EXPECT_LT(random.speed, 1.5f);
+        EXPECT_GE(random.time, 0.0f);
+        EXPECT_LT(random.time, 0.2f); // the end time of "blink"
+        times.push_back(random.time);
+    }
+    // One engine for the level: every actor draws new numbers.
+    std::sort(times.begin(), times.end());
+    EXPECT_EQ(std::unique(times.begin(), times.end()), times.end());
 }
 
 TEST_F(ActorTest, RestoreBringsBackFieldsAndAnimationSilentlyAndMovesTheRenderNode)
