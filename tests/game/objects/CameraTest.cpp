@@ -6,6 +6,7 @@
 #include "engine/util/BinaryReader.h"
 #include "engine/util/SaveState.h"
 
+#include "assetwriter/LevelLayerWriter.h"
 #include "support/GLTest.h"
 #include "support/LevelFixture.h"
 
@@ -29,13 +30,17 @@ struct LayerSetup {
 // A layer read from its level-stream record.
 std::shared_ptr<App::LevelLayer> MakeLayer(App::LevelTask& level, LayerSetup const& setup)
 {
+    AssetWriter::LevelLayerRecord record;
+    record.id = 3;
+    record.parallax[0] = setup.parallax.x;
+    record.parallax[1] = setup.parallax.y;
+    record.scrollExtent[0] = setup.scrollExtent.x;
+    record.scrollExtent[1] = setup.scrollExtent.y;
+    record.designSize[0] = setup.designSize.x;
+    record.designSize[1] = setup.designSize.y;
+    record.usesDesignSize = setup.usesDesignSize ? 1 : 0;
     AssetWriter::StreamWriter stream;
-    stream.WriteUInt64(3);
-    for (b2Vec2 const& pair : {setup.parallax, setup.scrollExtent, setup.designSize}) {
-        stream.WriteFloat(pair.x).WriteFloat(pair.y);
-    }
-    stream.WriteUInt32(1).WriteUInt32(1).WriteUInt32(setup.usesDesignSize ? 1 : 0);
-    stream.WriteUInt64(0);
+    AssetWriter::WriteLevelLayer(stream, record);
     auto const& bytes = stream.GetBytes();
     ZUtil::BinaryReader reader(std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end())));
     return std::make_shared<App::LevelLayer>(&level, reader);
