@@ -17,6 +17,7 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <map>
 
 namespace App {
@@ -165,7 +166,12 @@ void TextObject::SetText(boost::format const& text) { SetText(text.str()); }
 
 void TextObject::SetColour(float red, float green, float blue, float alpha)
 {
-    auto const toByte = [](float component) { return static_cast<std::uint8_t>(component * 255.0f); };
+    // Callers compute these (fades, blinks); a value past 0..1 must not wrap
+    // round the byte, so it is held at the nearer limit first.
+    auto const toByte = [](float component) {
+        float const limited = component > 0.0f ? std::min(component, 1.0f) : 0.0f;
+        return static_cast<std::uint8_t>(limited * 255.0f);
+    };
     m_Colour = Colour(toByte(red), toByte(green), toByte(blue), toByte(alpha));
     UpdateLayout();
 }

@@ -55,7 +55,8 @@ public:
     void SetText(std::string const& text);
     void SetText(boost::format const& text);
     std::string const& GetText() const { return m_Text; }
-    // Components 0..1, stored as bytes (truncated).
+    // Components 0..1, stored as bytes (truncated); a component above 1
+    // gives 255, one below 0 (or not a number) gives 0.
     void SetColour(float red, float green, float blue, float alpha);
     Colour const& GetColour() const { return m_Colour; }
     // Invisible text stays in its render layer but draws nothing.

@@ -10,6 +10,7 @@
 #include <boost/format.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace FxTests;
@@ -112,6 +113,8 @@ TEST_F(TextObjectTest, ColourIsAlwaysOpaqueFromDataAndTruncatedToBytesFromCode)
     EXPECT_EQ(Text({})->GetColour(), TextObject::Colour(255, 255, 255, 255));
     text->SetColour(1.0f, 1.0f, 1.0f, 0.5f);
     EXPECT_EQ(text->GetColour(), TextObject::Colour(255, 255, 255, 127));
+    text->SetColour(1.5f, -0.25f, 0.999f, std::nanf(""));
+    EXPECT_EQ(text->GetColour(), TextObject::Colour(255, 0, 254, 0)) << "components outside 0..1 end at the nearer limit";
 }
 
 TEST_F(TextObjectTest, SingleLineSitsWithItsAnchorPointOnTheSameFractionOfTheBox)
