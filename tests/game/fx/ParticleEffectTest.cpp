@@ -49,8 +49,8 @@ int LiveCount(ParticleEffect const& effect)
     return live;
 }
 
-// Effects of template 20, whose animation set holds a white texture and the
-// one-frame clip 5.
+// Effects of template 20, whose animation set holds a white texture, the
+// one-frame clip 5 and the two-frame clip 6.
 class ParticleEffectTest : public FxLevelTest {
 protected:
     ParticleEffectTest()
@@ -61,7 +61,12 @@ protected:
         white.levels.push_back(AssetWriter::SolidLevel(0x1908, 0x1401, 4, 4, {255, 255, 255, 255}));
         AssetWriter::AnimationSetRecord set;
         set.textures = {white};
-        set.clips = {AssetWriter::AnimationClipRecord{5, "spark", 10, {AssetWriter::FullFrame(0, 1)}, {}}};
+        // Clip 6 lasts a second: two frames of half a second, told apart by
+        // the first texture coordinate (0, then 0.5).
+        App::AnimationFrame second = AssetWriter::FullFrame(0, 5);
+        second.texCoords[0] = 0.5f;
+        set.clips = {AssetWriter::AnimationClipRecord{5, "spark", 10, {AssetWriter::FullFrame(0, 1)}, {}},
+                     AssetWriter::AnimationClipRecord{6, "flicker", 10, {AssetWriter::FullFrame(0, 5), second}, {}}};
         AssetWriter::SaveAnimationSet(BundlePath(), EffectClass, set);
     }
 
@@ -247,6 +252,54 @@ TEST_F(ParticleEffectTest, QuadCornersFollowTheFrameAlongTheParticlesAxes)
     b2AABB const bounds = effect->GetBounds();
     EXPECT_LE(bounds.lowerBound.y, 90.0f);
     EXPECT_GE(bounds.upperBound.y, 110.0f) << "the node's bounds hold every quad";
+}
+
+TEST_F(ParticleEffectTest, AlphaRisesUntilTheFadeInEndsAndFallsFromTheFadeOutStart)
+{
+    struct Case {
+        char const* fadeInEnd;
+        char const* fadeOutStart;
+        float age; // of a one-second life
+        float alpha;
+    };
+    Case const cases[] = {
+        {"0.5", "0.5", 0.0f, 0.0f},  {"0.5", "0.5", 0.25f, 0.4f}, {"0.5", "0.5", 0.5f, 0.8f},
+        {"0.5", "0.5", 0.9f, 0.16f}, {"0.2", "0.6", 0.1f, 0.4f},  {"0.2", "0.6", 0.4f, 0.8f},
+        {"0.2", "0.6", 0.7f, 0.6f},
+    };
+    for (Case const& c : cases) {
+        auto effect = Effect({{"emitting", "0"}}, {With(Steady(0.0f, 1.0f), {{"alpha", "0.8"},
+                                                                            {"fadeinEnd", c.fadeInEnd},
+                                                                            {"fadeoutStart", c.fadeOutStart}})});
+        effect->Explode(1);
+        if (c.age > 0.0f) {
+            Frame(1, c.age);
+        }
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(effect->GetVertices()[static_cast<std::size_t>(k)].a, c.alpha, 1e-4f)
+                << c.fadeInEnd << "/" << c.fadeOutStart << " at " << c.age;
+        }
+    }
+}
+
+TEST_F(ParticleEffectTest, AnimationPlaysItsScaleOfCyclesPerLifeFromTheParticlesPhase)
+{
+    // Phase 0.25 + 2 x life fraction, wrapped: the second frame shows for phases 0.5..1.
+    struct Case {
+        float age;
+        float firstU;
+    };
+    for (Case const c : {Case{0.0f, 0.0f}, Case{0.125f, 0.5f}, Case{0.3f, 0.5f}, Case{0.375f, 0.0f}, Case{0.7f, 0.5f}}) {
+        auto effect = Effect({{"emitting", "0"}}, {With(Steady(0.0f, 1.0f), {{"animation", "6"},
+                                                                            {"animationScale", "2"},
+                                                                            {"animationStartMin", "0.25"},
+                                                                            {"animationStartMax", "0.25"}})});
+        effect->Explode(1);
+        if (c.age > 0.0f) {
+            Frame(1, c.age);
+        }
+        EXPECT_EQ(effect->GetVertices()[0].u, c.firstU) << c.age;
+    }
 }
 
 TEST_F(ParticleEffectTest, ScaleAllGrowsParticlesAndTheirSpeedButNotTheBox)
