@@ -28,6 +28,18 @@ std::uint32_t LoadId(PersistentData const& data, std::string const& key)
     return static_cast<std::uint32_t>(data.GetInt(key, 0));
 }
 
+// Joystick bindings hold no joystick number: they count on every joystick.
+template <typename Predicate>
+bool OnAnyJoystick(ZEngine::BufferedJoystickInput const& joystick, Predicate holds)
+{
+    for (std::int32_t j = 0; j < joystick.GetJoystickCount(); ++j) {
+        if (holds(static_cast<std::uint32_t>(j))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void InputVectorNull::Save(PersistentData& data, std::string const& prefix) const
@@ -53,22 +65,12 @@ void InputVectorKey::Save(PersistentData& data, std::string const& prefix) const
 
 bool InputVectorJoyButton::IsDown() const
 {
-    for (std::int32_t j = 0; j < m_Joystick->GetJoystickCount(); ++j) {
-        if (m_Joystick->GetButton(static_cast<std::uint32_t>(j), m_Button).IsDown()) {
-            return true;
-        }
-    }
-    return false;
+    return OnAnyJoystick(*m_Joystick, [this](std::uint32_t j) { return m_Joystick->GetButton(j, m_Button).IsDown(); });
 }
 
 bool InputVectorJoyButton::WasDown() const
 {
-    for (std::int32_t j = 0; j < m_Joystick->GetJoystickCount(); ++j) {
-        if (m_Joystick->GetButton(static_cast<std::uint32_t>(j), m_Button).WasDown()) {
-            return true;
-        }
-    }
-    return false;
+    return OnAnyJoystick(*m_Joystick, [this](std::uint32_t j) { return m_Joystick->GetButton(j, m_Button).WasDown(); });
 }
 
 int InputVectorJoyButton::GetHoldCount() const
@@ -96,26 +98,18 @@ void InputVectorJoyButton::Save(PersistentData& data, std::string const& prefix)
     SaveInt(data, prefix + "/button", static_cast<std::int32_t>(m_Button));
 }
 
-template <typename ReadValue>
-bool InputVectorJoyAxis::InRangeOnAnyJoystick(ReadValue read) const
-{
-    for (std::int32_t j = 0; j < m_Joystick->GetJoystickCount(); ++j) {
-        float const value = read(m_Joystick->GetAxis(static_cast<std::uint32_t>(j), m_Axis));
-        if (m_Minimum <= value && value <= m_Maximum) {
-            return true;
-        }
-    }
-    return false;
-}
+bool InputVectorJoyAxis::InRange(float value) const { return m_Minimum <= value && value <= m_Maximum; }
 
 bool InputVectorJoyAxis::IsDown() const
 {
-    return InRangeOnAnyJoystick([](ZEngine::BufferedJoystickInput::AxisState const& s) { return s.GetValue(); });
+    return OnAnyJoystick(*m_Joystick,
+                         [this](std::uint32_t j) { return InRange(m_Joystick->GetAxis(j, m_Axis).GetValue()); });
 }
 
 bool InputVectorJoyAxis::WasDown() const
 {
-    return InRangeOnAnyJoystick([](ZEngine::BufferedJoystickInput::AxisState const& s) { return s.GetPrevious(); });
+    return OnAnyJoystick(*m_Joystick,
+                         [this](std::uint32_t j) { return InRange(m_Joystick->GetAxis(j, m_Axis).GetPrevious()); });
 }
 
 std::string InputVectorJoyAxis::GetDisplayName() const

@@ -104,8 +104,7 @@ public:
     void Save(PersistentData& data, std::string const& prefix) const override;
 
 private:
-    template <typename ReadValue>
-    bool InRangeOnAnyJoystick(ReadValue read) const;
+    bool InRange(float value) const;
 
     ZEngine::BufferedJoystickInput* m_Joystick;
     std::uint32_t m_Axis;

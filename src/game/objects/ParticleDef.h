@@ -25,8 +25,6 @@ class UniformRange {
 public:
     UniformRange(RandomEngine* engine, float min, float max) : m_Engine(engine), m_Min(min), m_Max(max) {}
     float Sample() const;
-    float GetMin() const { return m_Min; }
-    float GetMax() const { return m_Max; }
 
 private:
     RandomEngine* m_Engine;
