@@ -7,6 +7,9 @@
 #include <AL/alext.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -16,6 +19,9 @@
 namespace ZAudio {
 
 namespace {
+
+// A sound server that never answers must not keep the game from starting.
+constexpr std::chrono::milliseconds DeviceProbeTimeout{5000};
 
 // OpenAL Soft picks its output backend once per process, at its first device
 // call, and a backend that loads but finds no card cannot be swapped out
@@ -35,13 +41,7 @@ bool DefaultDeviceOpensInChild()
         }
         _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ChildExitsSuccessfully(child, DeviceProbeTimeout);
 }
 
 void ChooseOutputBackend()
@@ -60,6 +60,28 @@ void ChooseOutputBackend()
 }
 
 } // namespace
+
+bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout)
+{
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        pid_t const result = waitpid(child, &status, WNOHANG);
+        if (result == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (result < 0 && errno != EINTR) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 OpenALDevice::OpenALDevice()
 {

@@ -3,11 +3,18 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <chrono>
 #include <memory>
+
+#include <sys/types.h>
 
 // Small owning wrappers over OpenAL handles. None of them can be copied; they
 // are shared through std::shared_ptr where more than one owner needs them.
 namespace ZAudio {
+
+// Waits for a child process to end, at most timeout; a child still running
+// then is killed and counts as failed. True when it exited with status 0.
+bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout);
 
 // An open playback device. Opens the default device; when the machine has no
 // sound device at all, the first device of the process falls back to OpenAL

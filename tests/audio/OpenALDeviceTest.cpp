@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
 TEST(OpenALDevice, OpensWithOrWithoutASoundCardAndSaysOnceWhenSoundIsOff)
 {
     // Whether this machine has a sound card or not, devices open; without one
@@ -34,4 +38,29 @@ TEST(OpenALContext, DeferredContextIsBoundPerThreadAndLeavesTheCurrentOneAlone)
     }
     // Destroying the other context did not unbind this one.
     EXPECT_EQ(alcGetCurrentContext(), current.Get());
+}
+
+TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
+{
+    struct Case {
+        int exitCode;  // -1: the child never ends
+        bool expected;
+    };
+    for (Case const c : {Case{0, true}, Case{1, false}, Case{-1, false}}) {
+        pid_t const child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.exitCode < 0) {
+                for (;;) {
+                    pause();
+                }
+            }
+            _exit(c.exitCode);
+        }
+        EXPECT_EQ(ZAudio::ChildExitsSuccessfully(child, std::chrono::milliseconds(200)), c.expected)
+            << "exit code " << c.exitCode;
+        // Whatever happened, the child is gone and reaped.
+        EXPECT_EQ(kill(child, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
