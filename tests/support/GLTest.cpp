@@ -50,7 +50,14 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
     renderer.DrawQuad();
 }
 
-GLTest::GLTest() : m_Context(Width, Height) {}
+GLTest::GLTest() : m_Context(Width, Height)
+{
+    // A new pbuffer's contents are undefined (the driver may hand back the
+    // memory of an earlier one), so every test starts from a cleared one.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
 void GLTest::TearDown()
 {

@@ -35,9 +35,10 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
 // row first. Throws std::runtime_error when the file cannot be written.
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
 
-// A fixture with a current headless OpenGL ES 1.1 context. When a test fails,
-// the framebuffer is written as a PNG under the build folder and the path is
-// printed, so a person can look at what was drawn.
+// A fixture with a current headless OpenGL ES 1.1 context whose framebuffer
+// starts cleared to transparent black. When a test fails, the framebuffer is
+// written as a PNG under the build folder and the path is printed, so a
+// person can look at what was drawn.
 class GLTest : public ::testing::Test {
 protected:
     static constexpr int Width = 64;
