@@ -67,6 +67,58 @@ TEST_F(RendererTest, StateSendsOnlyTheFlagsThatDifferFromTheCache)
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
 }
 
+// Each flag of the record drives its own capability and no other.
+TEST_F(RendererTest, EveryFlagSwitchesItsOwnCapability)
+{
+    using Flag = bool ZRenderer::RenderState::*;
+    struct FlagCase {
+        Flag flag;
+        GLenum capability;
+    };
+    FlagCase const cases[] = {
+        {&ZRenderer::RenderState::alphaTest, GL_ALPHA_TEST},
+        {&ZRenderer::RenderState::blend, GL_BLEND},
+        {&ZRenderer::RenderState::colourLogicOp, GL_COLOR_LOGIC_OP},
+        {&ZRenderer::RenderState::colourMaterial, GL_COLOR_MATERIAL},
+        {&ZRenderer::RenderState::cullFace, GL_CULL_FACE},
+        {&ZRenderer::RenderState::depthTest, GL_DEPTH_TEST},
+        {&ZRenderer::RenderState::dither, GL_DITHER},
+        {&ZRenderer::RenderState::fog, GL_FOG},
+        {&ZRenderer::RenderState::lighting, GL_LIGHTING},
+        {&ZRenderer::RenderState::lineSmooth, GL_LINE_SMOOTH},
+        {&ZRenderer::RenderState::multisample, GL_MULTISAMPLE},
+        {&ZRenderer::RenderState::normalize, GL_NORMALIZE},
+        {&ZRenderer::RenderState::pointSmooth, GL_POINT_SMOOTH},
+        {&ZRenderer::RenderState::polygonOffsetFill, GL_POLYGON_OFFSET_FILL},
+        {&ZRenderer::RenderState::rescaleNormal, GL_RESCALE_NORMAL},
+        {&ZRenderer::RenderState::sampleAlphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE},
+        {&ZRenderer::RenderState::sampleAlphaToOne, GL_SAMPLE_ALPHA_TO_ONE},
+        {&ZRenderer::RenderState::sampleCoverage, GL_SAMPLE_COVERAGE},
+        {&ZRenderer::RenderState::stencilTest, GL_STENCIL_TEST},
+        {&ZRenderer::RenderState::colourArray, GL_COLOR_ARRAY},
+        {&ZRenderer::RenderState::normalArray, GL_NORMAL_ARRAY},
+        {&ZRenderer::RenderState::vertexArray, GL_VERTEX_ARRAY},
+    };
+    // Context defaults (dither, multisample) are switched off first, so that
+    // every capability starts off as the cache believes.
+    for (GLenum capability : {GL_DITHER, GL_MULTISAMPLE}) {
+        glDisable(capability);
+    }
+    ZRenderer::RenderState const off(renderer);
+    for (FlagCase const& c : cases) {
+        ZRenderer::RenderState on(renderer);
+        on.*c.flag = true;
+        renderer.SetRenderState(on);
+        for (FlagCase const& other : cases) {
+            EXPECT_EQ(glIsEnabled(other.capability) == GL_TRUE, other.capability == c.capability)
+                << "flag for 0x" << std::hex << c.capability << ", capability 0x" << other.capability;
+        }
+        renderer.SetRenderState(off);
+        EXPECT_FALSE(glIsEnabled(c.capability)) << "0x" << std::hex << c.capability;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RendererTest, ContextDefaultsStayUntilAStateTurnsThemOnAndOff)
 {
     ASSERT_TRUE(glIsEnabled(GL_DITHER));
