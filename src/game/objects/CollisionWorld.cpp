@@ -36,7 +36,14 @@ b2Body* CollisionWorld::CreateBody(PhysicsObject* object, b2BodyDef const& def)
 {
     b2Body* body = m_World->CreateBody(&def);
     body->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(object);
-    object->AttachBody(body);
+    try {
+        object->AttachBody(body);
+    } catch (...) {
+        // The object already owns a body: a second one would be stepped and
+        // reported to it, and outlive it pointing at it.
+        m_World->DestroyBody(body);
+        throw;
+    }
     return body;
 }
 

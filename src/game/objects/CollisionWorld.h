@@ -38,8 +38,10 @@ public:
     b2World* GetWorld() const { return m_World.get(); }
     LevelTask* GetLevel() const { return m_Level; }
 
-    // Creates the body, makes the object its user data and attaches it.
-    // Not while the world steps: Box2D refuses that.
+    // Creates the body, makes the object its user data and attaches it. An
+    // object that already has a body refuses it (ZUtil::InvalidOperationException)
+    // and the new body is destroyed again. Not while the world steps: Box2D
+    // refuses that.
     b2Body* CreateBody(PhysicsObject* object, b2BodyDef const& def);
 
     // Runs once, after the sub-step that is running or the next one to run,

@@ -1,5 +1,6 @@
 #include "PhysicsFixtures.h"
 
+#include "engine/util/Exceptions.h"
 #include "engine/util/SaveState.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,22 @@ TEST(CollisionWorld, CreateBodyMakesTheObjectTheBodysUserDataAndAttachesIt)
     b2Body* body = AddBox(world, &object, b2Vec2(0, 0), b2Vec2(1, 1));
     EXPECT_EQ(object.GetBody(), body);
     EXPECT_EQ(CollisionWorld::GetPhysicsObject(body), &object);
+}
+
+TEST(CollisionWorld, CreateBodyRefusedByItsObjectLeavesNoBodyBehind)
+{
+    CollisionWorld world(nullptr);
+    auto object = std::make_unique<PhysicsObject>(7);
+    b2Body* body = AddBox(world, object.get(), b2Vec2(0, 0), b2Vec2(1, 1));
+
+    EXPECT_THROW(world.CreateBody(object.get(), b2BodyDef()), ZUtil::InvalidOperationException);
+    EXPECT_EQ(object->GetBody(), body);
+    EXPECT_EQ(world.GetWorld()->GetBodyCount(), 1);
+
+    // No body is left pointing at the object once it is gone.
+    object.reset();
+    EXPECT_EQ(world.GetWorld()->GetBodyCount(), 0);
+    world.Step(Frame(1));
 }
 
 TEST(CollisionWorld, SubStepRunsPreHooksThenWorldStepThenPostHooksThenCallbacks)
