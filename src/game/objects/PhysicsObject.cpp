@@ -60,6 +60,11 @@ void PhysicsObject::AddListener(PhysicsObjectEventListener* listener)
 void PhysicsObject::RemoveListener(PhysicsObjectEventListener* listener)
 {
     std::erase(m_Listeners, listener);
+    // A listener that kept us as its source after leaving the list would call
+    // back into us from its destructor even after we are gone.
+    if (listener != nullptr && listener->GetSource() == this) {
+        listener->ClearSource();
+    }
 }
 
 void PhysicsObject::SaveState(SaveStateScope& scope)

@@ -12,8 +12,9 @@ class PhysicsObject;
 
 // Hears the step and contact events of one physics object's body. The side
 // flag is the source's: true when the source's body owns fixture A.
-// Registration goes through PhysicsObject::AddListener; a listener that dies
-// first takes itself off its source's list.
+// Registration goes through PhysicsObject::AddListener; RemoveListener lets it
+// go free to join another source; a listener that dies first takes itself off
+// its source's list.
 class PhysicsObjectEventListener {
 public:
     PhysicsObjectEventListener() = default;

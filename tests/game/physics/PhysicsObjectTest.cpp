@@ -89,6 +89,25 @@ TEST_F(PhysicsObjectTest, RemovingAListenerStopsItsEventsAndUnknownListenersAreI
     EXPECT_EQ(log, (EventLog{"object.post", "kept.post"}));
 }
 
+TEST_F(PhysicsObjectTest, RemovedListenerForgetsItsSourceSoItMayOutliveItAndJoinAnother)
+{
+    RecordingListener listener("listener", &log);
+    RecordingListener elsewhere("elsewhere", &log);
+    PhysicsObject other(3);
+    other.AddListener(&elsewhere);
+    {
+        PhysicsObject source(1);
+        source.AddListener(&listener);
+        source.RemoveListener(&listener);
+        source.RemoveListener(&elsewhere);
+        EXPECT_EQ(listener.GetSource(), nullptr);
+        EXPECT_EQ(elsewhere.GetSource(), &other) << "removing a listener of another object changes nothing";
+    }
+    PhysicsObject next(2);
+    EXPECT_NO_THROW(next.AddListener(&listener));
+    EXPECT_EQ(listener.GetSource(), &next);
+}
+
 TEST_F(PhysicsObjectTest, ListenerOfADestroyedSourceIsLeftWithoutOne)
 {
     RecordingListener listener("listener", &log);
