@@ -242,17 +242,22 @@ TEST(CollisionWorld, ContactReachesFixtureAsObjectAndListenersFirstThenFixtureBs
     AddBox(world, &right, b2Vec2(1.5f, 0), b2Vec2(1, 1));
 
     world.Step(Frame(1));
-    EventLog begins;
-    std::copy_if(log.begin(), log.end(), std::back_inserter(begins),
-                 [](std::string const& entry) { return entry.find(".begin") != std::string::npos; });
+    right.GetBody()->SetEnabled(false);
 
-    ASSERT_EQ(begins.size(), 4u);
-    bool const leftIsA = begins[0] == "left.begin:A";
-    EventLog const expected = leftIsA ? EventLog{"left.begin:A", "leftListener.begin:A", "right.begin:B",
-                                                 "rightListener.begin:B"}
-                                      : EventLog{"right.begin:A", "rightListener.begin:A", "left.begin:B",
-                                                 "leftListener.begin:B"};
-    EXPECT_EQ(begins, expected);
+    for (std::string const event : {"begin", "presolve", "postsolve", "end"}) {
+        EventLog heard;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(heard), [&](std::string const& entry) {
+            return entry.find("." + event + ":") != std::string::npos;
+        });
+        ASSERT_EQ(heard.size(), 4u) << event;
+        bool const leftIsA = heard[0] == "left." + event + ":A";
+        EventLog const expected =
+            leftIsA ? EventLog{"left." + event + ":A", "leftListener." + event + ":A", "right." + event + ":B",
+                               "rightListener." + event + ":B"}
+                    : EventLog{"right." + event + ":A", "rightListener." + event + ":A", "left." + event + ":B",
+                               "leftListener." + event + ":B"};
+        EXPECT_EQ(heard, expected) << event;
+    }
 }
 
 TEST(CollisionWorld, ContactWithABodyThatHasNoPhysicsObjectReachesOnlyTheOtherObject)

@@ -29,8 +29,8 @@ protected:
     void OnPostStep(ZUtil::TimeStep const&) override { Write("post"); }
     void OnBeginContact(bool side, b2Contact*) override { Write("begin:" + SideName(side)); }
     void OnEndContact(bool side, b2Contact*) override { Write("end:" + SideName(side)); }
-    void OnPreSolve(bool, b2Contact*) override {}
-    void OnPostSolve(bool, b2Contact*) override {}
+    void OnPreSolve(bool side, b2Contact*) override { Write("presolve:" + SideName(side)); }
+    void OnPostSolve(bool side, b2Contact*) override { Write("postsolve:" + SideName(side)); }
 
     void Write(std::string const& event) { m_Log->push_back(m_Name + "." + event); }
 
@@ -47,6 +47,8 @@ public:
     void OnPostStep(ZUtil::TimeStep const&) override { Write("post"); }
     void OnBeginContact(bool side, b2Contact*) override { Write("begin:" + SideName(side)); }
     void OnEndContact(bool side, b2Contact*) override { Write("end:" + SideName(side)); }
+    void OnPreSolve(bool side, b2Contact*) override { Write("presolve:" + SideName(side)); }
+    void OnPostSolve(bool side, b2Contact*) override { Write("postsolve:" + SideName(side)); }
 
 private:
     void Write(std::string const& event) { m_Log->push_back(m_Name + "." + event); }

@@ -67,10 +67,23 @@ TEST_F(PhysicsObjectTest, ListenersHearEveryEventAfterTheObjectsOwnHookFirstRegi
     object.AddListener(&second);
     EXPECT_EQ(first.GetSource(), &object);
 
-    object.PreStep(Frame(1));
-    object.BeginContact(false, nullptr);
-    EXPECT_EQ(log, (EventLog{"object.pre", "first.pre", "second.pre", "object.begin:B", "first.begin:B",
-                             "second.begin:B"}));
+    struct Event {
+        std::string name;
+        std::function<void()> fire;
+    };
+    Event const events[] = {
+        {"pre", [&] { object.PreStep(Frame(1)); }},
+        {"post", [&] { object.PostStep(Frame(1)); }},
+        {"begin:B", [&] { object.BeginContact(false, nullptr); }},
+        {"end:A", [&] { object.EndContact(true, nullptr); }},
+        {"presolve:B", [&] { object.PreSolve(false, nullptr); }},
+        {"postsolve:A", [&] { object.PostSolve(true, nullptr); }},
+    };
+    for (Event const& event : events) {
+        log.clear();
+        event.fire();
+        EXPECT_EQ(log, (EventLog{"object." + event.name, "first." + event.name, "second." + event.name}));
+    }
 }
 
 TEST_F(PhysicsObjectTest, RemovingAListenerStopsItsEventsAndUnknownListenersAreIgnored)
