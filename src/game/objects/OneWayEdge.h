@@ -11,6 +11,11 @@ namespace App {
 // edge (the side its normal points to) land on it, bodies from behind pass.
 // The owner of the fixture's body forwards its begin, end and pre-solve
 // contact events with the side flag it received.
+//
+// The fixture must collide from both sides for these rules to decide: a
+// polygon, or an edge made with b2EdgeShape::SetTwoSided. Box2D's own
+// one-sided edges and its chain segments ignore a body whose centre is
+// behind them, so a body from behind never reaches these rules.
 class OneWayEdge {
 public:
     // The edge's end points in body coordinates, metres; a and b are stored
