@@ -76,7 +76,12 @@ protected:
         TestSupport::ResetGameEntries();
         ZEngine::Engine::SetInstance(engine.get());
     }
-    ~EngineTest() override { ZEngine::Engine::SetInstance(nullptr); }
+    ~EngineTest() override
+    {
+        ZEngine::Engine::SetInstance(nullptr);
+        // The hooks capture this test's locals; none may outlive it.
+        TestSupport::ResetGameEntries();
+    }
 
     void Init(float width = 64.0f, float height = 48.0f)
     {
@@ -100,6 +105,7 @@ TEST(EngineDisplayScale, FollowsTheScreenHeight)
         {2732, 2048, 16.0f / 3.0f}, {2732, 2047.5f, 16.0f / 3.0f}, {568, 300, 0.9375f}, {400, 300, 400.0f / 480.0f},
         {800, 600, 2.0f},   {1200, 500, 1.0f},
     };
+    TestSupport::ResetGameEntries();
     App::HeadlessGLContext context(4, 4); // Init makes the renderer
     for (ScaleCase const& c : cases) {
         ZEngine::Engine engine;
