@@ -35,15 +35,20 @@ bool IsReservedKey(std::uint32_t key)
 InputAction::InputAction(InputServices const& services, std::string name, std::vector<std::uint32_t> const& defaultKeys)
     : m_Services(services), m_Name(std::move(name))
 {
+    // Without the engine's inputs (no engine yet) every binding reads as up.
     for (std::uint32_t key : defaultKeys) {
-        m_Bindings.push_back(std::make_unique<InputVectorKey>(*m_Services.keyboard, key));
+        if (m_Services.keyboard != nullptr) {
+            m_Bindings.push_back(std::make_unique<InputVectorKey>(*m_Services.keyboard, key));
+        } else {
+            m_Bindings.push_back(std::make_unique<InputVectorNull>());
+        }
     }
     LoadStoredBindings();
 }
 
 void InputAction::LoadStoredBindings()
 {
-    if (m_Services.data == nullptr) {
+    if (m_Services.data == nullptr || !HasInputs()) {
         return;
     }
     for (int index = 0; index < GetBindingCount(); ++index) {
@@ -93,6 +98,9 @@ std::string InputAction::GetBindingName(int index) const
 
 void InputAction::BeginCapture()
 {
+    if (!HasInputs()) {
+        return;
+    }
     ZEngine::BufferedJoystickInput& joystick = *m_Services.joystick;
     for (std::int32_t j = 0; j < joystick.GetJoystickCount(); ++j) {
         for (std::uint32_t axis : CaptureAxes) {
@@ -105,6 +113,9 @@ bool InputAction::CaptureBinding(int index)
 {
     if (!HasBinding(index)) {
         return true;
+    }
+    if (!HasInputs()) {
+        return false;
     }
     return CaptureKey(index) || CaptureButton(index) || CaptureAxis(index);
 }

@@ -61,6 +61,7 @@ private:
 
     std::string Prefix(int index) const;
     bool HasBinding(int index) const { return index >= 0 && index < GetBindingCount(); }
+    bool HasInputs() const { return m_Services.keyboard != nullptr && m_Services.joystick != nullptr; }
     void LoadStoredBindings();
     bool CaptureKey(int index);
     bool CaptureButton(int index);

@@ -286,3 +286,19 @@ TEST_F(InputActionTest, NewActionSetStartsFromTheBindingsThePlayerCaptured)
     EXPECT_EQ(actions.GetMenu().GetBindingName(2), "Page Up");
     EXPECT_TRUE(actions.GetMenu().IsDown());
 }
+
+// Before the engine has its inputs (behaviours made without an initialised
+// engine) an action reads as up and captures nothing, whatever is stored.
+TEST_F(InputActionTest, WithoutTheEngineInputsActionsReadAsUpAndCaptureNothing)
+{
+    InputAction action({nullptr, nullptr, data.get()}, "left", {Code("a"), Code("left")});
+    EXPECT_EQ(action.GetBindingCount(), 2);
+    EXPECT_FALSE(action.IsDown());
+    EXPECT_FALSE(action.WasPressed());
+    EXPECT_EQ(action.GetHoldCount(), -1);
+    action.BeginCapture();
+    EXPECT_FALSE(action.CaptureBinding(0));
+
+    App::ActionSet set(App::InputServices{});
+    EXPECT_FALSE(set.GetAccept().IsDown());
+}
