@@ -93,8 +93,7 @@ void Actor::StartRandomly()
     }
     std::mt19937& random = *GetLevel()->GetRandomEngine();
     m_CurrentAnimation->SetSpeed(std::uniform_real_distribution<float>(0.5f, 1.5f)(random));
-    float const endTime = m_CurrentAnimation->GetEndTime();
-    m_CurrentAnimation->SetTime(endTime > 0.0f ? std::uniform_real_distribution<float>(0.0f, endTime)(random) : 0.0f);
+    m_CurrentAnimation->SetTime(std::uniform_real_distribution<float>(0.0f, m_CurrentAnimation->GetEndTime())(random));
 }
 
 bool Actor::AddBehaviour(std::shared_ptr<IBehaviour> const& behaviour)
