@@ -2,8 +2,8 @@
 // a walled pit, every body owned by a physics object and every contact
 // forwarded, with the level's 10 and 10 iterations. Reports sub-steps per second.
 #include "engine/util/TimeStep.h"
-#include "game/objects/CollisionWorld.h"
-#include "game/objects/PhysicsObject.h"
+#include "game/physics/CollisionWorld.h"
+#include "game/physics/PhysicsObject.h"
 
 #include <benchmark/benchmark.h>
 

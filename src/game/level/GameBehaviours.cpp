@@ -1,14 +1,14 @@
 #include "game/level/BehaviourRegistry.h"
 
-#include "engine/core/InputHelper.h"
-#include "game/objects/BackgroundBehaviour.h"
-#include "game/objects/BoxGroupPhysicsBehaviour.h"
-#include "game/objects/BoxPhysicsBehaviour.h"
-#include "game/objects/CirclePhysicsBehaviour.h"
-#include "game/objects/FollowCameraBehaviour.h"
-#include "game/objects/FollowObjectBehaviour.h"
-#include "game/objects/PanBehaviour.h"
-#include "game/objects/ParticleDefSettings.h"
+#include "game/ui/InputHelper.h"
+#include "game/behaviours/camera/BackgroundBehaviour.h"
+#include "game/physics/BoxGroupPhysicsBehaviour.h"
+#include "game/physics/BoxPhysicsBehaviour.h"
+#include "game/physics/CirclePhysicsBehaviour.h"
+#include "game/behaviours/camera/FollowCameraBehaviour.h"
+#include "game/behaviours/camera/FollowObjectBehaviour.h"
+#include "game/behaviours/camera/PanBehaviour.h"
+#include "game/fx/ParticleDefSettings.h"
 
 namespace App {
 

@@ -3,7 +3,7 @@
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelLayer.h"
 #include "game/objects/Camera.h"
-#include "game/objects/CollisionWorld.h"
+#include "game/physics/CollisionWorld.h"
 #include "game/objects/Object.h"
 #include "game/objects/ObjectData.h"
 

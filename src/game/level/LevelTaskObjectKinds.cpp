@@ -5,7 +5,7 @@
 #include "game/objects/Box.h"
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
-#include "game/objects/ParticleEffect.h"
+#include "game/fx/ParticleEffect.h"
 #include "game/objects/TextObject.h"
 
 namespace App {

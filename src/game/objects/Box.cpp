@@ -4,8 +4,8 @@
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "game/level/LevelTask.h"
-#include "game/objects/CollisionFilter.h"
-#include "game/objects/CollisionWorld.h"
+#include "game/physics/CollisionFilter.h"
+#include "game/physics/CollisionWorld.h"
 #include "game/objects/ObjectData.h"
 
 #include <cmath>

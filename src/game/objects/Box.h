@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/objects/Object.h"
-#include "game/objects/PhysicsObject.h"
+#include "game/physics/PhysicsObject.h"
 
 #include <box2d/box2d.h>
 

@@ -1,4 +1,4 @@
-#include "game/objects/FadeTask.h"
+#include "game/fx/FadeTask.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"

@@ -1,6 +1,6 @@
-#include "game/objects/ParticleDef.h"
+#include "game/fx/ParticleDef.h"
 
-#include "FxLevelTest.h"
+#include "support/FxLevelTest.h"
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/core/Engine.h"

@@ -1,9 +1,9 @@
-#include "FxLevelTest.h"
+#include "support/FxLevelTest.h"
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/util/SaveState.h"
-#include "game/objects/ParticleEffect.h"
+#include "game/fx/ParticleEffect.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

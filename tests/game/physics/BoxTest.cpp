@@ -3,7 +3,7 @@
 #include "engine/util/Exceptions.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Box.h"
-#include "game/objects/CollisionFilter.h"
+#include "game/physics/CollisionFilter.h"
 
 #include "support/LevelFixture.h"
 

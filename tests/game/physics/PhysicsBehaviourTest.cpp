@@ -2,7 +2,7 @@
 #include "PhysicsScene.h"
 
 #include "engine/util/SaveState.h"
-#include "game/objects/CollisionFilter.h"
+#include "game/physics/CollisionFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/util/TimeStep.h"
-#include "game/objects/CollisionWorld.h"
-#include "game/objects/PhysicsObject.h"
-#include "game/objects/PhysicsObjectEventListener.h"
+#include "game/physics/CollisionWorld.h"
+#include "game/physics/PhysicsObject.h"
+#include "game/physics/PhysicsObjectEventListener.h"
 
 #include <box2d/box2d.h>
 

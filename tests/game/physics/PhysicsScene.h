@@ -3,10 +3,10 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/ActletMatrix.h"
 #include "game/objects/Actor.h"
-#include "game/objects/BoxGroupPhysicsBehaviour.h"
-#include "game/objects/BoxPhysicsBehaviour.h"
-#include "game/objects/CirclePhysicsBehaviour.h"
-#include "game/objects/CollisionWorld.h"
+#include "game/physics/BoxGroupPhysicsBehaviour.h"
+#include "game/physics/BoxPhysicsBehaviour.h"
+#include "game/physics/CirclePhysicsBehaviour.h"
+#include "game/physics/CollisionWorld.h"
 
 #include "engine/core/Engine.h"
 
