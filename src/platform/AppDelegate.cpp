@@ -380,12 +380,14 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                 engine.OpenLaunchURL(taken.launchURL);
             }
             bool const effective = firstFrame || taken.active;
-            if (!effective && wasActive) {
+            // Recorded before the notice, so a notice that throws part way is
+            // still matched by a deactivation before shutdown.
+            bool const wasActiveBefore = std::exchange(wasActive, effective);
+            if (!effective && wasActiveBefore) {
                 engine.NotifyDeactivated();
-            } else if (effective && !wasActive) {
+            } else if (effective && !wasActiveBefore) {
                 engine.NotifyActivated();
             }
-            wasActive = effective;
             pausedNow = taken.paused && !firstFrame;
             if (!pausedNow && wasPaused) {
                 lastFrameTime = now;

@@ -15,8 +15,8 @@ class GLView {
 public:
     virtual ~GLView() = default;
 
-    void Lock() { m_FrameBufferMutex.lock(); }
-    void Unlock() { m_FrameBufferMutex.unlock(); }
+    virtual void Lock() { m_FrameBufferMutex.lock(); }
+    virtual void Unlock() { m_FrameBufferMutex.unlock(); }
 
     // Makes the context current on the calling thread (the game thread).
     virtual void SetCurrent() = 0;
