@@ -1,6 +1,6 @@
 #include "platform/CommandLine.h"
 
-#include <boost/lexical_cast.hpp>
+#include "platform/NumberText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,14 +15,8 @@ namespace fs = std::filesystem;
 template <typename T>
 T ParseNumber(std::string const& option, std::string const& text, T min, T max)
 {
-    // lexical_cast accepts "-1" for unsigned types by wrapping it around.
-    if (text.empty() || text.front() == '-' || text.front() == '+') {
-        throw CommandLineError(option + " needs a number, not \"" + text + "\"");
-    }
     T value{};
-    try {
-        value = boost::lexical_cast<T>(text);
-    } catch (boost::bad_lexical_cast const&) {
+    if (!ParseNumberText(text, value)) {
         throw CommandLineError(option + " needs a number, not \"" + text + "\"");
     }
     if (value < min || value > max) {

@@ -1,8 +1,7 @@
 #include "platform/InputScript.h"
 
 #include "engine/util/FourCC.h"
-
-#include <boost/lexical_cast.hpp>
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +33,11 @@ std::uint64_t const MouseIdentity = 1;
 template <typename T>
 T ParseNumber(std::string const& text, std::string const& what, std::string const& name, int line)
 {
-    try {
-        return boost::lexical_cast<T>(text);
-    } catch (boost::bad_lexical_cast const&) {
+    T value{};
+    if (!ParseNumberText(text, value)) {
         Fail(name, line, "\"" + text + "\" is not a valid " + what);
     }
+    return value;
 }
 
 bool ParseUpDown(std::string const& text, bool& down)
