@@ -77,10 +77,19 @@ std::string HardwareModel() { return GetSysInfoByName("hw.model"); }
 
 int PlatformType(std::string const& platform, double screenWidthPoints)
 {
-    static std::array<std::pair<char const*, int>, 3> const exact = {{
+    // No exact name starts with a family prefix below, so exact names may be
+    // tried first.
+    static std::array<std::pair<char const*, int>, 10> const exact = {{
         {"iFPGA", 19},
         {"iPhone1,1", 4},
         {"iPhone1,2", 5},
+        {"iPod1,1", 9},
+        {"iPod2,1", 10},
+        {"iPod3,1", 11},
+        {"iPod4,1", 12},
+        {"iPad1,1", 13},
+        {"iPad2,1", 14},
+        {"AppleTV2,1", 15},
     }};
     for (auto const& [name, code] : exact) {
         if (platform == name) {
@@ -94,20 +103,6 @@ int PlatformType(std::string const& platform, double screenWidthPoints)
     }};
     for (auto const& [prefix, code] : families) {
         if (StartsWith(platform, prefix)) {
-            return code;
-        }
-    }
-    static std::array<std::pair<char const*, int>, 7> const models = {{
-        {"iPod1,1", 9},
-        {"iPod2,1", 10},
-        {"iPod3,1", 11},
-        {"iPod4,1", 12},
-        {"iPad1,1", 13},
-        {"iPad2,1", 14},
-        {"AppleTV2,1", 15},
-    }};
-    for (auto const& [name, code] : models) {
-        if (platform == name) {
             return code;
         }
     }
