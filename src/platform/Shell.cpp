@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include "engine/util/Log.h"
+#include "game/level/LevelTask.h"
 #include "platform/AudioSession.h"
 #include "platform/ContentScale.h"
 #include "platform/DeviceInfo.h"
@@ -29,6 +30,9 @@ namespace App {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The level seed of a headless run that names none.
+constexpr std::uint32_t HeadlessSeed = 1;
 
 std::atomic<bool> s_QuitSignal{false};
 
@@ -351,14 +355,18 @@ bool HasDisplay()
 
 int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
-    if (options.headless) {
-        return RunHeadless(options, script, createEngine);
-    }
-    if (!HasDisplay()) {
+    bool const headless = options.headless || !HasDisplay();
+    if (!options.headless && headless) {
         ZUtil::Log("No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.");
-        return RunHeadless(options, script, createEngine);
     }
-    return RunWindow(options, script, createEngine);
+    // Headless runs repeat exactly, so their levels always start from a fixed
+    // seed; a window run fixes one only when asked to (to replay a recording).
+    if (options.seed || headless) {
+        LevelTask::FixRandomSeed(options.seed.value_or(HeadlessSeed));
+    } else {
+        LevelTask::ClearFixedRandomSeed();
+    }
+    return headless ? RunHeadless(options, script, createEngine) : RunWindow(options, script, createEngine);
 }
 
 int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,

@@ -7,6 +7,7 @@
 #include "engine/core/TaskManager.h"
 #include "engine/util/FourCC.h"
 #include "engine/util/TimeStep.h"
+#include "game/level/LevelTask.h"
 #include "platform/InputScript.h"
 #include "platform/Shell.h"
 #include "support/GLTest.h"
@@ -79,7 +80,11 @@ protected:
             ZEngine::Engine::GetInstance()->GetTaskManager()->AddTask(std::make_shared<ProbeTask>(m_Seen, m_ThrowAt));
         };
     }
-    ~HeadlessRunTest() override { TestSupport::ResetGameEntries(); }
+    ~HeadlessRunTest() override
+    {
+        TestSupport::ResetGameEntries();
+        App::LevelTask::ClearFixedRandomSeed();
+    }
 
     int Run(std::vector<std::string> arguments)
     {
@@ -145,6 +150,14 @@ TEST_F(HeadlessRunTest, ScreenshotsOfTwoRunsAreByteIdentical)
     EXPECT_NE(shots[0], shots[1]) << "the square moves between the two frames";
     EXPECT_EQ(shots[0], shots[2]);
     EXPECT_EQ(shots[1], shots[3]);
+}
+
+TEST_F(HeadlessRunTest, LevelsTakeTheGivenSeedAndHeadlessRunsAlwaysFixOne)
+{
+    ASSERT_EQ(Run({"--frames", "1", "--seed", "42"}), 0);
+    EXPECT_EQ(App::LevelTask::GetFixedRandomSeed(), 42u);
+    ASSERT_EQ(Run({"--frames", "1"}), 0);
+    EXPECT_EQ(App::LevelTask::GetFixedRandomSeed(), 1u);
 }
 
 TEST_F(HeadlessRunTest, AnErrorInAFrameShutsTheGameDownAndExitsWithOne)
