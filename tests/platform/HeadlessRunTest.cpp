@@ -1,5 +1,6 @@
 // The whole shell headless, with the real engine: the game is a probe task
 // the test installs through the game's entry hooks.
+#include "ProcessHelpers.h"
 #include "engine/core/BufferedInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
@@ -106,11 +107,7 @@ protected:
     int m_ThrowAt = -1;
 };
 
-std::string Bytes(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ShellTest::FileBytes;
 
 TEST_F(HeadlessRunTest, AScriptedKeyPressReachesTheKeyboardInputOnTheNamedFrame)
 {
@@ -143,7 +140,7 @@ TEST_F(HeadlessRunTest, ScreenshotsOfTwoRunsAreByteIdentical)
         EXPECT_EQ(m_Seen.size(), 120u);
         for (char const* frame : {"frame-000060.png", "frame-000120.png"}) {
             ASSERT_TRUE(fs::exists(fs::path(dir) / frame)) << dir << "/" << frame;
-            shots.push_back(Bytes(fs::path(dir) / frame));
+            shots.push_back(FileBytes(fs::path(dir) / frame));
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     }

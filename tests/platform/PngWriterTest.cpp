@@ -1,38 +1,17 @@
+#include "ProcessHelpers.h"
 #include "platform/PngWriter.h"
 #include "support/TempDir.h"
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
 
-// Reads an 8-bit RGBA PNG into rows top-first.
-std::vector<std::uint8_t> ReadPng(std::string const& path, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return pixels;
-}
+using ShellTest::ReadPng;
 
-std::string Bytes(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Bytes(std::string const& path) { return ShellTest::FileBytes(path); }
 
 TEST(PngWriterTest, FramesAreWrittenTopRowFirstAndTheSamePixelsGiveTheSameBytes)
 {
