@@ -187,13 +187,15 @@ ShellStartInfo StartInfo(ShellOptions const& options, bool headless)
     return info;
 }
 
+std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
 void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
-                       " ended after " + std::to_string(hooks.GetFramesDrawn()) + " frames (exit status " +
-                       std::to_string(status) + ")";
+                       " ended after " + Frames(hooks.GetFramesDrawn()) + " (exit status " + std::to_string(status) +
+                       ")";
     if (!options.screenshotDir.empty()) {
-        line += "; " + std::to_string(hooks.GetScreenshots()) + " frames written to " + options.screenshotDir;
+        line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
     }
     ZUtil::Log(line + "; progress kept in " + options.documentsPath + ".");
 }
