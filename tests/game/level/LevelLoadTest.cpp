@@ -288,3 +288,31 @@ TEST_F(LevelLoadTest, CountsWithTheTopBitSetReadAsNone)
     EXPECT_EQ(loaded->GetGeometry()->GetBody()->GetFixtureList(), nullptr);
     EXPECT_EQ(loaded->GetActiveCamera(), nullptr);
 }
+
+TEST_F(LevelLoadTest, ABoxDroppedInALoadedLevelLandsOnItsGround)
+{
+    auto level = Load(FullLevel());
+    auto box = level->FindObject(101);
+    ZUtil::TimeStep const frame(1, FxTests::FrameTime, FxTests::FrameTime);
+    for (int i = 0; i < 180; ++i) {
+        level->OnUpdate(frame);
+    }
+    EXPECT_NEAR(box->GetPosition().y, 80.0f, 1.5f) << "resting on the ground loop's top at 64";
+    EXPECT_NEAR(box->GetPosition().x, 300.0f, 1.0f);
+}
+
+TEST_F(LevelLoadTest, LevelsDrawDifferentRandomNumbersUnlessTheSeedIsFixed)
+{
+    auto first = Load(FullLevel());
+    auto second = Load(FullLevel());
+    EXPECT_NE((*first->GetRandomEngine())(), (*second->GetRandomEngine())());
+
+    App::LevelTask::FixRandomSeed(1234);
+    auto fixedA = Load(FullLevel());
+    auto fixedB = Load(FullLevel());
+    App::LevelTask::ClearFixedRandomSeed();
+    std::uint32_t const expected = std::mt19937(1234)();
+    EXPECT_EQ((*fixedA->GetRandomEngine())(), expected);
+    EXPECT_EQ((*fixedB->GetRandomEngine())(), expected);
+    EXPECT_FALSE(App::LevelTask::GetFixedRandomSeed().has_value());
+}
