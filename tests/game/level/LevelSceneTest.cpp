@@ -270,3 +270,23 @@ TEST_F(LevelSceneTest, AFadedRestoreFadesToBlackRestoresAndFadesBack)
     EXPECT_FALSE(level->IsRestorePending());
     EXPECT_EQ(camera->GetPosition(), b2Vec2(300.0f, 240.0f));
 }
+
+TEST_F(LevelSceneTest, TileSetsDrawByDepthAndBlendWithTheirLayersAlpha)
+{
+    LevelRecord record = Scene();
+    auto under = AssetWriter::MakeTileSet(1, 1, {TileQuad{0, 0, 600, 480}});
+    under.depth = 1;
+    auto over = AssetWriter::MakeTileSet(1, 0, {TileQuad{0, 0, 150, 480}});
+    over.depth = 2;
+    record.backdrop.tileSets = {over, under}; // stream order is not drawing order
+    auto level = Load(record);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(5, 5), Red) << "depth 2 over depth 1";
+    EXPECT_EQ(PixelAt(30, 5), Blue);
+
+    level->FindLayer(1)->SetAlpha(0.5f);
+    Draw(*level);
+    Pixel const half = PixelAt(30, 5);
+    EXPECT_NEAR(half.b, 128, 2) << "blended at half strength over the clear screen";
+    EXPECT_EQ(half.r, 0);
+}
