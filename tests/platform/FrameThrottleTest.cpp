@@ -9,7 +9,7 @@ namespace {
 
 using App::FrameThrottle;
 
-// A game thread that passes the throttle until told to stop, counting passes.
+// A game thread that passes the throttle until told to stop.
 class GameThread {
 public:
     explicit GameThread(FrameThrottle& throttle) : m_Throttle(throttle)
@@ -17,23 +17,20 @@ public:
         m_Thread = std::thread([this] {
             while (!m_Stop) {
                 m_Throttle.WaitForFrameThrottle();
-                ++m_Passes;
             }
         });
     }
-    // Releases the thread for one last pass and returns the passes in all.
-    int Stop()
+    // Releases the thread and waits for its end.
+    void Stop()
     {
         m_Stop = true;
         m_Throttle.NotifyFrameThrottle();
         m_Thread.join();
-        return m_Passes;
     }
 
 private:
     FrameThrottle& m_Throttle;
     std::atomic<bool> m_Stop{false};
-    std::atomic<int> m_Passes{0};
     std::thread m_Thread;
 };
 
@@ -63,10 +60,23 @@ TEST(FrameThrottleTest, FreeRunPassesWithoutUsingAnythingUntilTheFirstTick)
 TEST(FrameThrottleTest, HandingTwoFramesToAPausedGameThreadRunsExactlyTwoAndStopsItAgain)
 {
     FrameThrottle throttle;
-    GameThread game(throttle);
+    std::atomic<int> passes{0};
+    std::thread game([&] {
+        for (int i = 0; i < 3; ++i) {
+            throttle.WaitForFrameThrottle();
+            ++passes;
+        }
+    });
     throttle.WaitForGameLoop(2);
     EXPECT_EQ(throttle.GetCounter(), 0);
-    EXPECT_EQ(game.Stop(), 3) << "two handed-over passes and the release";
+    while (passes < 2) {
+        std::this_thread::yield();
+    }
+    // The third pass waits on the restored 0 until the next tick.
+    EXPECT_EQ(passes, 2);
+    throttle.Tick();
+    game.join();
+    EXPECT_EQ(passes, 3);
 }
 
 TEST(FrameThrottleTest, HandingFramesOverPutsTheCounterBackAsItWas)
