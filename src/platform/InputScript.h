@@ -32,9 +32,16 @@ public:
 };
 
 // Input scripts: small text files of timed input events, written by hand or
-// recorded from a window session, replayed by headless runs. The format is
-// the comment at the top of InputScript.cpp (and in the README); Write puts
-// the same comment at the top of each file it writes.
+// recorded from a window session (rux --record), replayed by headless runs
+// (rux --script). One event per line, FRAME EVENT ARGUMENTS, '#' starts a
+// comment; FRAME counts the frames that advanced one step, 0 being the first,
+// and the event reaches the game before that frame's update:
+//   FRAME key NAME down|up              NAME as the engine names keys: a, spc, ret, rght, f1
+//   FRAME button JOYSTICK BUTTON down|up
+//   FRAME axis JOYSTICK AXIS VALUE      AXIS x, y, z, r, u, v, dpdX, dpdY; VALUE -100 to 100
+//   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward
+//   FRAME prompt yes|no
+// Write puts this description at the top of every file it writes.
 class InputScript {
 public:
     // Reads a script; throws InputScriptError naming `name` and the line.
