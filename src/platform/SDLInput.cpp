@@ -87,6 +87,25 @@ std::uint32_t EngineKeyFromSDL(SDL_Keycode key)
     return 0;
 }
 
+void ApplyWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (shell.IsActive()) {
+            shell.ApplicationWillResignActive();
+        }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (!shell.IsActive()) {
+            shell.ApplicationDidBecomeActive();
+        }
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED: shell.ApplicationDidEnterBackground(); break;
+    default: break;
+    }
+}
+
 SDLInputTranslator::~SDLInputTranslator()
 {
     for (auto& [id, entry] : m_Controllers) {

@@ -14,6 +14,11 @@ namespace App {
 // no name for.
 std::uint32_t EngineKeyFromSDL(SDL_Keycode key);
 
+// The window's lifecycle: focus lost -> resign active, focus gained or restored
+// -> become active, minimised -> background. Main thread; waits for the game
+// thread to see the change.
+void ApplyWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell);
+
 // Turns SDL's keyboard, mouse and game-controller events into the shell's
 // records: keys and controllers reach the keyboard and joystick inputs, the
 // left mouse button is the primary touch pointer in pixels (origin upper

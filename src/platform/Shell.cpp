@@ -249,25 +249,6 @@ struct SDLWindow {
     }
 };
 
-void HandleWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell)
-{
-    switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (shell.IsActive()) {
-            shell.ApplicationWillResignActive();
-        }
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_RESTORED:
-        if (!shell.IsActive()) {
-            shell.ApplicationDidBecomeActive();
-        }
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED: shell.ApplicationDidEnterBackground(); break;
-    default: break;
-    }
-}
-
 int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
     SDLWindow sdl;
@@ -323,7 +304,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
                 if (event.type == SDL_QUIT) {
                     quit = true;
                 } else if (event.type == SDL_WINDOWEVENT) {
-                    HandleWindowEvent(event.window, shell);
+                    ApplyWindowEvent(event.window, shell);
                 } else {
                     input.Translate(event, shell);
                 }

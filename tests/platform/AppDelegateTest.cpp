@@ -30,47 +30,7 @@ TouchEvent Touch(std::int32_t type, double x, double y)
     return touch;
 }
 
-class AppDelegateTest : public testing::Test {
-protected:
-    // Launches the shell and waits until the engine is made and the first
-    // frame is over; the game thread then waits (the shell is paused).
-    void Launch(App::FrameHooks hooks = {})
-    {
-        Create(std::move(hooks));
-        m_Shell->Launch();
-        ASSERT_TRUE(m_View.WaitForUnlocks(2));
-    }
-
-    void Create(App::FrameHooks hooks = {})
-    {
-        App::ShellStartInfo info{"x86_64", "/games/r\xc3\xbcx bundle", "/home/p/.local/share/rux", false};
-        m_Shell = std::make_unique<AppDelegate>(
-            m_View, [this] { return std::make_unique<RecordingEngine>(m_Log, m_ThrowOn); }, info, std::move(hooks));
-    }
-
-    // One frame pass of a game thread that waits on a stopped frame clock.
-    void StepFrame()
-    {
-        int const done = m_View.GetUnlocks();
-        m_Shell->GetFrameThrottle().Tick();
-        ASSERT_TRUE(m_View.WaitForUnlocks(done + 1));
-    }
-
-    // Runs fn, which hands the game thread `passes` frames, and waits until
-    // the last of them is over.
-    template <typename Fn>
-    void RunPasses(int passes, Fn fn)
-    {
-        int const done = m_View.GetUnlocks();
-        fn();
-        ASSERT_TRUE(m_View.WaitForUnlocks(done + passes));
-    }
-
-    CallLog m_Log;
-    FakeView m_View{m_Log, 960, 640};
-    std::string m_ThrowOn;
-    std::unique_ptr<AppDelegate> m_Shell;
-};
+using AppDelegateTest = ShellTest::ShellFixture;
 
 TEST_F(AppDelegateTest, LaunchMakesTheEngineOnTheGameThreadAndRunsOneActiveFrameThenWaits)
 {
