@@ -40,8 +40,10 @@ public:
 protected:
     // Makes the framebuffer and answers its size in pixels.
     virtual void CreateFramebuffer(int& width, int& height) = 0;
-    virtual void DestroyFramebuffer() = 0;
-    virtual void BindCurrentFramebuffer() = 0;
+    // A view that draws into its surface's own framebuffer (a window, a
+    // pbuffer) has nothing to delete or bind.
+    virtual void DestroyFramebuffer() {}
+    virtual void BindCurrentFramebuffer() {}
 
 private:
     std::recursive_mutex m_FrameBufferMutex;

@@ -20,9 +20,6 @@ public:
 
 protected:
     void CreateFramebuffer(int& width, int& height) override;
-    void DestroyFramebuffer() override {}
-    // The pbuffer is the default framebuffer: nothing to bind.
-    void BindCurrentFramebuffer() override {}
 
 private:
     HeadlessGLContext m_Context;

@@ -28,8 +28,6 @@ public:
 
 protected:
     void CreateFramebuffer(int& width, int& height) override;
-    void DestroyFramebuffer() override {}
-    void BindCurrentFramebuffer() override {}
 
 private:
     SDL_Window* m_Window;

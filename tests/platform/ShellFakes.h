@@ -163,8 +163,6 @@ protected:
         width = m_Width;
         height = m_Height;
     }
-    void DestroyFramebuffer() override {}
-    void BindCurrentFramebuffer() override {}
 
 private:
     CallLog& m_Log;
