@@ -227,7 +227,7 @@ void Project::PlayMusic(std::uint64_t musicId, int loops, int depth)
     if (musicId == 0 || !m_PersistentData.GetBool("music-enabled", true)) {
         return;
     }
-    ZAudio::IMusicManager* music = m_Engine->GetMusicManager();
+    ZAudio::IMusicManager* music = Music();
     if (musicId == m_CurrentMusic) {
         music->SetVolume(1.0f);
         return;
@@ -264,12 +264,14 @@ void Project::PlayMusic(std::uint64_t musicId, int loops, int depth)
     PlayMusic(fallback, loops, depth + 1);
 }
 
-void Project::SetMusicMuted(bool muted) { m_Engine->GetMusicManager()->SetVolume(muted ? 0.0f : 1.0f); }
+ZAudio::IMusicManager* Project::Music() const { return m_Music ? m_Music : m_Engine->GetMusicManager(); }
+
+void Project::SetMusicMuted(bool muted) { Music()->SetVolume(muted ? 0.0f : 1.0f); }
 
 void Project::StopMusic()
 {
     m_CurrentMusic = 0;
-    m_Engine->GetMusicManager()->Stop();
+    Music()->Stop();
 }
 
 void Project::PlayMovie(std::string const& fileName, Action const& onComplete)
