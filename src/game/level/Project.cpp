@@ -181,8 +181,7 @@ void Project::ChangeLevel(std::string const& path, bool immediate, float fadeOut
 
 std::shared_ptr<LevelTask> Project::MakeLevel(std::string const& path)
 {
-    (void)path;
-    return std::make_shared<LevelTask>(m_GameMutex, this, m_Behaviours);
+    return std::make_shared<LevelTask>(m_GameMutex, this, path);
 }
 
 void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour)
