@@ -296,19 +296,14 @@ void Project::ShowYesNoPrompt(std::string const& title, std::string const& messa
     PromptYesNo(title, message);
 }
 
-void Project::RunPromptNoAction()
-{
-    Action action = m_PromptNoAction;
-    m_PromptNoAction = nullptr;
-    m_PromptYesAction = nullptr;
-    if (action) {
-        action();
-    }
-}
+void Project::RunPromptNoAction() { RunPromptAction(&Project::m_PromptNoAction); }
 
-void Project::RunPromptYesAction()
+void Project::RunPromptYesAction() { RunPromptAction(&Project::m_PromptYesAction); }
+
+// One answer consumes both actions, so a late second answer runs nothing.
+void Project::RunPromptAction(Action Project::*chosen)
 {
-    Action action = m_PromptYesAction;
+    Action action = this->*chosen;
     m_PromptNoAction = nullptr;
     m_PromptYesAction = nullptr;
     if (action) {

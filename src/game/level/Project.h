@@ -145,6 +145,7 @@ private:
     std::shared_ptr<LevelTask> MakeLevel(std::string const& path);
     void PlayMusic(std::uint64_t musicId, int loops, int depth);
     ZAudio::IMusicManager* Music() const;
+    void RunPromptAction(Action Project::*chosen);
 
     std::shared_ptr<LevelTask> m_CurrentLevel;
     std::recursive_mutex* m_GameMutex;
