@@ -267,3 +267,17 @@ TEST_F(LevelProgressTest, CommitProgressMakesWritesDurableAndReportsTheWorlds)
     EXPECT_NE(std::find(names.begin(), names.end(), "world3goal"), names.end());
     EXPECT_EQ(StoredInt("win-count-1.0", 0), 3);
 }
+
+TEST_F(LevelProgressTest, StartingTheGameReportsTheWorldAchievements)
+{
+    Data().SetBool("tobo-stats/31/finished", true, App::OnConflict::BoolOr, true);
+    m_Project->Start();
+
+    App::Achievements::Names names;
+    App::Achievements::Scores scores;
+    m_Project->GetAchievements()->GetPending(names, scores, true);
+    EXPECT_NE(std::find(names.begin(), names.end(), "world3goal"), names.end());
+    App::PersistentData::Pairs pending;
+    Data().TakePending(pending);
+    EXPECT_TRUE(pending.empty()) << "the pending pairs went to the cloud";
+}
