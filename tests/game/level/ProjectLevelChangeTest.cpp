@@ -2,6 +2,8 @@
 
 #include "game/fx/FadeTask.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/Behaviour.h"
+#include "game/objects/ObjectData.h"
 
 #include "assetwriter/LevelWriter.h"
 #include "assetwriter/ProjectWriter.h"
@@ -15,6 +17,18 @@ using TestSupport::ProjectTest;
 namespace {
 
 App::Project::Colour const Red(1.0f, 0.0f, 0.0f, 1.0f);
+
+int g_TitleUpdates = 0;
+
+// Counts the updates of the title level's object.
+class UpdateCounter : public App::Behaviour<App::IObject> {
+public:
+    UpdateCounter(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
+        : Behaviour(id, data)
+    {
+    }
+    void Update(ZUtil::TimeStep const&) override { ++g_TitleUpdates; }
+};
 
 } // namespace
 
@@ -34,7 +48,7 @@ protected:
                        {50, "../title.plevel", {{"name", "outside"}}}};
         file.music = {{5, "title.ogg", {}}};
         WriteProject(file);
-        WriteLevel("Media/Levels/title.plevel", 10, {{"music", "5"}});
+        WriteLevel("Media/Levels/title.plevel", 10, {{"music", "5"}}, true);
         WriteLevel("Media/Levels/one.plevel", 20, {});
         WriteLevel("Media/Levels/two.plevel", 30, {{"music", "5"}});
         WriteLevel("Media/title.plevel", 10, {});
@@ -46,7 +60,8 @@ protected:
         WriteBundleFile("Media/Levels/broken.plevel", broken);
     }
 
-    void WriteLevel(std::string const& path, std::uint64_t id, std::map<std::string, std::string> const& properties)
+    void WriteLevel(std::string const& path, std::uint64_t id, std::map<std::string, std::string> const& properties,
+                    bool counted = false)
     {
         AssetWriter::LevelRecord level;
         level.id = id;
@@ -54,6 +69,14 @@ protected:
         AssetWriter::LevelLayerRecord layer;
         layer.id = 1;
         level.layers = {layer};
+        if (counted) {
+            AssetWriter::LevelObjectEntry counter;
+            counter.record.id = 500;
+            counter.record.type = App::ObjectType::Camera;
+            counter.record.behaviours = {AssetWriter::BehaviourRecord{1, "UpdateCounter", {}}};
+            counter.layerId = 1;
+            level.objects = {counter};
+        }
         AssetWriter::StreamWriter stream;
         AssetWriter::WriteLevel(stream, level);
         WriteBundleFile(path, stream);
@@ -63,6 +86,8 @@ protected:
     {
         WriteLevels(startLevel);
         App::Project& project = OpenProject();
+        project.GetBehaviourRegistry().Register<UpdateCounter>("UpdateCounter");
+        g_TitleUpdates = 0;
         project.Start();
         return project;
     }
@@ -109,9 +134,11 @@ TEST_F(ProjectLevelChangeTest, AFadedChangeKeepsTheOldLevelUntilTheScreenIsCover
     Frames(30);
     std::shared_ptr<App::LevelTask> const title = project.GetCurrentLevel();
 
+    int const before = g_TitleUpdates;
     project.LoadLevel(20, false, 0.5f, 0.25f, Red);
     Frames(20);
     EXPECT_EQ(project.GetCurrentLevel(), title);
+    EXPECT_GE(g_TitleUpdates, before + 20) << "the old level runs under the growing cover";
 
     Frames(30);
     EXPECT_EQ(CurrentLevelId(), 20u);
