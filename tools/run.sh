@@ -12,7 +12,7 @@ bash "$root/tools/build.sh"
 bundle=$(sed -n 's/^RUX_DEFAULT_BUNDLE_DIR:PATH=//p' "$build/CMakeCache.txt")
 args=()
 if [[ ! -f "$bundle/Media/project.pgame" ]]; then
-  echo "The sample game is not in $bundle yet: starting the engine on an empty game folder."
+  echo "The sample game is not in $bundle: starting on an empty game folder (the game will say its data is missing)."
   mkdir -p "$build/empty-bundle"
   args+=(--bundle "$build/empty-bundle")
 fi
