@@ -1,0 +1,117 @@
+#include "fuzz/FuzzEnvironment.h"
+
+#include "assetwriter/StreamWriter.h"
+#include "engine/core/Engine.h"
+#include "engine/util/BinaryReader.h"
+#include "game/level/BehaviourRegistry.h"
+#include "platform/HeadlessGLContext.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace Fuzz {
+
+namespace {
+
+char const* const VeraFolder = "/usr/share/fonts/truetype/ttf-bitstream-vera";
+
+std::string MakeTempRoot()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "rux-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    return pattern;
+}
+
+} // namespace
+
+struct Environment::Parts {
+    App::HeadlessGLContext context{64, 64};
+    ZEngine::Engine engine;
+    App::BehaviourRegistry registry;
+};
+
+Environment& Environment::Get()
+{
+    static Environment environment;
+    return environment;
+}
+
+Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"), m_Scratch(m_Root + "/scratch")
+{
+    std::filesystem::create_directories(m_Bundle + "/Media");
+    std::filesystem::create_directory_symlink(VeraFolder, m_Bundle + "/Media/Font");
+    std::filesystem::create_directories(m_Scratch);
+    m_Parts = std::make_unique<Parts>();
+    ZEngine::Engine::SetInstance(&m_Parts->engine);
+    m_Parts->engine.Init(false, "", m_Bundle, "", 960.0f, 640.0f);
+    App::RegisterGameBehaviours(m_Parts->registry);
+}
+
+Environment::~Environment()
+{
+    m_Parts->engine.Shutdown();
+    ZEngine::Engine::SetInstance(nullptr);
+    m_Parts.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Root, ignored);
+}
+
+App::BehaviourRegistry const& Environment::Registry() const { return m_Parts->registry; }
+
+namespace {
+
+void WriteWholeFile(std::string const& path, Bytes const& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+} // namespace
+
+std::string Environment::WriteScratchFile(std::string const& name, Bytes const& bytes) const
+{
+    std::string const path = m_Scratch + "/" + name;
+    WriteWholeFile(path, bytes);
+    return path;
+}
+
+void Environment::WriteBundleFile(std::string const& relativePath, Bytes const& bytes) const
+{
+    WriteWholeFile(m_Bundle + "/" + relativePath, bytes);
+}
+
+std::string Environment::FreshFolder(std::string const& name) const
+{
+    std::string const path = m_Scratch + "/" + name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::unique_ptr<ZUtil::BinaryReader> MemoryReader(std::uint8_t const* data, std::size_t size)
+{
+    return std::make_unique<ZUtil::BinaryReader>(
+        std::make_unique<std::istringstream>(std::string(reinterpret_cast<char const*>(data), size)));
+}
+
+Bytes ToBytes(std::uint8_t const* data, std::size_t size) { return Bytes(data, data + size); }
+
+Bytes BytesOf(AssetWriter::StreamWriter const& stream) { return stream.GetBytes(); }
+
+Bytes ReadWholeFile(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace Fuzz
