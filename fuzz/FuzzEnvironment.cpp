@@ -36,11 +36,19 @@ struct Environment::Parts {
     App::BehaviourRegistry registry;
 };
 
+namespace {
+std::unique_ptr<Environment> g_Environment;
+}
+
 Environment& Environment::Get()
 {
-    static Environment environment;
-    return environment;
+    if (!g_Environment) {
+        g_Environment.reset(new Environment());
+    }
+    return *g_Environment;
 }
+
+void Environment::Release() { g_Environment.reset(); }
 
 Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"), m_Scratch(m_Root + "/scratch")
 {

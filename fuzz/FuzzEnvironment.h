@@ -26,6 +26,10 @@ namespace Fuzz {
 class Environment {
 public:
     static Environment& Get();
+    // Tears it down now rather than at exit, while the process still runs
+    // normally (the leak checker runs at exit, and needs the GL and sound
+    // threads gone by then); the next Get makes a new one.
+    static void Release();
     ~Environment();
 
     std::string const& Bundle() const { return m_Bundle; }

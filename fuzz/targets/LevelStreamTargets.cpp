@@ -18,6 +18,7 @@
 #include "game/objects/ObjectData.h"
 #include "game/physics/CollisionWorld.h"
 
+#include <filesystem>
 #include <ios>
 #include <memory>
 
@@ -72,8 +73,7 @@ std::vector<ObjectRecord> SampleRecords()
 // those templates have art to draw; other ids name sets the bundle lacks.
 void SaveArt(std::string const& bundle)
 {
-    static bool saved = false;
-    if (saved) {
+    if (std::filesystem::exists(AssetWriter::AnimationSetPath(bundle, 0))) {
         return;
     }
     AssetWriter::TextureRecord texture;
@@ -87,7 +87,6 @@ void SaveArt(std::string const& bundle)
     for (std::uint64_t id = 0; id < 4; ++id) {
         AssetWriter::SaveAnimationSet(bundle, id, set);
     }
-    saved = true;
 }
 
 // One frame the way the level runs one: start what is pending, the update

@@ -1,3 +1,4 @@
+#include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzTargets.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,18 @@ Fuzz::Bytes ReadInput(std::filesystem::path const& path)
     return Fuzz::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The targets' shared engine and GL context go when each suite ends.
+class FuzzCorpus : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { Fuzz::Environment::Release(); }
+};
+class FuzzSeeds : public FuzzCorpus {};
+
 } // namespace
 
 // Every input that once made a target fail is kept in the corpus folder of
 // that target and must now be accepted or refused the reader's own way.
-TEST(FuzzCorpus, EveryStoredInputIsAcceptedOrRefusedWithTheReadersOwnException)
+TEST_F(FuzzCorpus, EveryStoredInputIsAcceptedOrRefusedWithTheReadersOwnException)
 {
     ASSERT_TRUE(std::filesystem::is_directory(CorpusRoot));
     for (auto const& folder : std::filesystem::directory_iterator(CorpusRoot)) {
@@ -49,7 +57,7 @@ TEST(FuzzCorpus, EveryStoredInputIsAcceptedOrRefusedWithTheReadersOwnException)
 // The seeds come from our writers, so each reader must take them: a target
 // that refused them would fuzz nothing, and a writer and its reader would
 // have drifted apart.
-TEST(FuzzSeeds, EveryTargetAcceptsTheSeedsOurWritersMake)
+TEST_F(FuzzSeeds, EveryTargetAcceptsTheSeedsOurWritersMake)
 {
     for (Fuzz::Target const& target : Fuzz::Targets()) {
         SCOPED_TRACE(target.name);
