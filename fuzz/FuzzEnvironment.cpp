@@ -44,6 +44,10 @@ Environment& Environment::Get()
 {
     if (!g_Environment) {
         g_Environment.reset(new Environment());
+        // Registered once it stands, so that at exit it goes before the
+        // statics its engine made while starting (the game-entry stand-ins).
+        static bool const releasedAtExit = std::atexit(&Environment::Release) == 0;
+        (void)releasedAtExit;
     }
     return *g_Environment;
 }
