@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,6 +35,8 @@ struct Environment::Parts {
     App::HeadlessGLContext context{64, 64};
     ZEngine::Engine engine;
     App::BehaviourRegistry registry;
+    // Last, so that kept GL resources go while the context is still there.
+    std::set<std::shared_ptr<void>> kept;
 };
 
 namespace {
@@ -67,6 +70,7 @@ Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"
 
 Environment::~Environment()
 {
+    m_Parts->kept.clear();
     m_Parts->engine.Shutdown();
     ZEngine::Engine::SetInstance(nullptr);
     m_Parts.reset();
@@ -100,6 +104,14 @@ std::string Environment::WriteScratchFile(std::string const& name, Bytes const& 
 void Environment::WriteBundleFile(std::string const& relativePath, Bytes const& bytes) const
 {
     WriteWholeFile(m_Bundle + "/" + relativePath, bytes);
+}
+
+void Environment::Keep(std::shared_ptr<void> const& resource)
+{
+    constexpr std::size_t MaxKept = 64;
+    if (resource && m_Parts->kept.size() < MaxKept) {
+        m_Parts->kept.insert(resource);
+    }
 }
 
 std::string Environment::FreshFolder(std::string const& name) const

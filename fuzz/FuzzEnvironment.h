@@ -38,6 +38,9 @@ public:
     std::string WriteScratchFile(std::string const& name, Bytes const& bytes) const;
     // Writes the bytes to a file at that path under the bundle folder.
     void WriteBundleFile(std::string const& relativePath, Bytes const& bytes) const;
+    // Holds a resource (a font, say) until the environment goes, so that
+    // later runs find it in its cache; at most a few dozen are kept.
+    void Keep(std::shared_ptr<void> const& resource);
     // A fresh, empty folder in the scratch folder (documents folders for the databases).
     std::string FreshFolder(std::string const& name) const;
 

@@ -50,16 +50,13 @@ std::vector<AssetWriter::TextureRecord> SampleTextures()
 std::string const AnimationSetPath = "Media/Anims/fuzz.panims";
 std::string const FontPath = "Media/Fuzz/fuzz.ttf";
 
-} // namespace
-
-bool RunAnimationSet(std::uint8_t const* data, std::size_t size)
+// True when read() succeeds, false when it throws what the texture reader
+// promises (an animation set passes its textures' errors on).
+template <typename Read>
+bool ReadsOrRefusesAsATexture(Read read)
 {
-    Environment& environment = Environment::Get();
-    environment.WriteBundleFile(AnimationSetPath, AssetWriter::GzipCompress(ToBytes(data, size)));
     try {
-        App::AnimationSet const set(AnimationSetPath);
-        set.FindAnimation("walk");
-        set.GetTexture(0);
+        read();
         return true;
     } catch (ZUtil::DataException const&) {
         return false;
@@ -68,6 +65,19 @@ bool RunAnimationSet(std::uint8_t const* data, std::size_t size)
     } catch (ZUtil::OpenGLESException const&) {
         return false;
     }
+}
+
+} // namespace
+
+bool RunAnimationSet(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    environment.WriteBundleFile(AnimationSetPath, AssetWriter::GzipCompress(ToBytes(data, size)));
+    return ReadsOrRefusesAsATexture([] {
+        App::AnimationSet const set(AnimationSetPath);
+        set.FindAnimation("walk");
+        set.GetTexture(0);
+    });
 }
 
 std::vector<Bytes> AnimationSetSeeds()
@@ -86,16 +96,7 @@ bool RunTexture(std::uint8_t const* data, std::size_t size)
 {
     Environment::Get();
     auto reader = MemoryReader(data, size);
-    try {
-        ZRenderer::OpenGLESTexture2D const texture(*reader);
-        return true;
-    } catch (ZUtil::DataException const&) {
-        return false;
-    } catch (ZUtil::NotSupportedException const&) {
-        return false;
-    } catch (ZUtil::OpenGLESException const&) {
-        return false;
-    }
+    return ReadsOrRefusesAsATexture([&reader] { ZRenderer::OpenGLESTexture2D const texture(*reader); });
 }
 
 std::vector<Bytes> TextureSeeds()

@@ -16,6 +16,7 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/ObjectData.h"
+#include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
 
 #include <filesystem>
@@ -86,6 +87,17 @@ void SaveArt(std::string const& bundle)
                                                   {AssetWriter::FullFrame(0, 1), AssetWriter::FullFrame(0, 2)}, {}}};
     for (std::uint64_t id = 0; id < 4; ++id) {
         AssetWriter::SaveAnimationSet(bundle, id, set);
+    }
+}
+
+// Building a font is most of a run's time; fonts built once stay, as they
+// do in the game while text uses them.
+void KeepFonts(App::LevelTask const& level, Environment& environment)
+{
+    for (auto const& object : level.GetObjects()) {
+        if (auto text = std::dynamic_pointer_cast<App::TextObject>(object)) {
+            environment.Keep(text->GetFont());
+        }
     }
 }
 
@@ -176,6 +188,7 @@ bool RunSpawnRecord(std::uint8_t const* data, std::size_t size)
         for (int frame = 0; frame < FramesRun; ++frame) {
             RunFrame(level, engine);
         }
+        KeepFonts(level, environment);
     }
     return accepted;
 }
