@@ -183,6 +183,9 @@ bool RunSpawnRecord(std::uint8_t const* data, std::size_t size)
             } catch (std::ios_base::failure const&) {
                 // A template whose animation set is not in the bundle: a missing file.
                 accepted = false;
+            } catch (ZUtil::NotSupportedException const&) {
+                // Wrapped text with a control character, which the text block refuses.
+                accepted = false;
             }
         }
         for (int frame = 0; frame < FramesRun; ++frame) {
