@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
+#include "game/level/GameSetup.h"
 #include "platform/HeadlessGLContext.h"
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ std::string MakeTempRoot()
 } // namespace
 
 struct Environment::Parts {
+    std::shared_ptr<App::GameEntryHooks> previousHooks;
     App::HeadlessGLContext context{64, 64};
     ZEngine::Engine engine;
     App::BehaviourRegistry registry;
@@ -48,7 +50,8 @@ Environment& Environment::Get()
     if (!g_Environment) {
         g_Environment.reset(new Environment());
         // Registered once it stands, so that at exit it goes before the
-        // statics its engine made while starting (the game-entry stand-ins).
+        // statics made while it started, and while its threads may still
+        // be stopped normally (the leak checker runs at exit).
         static bool const releasedAtExit = std::atexit(&Environment::Release) == 0;
         (void)releasedAtExit;
     }
@@ -63,6 +66,9 @@ Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"
     std::filesystem::create_directory_symlink(VeraFolder, m_Bundle + "/Media/Font");
     std::filesystem::create_directories(m_Scratch);
     m_Parts = std::make_unique<Parts>();
+    // The engine runs without the game: entry functions that do nothing.
+    m_Parts->previousHooks = App::GetGameEntryHooks();
+    App::SetGameEntryHooks(std::make_shared<App::GameEntryHooks>());
     ZEngine::Engine::SetInstance(&m_Parts->engine);
     m_Parts->engine.Init(false, "", m_Bundle, "", 960.0f, 640.0f);
     App::RegisterGameBehaviours(m_Parts->registry);
@@ -73,6 +79,7 @@ Environment::~Environment()
     m_Parts->kept.clear();
     m_Parts->engine.Shutdown();
     ZEngine::Engine::SetInstance(nullptr);
+    App::SetGameEntryHooks(m_Parts->previousHooks);
     m_Parts.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_Root, ignored);
