@@ -2,12 +2,14 @@
 
 namespace Fuzz {
 
-// A reader that lands (project, level, backdrop, geometry, cloud files, input
-// scripts, sample-game sources) adds its target here and a folder under
+// The level target covers the backdrop and geometry blocks inside a level.
+// A reader that lands (project, cloud files, input scripts, sample-game
+// sources) adds its target here and a folder under
 // fuzz/corpus; the corpus test and tools/fuzz.sh pick it up by name.
 std::vector<Target> const& Targets()
 {
     static std::vector<Target> const targets = {
+        {"level", &RunLevel, &LevelSeeds},
         {"object_record", &RunObjectRecord, &ObjectRecordSeeds},
         {"spawn_record", &RunSpawnRecord, &SpawnRecordSeeds},
         {"level_layer", &RunLevelLayer, &LevelLayerSeeds},

@@ -29,6 +29,8 @@ std::vector<Target> const& Targets();
 Target const* FindTarget(std::string const& name);
 
 // Readers of level streams and their records.
+bool RunLevel(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> LevelSeeds();
 bool RunObjectRecord(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> ObjectRecordSeeds();
 bool RunSpawnRecord(std::uint8_t const* data, std::size_t size);

@@ -1,4 +1,5 @@
-// Targets for the records of a level stream: object records alone, object
+// Targets for level streams: whole level files (layers, backdrop, geometry,
+// objects) loaded and run for a few frames, object records alone, object
 // records spawned into a live level that then runs a few frames, and layers.
 
 #include "fuzz/FuzzEnvironment.h"
@@ -6,10 +7,12 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "assetwriter/LevelLayerWriter.h"
+#include "assetwriter/LevelWriter.h"
 #include "assetwriter/TextureWriter.h"
 #include "assetwriter/ObjectRecordWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/util/BinaryReader.h"
 #include "engine/util/Exceptions.h"
 #include "engine/util/TimeStep.h"
@@ -249,6 +252,61 @@ std::vector<Bytes> LevelLayerSeeds()
     AssetWriter::WriteLevelLayer(designed, layer);
     seeds.push_back(BytesOf(designed));
     return seeds;
+}
+
+bool RunLevel(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    SaveArt(environment.Bundle());
+    std::string const path =
+        environment.WriteScratchFile("fuzz.plevel", AssetWriter::GzipCompress(ToBytes(data, size)));
+    std::unique_ptr<App::LevelTask> level;
+    try {
+        level = std::make_unique<App::LevelTask>(nullptr, nullptr, environment.Registry(), path);
+    } catch (ZUtil::InvalidDataException const&) {
+        return false;
+    }
+    ZEngine::Engine& engine = *ZEngine::Engine::GetInstance();
+    ZUtil::TimeStep const ts(1, 1.0f / 60.0f, 1.0f / 60.0f);
+    for (int frame = 0; frame < FramesRun; ++frame) {
+        level->OnUpdate(ts);
+        level->OnRender(*engine.GetRenderer());
+    }
+    KeepFonts(*level, environment);
+    return true;
+}
+
+std::vector<Bytes> LevelSeeds()
+{
+    AssetWriter::LevelRecord level;
+    level.width = 2000.0f;
+    level.height = 1000.0f;
+    level.id = 7;
+    AssetWriter::LevelLayerRecord back;
+    back.id = 1;
+    back.parallax[0] = 0.5f;
+    AssetWriter::LevelLayerRecord front;
+    front.id = 2;
+    level.layers = {back, front};
+    AssetWriter::TextureRecord texture;
+    texture.width = 8;
+    texture.height = 8;
+    texture.levels.push_back(AssetWriter::SolidLevel(0x1908, 0x1401, 8, 8, {0, 100, 200, 255}));
+    level.backdrop.textures = {texture};
+    level.backdrop.tileSets = {AssetWriter::MakeTileSet(1, 0, {{0, 0, 64, 64}, {64, 0, 128, 64, 0, 0, 0.5f, 0.5f}})};
+    AssetWriter::GeometryPolyline ground;
+    ground.points = {{0, 0}, {400, 0}, {400, 20}, {0, 20}};
+    ground.closed = 1;
+    AssetWriter::GeometryPolyline ledge;
+    ledge.kind = App::LevelGeometryFormat::OneWayStrip;
+    ledge.points = {{100, 150}, {200, 150}};
+    level.geometry.polylines = {ground, ledge};
+    for (ObjectRecord const& record : SampleRecords()) {
+        level.objects.push_back({record, 2});
+    }
+    AssetWriter::StreamWriter stream;
+    AssetWriter::WriteLevel(stream, level);
+    return {BytesOf(stream)};
 }
 
 } // namespace Fuzz
