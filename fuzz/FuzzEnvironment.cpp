@@ -70,7 +70,9 @@ Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"
     m_Parts->previousHooks = App::GetGameEntryHooks();
     App::SetGameEntryHooks(std::make_shared<App::GameEntryHooks>());
     ZEngine::Engine::SetInstance(&m_Parts->engine);
-    m_Parts->engine.Init(false, "", m_Bundle, "", 960.0f, 640.0f);
+    // Whatever the engine's users keep in the documents folder stays in scratch.
+    std::filesystem::create_directories(m_Scratch + "/engine-documents");
+    m_Parts->engine.Init(false, "", m_Bundle, m_Scratch + "/engine-documents", 960.0f, 640.0f);
     App::RegisterGameBehaviours(m_Parts->registry);
 }
 

@@ -3,12 +3,13 @@
 namespace Fuzz {
 
 // The level target covers the backdrop and geometry blocks inside a level.
-// A reader that lands (project, cloud files, input scripts, sample-game
-// sources) adds its target here and a folder under
+// A reader that lands (texture groups, cloud files, input scripts,
+// sample-game sources) adds its target here and a folder under
 // fuzz/corpus; the corpus test and tools/fuzz.sh pick it up by name.
 std::vector<Target> const& Targets()
 {
     static std::vector<Target> const targets = {
+        {"project", &RunProject, &ProjectSeeds},
         {"level", &RunLevel, &LevelSeeds},
         {"object_record", &RunObjectRecord, &ObjectRecordSeeds},
         {"spawn_record", &RunSpawnRecord, &SpawnRecordSeeds},

@@ -28,7 +28,9 @@ std::vector<Target> const& Targets();
 // Empty when no target has that name.
 Target const* FindTarget(std::string const& name);
 
-// Readers of level streams and their records.
+// The project file, then level streams and their records.
+bool RunProject(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> ProjectSeeds();
 bool RunLevel(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> LevelSeeds();
 bool RunObjectRecord(std::uint8_t const* data, std::size_t size);

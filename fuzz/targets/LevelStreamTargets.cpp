@@ -10,6 +10,7 @@
 #include "assetwriter/LevelWriter.h"
 #include "assetwriter/TextureWriter.h"
 #include "assetwriter/ObjectRecordWriter.h"
+#include "assetwriter/ProjectWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
@@ -18,6 +19,7 @@
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
@@ -306,6 +308,34 @@ std::vector<Bytes> LevelSeeds()
     }
     AssetWriter::StreamWriter stream;
     AssetWriter::WriteLevel(stream, level);
+    return {BytesOf(stream)};
+}
+
+bool RunProject(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    std::string const path = "Media/fuzz.pproject";
+    environment.WriteBundleFile(path, AssetWriter::GzipCompress(ToBytes(data, size)));
+    try {
+        App::Project const project(nullptr, path);
+        project.GetLevelProperties(1);
+        return true;
+    } catch (ZUtil::DataException const&) {
+        return false;
+    }
+}
+
+std::vector<Bytes> ProjectSeeds()
+{
+    AssetWriter::ProjectFile project;
+    project.properties = {{"startLevel", "1"}, {"turbo-mode", "0"}};
+    project.levels = {{1, "Media/Levels/1.plevel", {{"name", "First"}, {"world", "1"}}},
+                      {2, "Media/Levels/2.plevel", {{"name", "Second"}}}};
+    project.samples = {{"jump", "Media/Sounds/jump.wav"}};
+    project.music = {{1, "Media/Music/theme.ogg", {{"loop", "1"}}}};
+    project.templates = SampleRecords();
+    AssetWriter::StreamWriter stream;
+    AssetWriter::WriteProject(stream, project);
     return {BytesOf(stream)};
 }
 
