@@ -149,10 +149,19 @@ void LevelGeometry::AddChain(Polyline const& polyline)
 
 namespace {
 
+// Far beyond any level (6.4 million pixels); past it float spacing swallows
+// the strip's thickness and Box2D's own area sums cancel out.
+constexpr float MaxStripCoordinate = 1.0e5f;
+
 // The quad's area as Box2D computes it (a fan from the first corner), with a
 // margin far above the epsilon below which Box2D refuses the shape.
 bool EnclosesArea(b2Vec2 const (&corners)[4])
 {
+    for (b2Vec2 const& corner : corners) {
+        if (!(std::fabs(corner.x) <= MaxStripCoordinate && std::fabs(corner.y) <= MaxStripCoordinate)) {
+            return false;
+        }
+    }
     float area = 0.0f;
     for (int i = 1; i + 1 < 4; ++i) {
         area += 0.5f * b2Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
@@ -176,7 +185,7 @@ void LevelGeometry::AddStrip(Polyline const& polyline)
         b2Vec2 const corners[4] = {b, a, b2Vec2(a.x, a.y - Format::StripThickness),
                                    b2Vec2(b.x, b.y - Format::StripThickness)};
         // Far from the origin, float spacing can swallow the thickness, and
-        // Box2D aborts on a polygon of (almost) no area: such a strip is left out.
+        // Box2D aborts on a polygon of (almost) no area: such a segment is left out.
         if (!EnclosesArea(corners)) {
             continue;
         }
