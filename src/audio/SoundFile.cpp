@@ -56,6 +56,10 @@ std::string SoundFile::GetErrorText() const
 DecodedSound DecodeSoundSample(std::string const& path, std::size_t maxBytes)
 {
     SoundFile file(path);
+    // The frame arithmetic below divides by the channel count.
+    if (file.GetChannels() < 1) {
+        throw ZUtil::InvalidDataException();
+    }
     if (file.GetChannels() >= 3) {
         throw ZUtil::NotSupportedException();
     }

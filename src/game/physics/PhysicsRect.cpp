@@ -4,7 +4,6 @@
 #include "game/objects/DataChecks.h"
 #include "game/physics/CollisionWorld.h"
 
-
 namespace App {
 
 static_assert(PhysicsRect::MinimumHalfExtent == 0.5f * b2_linearSlop * CollisionWorld::PixelsPerMetre);
