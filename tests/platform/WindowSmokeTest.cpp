@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -59,9 +60,14 @@ TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
     TestSupport::TempDir dir;
     fs::create_directories(dir.Path() / "bundle");
     std::string const shots = dir.File("shots");
+    // Under the sanitizers, the leak check stays off for the program: SDL and
+    // its D-Bus and X11 helpers keep allocations until the process ends. The
+    // shell's own code is leak-checked in process by the headless tests.
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    std::string const asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     Child game({rux, "--bundle", dir.File("bundle"), "--documents", dir.File("docs"), "--size", "480x320",
                 "--screenshot", shots + "@10"},
-               {"DISPLAY=:" + display});
+               {"DISPLAY=:" + display, asanOptions});
     ASSERT_TRUE(game.Started());
     bool const drew = WaitFor([&] { return fs::exists(fs::path(shots) / "frame-000020.png"); }, std::chrono::seconds(60));
     game.Signal(SIGTERM);
