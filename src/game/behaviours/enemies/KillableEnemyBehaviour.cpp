@@ -2,6 +2,7 @@
 
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/switches/AlternationTarget.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
@@ -83,7 +84,9 @@ void KillableEnemyBehaviour::OnStart()
     }
     m_AlternateOnDeath = properties.GetInt("alternateOnDeath", 0) != 0;
     m_AlternationMask = properties.GetUInt("alternationMask", 0);
-    CollectAlternationTargets();
+    if (m_AlternateOnDeath) {
+        m_AlternationTargets = CollectAlternationTargets(*m_Level);
+    }
 }
 
 void KillableEnemyBehaviour::SaveState(SaveStateScope& scope)
@@ -141,7 +144,7 @@ void KillableEnemyBehaviour::FinishDying(Actor& owner)
         spawned->SetPaused(false);
     }
     if (m_AlternateOnDeath) {
-        SendAlternation();
+        SendAlternation(m_AlternationTargets, m_AlternationMask);
     }
 }
 
@@ -279,11 +282,5 @@ void KillableEnemyBehaviour::DecideLanding(IKillableEnemyAffector& affector, b2C
     affector.OnEnemyKilled(centre, b2Vec2(0.0f, 1.0f), m_JumpBoost);
 }
 
-void KillableEnemyBehaviour::CollectAlternationTargets()
-{
-    // Filled in once the alternation targets exist.
-}
-
-void KillableEnemyBehaviour::SendAlternation() {}
 
 } // namespace App

@@ -55,8 +55,6 @@ private:
     void FinishDying(Actor& owner);
     void DecideLanding(IKillableEnemyAffector& affector, b2Contact& contact, b2Body const& ownBody,
                        b2Body const& otherBody);
-    void CollectAlternationTargets();
-    void SendAlternation();
 
     LevelTask* m_Level;
     std::weak_ptr<BasePhysicsBehaviour> m_PhysicsBehaviour;
