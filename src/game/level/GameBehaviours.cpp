@@ -12,6 +12,7 @@
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 namespace App {
@@ -26,6 +27,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<EndlessController>("EndlessController");
     registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
