@@ -342,3 +342,56 @@ TEST(LaunchSpeed, ClimbsTheHeightOrReportsNoSolution)
         }
     }
 }
+
+TEST_F(HeroTest, TheFirstUpdateAtALowPhysicsRateRaisesTheJumpOnce)
+{
+    struct Case {
+        float stepsPerSecond;
+        float height;
+    };
+    for (Case const c : {Case{45.0f, 84.0f}, Case{30.0f, 84.0f}, Case{60.0f, 80.0f}}) {
+        auto& player = Hero(b2Vec2(100.0f, 900.0f));
+        ZUtil::TimeStep const step(1, 1.0f / c.stepsPerSecond, 1.0f / c.stepsPerSecond);
+        player.Update(step);
+        player.Update(step);
+        EXPECT_FLOAT_EQ(player.GetJumpHeight(), c.height) << c.stepsPerSecond;
+    }
+}
+
+TEST_F(HeroTest, WithInputDisabledItBrakesToAStopYetKeepsBouncing)
+{
+    DropHero();
+    Press("rght");
+    Run(30);
+    hero->SetInputDisabled(true);
+    Run(15);
+    EXPECT_EQ(HeroVelocity().x, 0.0f);
+    EXPECT_GT(NextLaunch(), 270.0f);
+}
+
+TEST_F(HeroTest, ThePotionHalvesTheTopSpeedAndBringsAFasterHeroDownToIt)
+{
+    DropHero();
+    Press("rght");
+    Run(30);
+    ASSERT_NEAR(HeroVelocity().x, 150.0f, 0.01f);
+    hero->ApplyUntoboPotion();
+    Run(1);
+    EXPECT_NEAR(HeroVelocity().x, 150.0f - 1000.0f / 60.0f, 0.5f) << "slowed at the stop rate";
+    Run(10);
+    EXPECT_NEAR(HeroVelocity().x, 75.0f, 0.01f);
+}
+
+TEST_F(HeroTest, ACeilingEndsTheLift)
+{
+    Place(App::ObjectType::Actor, EnemyClass, FxTests::Box(150.0f, 300.0f, 350.0f, 320.0f),
+          {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"staticPosition", "1"}}}});
+    DropHero();
+    hero->BeginForcedSpeed(200.0f, 2000.0f);
+    hero->BeginForcedSpeed(10.0f, 1.0f); // a lift in force keeps its target and rate
+    Run(10);
+    // At the target gravity acts for a step, the lift then restores it.
+    EXPECT_NEAR(HeroVelocity().y, 200.0f, 4.5f);
+    ASSERT_TRUE(RunUntil([&] { return !hero->HasForcedSpeed(); }, 120));
+    EXPECT_LT(heroActor->GetPosition().y, 300.0f);
+}
