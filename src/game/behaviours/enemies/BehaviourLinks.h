@@ -60,4 +60,11 @@ inline void LogBadProperty(IObject const& owner, IBehaviour const& behaviour, st
                property + "\": " + problem);
 }
 
+// One line for a behaviour that lacks a partner it needs and stays inert.
+inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::string const& missing)
+{
+    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ": no " + missing +
+               ", it stays inert");
+}
+
 } // namespace App

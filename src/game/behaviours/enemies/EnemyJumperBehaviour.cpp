@@ -40,6 +40,7 @@ void EnemyJumperBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(*owner);
     if (!physics) {
+        LogInert(*owner, *this, "physics behaviour");
         return;
     }
     Properties const& properties = GetProperties();

@@ -43,8 +43,7 @@ void KillableEnemyBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(*owner);
     if (!physics) {
-        ZUtil::Log("Object " + std::to_string(owner->GetId()) +
-                   ", KillableEnemyBehaviour: no physics behaviour, the enemy stays inert");
+        LogInert(*owner, *this, "physics behaviour");
         return;
     }
     physics->Start();
