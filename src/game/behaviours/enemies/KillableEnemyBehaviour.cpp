@@ -41,13 +41,10 @@ void KillableEnemyBehaviour::OnStart()
     if (!owner) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(*owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
     if (!physics) {
-        LogInert(*owner, *this, "physics behaviour");
         return;
     }
-    physics->Start();
-    physics->AddListener(this);
     m_PhysicsBehaviour = physics;
     m_VulnerableTop = physics->GetBounds().top;
 
