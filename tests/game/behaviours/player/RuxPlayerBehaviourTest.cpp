@@ -395,3 +395,21 @@ TEST_F(HeroTest, ACeilingEndsTheLift)
     ASSERT_TRUE(RunUntil([&] { return !hero->HasForcedSpeed(); }, 120));
     EXPECT_LT(heroActor->GetPosition().y, 300.0f);
 }
+
+TEST_F(HeroTest, AWarpHidesTheHudAndFliesTheHeroOutOnce)
+{
+    AddHud();
+    DropHero();
+    NextLaunch();
+    b2Vec2 const at = heroActor->GetPosition();
+    hero->EnterLevelWarp(42);
+    EXPECT_TRUE(hero->IsWarping());
+    EXPECT_FALSE(hudLayer->IsVisible());
+    EXPECT_FALSE(HeroBody()->IsEnabled());
+    Run(30);
+    float const risen = heroActor->GetPosition().y - at.y;
+    EXPECT_GT(risen, 300.0f);
+    hero->EnterLevelWarp(43); // a second warp while warping changes nothing
+    Run(1);
+    EXPECT_GT(heroActor->GetPosition().y - at.y, risen);
+}
