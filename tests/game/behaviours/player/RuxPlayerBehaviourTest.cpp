@@ -413,3 +413,21 @@ TEST_F(HeroTest, AWarpHidesTheHudAndFliesTheHeroOutOnce)
     Run(1);
     EXPECT_GT(heroActor->GetPosition().y - at.y, risen);
 }
+
+TEST_F(HeroTest, ATouchLeftOrRightOfTheCameraSteersExceptInTheTopBand)
+{
+    DropHero();
+    // 960 by 640 pixels show 480 by 320 units around the camera at (240, 160).
+    m_Engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    Run(20);
+    EXPECT_GT(HeroVelocity().x, 100.0f);
+    m_Engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+    m_Engine.PointerPressed(2, 60.0f, 320.0f, 0.0f);
+    Run(40);
+    EXPECT_NEAR(HeroVelocity().x, -150.0f, 0.01f);
+    m_Engine.PointerReleased(2, 60.0f, 320.0f, 0.0f);
+    // The top 64 units are for buttons (the engine takes pixels from the top edge).
+    m_Engine.PointerPressed(3, 900.0f, 10.0f, 0.0f);
+    Run(20);
+    EXPECT_EQ(HeroVelocity().x, 0.0f);
+}
