@@ -2,6 +2,8 @@
 
 #include "engine/util/SaveState.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
+#include "engine/util/SaveKeys.h"
+#include "game/level/AnimationInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -430,4 +432,65 @@ TEST_F(HeroTest, ATouchLeftOrRightOfTheCameraSteersExceptInTheTopBand)
     m_Engine.PointerPressed(3, 900.0f, 10.0f, 0.0f);
     Run(20);
     EXPECT_EQ(HeroVelocity().x, 0.0f);
+}
+
+namespace {
+
+// The hero's animation set with the five clips the hero plays, ten frames each.
+void SaveHeroClips(std::string const& bundle)
+{
+    AssetWriter::AnimationSetRecord set;
+    std::uint64_t id = 1;
+    for (char const* name : {"jump", "magnet", "kovethStanding", "kovethWalking", "deathjump"}) {
+        AssetWriter::AnimationClipRecord clip;
+        clip.id = id++;
+        clip.name = name;
+        clip.frames.assign(10, AssetWriter::FullFrame(-1, 1));
+        set.clips.push_back(clip);
+    }
+    AssetWriter::SaveAnimationSet(bundle, HeroClass, set);
+}
+
+// Where the clip stands, as its saved state gives it.
+float TimeOf(App::AnimationInstance const& instance)
+{
+    App::SaveState store;
+    App::SaveStateScope scope(&store, App::SaveState::RootScope);
+    instance.SaveState(scope);
+    return scope.Get<float>(ZUtil::Keys::time);
+}
+
+} // namespace
+
+TEST_F(HeroTest, TheJumpPoseFollowsTheVerticalSpeedAndEachStateShowsItsClip)
+{
+    auto Showing = [&] { return heroActor->GetCurrentAnimation()->GetAnimationName(); };
+    SaveHeroClips(BundlePath());
+    DropHero();
+    auto jump = heroActor->GetAnimationInstance("jump", "jump");
+    ASSERT_NE(jump, nullptr);
+    ASSERT_GT(jump->GetEndTime(), 0.0f);
+    EXPECT_EQ(heroActor->GetCurrentAnimation(), jump);
+    NextLaunch();
+    Run(1);
+    EXPECT_EQ(TimeOf(*jump), 0.0f) << "rising at more than half the launch speed: the first frame";
+    RunUntil([&] { return HeroVelocity().y <= 0.0f; });
+    EXPECT_NEAR(TimeOf(*jump), jump->GetEndTime() / 2.0f, jump->GetEndTime() * 0.05f) << "at the top: halfway";
+    RunUntil([&] { return HeroVelocity().y < -150.0f; });
+    Run(1);
+    EXPECT_FLOAT_EQ(TimeOf(*jump), jump->GetEndTime());
+
+    hero->NotifyMagnet(); // a magnet tells the hero in every step it touches it
+    Level().GetCollisionWorld()->Step(ZUtil::TimeStep(1, 1.0f / 120.0f, 1.0f / 120.0f));
+    EXPECT_EQ(Showing(), "magnet");
+    hero->ApplyUntoboPotion();
+    Run(1);
+    EXPECT_EQ(Showing(), "kovethStanding");
+    EXPECT_FLOAT_EQ(heroActor->GetScale().y, 3.0f);
+    Press("rght");
+    Run(1);
+    EXPECT_EQ(Showing(), "kovethWalking");
+    hero->OnHitByEnemy();
+    Run(1);
+    EXPECT_EQ(Showing(), "deathjump");
 }
