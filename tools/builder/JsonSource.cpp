@@ -103,7 +103,8 @@ public:
         Close();
         return m_Dom.end_array();
     }
-    bool parse_error(std::size_t position, std::string const& token, nlohmann::detail::exception const& ex)
+    template <class Exception>
+    bool parse_error(std::size_t position, std::string const& token, Exception const& ex)
     {
         return m_Dom.parse_error(position, token, ex);
     }

@@ -327,8 +327,8 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
                 symbol == "B") {
                 legendObject.Fail(symbol, "a legend symbol is one letter or digit other than the terrain's X and B");
             }
-            if (!value.is_string()) {
-                legendObject.Fail(symbol, "a legend entry names a template");
+            if (!value.is_string() || !templates.contains(value.get<std::string>())) {
+                legendObject.Fail(symbol, "legend symbol '" + symbol + "' names no template: " + value.dump());
             }
             legend[symbol[0]] = value.get<std::string>();
         }
