@@ -2,6 +2,8 @@
 
 #include "builder/Sample.h"
 
+#include "assetwriter/LevelWriter.h"
+
 #include <string>
 
 namespace Builder {
@@ -22,6 +24,8 @@ void WriteAnimationSets(SampleGame const& game, std::string const& bundleDir);
 void WriteFonts(std::string const& fontDir, std::string const& bundleDir);
 void WriteSamples(SampleGame const& game, std::string const& bundleDir);
 void WriteMusic(SampleGame const& game, std::string const& bundleDir);
+// The level stream of one level, as WriteLevels saves it.
+AssetWriter::LevelRecord MakeLevelRecord(LevelSource const& level);
 void WriteLevels(SampleGame const& game, std::string const& bundleDir);
 void WriteProject(SampleGame const& game, std::string const& bundleDir);
 

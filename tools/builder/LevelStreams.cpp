@@ -1,9 +1,154 @@
+#include "builder/Art.h"
 #include "builder/Bundle.h"
+
+#include "assetwriter/LevelWriter.h"
+#include "assetwriter/ObjectRecordWriter.h"
+
+#include "game/level/LevelFormat.h"
+#include "game/level/LevelGeometryFormat.h"
+#include "game/level/ProjectFormat.h"
+
+#include <filesystem>
 
 namespace Builder {
 
-// The project and level streams wait for their writers.
-void WriteLevels(SampleGame const&, std::string const&) {}
-void WriteProject(SampleGame const&, std::string const&) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+// Backdrop textures of every level, by index.
+enum BackdropTexture { TilesTexture = 0, SkyTexture = 1, HillsTexture = 2 };
+
+// Tiles are cut in columns of this many cells, so the layer's culling skips
+// what lies off screen.
+constexpr int ChunkColumns = 16;
+
+// The sky covers more than any screen; the hills repeat past the point the
+// slowest camera reaches.
+constexpr float SkyWidth = 4096.0f;
+constexpr float SkyHeight = 1024.0f;
+constexpr float HillWidth = 256.0f;
+constexpr float HillHeight = 128.0f;
+
+AssetWriter::TileQuad AtlasQuad(TileQuad const& tile)
+{
+    // Half a texel in, so linear filtering never reads the neighbouring tile.
+    constexpr float Texel = 1.0f / Tile::AtlasSize;
+    float const u = static_cast<float>((tile.tile % 4) * Tile::Size) / Tile::AtlasSize;
+    float const v = static_cast<float>((tile.tile / 4) * Tile::Size) / Tile::AtlasSize;
+    float const span = static_cast<float>(Tile::Size) / Tile::AtlasSize;
+    AssetWriter::TileQuad q;
+    q.x0 = static_cast<float>(tile.x);
+    q.y0 = static_cast<float>(tile.y);
+    q.x1 = static_cast<float>(tile.x + tile.size);
+    q.y1 = static_cast<float>(tile.y + tile.size);
+    q.u0 = u + Texel / 2;
+    q.v0 = v + Texel / 2;
+    q.u1 = u + span - Texel / 2;
+    q.v1 = v + span - Texel / 2;
+    return q;
+}
+
+AssetWriter::BackdropRecord MakeBackdrop(LevelSource const& level)
+{
+    AssetWriter::BackdropRecord backdrop;
+    backdrop.textures = {ToTexture(DrawTileAtlas()), ToTexture(DrawSky(level.world)), ToTexture(DrawHills(level.world))};
+    if (level.background != "none") {
+        backdrop.tileSets.push_back(
+            AssetWriter::MakeTileSet(LayerId::Sky, SkyTexture, {AssetWriter::TileQuad{0, 0, SkyWidth, SkyHeight, 0, 0, 1, 1}}));
+    }
+    if (level.background == "hills") {
+        std::vector<AssetWriter::TileQuad> hills;
+        float const reach = static_cast<float>(level.width) * 0.3f + 2048.0f;
+        for (float x = 0.0f; x < reach; x += HillWidth) {
+            hills.push_back(AssetWriter::TileQuad{x, 0, x + HillWidth, HillHeight, 0, 0, 1, 1});
+        }
+        AssetWriter::TileSetRecord set = AssetWriter::MakeTileSet(LayerId::Hills, HillsTexture, hills);
+        set.blend = 1;
+        backdrop.tileSets.push_back(std::move(set));
+    }
+    std::map<int, std::vector<AssetWriter::TileQuad>> chunks;
+    for (TileQuad const& tile : level.tiles) {
+        chunks[tile.x / (Tile::Size * ChunkColumns)].push_back(AtlasQuad(tile));
+    }
+    for (auto const& [chunk, quads] : chunks) {
+        AssetWriter::TileSetRecord set = AssetWriter::MakeTileSet(LayerId::Main, TilesTexture, quads);
+        set.blend = 1; // water and plank tiles are partly transparent
+        backdrop.tileSets.push_back(std::move(set));
+    }
+    return backdrop;
+}
+
+} // namespace
+
+AssetWriter::LevelRecord MakeLevelRecord(LevelSource const& level)
+{
+    AssetWriter::LevelRecord record;
+    record.width = static_cast<float>(level.width);
+    record.height = static_cast<float>(level.height);
+    record.id = level.id;
+    record.properties = level.properties;
+    for (LayerSource const& layer : level.layers) {
+        AssetWriter::LevelLayerRecord l;
+        l.id = layer.id;
+        l.parallax[0] = layer.parallax[0];
+        l.parallax[1] = layer.parallax[1];
+        l.clipped = layer.clipped ? 1 : 0;
+        record.layers.push_back(l);
+    }
+    record.backdrop = MakeBackdrop(level);
+    for (Polyline const& line : level.geometry) {
+        AssetWriter::GeometryPolyline p;
+        p.kind = line.kind == 2 ? App::LevelGeometryFormat::OneWayStrip : App::LevelGeometryFormat::SolidChain;
+        p.closed = line.closed ? 1 : 0;
+        for (auto const& point : line.points) {
+            p.points.push_back({point[0], point[1]});
+        }
+        record.geometry.polylines.push_back(std::move(p));
+    }
+    for (PlacedObject const& object : level.objects) {
+        record.objects.push_back(AssetWriter::LevelObjectEntry{object.record, object.layerId});
+    }
+    return record;
+}
+
+void WriteLevels(SampleGame const& game, std::string const& bundleDir)
+{
+    fs::path const folder = fs::path(bundleDir + App::LevelFormat::Folder);
+    fs::create_directories(folder);
+    for (LevelSource const& level : game.levels) {
+        AssetWriter::StreamWriter out;
+        AssetWriter::WriteLevel(out, MakeLevelRecord(level));
+        out.SaveGzip((folder / level.file).string());
+    }
+}
+
+// The project stream: properties, level table, samples, music, templates.
+void WriteProject(SampleGame const& game, std::string const& bundleDir)
+{
+    AssetWriter::StreamWriter out;
+    out.WriteTypeIdentifier(App::ProjectFormat::TypeIdentifier.data());
+    out.WriteStringMap(game.properties);
+    out.WriteInt32(static_cast<std::int32_t>(game.levels.size()));
+    for (LevelSource const& level : game.levels) {
+        out.WriteUInt64(level.id).WriteString(level.file).WriteStringMap(level.properties);
+    }
+    std::map<std::string, std::string> samples;
+    for (SampleSource const& sample : game.samples) {
+        samples[sample.name] = sample.file;
+    }
+    out.WriteStringMap(samples);
+    out.WriteInt32(static_cast<std::int32_t>(game.music.size()));
+    for (MusicSource const& music : game.music) {
+        out.WriteUInt64(music.id).WriteString(music.file).WriteStringMap(music.properties);
+    }
+    out.WriteInt32(static_cast<std::int32_t>(game.templates.size()));
+    AssetWriter::ObjectRecordWriter templates(out);
+    for (auto const& [name, t] : game.templates) {
+        templates.Write(t.record);
+    }
+    fs::create_directories(fs::path(bundleDir) / "Media");
+    out.SaveGzip((fs::path(bundleDir) / App::ProjectFormat::ProjectFile).string());
+}
 
 } // namespace Builder

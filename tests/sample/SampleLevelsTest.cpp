@@ -1,0 +1,109 @@
+#include "game/level/BehaviourRegistry.h"
+#include "game/level/LevelTask.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
+#include "game/objects/Camera.h"
+
+#include "engine/core/Engine.h"
+#include "engine/util/TimeStep.h"
+
+#include "support/GLTest.h"
+#include "support/GameEntryStubs.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::string const Bundle = std::string(RUX_BINARY_DIR) + "/bundle";
+constexpr float FrameTime = 1.0f / 60.0f;
+
+// The built sample game, read as the game reads it at start-up: an engine
+// over a 960 x 640 screen whose resources are the built bundle, the project
+// from its project file with the game's behaviours registered.
+class SampleGameTest : public TestSupport::GLTest {
+protected:
+    SampleGameTest()
+    {
+        TestSupport::ResetGameEntries();
+        ZEngine::Engine::SetInstance(&engine);
+        engine.Init(false, "", Bundle, documents.Path().string(), 960.0f, 640.0f);
+        project = std::make_unique<App::Project>(&mutex, App::ProjectFormat::ProjectFile);
+        App::RegisterGameBehaviours(project->GetBehaviourRegistry());
+        App::LevelTask::FixRandomSeed(1);
+    }
+    ~SampleGameTest() override
+    {
+        App::LevelTask::ClearFixedRandomSeed();
+        project.reset();
+        engine.Shutdown();
+        ZEngine::Engine::SetInstance(nullptr);
+    }
+
+    std::shared_ptr<App::LevelTask> Load(std::uint64_t levelId)
+    {
+        std::string const path = Bundle + App::ProjectFormat::LevelsFolder + project->GetLevelTable().at(levelId);
+        return std::make_shared<App::LevelTask>(&mutex, project.get(), path);
+    }
+
+    // Frames as the game runs them headless: one fixed step each, then a render.
+    void Run(App::LevelTask& level, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            level.OnUpdate(ZUtil::TimeStep(1, FrameTime, FrameTime * static_cast<float>(i + 1)));
+            level.OnRender(*engine.GetRenderer());
+        }
+    }
+
+    TestSupport::TempDir documents;
+    std::recursive_mutex mutex;
+    ZEngine::Engine engine;
+    std::unique_ptr<App::Project> project;
+};
+
+} // namespace
+
+TEST_F(SampleGameTest, TheProjectNamesAStartLevelOfItsOwnAndEveryLevelHasAFile)
+{
+    std::uint64_t const start = project->GetProperties().GetUInt64("startLevel", 0);
+    EXPECT_TRUE(project->HasLevel(start));
+    ASSERT_GE(project->GetLevelTable().size(), 4u) << "world 1 of three levels and the endless level";
+    for (auto const& [id, file] : project->GetLevelTable()) {
+        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::LevelsFolder + file)) << file;
+        // The level's properties are in the project too.
+        EXPECT_FALSE(project->GetLevelProperties(id).GetString("name", "").empty()) << file;
+    }
+    for (auto const& [name, file] : project->GetSampleTable()) {
+        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::SamplesFolder + file)) << name;
+    }
+    for (auto const& [id, music] : project->GetMusicTable()) {
+        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::MusicFolder + music.fileName)) << id;
+    }
+}
+
+// Every sample level loads, shows a camera, and plays a few hundred frames
+// without a line of diagnostics: every object found its animation set, every
+// behaviour its properties.
+TEST_F(SampleGameTest, EverySampleLevelLoadsAndRunsFramesWithoutADiagnostic)
+{
+    for (auto const& [id, file] : project->GetLevelTable()) {
+        SCOPED_TRACE(file);
+        ::testing::internal::CaptureStdout();
+        std::shared_ptr<App::LevelTask> level;
+        try {
+            level = Load(id);
+            Run(*level, 300);
+        } catch (std::exception const& e) {
+            ADD_FAILURE() << "threw: " << e.what();
+        }
+        std::string const output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output, "");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->GetLevelId(), id) << "the level stream and the project agree on the id";
+        EXPECT_NE(level->GetActiveCamera(), nullptr);
+        EXPECT_EQ(level->GetProperties().GetString("name", ""), project->GetLevelProperties(id).GetString("name", "-"));
+    }
+}
