@@ -286,6 +286,12 @@ void DrawPotion(Canvas& c, float x, float y, int i)
     c.FillCircle(x + 12, y + 10, 6.5f, liquid);
 }
 
+void DrawLeaf(Canvas& c, float x, float y, int)
+{
+    c.FillEllipse(x + 8, y + 8, 7, 4, Orange);
+    c.Line(x + 2, y + 8, x + 14, y + 8, 1, WoodDark);
+}
+
 std::map<std::string, ArtDef> const& Catalogue()
 {
     static std::map<std::string, ArtDef> const catalogue = {
@@ -330,6 +336,7 @@ std::map<std::string, ArtDef> const& Catalogue()
                     DrawButton}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
+        {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},
         {"cloud", {64, 32, 1, {{"idle", 1, {0}}}, DrawCloud}},
         {"bird", {32, 28, 2, {{"flying", 6, {0, 1}}, {"idle", 1, {0}}}, DrawBird}},
         {"boss", {64, 64, 2, {{"idle", 1, {0}}, {"hurt", 8, {1, 0}}, {"manic", 12, {0, 1}}}, DrawBoss}},

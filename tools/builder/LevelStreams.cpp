@@ -55,13 +55,16 @@ AssetWriter::BackdropRecord MakeBackdrop(LevelSource const& level)
     backdrop.textures = {ToTexture(DrawTileAtlas()), ToTexture(DrawSky(level.world)), ToTexture(DrawHills(level.world))};
     if (level.background != "none") {
         backdrop.tileSets.push_back(
-            AssetWriter::MakeTileSet(LayerId::Sky, SkyTexture, {AssetWriter::TileQuad{0, 0, SkyWidth, SkyHeight, 0, 0, 1, 1}}));
+            AssetWriter::MakeTileSet(LayerId::Sky, SkyTexture, {AssetWriter::TileQuad{-SkyWidth / 2, -SkyHeight / 2, SkyWidth, SkyHeight, 0, 0, 1, 1}}));
     }
     if (level.background == "hills") {
         std::vector<AssetWriter::TileQuad> hills;
-        float const reach = static_cast<float>(level.width) * 0.3f + 2048.0f;
-        for (float x = 0.0f; x < reach; x += HillWidth) {
-            hills.push_back(AssetWriter::TileQuad{x, 0, x + HillWidth, HillHeight, 0, 0, 1, 1});
+        float const reach = static_cast<float>(level.width) * HillsParallax + 2048.0f;
+        float const base = level.hillsTop - HillHeight;
+        for (float x = -1024.0f; x < reach; x += HillWidth) {
+            hills.push_back(AssetWriter::TileQuad{x, base, x + HillWidth, level.hillsTop, 0, 0, 1, 1});
+            // Below the hills, their bottom row stretched down past any view.
+            hills.push_back(AssetWriter::TileQuad{x, base - 2048.0f, x + HillWidth, base, 0, 0, 1, 1.0f / HillHeight});
         }
         AssetWriter::TileSetRecord set = AssetWriter::MakeTileSet(LayerId::Hills, HillsTexture, hills);
         set.blend = 1;

@@ -279,9 +279,9 @@ void BuildTerrain(LevelSource& level, Grid const& grid)
             char const c = grid.At(column, row);
             int tile = -1;
             if (c == '#') {
-                bool const top = grid.At(column, row - 1) != '#';
-                bool const left = grid.At(column - 1, row) != '#';
-                bool const right = grid.At(column + 1, row) != '#';
+                bool const top = !grid.IsSolid(column, row - 1);
+                bool const left = !grid.IsSolid(column - 1, row);
+                bool const right = !grid.IsSolid(column + 1, row);
                 tile = !top ? Tile::Dirt : (left && !right ? Tile::GrassTopLeft : (right && !left ? Tile::GrassTopRight : Tile::GrassTop));
             } else if (c == 'X') {
                 tile = Tile::Stone;
@@ -335,11 +335,22 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
     }
     Grid const grid = Grid::Load(base + ".txt", legend);
     BuildTerrain(level, grid);
-    level.layers = {LayerSource{LayerId::Sky, "sky", {0.0f, 0.0f}, true},
-                    LayerSource{LayerId::Hills, "hills", {0.3f, 0.0f}, true},
-                    LayerSource{LayerId::Main, "main", {1.0f, 1.0f}, true},
+    // Nothing is clipped to the level's rectangle: the backdrop fills the
+    // screen where the camera looks past the level's edges.
+    level.layers = {LayerSource{LayerId::Sky, "sky", {0.0f, 0.0f}, false},
+                    LayerSource{LayerId::Hills, "hills", {HillsParallax, HillsParallax}, false},
+                    LayerSource{LayerId::Main, "main", {1.0f, 1.0f}, false},
                     LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false}};
     ReadLevelObjects(source, level, grid, legend, templates, ids, base + ".txt");
+    // The hills stand where the camera sees them above the ground the hero
+    // starts on.
+    float startY = static_cast<float>(level.height) / 3.0f;
+    for (PlacedObject const& object : level.objects) {
+        if (templates.contains("hero") && object.record.classId == templates.at("hero").record.classId) {
+            startY = object.record.bounds[1];
+        }
+    }
+    level.hillsTop = HillsParallax * startY + 200.0f;
     return level;
 }
 

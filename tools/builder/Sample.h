@@ -75,6 +75,7 @@ struct LevelSource {
     std::string file;  // under Media/Levels/
     int world = 1;     // tints the backdrop
     std::string background = "hills";
+    float hillsTop = 200.0f; // y of the hill tops on the hills layer
     std::map<std::string, std::string> properties;
     int width = 0, height = 0; // pixels
     std::vector<LayerSource> layers;
@@ -114,6 +115,8 @@ constexpr std::uint64_t Hills = 2;
 constexpr std::uint64_t Main = 3;
 constexpr std::uint64_t Hud = 4;
 } // namespace LayerId
+
+constexpr float HillsParallax = 0.3f;
 
 // Object ids of a level start far above the ids the game draws at run time.
 constexpr std::uint64_t FirstObjectId = 1000000000;
