@@ -49,11 +49,23 @@ protected:
         return std::make_shared<App::LevelTask>(&mutex, project.get(), path);
     }
 
-    // Frames as the game runs them headless: one fixed step each, then a render.
+    // Frames as the game runs them headless: one fixed step each, the
+    // engine's inputs rolled, then a render. A short script of touches steers
+    // right (right half of the screen), then left, then lets go.
     void Run(App::LevelTask& level, int frames)
     {
         for (int i = 0; i < frames; ++i) {
-            level.OnUpdate(ZUtil::TimeStep(1, FrameTime, FrameTime * static_cast<float>(i + 1)));
+            float const time = FrameTime * static_cast<float>(i + 1);
+            if (i == 30) {
+                engine.PointerPressed(1, 900.0f, 320.0f, time);
+            } else if (i == 150) {
+                engine.PointerMoved(1, 60.0f, 320.0f, time);
+            } else if (i == 210) {
+                engine.PointerReleased(1, 60.0f, 320.0f, time);
+            }
+            ZUtil::TimeStep const ts(1, FrameTime, time);
+            level.OnUpdate(ts);
+            engine.Update(ts);
             level.OnRender(*engine.GetRenderer());
         }
     }
