@@ -1,4 +1,9 @@
+#include "builder/Bundle.h"
+#include "builder/Sample.h"
+
 #include "game/level/BehaviourRegistry.h"
+#include "game/level/LevelBackdrop.h"
+#include "game/level/LevelGeometry.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
@@ -117,5 +122,43 @@ TEST_F(SampleGameTest, EverySampleLevelLoadsAndRunsFramesWithoutADiagnostic)
         EXPECT_EQ(level->GetLevelId(), id) << "the level stream and the project agree on the id";
         EXPECT_NE(level->GetActiveCamera(), nullptr);
         EXPECT_EQ(level->GetProperties().GetString("name", ""), project->GetLevelProperties(id).GetString("name", "-"));
+    }
+}
+
+// The level files in the bundle read back through the game's level reader as
+// the builder laid them out from the sources.
+TEST_F(SampleGameTest, EveryLevelReadsBackAsTheSourcesDescribeIt)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    ASSERT_EQ(game.levels.size(), project->GetLevelTable().size());
+    for (Builder::LevelSource const& source : game.levels) {
+        SCOPED_TRACE(source.name);
+        AssetWriter::LevelRecord const record = Builder::MakeLevelRecord(source);
+        std::shared_ptr<App::LevelTask> const level = Load(source.id);
+        EXPECT_EQ(level->GetSize(), b2Vec2(static_cast<float>(source.width), static_cast<float>(source.height)));
+        EXPECT_EQ(level->GetLayerCount(), static_cast<int>(source.layers.size()));
+        ASSERT_NE(level->GetBackdrop(), nullptr);
+        ASSERT_EQ(level->GetBackdrop()->GetTileSets().size(), record.backdrop.tileSets.size());
+        for (std::size_t i = 0; i < record.backdrop.tileSets.size(); ++i) {
+            EXPECT_EQ(level->GetBackdrop()->GetTileSets()[i]->GetQuadCount(), record.backdrop.tileSets[i].quadCount);
+        }
+        int fixtures = 0;
+        for (b2Fixture const* f = level->GetGeometry()->GetBody()->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+            ++fixtures;
+        }
+        int expected = 0;
+        for (Builder::Polyline const& line : source.geometry) {
+            expected += line.kind == 1 ? 2 : static_cast<int>(line.points.size()) - 1;
+        }
+        EXPECT_EQ(fixtures, expected) << "a chain each way round per loop, one fixture per one-way segment";
+        for (Builder::PlacedObject const& object : source.objects) {
+            if (object.record.type != App::ObjectType::None) {
+                EXPECT_NE(level->FindObject(object.record.id), nullptr) << object.record.id;
+            }
+        }
+        for (auto const& [key, value] : source.properties) {
+            EXPECT_EQ(level->GetProperties().GetString(key, ""), value) << key;
+            EXPECT_EQ(project->GetLevelProperties(source.id).GetString(key, ""), value) << key;
+        }
     }
 }
