@@ -292,6 +292,61 @@ void DrawLeaf(Canvas& c, float x, float y, int)
     c.Line(x + 2, y + 8, x + 14, y + 8, 1, WoodDark);
 }
 
+void DrawDirtTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{150, 100, 60, 255});
+    for (auto const& [px, py] : {std::pair{6, 8}, {20, 4}, {26, 20}, {10, 24}, {16, 14}}) {
+        c.FillCircle(x + px, y + py, 2, Rgba{120, 80, 45, 255});
+    }
+}
+
+void DrawGrassTile(Canvas& c, float x, float y, bool left, bool right)
+{
+    Rgba const grass{80, 180, 60, 255}, grassDark{50, 130, 40, 255};
+    DrawDirtTile(c, x, y);
+    c.FillRect(x, y + 22, x + 32, y + 32, grass);
+    for (int k = 0; k < 8; ++k) {
+        c.FillPolygon({x + k * 4.0f, y + 22, x + k * 4.0f + 4, y + 22, x + k * 4.0f + 2, y + 18}, grass);
+    }
+    c.FillRect(x, y + 30, x + 32, y + 32, grassDark.Mix(grass, 0.5f));
+    if (left) {
+        c.FillRect(x, y, x + 3, y + 32, grassDark);
+    }
+    if (right) {
+        c.FillRect(x + 29, y, x + 32, y + 32, grassDark);
+    }
+}
+
+void DrawStoneTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{90, 90, 100, 255});
+    c.FillRect(x + 1, y + 17, x + 15, y + 31, Grey);
+    c.FillRect(x + 17, y + 17, x + 31, y + 31, Grey);
+    c.FillRect(x + 1, y + 1, x + 7, y + 15, Grey);
+    c.FillRect(x + 9, y + 1, x + 23, y + 15, Grey);
+    c.FillRect(x + 25, y + 1, x + 31, y + 15, Grey);
+}
+
+void DrawPlankTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y + 20, x + 32, y + 32, WoodDark);
+    c.FillRect(x, y + 22, x + 32, y + 30, Wood);
+    c.Line(x + 4, y + 20, x + 10, y + 8, 2, WoodDark);
+    c.Line(x + 28, y + 20, x + 22, y + 8, 2, WoodDark);
+}
+
+void DrawBrickTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{120, 50, 40, 255});
+    for (int row = 0; row < 4; ++row) {
+        float const off = row % 2 == 0 ? 0.0f : 8.0f;
+        for (int k = -1; k < 2; ++k) {
+            c.FillRect(x + off + k * 16 + 1, y + row * 8 + 1, x + off + k * 16 + 15, y + row * 8 + 7,
+                       Rgba{180, 80, 60, 255});
+        }
+    }
+}
+
 std::map<std::string, ArtDef> const& Catalogue()
 {
     static std::map<std::string, ArtDef> const catalogue = {
@@ -337,6 +392,16 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
         {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},
+        // Cells of matrices that build terrain at run time.
+        {"stone", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawStoneTile(c, x, y); }}},
+        {"grass", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawGrassTile(c, x, y, false, false); }}},
+        {"brick", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 8, {1, 0}}},
+                   [](Canvas& c, float x, float y, int i) {
+                       DrawBrickTile(c, x, y);
+                       if (i == 1) {
+                           c.FillRect(x, y, x + 32, y + 32, White.WithAlpha(120));
+                       }
+                   }}},
         {"cloud", {64, 32, 1, {{"idle", 1, {0}}}, DrawCloud}},
         {"bird", {32, 28, 2, {{"flying", 6, {0, 1}}, {"idle", 1, {0}}}, DrawBird}},
         {"boss", {64, 64, 2, {{"idle", 1, {0}}, {"hurt", 8, {1, 0}}, {"manic", 12, {0, 1}}}, DrawBoss}},
@@ -430,61 +495,19 @@ AssetWriter::AnimationSetRecord DrawArt(std::string const& name)
 Canvas DrawTileAtlas()
 {
     Canvas c(Tile::AtlasSize, Tile::AtlasSize);
-    auto const cell = [&](int index, std::function<void(float, float)> const& draw) {
-        float const x = static_cast<float>((index % 4) * Tile::Size), y = static_cast<float>((index / 4) * Tile::Size);
-        c.SetClip(Canvas::Rect{static_cast<int>(x), static_cast<int>(y), Tile::Size, Tile::Size});
-        draw(x, y);
+    auto const cell = [&](int index, std::function<void(Canvas&, float, float)> const& draw) {
+        int const x = (index % 4) * Tile::Size, y = (index / 4) * Tile::Size;
+        c.SetClip(Canvas::Rect{x, y, Tile::Size, Tile::Size});
+        draw(c, static_cast<float>(x), static_cast<float>(y));
     };
-    Rgba const dirt{150, 100, 60, 255}, dirtDark{120, 80, 45, 255}, grass{80, 180, 60, 255}, grassDark{50, 130, 40, 255};
-    auto const dirtCell = [&](float x, float y) {
-        c.FillRect(x, y, x + 32, y + 32, dirt);
-        for (auto const& [px, py] : {std::pair{6, 8}, {20, 4}, {26, 20}, {10, 24}, {16, 14}}) {
-            c.FillCircle(x + px, y + py, 2, dirtDark);
-        }
-    };
-    auto const grassTop = [&](float x, float y, bool left, bool right) {
-        dirtCell(x, y);
-        c.FillRect(x, y + 22, x + 32, y + 32, grass);
-        for (int k = 0; k < 8; ++k) {
-            c.FillPolygon({x + k * 4.0f, y + 22, x + k * 4.0f + 4, y + 22, x + k * 4.0f + 2, y + 18}, grass);
-        }
-        c.FillRect(x, y + 30, x + 32, y + 32, grassDark.Mix(grass, 0.5f));
-        if (left) {
-            c.FillRect(x, y, x + 3, y + 32, grassDark);
-        }
-        if (right) {
-            c.FillRect(x + 29, y, x + 32, y + 32, grassDark);
-        }
-    };
-    cell(Tile::GrassTop, [&](float x, float y) { grassTop(x, y, false, false); });
-    cell(Tile::GrassTopLeft, [&](float x, float y) { grassTop(x, y, true, false); });
-    cell(Tile::GrassTopRight, [&](float x, float y) { grassTop(x, y, false, true); });
-    cell(Tile::Dirt, dirtCell);
-    cell(Tile::Stone, [&](float x, float y) {
-        c.FillRect(x, y, x + 32, y + 32, Rgba{90, 90, 100, 255});
-        c.FillRect(x + 1, y + 17, x + 15, y + 31, Grey);
-        c.FillRect(x + 17, y + 17, x + 31, y + 31, Grey);
-        c.FillRect(x + 1, y + 1, x + 7, y + 15, Grey);
-        c.FillRect(x + 9, y + 1, x + 23, y + 15, Grey);
-        c.FillRect(x + 25, y + 1, x + 31, y + 15, Grey);
-    });
-    cell(Tile::Plank, [&](float x, float y) {
-        c.FillRect(x, y + 20, x + 32, y + 32, WoodDark);
-        c.FillRect(x, y + 22, x + 32, y + 30, Wood);
-        c.Line(x + 4, y + 20, x + 10, y + 8, 2, WoodDark);
-        c.Line(x + 28, y + 20, x + 22, y + 8, 2, WoodDark);
-    });
-    cell(Tile::Water, [&](float x, float y) { DrawWater(c, x, y, 0); });
-    cell(Tile::Brick, [&](float x, float y) {
-        c.FillRect(x, y, x + 32, y + 32, Rgba{120, 50, 40, 255});
-        for (int row = 0; row < 4; ++row) {
-            float const off = row % 2 == 0 ? 0.0f : 8.0f;
-            for (int k = -1; k < 2; ++k) {
-                c.FillRect(x + off + k * 16 + 1, y + row * 8 + 1, x + off + k * 16 + 15, y + row * 8 + 7,
-                           Rgba{180, 80, 60, 255});
-            }
-        }
-    });
+    cell(Tile::GrassTop, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, false, false); });
+    cell(Tile::GrassTopLeft, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, true, false); });
+    cell(Tile::GrassTopRight, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, false, true); });
+    cell(Tile::Dirt, DrawDirtTile);
+    cell(Tile::Stone, DrawStoneTile);
+    cell(Tile::Plank, DrawPlankTile);
+    cell(Tile::Water, [](Canvas& c, float x, float y) { DrawWater(c, x, y, 0); });
+    cell(Tile::Brick, DrawBrickTile);
     c.ResetClip();
     return c;
 }

@@ -202,10 +202,21 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         level.objects.push_back(place(found->second, cx, cy));
     }
     Json const& list = JsonObject(source, Json::json_pointer()).GetArray("objects");
+    // Named objects may be referred to as "@name" by the level's other objects.
+    IdTable local = ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
         JsonObject const object(source, Json::json_pointer("/objects") / i);
-        object.AllowOnly({"template", "cell", "at", "size", "layer", "z", "angle", "visible", "paused", "properties",
-                          "behaviours", "behaviourProperties"});
+        if (object.Has("name")) {
+            std::string const name = object.GetString("name");
+            if (!local.emplace(name, nextId + i).second) {
+                object.Fail("name", "the name \"" + name + "\" is taken");
+            }
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        JsonObject const object(source, Json::json_pointer("/objects") / i);
+        object.AllowOnly({"template", "name", "cell", "at", "size", "layer", "z", "angle", "visible", "paused",
+                          "properties", "behaviours", "behaviourProperties"});
         std::string const name = object.GetString("template");
         auto const found = templates.find(name);
         if (found == templates.end()) {
@@ -240,11 +251,11 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
             placed.layerId = LayerNames.at(layer);
         }
         ReadObjectFlags(object, placed.record);
-        for (auto const& [key, value] : ResolveProperties(object, "properties", ids)) {
+        for (auto const& [key, value] : ResolveProperties(object, "properties", local)) {
             placed.record.properties[key] = value;
         }
         if (object.Has("behaviours")) {
-            placed.record.behaviours = ReadBehaviours(object, ids);
+            placed.record.behaviours = ReadBehaviours(object, local);
         }
         if (object.Has("behaviourProperties")) {
             JsonObject const tweaks = object.GetObject("behaviourProperties");
@@ -255,7 +266,7 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
                 if (match == behaviours.end()) {
                     tweaks.Fail(className, "the object has no behaviour \"" + className + "\"");
                 }
-                for (auto const& [key, text] : ResolveProperties(tweaks, className, ids)) {
+                for (auto const& [key, text] : ResolveProperties(tweaks, className, local)) {
                     match->properties[key] = text;
                 }
             }
