@@ -230,6 +230,15 @@ void DrawArrow(Canvas& c, float x, float y, int i)
     c.FillPolygon({x + 10, y + 7, x + 25, y + 16, x + 10, y + 25}, White);
 }
 
+// The on-screen steering pad: neutral, left held, right held.
+void DrawDPad(Canvas& c, float x, float y, int i)
+{
+    c.FillRoundRect(x, y, x + 96, y + 48, 20, Rgba{0, 0, 0, 110});
+    Rgba const idle = White.WithAlpha(200), held{250, 220, 80, 255};
+    c.FillPolygon({x + 36, y + 10, x + 12, y + 24, x + 36, y + 38}, i == 1 ? held : idle);
+    c.FillPolygon({x + 60, y + 10, x + 84, y + 24, x + 60, y + 38}, i == 2 ? held : idle);
+}
+
 // A soft white dot for particles.
 void DrawParticle(Canvas& c, float x, float y, int)
 {
@@ -390,6 +399,7 @@ std::map<std::string, ArtDef> const& Catalogue()
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
+        {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
         {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
         {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},
         // Cells of matrices that build terrain at run time.
