@@ -13,6 +13,7 @@
 #include "engine/util/TimeStep.h"
 
 #include "support/GLTest.h"
+#include "support/LevelFixture.h"
 #include "support/GameEntryStubs.h"
 #include "support/TempDir.h"
 
@@ -51,7 +52,7 @@ protected:
     std::shared_ptr<App::LevelTask> Load(std::uint64_t levelId)
     {
         std::string const path = Bundle + App::ProjectFormat::LevelsFolder + project->GetLevelTable().at(levelId);
-        return std::make_shared<App::LevelTask>(&mutex, project.get(), path);
+        return std::make_shared<App::LevelTask>(&mutex, project.get(), project->GetBehaviourRegistry(), path);
     }
 
     // Frames as the game runs them headless: one fixed step each, the
@@ -152,9 +153,18 @@ TEST_F(SampleGameTest, EveryLevelReadsBackAsTheSourcesDescribeIt)
         }
         EXPECT_EQ(fixtures, expected) << "a chain each way round per loop, one fixture per one-way segment";
         for (Builder::PlacedObject const& object : source.objects) {
-            if (object.record.type != App::ObjectType::None) {
-                EXPECT_NE(level->FindObject(object.record.id), nullptr) << object.record.id;
+            if (object.record.type == App::ObjectType::None) {
+                continue;
             }
+            std::shared_ptr<App::IObject> const made = level->FindObject(object.record.id);
+            ASSERT_NE(made, nullptr) << object.record.id;
+            // Every behaviour whose class the game has is made.
+            std::size_t known = 0;
+            for (auto const& behaviour : object.record.behaviours) {
+                auto const data = TestSupport::MakeBehaviourData(behaviour);
+                known += project->GetBehaviourRegistry().Create(1, data, level.get()) != nullptr ? 1 : 0;
+            }
+            EXPECT_EQ(made->GetBehaviours().size(), known) << object.record.id;
         }
         for (auto const& [key, value] : source.properties) {
             EXPECT_EQ(level->GetProperties().GetString(key, ""), value) << key;

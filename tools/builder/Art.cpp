@@ -190,11 +190,67 @@ void DrawWater(Canvas& c, float x, float y, int i)
     }
 }
 
-void DrawSpikes(Canvas& c, float x, float y, int)
+// Spikes up (0), half out (1) and drawn in (2).
+void DrawSpikes(Canvas& c, float x, float y, int i)
 {
+    float const height = i == 0 ? 14.0f : (i == 1 ? 8.0f : 2.0f);
+    c.FillRect(x, y, x + 32, y + 3, Black);
     for (int k = 0; k < 4; ++k) {
-        c.FillPolygon({x + k * 8.0f, y, x + k * 8.0f + 8, y, x + k * 8.0f + 4, y + 14}, Grey);
+        c.FillPolygon({x + k * 8.0f, y + 2, x + k * 8.0f + 8, y + 2, x + k * 8.0f + 4, y + 2 + height}, Grey);
     }
+}
+
+// A block that switches: solid and bright (0) or a dashed outline (1).
+void DrawToggleBlock(Canvas& c, float x, float y, int i)
+{
+    Rgba const colour{240, 160, 40, 255};
+    if (i == 0) {
+        c.FillRoundRect(x, y, x + 32, y + 32, 4, colour.Mix(Black, 0.4f));
+        c.FillRoundRect(x + 2, y + 2, x + 30, y + 30, 3, colour);
+        c.FillCircle(x + 16, y + 16, 5, White);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        float const a = k * 8.0f + 1;
+        c.FillRect(x + a, y, x + a + 5, y + 2, colour);
+        c.FillRect(x + a, y + 30, x + a + 5, y + 32, colour);
+        c.FillRect(x, y + a, x + 2, y + a + 5, colour);
+        c.FillRect(x + 30, y + a, x + 32, y + a + 5, colour);
+    }
+}
+
+// A magnet floor cell: dull (0) or glowing under the hero (1).
+void DrawMagnetCell(Canvas& c, float x, float y, int i)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{70, 70, 90, 255});
+    c.FillRect(x + 2, y + 24, x + 30, y + 30, i == 1 ? Rgba{120, 200, 255, 255} : Grey);
+    c.FillRect(x + 6, y + 4, x + 12, y + 22, Red);
+    c.FillRect(x + 20, y + 4, x + 26, y + 22, Blue);
+}
+
+// A pinball bumper: red ring, white when hit.
+void DrawBumper(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 32, y + 32, 31, i == 1 ? White : Red);
+    c.FillCircle(x + 32, y + 32, 22, Rgba{250, 240, 200, 255});
+    c.FillCircle(x + 32, y + 32, 12, i == 1 ? Gold : Red);
+}
+
+// A cannon on a base, barrel pointing right; the game turns the actor.
+void DrawCannon(Canvas& c, float x, float y, int)
+{
+    c.FillRoundRect(x + 12, y + 10, x + 32, y + 22, 3, Black);
+    c.FillCircle(x + 14, y + 16, 11, Rgba{60, 60, 70, 255});
+    c.FillCircle(x + 11, y + 19, 3, Grey);
+}
+
+// A trampoline: a taut sheet on legs, dipped while bouncing.
+void DrawTrampoline(Canvas& c, float x, float y, int i)
+{
+    float const sheet = i == 1 ? 18.0f : 24.0f;
+    c.Line(x + 4, y, x + 6, y + 24, 3, Black);
+    c.Line(x + 28, y, x + 26, y + 24, 3, Black);
+    c.FillRect(x + 2, y + sheet, x + 30, y + sheet + 5, Blue);
 }
 
 // A flag on a pole: frames down, up, waving.
@@ -384,13 +440,22 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"diamond", {24, 24, 2, {{"idle", 3, {0, 1}}}, DrawDiamond}},
         {"salamander", {32, 20, 2, {{"idle", 4, {0, 1}}, {"salamanderCheck", 4, {0}}}, DrawSalamander}},
         {"crate", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 6, {1, 0}}}, DrawCrate}},
-        {"platform", {64, 16, 1, {{"idle", 1, {0}}}, DrawPlatform}},
+        {"platform", {64, 16, 1,
+                      {{"idle", 1, {0}}, {"left", 1, {0}}, {"right", 1, {0}}, {"up", 1, {0}}, {"down", 1, {0}}},
+                      DrawPlatform}},
+        {"toggleblock", {32, 32, 2, {{"on", 1, {0}}, {"off", 1, {1}}}, DrawToggleBlock}},
+        {"magnet", {32, 32, 2, {{"idle", 1, {0}}, {"active", 1, {1}}}, DrawMagnetCell}},
+        {"bumper", {64, 64, 2, {{"idle", 1, {0}}, {"hit", 12, {1, 0}}}, DrawBumper}},
+        {"cannon", {32, 32, 1, {{"idle", 1, {0}}}, DrawCannon}},
+        {"trampoline", {32, 32, 2, {{"idle", 1, {0}}, {"bounce", 12, {1, 0}}}, DrawTrampoline}},
         {"switch", {32, 30, 2,
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"switch", 8, {0, 1}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawSwitch}},
         {"spring", {32, 32, 2, {{"idle", 1, {0}}, {"bounce", 12, {1, 0}}}, DrawSpring}},
         {"water", {32, 32, 2, {{"idle", 2, {0, 1}}}, DrawWater}},
-        {"spikes", {32, 16, 1, {{"idle", 1, {0}}}, DrawSpikes}},
+        {"spikes", {32, 16, 3,
+                    {{"idle", 1, {0}}, {"off", 1, {2}}, {"open", 12, {2, 1, 0}}, {"close", 12, {0, 1, 2}}},
+                    DrawSpikes}},
         {"flag", {32, 48, 3,
                   {{"off", 1, {0}}, {"on", 1, {1}}, {"save", 4, {1, 2}}, {"ringing", 4, {1, 2}}, {"active", 4, {1, 2}}},
                   DrawFlag}},
