@@ -262,12 +262,28 @@ void DrawFlag(Canvas& c, float x, float y, int i)
     c.FillPolygon({x + 7, top, x + 26, top - 5 + wave, x + 7, top - 12}, i == 0 ? Grey : Red);
 }
 
-// The level end: a round door with a star.
+// The level end: a golden pedestal with a star to land on; lit when reached.
 void DrawExit(Canvas& c, float x, float y, int i)
 {
-    c.FillRoundRect(x + 2, y, x + 30, y + 40, 12, WoodDark);
-    c.FillRoundRect(x + 5, y, x + 27, y + 37, 10, i == 0 ? Wood : Gold);
-    c.FillPolygon({x + 16, y + 30, x + 19, y + 22, x + 12, y + 26, x + 20, y + 26, x + 13, y + 22}, Gold);
+    c.FillRoundRect(x + 2, y, x + 30, y + 28, 4, GoldDark);
+    c.FillRoundRect(x + 4, y + 2, x + 28, y + 26, 3, i == 0 ? Gold : White);
+    float const cx = x + 16, cy = y + 14, outer = 9.0f, inner = 4.0f;
+    std::vector<float> star;
+    for (int k = 0; k < 10; ++k) {
+        float const a = Pi / 2 + k * Pi / 5;
+        float const r = k % 2 == 0 ? outer : inner;
+        star.push_back(cx + r * std::cos(a));
+        star.push_back(cy + r * std::sin(a));
+    }
+    c.FillPolygon(star, i == 0 ? Red : Orange);
+}
+
+// One link of a chain.
+void DrawLink(Canvas& c, float x, float y, int)
+{
+    c.FillCircle(x + 8, y + 8, 7, Black);
+    c.FillCircle(x + 8, y + 8, 5, Grey);
+    c.FillCircle(x + 8, y + 8, 2.5f, Black);
 }
 
 // A menu or HUD button: a rounded plate; off, on (pressed, lighter), disabled.
@@ -459,7 +475,8 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"flag", {32, 48, 3,
                   {{"off", 1, {0}}, {"on", 1, {1}}, {"save", 4, {1, 2}}, {"ringing", 4, {1, 2}}, {"active", 4, {1, 2}}},
                   DrawFlag}},
-        {"exit", {32, 40, 2, {{"idle", 1, {0}}, {"open", 1, {1}}, {"close", 1, {0}}}, DrawExit}},
+        {"exit", {32, 28, 2, {{"idle", 1, {0}}, {"bounce", 8, {1, 0, 1, 0}}, {"open", 1, {1}}, {"close", 1, {0}}}, DrawExit}},
+        {"link", {16, 16, 1, {{"idle", 1, {0}}}, DrawLink}},
         {"button", {64, 32, 3,
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},

@@ -24,7 +24,8 @@ std::map<std::string, std::uint64_t> const ObjectTypes = {
 };
 
 std::map<std::string, std::uint64_t> const LayerNames = {
-    {"sky", LayerId::Sky}, {"hills", LayerId::Hills}, {"main", LayerId::Main}, {"hud", LayerId::Hud}};
+    {"sky", LayerId::Sky}, {"hills", LayerId::Hills}, {"main", LayerId::Main}, {"secret", LayerId::Secret},
+    {"hud", LayerId::Hud}};
 
 // Names that "@name" property values may refer to: templates and levels.
 using IdTable = std::map<std::string, std::uint64_t>;
@@ -246,7 +247,7 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         if (object.Has("layer")) {
             std::string const layer = object.GetString("layer");
             if (!LayerNames.contains(layer)) {
-                object.Fail("layer", "unknown layer \"" + layer + "\" (sky, hills, main, hud)");
+                object.Fail("layer", "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud)");
             }
             placed.layerId = LayerNames.at(layer);
         }
@@ -351,6 +352,7 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
     level.layers = {LayerSource{LayerId::Sky, "sky", {0.0f, 0.0f}, false},
                     LayerSource{LayerId::Hills, "hills", {HillsParallax, HillsParallax}, false},
                     LayerSource{LayerId::Main, "main", {1.0f, 1.0f}, false},
+                    LayerSource{LayerId::Secret, "secret", {1.0f, 1.0f}, false},
                     LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false}};
     ReadLevelObjects(source, level, grid, legend, templates, ids, base + ".txt");
     // The hills stand where the camera sees them above the ground the hero

@@ -113,6 +113,7 @@ namespace LayerId {
 constexpr std::uint64_t Sky = 1;
 constexpr std::uint64_t Hills = 2;
 constexpr std::uint64_t Main = 3;
+constexpr std::uint64_t Secret = 5; // covers secret places; drawn over the main layer
 constexpr std::uint64_t Hud = 4;
 } // namespace LayerId
 
