@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         double const load = Milliseconds(Clock::now() - start);
         std::vector<double> updates, renders;
         for (int i = 0; i < Frames; ++i) {
-            ZUtil::TimeStep const ts(1, FrameTime, FrameTime * static_cast<float>(i + 1));
+            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
             Clock::time_point const t0 = Clock::now();
             level->OnUpdate(ts);
             engine.Update(ts);

@@ -7,6 +7,7 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
+#include "persistence/LevelProgress.h"
 #include "game/objects/Camera.h"
 
 #include "engine/core/Engine.h"
@@ -69,7 +70,7 @@ protected:
             } else if (i == 210) {
                 engine.PointerReleased(1, 60.0f, 320.0f, time);
             }
-            ZUtil::TimeStep const ts(1, FrameTime, time);
+            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
             level.OnUpdate(ts);
             engine.Update(ts);
             level.OnRender(*engine.GetRenderer());
@@ -171,4 +172,29 @@ TEST_F(SampleGameTest, EveryLevelReadsBackAsTheSourcesDescribeIt)
             EXPECT_EQ(project->GetLevelProperties(source.id).GetString(key, ""), value) << key;
         }
     }
+}
+
+// Holding right, the hero bounces through the first level onto its goal; the
+// completion is kept in the persistent dictionary.
+TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
+{
+    for (char const* needed : {"RuxPlayerBehaviour", "LevelEndBehaviour"}) {
+        auto const data = TestSupport::MakeBehaviourData(AssetWriter::BehaviourRecord{1, needed, {}});
+        App::LevelTask probe(&mutex, project.get(), project->GetBehaviourRegistry());
+        if (project->GetBehaviourRegistry().Create(1, data, &probe) == nullptr) {
+            GTEST_SKIP() << needed << " is not built yet";
+        }
+    }
+    std::uint64_t const first = project->GetProperties().GetUInt64("startLevel", 0);
+    std::shared_ptr<App::LevelTask> const level = Load(first);
+    engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    int frame = 0;
+    for (; frame < 60 * 60 && !App::LevelProgress::ForLevel(*project, first).IsFinished(); ++frame) {
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        level->OnUpdate(ts);
+        engine.Update(ts);
+    }
+    engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
+    EXPECT_TRUE(App::LevelProgress::ForLevel(*project, first).IsFinished()) << "after " << frame << " frames";
+    EXPECT_TRUE(project->GetPersistentData().GetBool("tobo-stats/" + std::to_string(first) + "/finished", false));
 }
