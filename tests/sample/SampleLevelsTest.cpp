@@ -1,61 +1,30 @@
+#include "SampleGameFixture.h"
+
 #include "builder/Bundle.h"
 #include "builder/Sample.h"
 
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelGeometry.h"
-#include "game/level/LevelTask.h"
-#include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
-#include "persistence/LevelProgress.h"
 #include "game/objects/Camera.h"
+#include "persistence/LevelProgress.h"
 
-#include "engine/core/Engine.h"
 #include "engine/util/TimeStep.h"
 
-#include "support/GLTest.h"
 #include "support/LevelFixture.h"
-#include "support/GameEntryStubs.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 
 namespace {
 
-std::string const Bundle = std::string(RUX_BINARY_DIR) + "/bundle";
+using SampleTests::BundleDir;
 constexpr float FrameTime = 1.0f / 60.0f;
 
-// The built sample game, read as the game reads it at start-up: an engine
-// over a 960 x 640 screen whose resources are the built bundle, the project
-// from its project file with the game's behaviours registered.
-class SampleGameTest : public TestSupport::GLTest {
+class SampleGameTest : public SampleTests::SampleGameFixture {
 protected:
-    SampleGameTest()
-    {
-        TestSupport::ResetGameEntries();
-        ZEngine::Engine::SetInstance(&engine);
-        engine.Init(false, "", Bundle, documents.Path().string(), 960.0f, 640.0f);
-        project = std::make_unique<App::Project>(&mutex, App::ProjectFormat::ProjectFile);
-        App::RegisterGameBehaviours(project->GetBehaviourRegistry());
-        App::LevelTask::FixRandomSeed(1);
-    }
-    ~SampleGameTest() override
-    {
-        App::LevelTask::ClearFixedRandomSeed();
-        project.reset();
-        engine.Shutdown();
-        ZEngine::Engine::SetInstance(nullptr);
-    }
-
-    std::shared_ptr<App::LevelTask> Load(std::uint64_t levelId)
-    {
-        std::string const path = Bundle + App::ProjectFormat::LevelsFolder + project->GetLevelTable().at(levelId);
-        return std::make_shared<App::LevelTask>(&mutex, project.get(), project->GetBehaviourRegistry(), path);
-    }
-
     // Frames as the game runs them headless: one fixed step each, the
     // engine's inputs rolled, then a render. A short script of touches steers
     // right (right half of the screen), then left, then lets go.
@@ -76,11 +45,6 @@ protected:
             level.OnRender(*engine.GetRenderer());
         }
     }
-
-    TestSupport::TempDir documents;
-    std::recursive_mutex mutex;
-    ZEngine::Engine engine;
-    std::unique_ptr<App::Project> project;
 };
 
 } // namespace
@@ -91,15 +55,15 @@ TEST_F(SampleGameTest, TheProjectNamesAStartLevelOfItsOwnAndEveryLevelHasAFile)
     EXPECT_TRUE(project->HasLevel(start));
     ASSERT_GE(project->GetLevelTable().size(), 4u) << "world 1 of three levels and the endless level";
     for (auto const& [id, file] : project->GetLevelTable()) {
-        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::LevelsFolder + file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(BundleDir() + App::ProjectFormat::LevelsFolder + file)) << file;
         // The level's properties are in the project too.
         EXPECT_FALSE(project->GetLevelProperties(id).GetString("name", "").empty()) << file;
     }
     for (auto const& [name, file] : project->GetSampleTable()) {
-        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::SamplesFolder + file)) << name;
+        EXPECT_TRUE(std::filesystem::exists(BundleDir() + App::ProjectFormat::SamplesFolder + file)) << name;
     }
     for (auto const& [id, music] : project->GetMusicTable()) {
-        EXPECT_TRUE(std::filesystem::exists(Bundle + App::ProjectFormat::MusicFolder + music.fileName)) << id;
+        EXPECT_TRUE(std::filesystem::exists(BundleDir() + App::ProjectFormat::MusicFolder + music.fileName)) << id;
     }
 }
 
@@ -179,9 +143,7 @@ TEST_F(SampleGameTest, EveryLevelReadsBackAsTheSourcesDescribeIt)
 TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
 {
     for (char const* needed : {"RuxPlayerBehaviour", "LevelEndBehaviour"}) {
-        auto const data = TestSupport::MakeBehaviourData(AssetWriter::BehaviourRecord{1, needed, {}});
-        App::LevelTask probe(&mutex, project.get(), project->GetBehaviourRegistry());
-        if (project->GetBehaviourRegistry().Create(1, data, &probe) == nullptr) {
+        if (!IsRegistered(needed)) {
             GTEST_SKIP() << needed << " is not built yet";
         }
     }

@@ -1,14 +1,14 @@
-#include "builder/Sample.h"
+#include "SampleGameFixture.h"
 
-#include "game/level/BehaviourRegistry.h"
-
-#include "support/GameEntryStubs.h"
-#include "support/LevelFixture.h"
+#include "game/objects/BehaviourData.h"
+#include "game/objects/IObject.h"
+#include "game/objects/ObjectData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -38,36 +38,50 @@ char const* const BehaviourNames[] = {
     "WorldButtonBehaviour", "WorldLevelButtonBehaviour", "WorldSelectController",
     "WreckingBallControllerBehaviour"};
 
-// Whether the game registers a class under the name: the registry makes a
-// behaviour for registered names only.
-bool IsRegistered(App::BehaviourRegistry const& registry, TestSupport::LevelFixture& fixture, std::string const& name)
+void AddNames(App::ObjectData const& data, std::set<std::string>& names)
 {
-    auto const data = TestSupport::MakeBehaviourData(AssetWriter::BehaviourRecord{1, name, {}});
-    return registry.Create(1, data, &fixture.Level()) != nullptr;
+    for (auto const& behaviour : data.GetBehaviours()) {
+        names.insert(behaviour->GetClassName());
+    }
 }
+
+// The built bundle, walked as the game reads it: the project's templates and
+// every object of every level.
+class BehaviourCoverageTest : public SampleTests::SampleGameFixture {
+protected:
+    std::set<std::string> NamesInBundle()
+    {
+        std::set<std::string> names;
+        for (auto const& [id, data] : project->GetObjectTemplates()) {
+            AddNames(*data, names);
+        }
+        for (auto const& [id, file] : project->GetLevelTable()) {
+            std::shared_ptr<App::LevelTask> const level = Load(id);
+            level->StartPendingObjects();
+            for (auto const& object : level->GetObjects()) {
+                if (App::ObjectData const* data = object->GetObjectData()) {
+                    AddNames(*data, names);
+                }
+            }
+        }
+        return names;
+    }
+};
 
 } // namespace
 
 // A behaviour class that exists must be used by the sample game. Names whose
 // class has not landed yet are listed but do not fail the test, so it
 // tightens as classes land.
-TEST(BehaviourCoverageTest, EveryRegisteredBehaviourIsUsedBySomeSampleLevel)
+TEST_F(BehaviourCoverageTest, EveryRegisteredBehaviourIsUsedBySomeSampleLevel)
 {
-    TestSupport::ResetGameEntries();
-    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
-    std::vector<std::string> const used = game.BehaviourNames();
-
-    TestSupport::LevelFixture fixture;
-    App::BehaviourRegistry registry;
-    App::RegisterGameBehaviours(registry);
-
+    std::set<std::string> const used = NamesInBundle();
     std::vector<std::string> unusedRegistered;
     std::vector<std::string> unusedUnbuilt;
     for (char const* name : BehaviourNames) {
-        if (std::find(used.begin(), used.end(), name) != used.end()) {
-            continue;
+        if (!used.contains(name)) {
+            (IsRegistered(name) ? unusedRegistered : unusedUnbuilt).push_back(name);
         }
-        (IsRegistered(registry, fixture, name) ? unusedRegistered : unusedUnbuilt).push_back(name);
     }
     if (!unusedUnbuilt.empty()) {
         std::cout << "Behaviours no sample level uses, whose classes are not built yet:";
@@ -76,15 +90,15 @@ TEST(BehaviourCoverageTest, EveryRegisteredBehaviourIsUsedBySomeSampleLevel)
         }
         std::cout << "\n";
     }
-    EXPECT_TRUE(unusedRegistered.empty()) << "registered behaviours no sample level uses: " << ::testing::PrintToString(unusedRegistered);
+    EXPECT_TRUE(unusedRegistered.empty()) << "registered behaviours no sample level uses: "
+                                          << ::testing::PrintToString(unusedRegistered);
 }
 
 // A misspelt class name in the sample creates nothing at run time, silently:
 // every name the sample uses must be one of the game's class names.
-TEST(BehaviourCoverageTest, EveryBehaviourTheSampleNamesIsAGameClassName)
+TEST_F(BehaviourCoverageTest, EveryBehaviourTheSampleNamesIsAGameClassName)
 {
-    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
-    for (std::string const& name : game.BehaviourNames()) {
+    for (std::string const& name : NamesInBundle()) {
         EXPECT_NE(std::find(std::begin(BehaviourNames), std::end(BehaviourNames), name), std::end(BehaviourNames))
             << name;
     }
