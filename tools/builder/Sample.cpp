@@ -3,6 +3,7 @@
 #include "builder/Art.h"
 #include "builder/JsonSource.h"
 #include "builder/SourceError.h"
+#include "builder/Synth.h"
 
 #include "game/objects/ObjectData.h"
 
@@ -552,6 +553,9 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
                 JsonObject const part(source, track.Pointer("tracks") / i);
                 part.AllowOnly({"wave", "notes"});
                 m.tracks.emplace_back(part.GetString("wave", "square"), part.GetString("notes"));
+                if (std::string const bad = FindBadNote(m.tracks.back().second); !bad.empty()) {
+                    part.Fail("notes", "\"" + bad + "\" is not a note such as C4, F#3 or Bb5, a rest \"-\" or a hold \".\"");
+                }
             }
             game.music.push_back(std::move(m));
         }

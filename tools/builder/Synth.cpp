@@ -102,7 +102,24 @@ bool NoteFrequency(std::string const& note, double& frequency)
     return true;
 }
 
+std::vector<std::string> Tokens(std::string const& notes)
+{
+    std::istringstream in(notes);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 } // namespace
+
+std::string FindBadNote(std::string const& notes)
+{
+    for (std::string const& token : Tokens(notes)) {
+        double frequency = 0.0;
+        if (token != "-" && token != "." && !NoteFrequency(token, frequency)) {
+            return token;
+        }
+    }
+    return {};
+}
 
 std::vector<float> RenderSample(std::vector<Voice> const& voices)
 {
@@ -122,8 +139,7 @@ std::vector<float> RenderMusic(MusicSource const& music)
     std::minstd_rand noise(11);
     std::size_t longest = 0;
     for (auto const& [wave, notes] : music.tracks) {
-        std::istringstream in(notes);
-        std::vector<std::string> tokens{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+        std::vector<std::string> const tokens = Tokens(notes);
         longest = std::max(longest, tokens.size());
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             if (tokens[i] == "-" || tokens[i] == ".") {

@@ -2,6 +2,7 @@
 
 #include "builder/Sample.h"
 
+#include <string>
 #include <vector>
 
 namespace Builder {
@@ -16,5 +17,9 @@ std::vector<float> RenderSample(std::vector<Voice> const& voices);
 // and "." holding the note before. A bad note throws SourceError at the
 // music's line.
 std::vector<float> RenderMusic(MusicSource const& music);
+
+// The first token of a track's notes that is neither a note, "-" nor ".",
+// or empty when all are good.
+std::string FindBadNote(std::string const& notes);
 
 } // namespace Builder

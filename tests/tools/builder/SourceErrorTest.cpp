@@ -28,7 +28,11 @@ struct MiniMedia {
   "templates": {
     "hero": {"id": 100, "art": "hero", "size": [28, 28],
              "behaviours": [{"class": "RuxPlayerBehaviour", "properties": {"jumpHeight": 80}}]}
-  }
+  },
+  "samples": {"jump": {"file": "jump.wav", "voices": [{"wave": "square", "from": 300}]}},
+  "music": {"tune": {"id": 1, "tracks": [
+    {"wave": "square", "notes": "C4 . E4 -"}
+  ]}}
 }
 )";
     std::string levelJson = R"({
@@ -115,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "levels/one.json", 4, "exactly one of"},
         BrokenCase{"bad pair", &MiniMedia::levelJson, R"("cell": [1, 0])", R"("cell": [1])", "levels/one.json", 4,
                    "pair of numbers"},
+        BrokenCase{"bad note", &MiniMedia::project, "E4 -", "E4 H2", "project.json", 10, "\"H2\" is not a note"},
+        BrokenCase{"unknown wave", &MiniMedia::project, R"("wave": "square", "from")", R"("wave": "squire", "from")",
+                   "project.json", 8, "unknown wave \"squire\""},
+        BrokenCase{"unsafe sample file", &MiniMedia::project, R"("file": "jump.wav")", R"("file": "../jump.wav")",
+                   "project.json", 8, "plain file name"},
         BrokenCase{"unknown grid symbol", &MiniMedia::grid, "####", "##q#", "levels/one.txt", 2,
                    "symbol 'q' in column 3"},
         BrokenCase{"legend names no template", &MiniMedia::levelJson, R"("P": "hero")", R"("P": "hero", "Q": "ghost")",
