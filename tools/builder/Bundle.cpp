@@ -56,15 +56,25 @@ void WriteMusic(SampleGame const& game, std::string const& bundleDir)
     }
 }
 
+// The bundle is written beside the old one and swapped in whole, so a
+// failed build leaves the last good bundle and no files of removed levels
+// or sounds linger.
 void BuildBundle(BundleOptions const& options)
 {
     SampleGame const game = LoadSampleGame(options.mediaDir);
-    WriteAnimationSets(game, options.bundleDir);
-    WriteFonts(options.fontDir, options.bundleDir);
-    WriteSamples(game, options.bundleDir);
-    WriteMusic(game, options.bundleDir);
-    WriteLevels(game, options.bundleDir);
-    WriteProject(game, options.bundleDir);
+    fs::path const staging = fs::path(options.bundleDir) / ".building";
+    fs::remove_all(staging);
+    std::string const root = staging.string();
+    WriteAnimationSets(game, root);
+    WriteFonts(options.fontDir, root);
+    WriteSamples(game, root);
+    WriteMusic(game, root);
+    WriteLevels(game, root);
+    WriteProject(game, root);
+    fs::path const media = fs::path(options.bundleDir) / "Media";
+    fs::remove_all(media);
+    fs::rename(staging / "Media", media);
+    fs::remove_all(staging);
 }
 
 } // namespace Builder
