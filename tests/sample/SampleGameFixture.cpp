@@ -31,7 +31,7 @@ SampleGameFixture::~SampleGameFixture()
 std::shared_ptr<App::LevelTask> SampleGameFixture::Load(std::uint64_t levelId)
 {
     std::string const path = BundleDir() + App::ProjectFormat::LevelsFolder + project->GetLevelTable().at(levelId);
-    return std::make_shared<App::LevelTask>(&mutex, project.get(), project->GetBehaviourRegistry(), path);
+    return std::make_shared<App::LevelTask>(&mutex, project.get(), path);
 }
 
 bool SampleGameFixture::IsRegistered(std::string const& name)
