@@ -261,7 +261,8 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         }
         if (object.Has("behaviourProperties")) {
             JsonObject const tweaks = object.GetObject("behaviourProperties");
-            for (auto const& [className, value] : tweaks.Value().items()) {
+            for (auto const& item : tweaks.Value().items()) {
+                std::string const className = item.key();
                 auto& behaviours = placed.record.behaviours;
                 auto const match = std::find_if(behaviours.begin(), behaviours.end(),
                                                 [&](auto const& b) { return b.className == className; });
