@@ -7,6 +7,8 @@
 
 #include "game/objects/ObjectData.h"
 
+#include "engine/renderer/Renderer.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -105,6 +107,27 @@ void ReadObjectFlags(JsonObject const& object, AssetWriter::ObjectRecord& record
     }
 }
 
+// A matrix draws all its cells in one batch of cells of a positive size.
+void CheckMatrix(JsonObject const& object, AssetWriter::ObjectRecord const& record)
+{
+    if (record.type != App::ObjectType::ActletMatrix) {
+        return;
+    }
+    auto const cellSize = [&](char const* key) {
+        auto const found = record.properties.find(key);
+        return found == record.properties.end() ? 32.0 : std::strtod(found->second.c_str(), nullptr);
+    };
+    double const w = cellSize("actletWidth"), h = cellSize("actletHeight");
+    if (!(w > 0.0) || !(h > 0.0)) {
+        object.Fail("a matrix needs a positive \"actletWidth\" and \"actletHeight\"");
+    }
+    double const columns = std::max(1.0, std::round((record.bounds[2] - record.bounds[0]) / w));
+    double const rows = std::max(1.0, std::round((record.bounds[3] - record.bounds[1]) / h));
+    if (columns * rows > ZRenderer::Renderer::MaxQuadsPerDraw) {
+        object.Fail("a matrix may have at most " + std::to_string(ZRenderer::Renderer::MaxQuadsPerDraw) + " cells");
+    }
+}
+
 TemplateSource ReadTemplate(JsonObject const& object, std::string const& name, IdTable const& ids)
 {
     object.AllowOnly({"id", "type", "art", "size", "z", "angle", "visible", "paused", "properties", "behaviours"});
@@ -139,6 +162,7 @@ TemplateSource ReadTemplate(JsonObject const& object, std::string const& name, I
     t.record.properties = ResolveProperties(object, "properties", ids);
     t.record.behaviours = ReadBehaviours(object, ids);
     SetBounds(t.record, 0, 0, t.size[0], t.size[1]);
+    CheckMatrix(object, t.record);
     return t;
 }
 
@@ -274,6 +298,7 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
                 }
             }
         }
+        CheckMatrix(object, placed.record);
         level.objects.push_back(std::move(placed));
     }
 }

@@ -27,7 +27,8 @@ struct MiniMedia {
   "levels": {"one": {"id": 1}},
   "templates": {
     "hero": {"id": 100, "art": "hero", "size": [28, 28],
-             "behaviours": [{"class": "RuxPlayerBehaviour", "properties": {"jumpHeight": 80}}]}
+             "behaviours": [{"class": "RuxPlayerBehaviour", "properties": {"jumpHeight": 80}}]},
+    "coins": {"id": 101, "type": "matrix", "art": "coin", "properties": {"actletWidth": 16}}
   },
   "samples": {"jump": {"file": "jump.wav", "voices": [{"wave": "square", "from": 300}]}},
   "music": {"tune": {"id": 1, "tracks": [
@@ -38,7 +39,7 @@ struct MiniMedia {
     std::string levelJson = R"({
   "legend": {"P": "hero"},
   "objects": [
-    {"template": "hero", "cell": [1, 0]}
+    {"template": "coins", "cell": [1, 0]}
   ]
 }
 )";
@@ -113,17 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"id\" must be a whole number above 0"},
         BrokenCase{"missing start level", &MiniMedia::project, R"("startLevel": "@one")", R"("start": "@one")",
                    "project.json", 2, "\"startLevel\""},
-        BrokenCase{"unknown template in a level", &MiniMedia::levelJson, R"({"template": "hero", "cell": [1, 0]})",
+        BrokenCase{"unknown template in a level", &MiniMedia::levelJson, R"({"template": "coins", "cell": [1, 0]})",
                    R"({"template": "villain", "cell": [1, 0]})", "levels/one.json", 4, "unknown template \"villain\""},
         BrokenCase{"object placed twice", &MiniMedia::levelJson, R"("cell": [1, 0])", R"("cell": [1, 0], "at": [3, 3])",
                    "levels/one.json", 4, "exactly one of"},
         BrokenCase{"bad pair", &MiniMedia::levelJson, R"("cell": [1, 0])", R"("cell": [1])", "levels/one.json", 4,
                    "pair of numbers"},
-        BrokenCase{"bad note", &MiniMedia::project, "E4 -", "E4 H2", "project.json", 10, "\"H2\" is not a note"},
+        BrokenCase{"bad note", &MiniMedia::project, "E4 -", "E4 H2", "project.json", 11, "\"H2\" is not a note"},
         BrokenCase{"unknown wave", &MiniMedia::project, R"("wave": "square", "from")", R"("wave": "squire", "from")",
-                   "project.json", 8, "unknown wave \"squire\""},
+                   "project.json", 9, "unknown wave \"squire\""},
         BrokenCase{"unsafe sample file", &MiniMedia::project, R"("file": "jump.wav")", R"("file": "../jump.wav")",
-                   "project.json", 8, "plain file name"},
+                   "project.json", 9, "plain file name"},
+        BrokenCase{"matrix too large", &MiniMedia::levelJson, R"("cell": [1, 0])",
+                   R"("cell": [1, 0], "size": [100000, 100000])", "levels/one.json", 4, "at most 16384 cells"},
         BrokenCase{"unknown grid symbol", &MiniMedia::grid, "####", "##q#", "levels/one.txt", 2,
                    "symbol 'q' in column 3"},
         BrokenCase{"legend names no template", &MiniMedia::levelJson, R"("P": "hero")", R"("P": "hero", "Q": "ghost")",
