@@ -4,6 +4,7 @@
 #include "builder/Sample.h"
 
 #include "game/level/BehaviourRegistry.h"
+#include "game/level/GameSetup.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelGeometry.h"
 #include "game/level/ProjectFormat.h"
@@ -13,6 +14,10 @@
 #include "engine/util/TimeStep.h"
 
 #include "support/LevelFixture.h"
+#include "support/TempDir.h"
+
+#include "audio/ISoundManager.h"
+#include "engine/core/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +164,46 @@ TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     EXPECT_TRUE(App::LevelProgress::ForLevel(*project, first).IsFinished()) << "after " << frame << " frames";
     EXPECT_TRUE(project->GetPersistentData().GetBool("tobo-stats/" + std::to_string(first) + "/finished", false));
+}
+
+// The game's own start-up on the sample, as the engine runs it: the set-up
+// reads the project, loads every sample and starts the start level behind
+// its fade, whose frames then run without a failure.
+class SampleStartTest : public TestSupport::GLTest {
+protected:
+    SampleStartTest()
+    {
+        App::SetGameEntryHooks(nullptr);
+        ZEngine::Engine::SetInstance(&engine);
+        ::testing::internal::CaptureStdout();
+        engine.Init(false, "", BundleDir(), documents.Path().string(), 960.0f, 640.0f);
+    }
+    ~SampleStartTest() override
+    {
+        App::Shutdown();
+        engine.Shutdown();
+        ZEngine::Engine::SetInstance(nullptr);
+    }
+
+    TestSupport::TempDir documents;
+    ZEngine::Engine engine;
+};
+
+TEST_F(SampleStartTest, TheGameStartsTheStartLevelWithEverySampleLoaded)
+{
+    App::Project* const project = App::GetProject();
+    if (project == nullptr) {
+        FAIL() << ::testing::internal::GetCapturedStdout();
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+        engine.Update(ZUtil::TimeStep(1, FrameTime, FrameTime));
+        engine.Render();
+    }
+    std::string const output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
+    ASSERT_NE(project->GetCurrentLevel(), nullptr);
+    EXPECT_EQ(project->GetCurrentLevel()->GetLevelId(), project->GetProperties().GetUInt64("startLevel", 0));
+    for (auto const& [name, file] : project->GetSampleTable()) {
+        EXPECT_TRUE(engine.GetSoundManager()->HasSample(name)) << name;
+    }
 }

@@ -2,7 +2,7 @@
 #include "builder/Bundle.h"
 
 #include "assetwriter/LevelWriter.h"
-#include "assetwriter/ObjectRecordWriter.h"
+#include "assetwriter/ProjectWriter.h"
 
 #include "game/level/LevelFormat.h"
 #include "game/level/LevelGeometryFormat.h"
@@ -126,30 +126,24 @@ void WriteLevels(SampleGame const& game, std::string const& bundleDir)
     }
 }
 
-// The project stream: properties, level table, samples, music, templates.
 void WriteProject(SampleGame const& game, std::string const& bundleDir)
 {
-    AssetWriter::StreamWriter out;
-    out.WriteTypeIdentifier(App::ProjectFormat::TypeIdentifier.data());
-    out.WriteStringMap(game.properties);
-    out.WriteInt32(static_cast<std::int32_t>(game.levels.size()));
+    AssetWriter::ProjectFile project;
+    project.properties = game.properties;
     for (LevelSource const& level : game.levels) {
-        out.WriteUInt64(level.id).WriteString(level.file).WriteStringMap(level.properties);
+        project.levels.push_back(AssetWriter::ProjectLevel{level.id, level.file, level.properties});
     }
-    std::map<std::string, std::string> samples;
     for (SampleSource const& sample : game.samples) {
-        samples[sample.name] = sample.file;
+        project.samples[sample.name] = sample.file;
     }
-    out.WriteStringMap(samples);
-    out.WriteInt32(static_cast<std::int32_t>(game.music.size()));
     for (MusicSource const& music : game.music) {
-        out.WriteUInt64(music.id).WriteString(music.file).WriteStringMap(music.properties);
+        project.music.push_back(AssetWriter::ProjectMusic{music.id, music.file, music.properties});
     }
-    out.WriteInt32(static_cast<std::int32_t>(game.templates.size()));
-    AssetWriter::ObjectRecordWriter templates(out);
     for (auto const& [name, t] : game.templates) {
-        templates.Write(t.record);
+        project.templates.push_back(t.record);
     }
+    AssetWriter::StreamWriter out;
+    AssetWriter::WriteProject(out, project);
     fs::create_directories(fs::path(bundleDir) / "Media");
     out.SaveGzip((fs::path(bundleDir) / App::ProjectFormat::ProjectFile).string());
 }
