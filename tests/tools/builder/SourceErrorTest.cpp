@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using Builder::SourceError;
 
@@ -160,5 +162,39 @@ TEST(JsonSourceTest, AFileThatIsNotThereIsAnErrorOfThatFile)
     } catch (SourceError const& e) {
         EXPECT_EQ(e.GetFile(), "/nonexistent/project.json");
         EXPECT_EQ(e.GetLine(), 0);
+    }
+}
+
+// The build runs the builder program: a fault must make it fail with the
+// file, line and fault on its error output, and write no bundle.
+TEST(BuilderProgramTest, ASourceFaultFailsTheProgramWithFileAndLine)
+{
+    TestSupport::TempDir dir;
+    MiniMedia media;
+    media.grid = "..P.\n##q#\n";
+    std::string const root = media.Write(dir);
+    std::string const output = (dir.Path() / "out").string();
+    std::string const errors = (dir.Path() / "errors.txt").string();
+    std::string const command = std::string(RUX_BINARY_DIR) + "/tools/rux-builder '" + root + "' '" + output +
+                                "' 2> '" + errors + "'";
+    int const status = std::system(command.c_str());
+    EXPECT_NE(status, 0);
+    std::ifstream in(errors);
+    std::string const message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find(root + "/levels/one.txt:2: symbol 'q' in column 3"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out/Media"));
+}
+
+TEST(BuilderProgramTest, GoodSourcesMakeAWholeBundle)
+{
+    TestSupport::TempDir dir;
+    std::string const root = MiniMedia{}.Write(dir);
+    std::string const output = (dir.Path() / "out").string();
+    std::string const command = std::string(RUX_BINARY_DIR) + "/tools/rux-builder '" + root + "' '" + output + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (char const* file : {"Media/project.pgame", "Media/Levels/one.plevel", "Media/Anims/100.panims",
+                             "Media/Anims/101.panims", "Media/Samples/jump.wav", "Media/Music/tune.ogg",
+                             "Media/Font/VeraBd.ttf"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / file)) << file;
     }
 }
