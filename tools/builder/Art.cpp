@@ -538,14 +538,13 @@ std::vector<std::string> ArtNames()
 
 std::vector<ClipSpec> ArtClips(std::string const& name) { return Find(name).clips; }
 
-AssetWriter::TextureRecord ToTexture(Canvas const& canvas, bool repeat)
+AssetWriter::TextureRecord ToTexture(Canvas const& canvas)
 {
     AssetWriter::TextureRecord texture;
     texture.width = static_cast<std::uint32_t>(canvas.Width());
     texture.height = static_cast<std::uint32_t>(canvas.Height());
     texture.magFilter = 0x2601; // GL_LINEAR
     texture.minFilter = 0x2601;
-    (void)repeat; // wrapping is the texture loader's choice; tiles repeat by quads
     texture.levels.push_back(canvas.Pixels());
     return texture;
 }

@@ -28,7 +28,7 @@ AssetWriter::AnimationSetRecord DrawArt(std::string const& name);
 std::vector<ClipSpec> ArtClips(std::string const& name);
 
 // A canvas as one uncompressed RGBA texture level.
-AssetWriter::TextureRecord ToTexture(Canvas const& canvas, bool repeat = false);
+AssetWriter::TextureRecord ToTexture(Canvas const& canvas);
 
 // Backdrop textures: the tile atlas, the sky and the far hills.
 namespace Tile {

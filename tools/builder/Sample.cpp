@@ -10,14 +10,12 @@
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 namespace Builder {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 std::map<std::string, std::uint64_t> const ObjectTypes = {
     {"actor", App::ObjectType::Actor},   {"none", App::ObjectType::None},
