@@ -8,6 +8,10 @@
 #include "game/behaviours/camera/FollowCameraBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
+#include "game/behaviours/platforms/DiagonalBehaviour.h"
+#include "game/behaviours/platforms/OscillatingBehaviour.h"
+#include "game/behaviours/platforms/RotatingBehaviour.h"
+#include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
 
 namespace App {
@@ -18,14 +22,18 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
+    registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
+    registry.Register<RotatingBehaviour>("RotatingBehaviour");
+    registry.Register<SeesawBehaviour>("SeesawBehaviour");
 }
 
 } // namespace App
