@@ -2,7 +2,11 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/util/TimeStep.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
+#include "game/level/BehaviourRegistry.h"
 #include "game/objects/Actor.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
@@ -29,7 +33,10 @@ using FxTests::Record;
 class MechanismScene : public FxTests::FxLevelTest {
 protected:
     static constexpr std::uint64_t ClipSet = 7;
-    static constexpr std::uint64_t EffectTemplate = 900;
+    static constexpr std::uint64_t EmptyClipSet = 8;
+    // Objects are found by their data id, which is their class id: particle
+    // effects get a class of their own, drawn from the same clips.
+    static constexpr std::uint64_t EffectClass = 9;
 
     MechanismScene()
     {
@@ -46,6 +53,44 @@ protected:
             set.clips.push_back(AssetWriter::AnimationClipRecord{id++, name, 10, second, {}});
         }
         AssetWriter::SaveAnimationSet(BundlePath(), ClipSet, set);
+        AssetWriter::SaveAnimationSet(BundlePath(), EffectClass, set);
+        // A set whose "on" clip has no frames, and so no length.
+        AssetWriter::AnimationSetRecord empty;
+        empty.textures = {texture};
+        empty.clips.push_back(AssetWriter::AnimationClipRecord{1, "on", 10, {}, {}});
+        AssetWriter::SaveAnimationSet(BundlePath(), EmptyClipSet, empty);
+        // The hero and the jumpers, should the game not register them yet.
+        m_Level->Registry().Register<App::RuxPlayerBehaviour>("RuxPlayerBehaviour");
+        m_Level->Registry().Register<App::EnemyJumperBehaviour>("EnemyJumperBehaviour");
+    }
+
+    // The hero: a 20 by 20 dynamic box carrying the player behaviour.
+    std::shared_ptr<App::Actor> StartPlayer(b2Vec2 const& at, Props const& properties = {})
+    {
+        return StartActor(Around(at, 20, 20), {{1, "RuxPlayerBehaviour", properties}});
+    }
+
+    // A particle effect of EffectClass that emits only in bursts of
+    // explosionSize long-lived particles.
+    std::shared_ptr<App::ParticleEffect> StartEffect(int explosionSize = 12)
+    {
+        ObjectRecord record =
+            Record(App::ObjectType::ParticleEffect, Around({0, 0}, 4, 4),
+                   {{"emitting", "0"}, {"explosionSize", std::to_string(explosionSize)}},
+                   {{1, "ParticleDefSettings", {{"animation", "1"}, {"lifetimeMean", "100"}, {"lifetimeStddev", "0"}}}});
+        record.classId = EffectClass;
+        auto effect = Spawn<App::ParticleEffect>(record);
+        Level().StartPendingObjects();
+        return effect;
+    }
+
+    static int LiveParticles(App::ParticleEffect const& effect)
+    {
+        int live = 0;
+        for (App::Particle const& particle : effect.GetParticles()) {
+            live += particle.definition != nullptr ? 1 : 0;
+        }
+        return live;
     }
 
     ObjectRecord ActorRecord(b2AABB const& box, std::vector<BehaviourRecord> const& behaviours,

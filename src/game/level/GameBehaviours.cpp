@@ -8,6 +8,9 @@
 #include "game/behaviours/camera/FollowCameraBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
+#include "game/behaviours/environment/MagnetBehaviour.h"
+#include "game/behaviours/environment/WaterAreaBehaviour.h"
+#include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
 #include "game/behaviours/platforms/DiagonalBehaviour.h"
 #include "game/behaviours/platforms/OscillatingBehaviour.h"
 #include "game/behaviours/platforms/RotatingBehaviour.h"
@@ -22,6 +25,7 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
     registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
@@ -29,11 +33,13 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
+    registry.Register<MagnetBehaviour>("MagnetBehaviour");
     registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RotatingBehaviour>("RotatingBehaviour");
     registry.Register<SeesawBehaviour>("SeesawBehaviour");
+    registry.Register<WaterAreaBehaviour>("WaterAreaBehaviour");
 }
 
 } // namespace App
