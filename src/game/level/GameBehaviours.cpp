@@ -9,6 +9,8 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
 #include "game/behaviours/environment/MagnetBehaviour.h"
+#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdBehaviour.h"
 #include "game/behaviours/environment/WaterAreaBehaviour.h"
 #include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
 #include "game/behaviours/platforms/DiagonalBehaviour.h"
@@ -30,6 +32,8 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
+    registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
