@@ -27,15 +27,15 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
-    registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
-    registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
-    registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
-    registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
+    registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
+    registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
+    registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
+    registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
     registry.Register<InputHelper>("InputHelper");
     registry.Register<MagnetBehaviour>("MagnetBehaviour");
     registry.Register<OscillatingBehaviour>("OscillatingBehaviour");

@@ -28,6 +28,11 @@ constexpr int SplashDrawOrder = 100;
 // The level's gravity in metres per second squared, whatever a body's gravity scale.
 constexpr float Gravity = 500.0f / 64.0f;
 
+b2Body* OtherBody(bool side, b2Contact* contact)
+{
+    return (side ? contact->GetFixtureB() : contact->GetFixtureA())->GetBody();
+}
+
 bool IsPlayer(PhysicsObject const* object) { return dynamic_cast<RuxPlayerBehaviour const*>(object) != nullptr; }
 
 } // namespace
@@ -81,20 +86,16 @@ void WaterAreaBehaviour::OnStart()
 // crossings of the surface; the others make no second splash.
 void WaterAreaBehaviour::OnBeginContact(bool side, b2Contact* contact)
 {
-    b2Body* const body = (side ? contact->GetFixtureB() : contact->GetFixtureA())->GetBody();
+    b2Body* const body = OtherBody(side, contact);
     PhysicsObject* const object = CollisionWorld::GetPhysicsObject(body);
-    if (object == nullptr) {
-        Splash(*body);
-        return;
-    }
-    if (m_InWater[object->GetId()]++ == 0) {
+    if (object == nullptr || m_InWater[object->GetId()]++ == 0) {
         Splash(*body);
     }
 }
 
 void WaterAreaBehaviour::OnEndContact(bool side, b2Contact* contact)
 {
-    b2Body* const body = (side ? contact->GetFixtureB() : contact->GetFixtureA())->GetBody();
+    b2Body* const body = OtherBody(side, contact);
     PhysicsObject* const object = CollisionWorld::GetPhysicsObject(body);
     if (object == nullptr) {
         Splash(*body);

@@ -65,12 +65,8 @@ void FrogSpecialBallBehaviour::OnStart()
     if (!ball) {
         return;
     }
-    if (std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::FindPhysics(*ball)) {
-        physics->AddListener(this);
-        // Its body must exist before the first throw, wherever the data lists it.
-        physics->Start();
-        m_Physics = physics;
-    }
+    // Its body must exist before the first throw, wherever the data lists it.
+    m_Physics = MoverHelpers::BindPhysics(*ball, *this);
     Properties const& properties = GetProperties();
     m_Period = properties.GetFloat("period", DefaultPeriod);
     if (!(m_Period > 0.0f) || !std::isfinite(m_Period)) {

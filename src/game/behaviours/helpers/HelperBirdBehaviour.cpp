@@ -40,9 +40,7 @@ void HelperBirdBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    if (std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::FindPhysics(*actor)) {
-        physics->Start();
-        physics->AddListener(this);
+    if (std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this)) {
         if (b2Fixture* const fixture = physics->GetFixture()) {
             b2Filter filter = fixture->GetFilterData();
             filter.categoryBits = CollisionCategory::Player;

@@ -6,7 +6,6 @@
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
-#include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
@@ -29,8 +28,7 @@ void DiagonalBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::FindPhysics(*actor);
-    if (!physics) {
+    if (!MoverHelpers::FindPhysics(*actor)) {
         return;
     }
     Properties const& properties = GetProperties();
@@ -39,11 +37,10 @@ void DiagonalBehaviour::OnStart()
     m_Direction = MoverHelpers::Normalised(b2Vec2(moveX, moveY));
     m_Speed = CheckFinite(*this, actor.get(), "speed", properties.GetFloat("speed", 100.0f), 100.0f);
 
-    physics->Start();
-    if (physics->GetBody() == nullptr) {
+    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
+    if (!physics) {
         return;
     }
-    physics->AddListener(this);
     m_Physics = physics;
     m_Detector = MoverDetector::Create(*m_Level, *physics, actor->GetPosition(),
                                        [this](b2Vec2 const& normal) { OnDetectorHit(normal); });
@@ -69,17 +66,9 @@ void DiagonalBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     if (!actor) {
         return;
     }
-    if (!m_FirstStepDone) {
-        m_Speed = MoverHelpers::SlowRateSpeed(step, GetProperties(), m_Speed);
-        m_FirstStepDone = true;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = m_Physics.lock();
-    b2Body* const body = physics ? physics->GetBody() : nullptr;
-    if (body != nullptr && m_Detector) {
-        m_Detector->FollowEnabled(*body);
-    }
-    std::shared_ptr<LevelLayer> const layer = actor->GetLayer();
-    if ((layer && layer->IsPaused()) || actor->IsPaused()) {
+    b2Body* const body = MoverHelpers::LiveBody(m_Physics);
+    if (!MoverHelpers::BeginMoverStep(*actor, step, GetProperties(), m_Speed, m_FirstStepDone, body,
+                                      m_Detector.get())) {
         return;
     }
     if (body != nullptr && body->GetType() != b2_staticBody) {

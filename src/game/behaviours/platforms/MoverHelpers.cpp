@@ -3,6 +3,8 @@
 #include "engine/util/Exceptions.h"
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
+#include "game/behaviours/platforms/MoverDetector.h"
+#include "game/level/LevelLayer.h"
 #include "game/objects/Actor.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 
@@ -18,6 +20,40 @@ std::shared_ptr<BasePhysicsBehaviour> FindPhysics(IObject const& object)
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<BasePhysicsBehaviour> BindPhysics(IObject const& object, PhysicsObjectEventListener& listener)
+{
+    std::shared_ptr<BasePhysicsBehaviour> const physics = FindPhysics(object);
+    if (!physics) {
+        return nullptr;
+    }
+    physics->Start();
+    if (physics->GetBody() == nullptr) {
+        return nullptr;
+    }
+    physics->AddListener(&listener);
+    return physics;
+}
+
+b2Body* LiveBody(std::weak_ptr<BasePhysicsBehaviour> const& physics)
+{
+    std::shared_ptr<BasePhysicsBehaviour> const live = physics.lock();
+    return live ? live->GetBody() : nullptr;
+}
+
+bool BeginMoverStep(Actor const& actor, ZUtil::TimeStep const& step, Properties const& properties, float& speed,
+                    bool& firstStepDone, b2Body const* body, MoverDetector* detector)
+{
+    if (!firstStepDone) {
+        speed = SlowRateSpeed(step, properties, speed);
+        firstStepDone = true;
+    }
+    if (body != nullptr && detector != nullptr) {
+        detector->FollowEnabled(*body);
+    }
+    std::shared_ptr<LevelLayer> const layer = actor.GetLayer();
+    return !(layer && layer->IsPaused()) && !actor.IsPaused();
 }
 
 std::shared_ptr<AnimationInstance> Animation(Actor& actor, std::string const& key, std::string const& name)

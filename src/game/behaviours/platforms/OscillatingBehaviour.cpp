@@ -8,7 +8,6 @@
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/level/AnimationInstance.h"
-#include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
@@ -31,15 +30,10 @@ void OscillatingBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::FindPhysics(*actor);
+    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
     if (!physics) {
         return;
     }
-    physics->Start();
-    if (physics->GetBody() == nullptr) {
-        return;
-    }
-    physics->AddListener(this);
     m_Physics = physics;
     m_Detector = MoverDetector::Create(*m_Level, *physics, actor->GetPosition(),
                                        [this](b2Vec2 const& normal) { OnDetectorHit(normal); });
@@ -162,17 +156,9 @@ void OscillatingBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     if (!actor) {
         return;
     }
-    if (!m_FirstStepDone) {
-        m_Speed = MoverHelpers::SlowRateSpeed(step, GetProperties(), m_Speed);
-        m_FirstStepDone = true;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = m_Physics.lock();
-    b2Body* const body = physics ? physics->GetBody() : nullptr;
-    if (body != nullptr && m_Detector) {
-        m_Detector->FollowEnabled(*body);
-    }
-    std::shared_ptr<LevelLayer> const layer = actor->GetLayer();
-    if ((layer && layer->IsPaused()) || actor->IsPaused()) {
+    b2Body* const body = MoverHelpers::LiveBody(m_Physics);
+    if (!MoverHelpers::BeginMoverStep(*actor, step, GetProperties(), m_Speed, m_FirstStepDone, body,
+                                      m_Detector.get())) {
         return;
     }
     float const dt = step.GetDelta();

@@ -25,15 +25,10 @@ void RotatingBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::FindPhysics(*actor);
+    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
     if (!physics) {
         return;
     }
-    physics->Start();
-    if (physics->GetBody() == nullptr) {
-        return;
-    }
-    physics->AddListener(this);
     m_Physics = physics;
 
     Properties const& properties = GetProperties();
