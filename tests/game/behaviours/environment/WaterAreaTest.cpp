@@ -86,6 +86,20 @@ TEST_F(WaterAreaTest, PlayerAndOtherBodiesAreBuoyedByTheirOwnDensities)
     }
 }
 
+TEST_F(WaterAreaTest, HeroDroppedInTheWaterFloatsBackToTheSurface)
+{
+    auto water = Water(FxTests::Box(0, 0, 2000, 404));
+    auto player = StartPlayer({500, 480});
+    float deepest = 1e9f;
+    for (int frame = 0; frame < 240; ++frame) {
+        RunFrame();
+        deepest = std::min(deepest, player->GetPosition().y);
+    }
+    EXPECT_TRUE(WaterOf(water)->Contains(PhysicsOf(player).GetId()));
+    EXPECT_GT(deepest, 330.0f) << "its own density (15) and drag (20) catch it quickly";
+    EXPECT_NEAR(player->GetPosition().y, 400.0f, 12.0f) << "afloat at the surface";
+}
+
 TEST_F(WaterAreaTest, SplashesGrowWithTheSpeedOfTheCrossing)
 {
     auto effect = StartEffect();

@@ -102,6 +102,18 @@ TEST_F(PivotPlatformTest, SeesawTipsUnderAWeightAndStaysWithoutAutoCorrect)
     EXPECT_NEAR(plank->GetAngle(), left, 1.0f * Degree) << "the brake holds it where the load left it";
 }
 
+TEST_F(PivotPlatformTest, SeesawTipsUnderTheHero)
+{
+    auto plank = Seesaw({});
+    StartPlayer({570, 530});
+    float lowest = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        RunFrame();
+        lowest = std::min(lowest, plank->GetAngle());
+    }
+    EXPECT_LT(lowest, -2.0f * Degree) << "its right end, where the hero came down, went down";
+}
+
 TEST_F(PivotPlatformTest, SeesawWithAutoCorrectLevelsItselfOnceTheLoadIsGone)
 {
     auto plank = Seesaw({{"autoCorrect", "1"}, {"rotationalFriction", "50"}});
