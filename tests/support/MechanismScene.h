@@ -6,7 +6,6 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
-#include "game/level/BehaviourRegistry.h"
 #include "game/objects/Actor.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
@@ -59,9 +58,6 @@ protected:
         empty.textures = {texture};
         empty.clips.push_back(AssetWriter::AnimationClipRecord{1, "on", 10, {}, {}});
         AssetWriter::SaveAnimationSet(BundlePath(), EmptyClipSet, empty);
-        // The hero and the jumpers, should the game not register them yet.
-        m_Level->Registry().Register<App::RuxPlayerBehaviour>("RuxPlayerBehaviour");
-        m_Level->Registry().Register<App::EnemyJumperBehaviour>("EnemyJumperBehaviour");
     }
 
     // The hero: a 20 by 20 dynamic box carrying the player behaviour.

@@ -18,6 +18,11 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 #include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/enemies/BulletSource.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 namespace App {
 
@@ -29,19 +34,24 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
+    registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
     registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
     registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
+    registry.Register<EndlessController>("EndlessController");
+    registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
     registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
     registry.Register<InputHelper>("InputHelper");
+    registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
     registry.Register<MagnetBehaviour>("MagnetBehaviour");
     registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RotatingBehaviour>("RotatingBehaviour");
+    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
     registry.Register<SeesawBehaviour>("SeesawBehaviour");
     registry.Register<WaterAreaBehaviour>("WaterAreaBehaviour");
 }

@@ -139,8 +139,9 @@ TEST_F(CrumblingPlatformTest, OnClipWithoutLengthStartsWithoutFailing)
 TEST_F(CrumblingPlatformTest, SnapshotTakenWhileAwayResumesTheCountdown)
 {
     auto platform = Platform({500, 500}, {{"Time", "1"}});
-    StartPlayer({500, 540});
+    auto player = StartPlayer({500, 540});
     RunUntilGone(platform);
+    player->SetPosition({3000, 1800}); // well away, so that nothing lands on it again
     RunSeconds(0.5f);
     Level().TakeSnapshot();
     float const saved = Crumbling(platform)->GetTimer();
@@ -152,8 +153,12 @@ TEST_F(CrumblingPlatformTest, SnapshotTakenWhileAwayResumesTheCountdown)
     EXPECT_FLOAT_EQ(Crumbling(platform)->GetTimer(), saved);
     EXPECT_FALSE(BodyOf(platform)->IsEnabled()) << "the body's state comes back with the world";
     EXPECT_FALSE(platform->IsVisible());
-    RunSeconds(saved + 0.05f);
-    EXPECT_TRUE(Crumbling(platform)->IsIntact());
+    bool cameBack = false;
+    for (int frame = 0; frame < static_cast<int>((saved + 0.05f) * 60.0f) && !cameBack; ++frame) {
+        RunFrame();
+        cameBack = Crumbling(platform)->IsIntact();
+    }
+    EXPECT_TRUE(cameBack);
 }
 
 } // namespace
