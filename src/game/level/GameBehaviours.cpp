@@ -9,6 +9,14 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/enemies/WalkBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerController.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
+#include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/AnimationToggleBehaviour.h"
+#include "game/behaviours/switches/ProximityActivateBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
 
 namespace App {
 
@@ -18,6 +26,14 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<AlternatorBlockBehaviour>("AlternatorBlockBehaviour");
+    registry.Register<AlternatorSwitchBehaviour>("AlternatorSwitchBehaviour");
+    registry.Register<AlternatorTimerSwitchBehaviour>("AlternatorTimerSwitchBehaviour");
+    registry.Register<AnimationToggleBehaviour>("AnimationToggleBehaviour");
+    registry.Register<ProximityActivateBehaviour>("ProximityActivateBehaviour");
+    registry.Register<SecretRevealerController>("SecretRevealerController");
+    registry.Register<SpikeGroupBehaviour>("SpikeGroupBehaviour");
+    registry.Register<WalkBehaviour>("WalkBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
