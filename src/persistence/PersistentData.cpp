@@ -125,7 +125,9 @@ std::optional<std::string> Resolve(std::string const& key, int policy, std::stri
     case OnConflict::KeepLocal:
         return local;
     case OnConflict::MinInt:
-        return Decide<int>(key, local, received, [](int l, int r) { return l < r; });
+        // Lower is better (jump counts), but 0 and below mean "not set yet"
+        // and must not beat a real figure from the other side.
+        return Decide<int>(key, local, received, [](int l, int r) { return l > 0 && (r <= 0 || l < r); });
     case OnConflict::MaxInt:
         return Decide<int>(key, local, received, [](int l, int r) { return l > r; });
     case OnConflict::MinFloat:

@@ -18,3 +18,19 @@ void SendPendingAchievements();
 void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs);
 
 } // namespace App
+
+namespace App {
+
+// Shows the message to the user; returns at once. This build has no alert
+// window, so the message goes to the log.
+void ShowError(std::string const& message);
+
+// Asks for the movie at path to play full screen; the shell answers through
+// OnMovieComplete. This build has no movie player, so the request is logged.
+void PlayMovie(std::string const& path);
+
+// Asks for a yes/no alert; the shell answers through OnPromptYes or
+// OnPromptNo. This build has no alert window, so the request is logged.
+void PromptYesNo(std::string const& title, std::string const& message);
+
+} // namespace App

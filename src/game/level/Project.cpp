@@ -1,0 +1,354 @@
+#include "game/level/Project.h"
+
+#include "game/fx/FadeTask.h"
+#include "game/level/LevelTask.h"
+#include "game/level/ProjectFormat.h"
+#include "game/objects/ObjectData.h"
+#include "persistence/Achievements.h"
+#include "persistence/LevelProgress.h"
+#include "platform/ShellServices.h"
+
+#include "audio/IMusicManager.h"
+#include "audio/ISoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/TaskManager.h"
+#include "engine/renderer/OpenGLESTexture2D.h"
+#include "engine/util/BinaryReader.h"
+#include "engine/util/Exceptions.h"
+#include "engine/util/Log.h"
+#include "engine/util/SafePath.h"
+
+#include <boost/format.hpp>
+
+namespace App {
+
+namespace {
+
+constexpr float StartFadeSeconds = 0.35f;
+Project::Colour const Black(0.0f, 0.0f, 0.0f, 1.0f);
+
+Project::Colour WithAlpha(Project::Colour const& colour, float alpha)
+{
+    return Project::Colour(colour.r, colour.g, colour.b, alpha);
+}
+
+ZEngine::Engine* RequireEngine()
+{
+    ZEngine::Engine* engine = ZEngine::Engine::GetInstance();
+    if (!engine) {
+        throw ZUtil::InvalidOperationException("The project needs the engine.");
+    }
+    return engine;
+}
+
+// A count of zero or below means no records.
+int ReadCount(ZUtil::BinaryReader& reader) { return reader.ReadInt32(); }
+
+} // namespace
+
+Project::Project(std::recursive_mutex* gameMutex, std::string const& relativePath)
+    : m_GameMutex(gameMutex),
+      m_Engine(RequireEngine()),
+      m_PersistentData(m_Engine->GetDocumentsPath())
+{
+    Read(m_Engine->GetResourcePath() + "/" + relativePath);
+}
+
+Project::~Project() = default;
+
+void Project::Read(std::string const& path)
+{
+    std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path);
+    reader->ReadTypeIdentifier(ProjectFormat::TypeIdentifier, ProjectFormat::WrongTypeMessage);
+    m_Properties.Read(*reader);
+    m_Achievements = std::make_unique<Achievements>(this, m_Engine->GetDocumentsPath());
+
+    for (int i = 0, count = ReadCount(*reader); i < count; ++i) {
+        std::uint64_t const id = reader->ReadUInt64();
+        reader->ReadString(m_LevelTable[id]);
+        m_LevelProperties[id].Read(*reader);
+    }
+    reader->ReadStringMap(m_SampleTable);
+    for (int i = 0, count = ReadCount(*reader); i < count; ++i) {
+        MusicEntry& entry = m_MusicTable[reader->ReadUInt64()];
+        reader->ReadString(entry.fileName);
+        entry.properties.Read(*reader);
+    }
+    for (int i = 0, count = ReadCount(*reader); i < count; ++i) {
+        auto record = std::make_shared<ObjectData const>(*reader);
+        m_Templates[record->GetClassId()] = record;
+    }
+}
+
+Properties const& Project::GetLevelProperties(std::uint64_t levelId) const
+{
+    // An unknown id must not become a level of its own (it would turn up
+    // under the empty name in GetLevelIdsByName), so it shares one empty list.
+    static Properties const empty;
+    auto found = m_LevelProperties.find(levelId);
+    return found == m_LevelProperties.end() ? empty : found->second;
+}
+
+bool Project::HasLevel(std::uint64_t levelId) const { return m_LevelTable.count(levelId) != 0; }
+
+std::shared_ptr<ObjectData const> Project::GetObjectTemplate(std::uint64_t templateId) const
+{
+    auto found = m_Templates.find(templateId);
+    return found == m_Templates.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<IBehaviour> Project::CreateBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
+                                                     LevelTask* level) const
+{
+    return m_Behaviours.Create(id, data, level);
+}
+
+void Project::RegisterBehaviourFactory(std::string const& className,
+                                       std::shared_ptr<IBehaviourFactory> const& factory)
+{
+    m_Behaviours.Register(className, factory);
+}
+
+std::string Project::LevelPath(std::uint64_t levelId) const
+{
+    auto found = m_LevelTable.find(levelId);
+    if (found == m_LevelTable.end() || m_LevelProperties.count(levelId) == 0) {
+        return {};
+    }
+    std::optional<std::string> path =
+        ZUtil::JoinUnder(m_Engine->GetResourcePath() + ProjectFormat::LevelsFolder, found->second);
+    if (!path) {
+        ZUtil::Log((boost::format("Level %1% has a file name outside the levels folder: \"%2%\"") % levelId %
+                    found->second)
+                       .str());
+        return {};
+    }
+    return *path;
+}
+
+void Project::Start()
+{
+    m_FadeTask = std::make_shared<FadeTask>(this);
+    m_Engine->GetTaskManager()->AddTask(m_FadeTask);
+
+    std::string const samples = m_Engine->GetResourcePath() + ProjectFormat::SamplesFolder;
+    for (auto const& [name, fileName] : m_SampleTable) {
+        std::optional<std::string> path = ZUtil::JoinUnder(samples, fileName);
+        if (!path) {
+            ZUtil::Log("Sample \"" + name + "\" has a file name outside the samples folder: \"" + fileName + "\"");
+            continue;
+        }
+        try {
+            m_Engine->GetSoundManager()->LoadSample(name, *path);
+        } catch (std::exception const& e) {
+            // One bad sample costs that sound only, not the game.
+            ZUtil::Log("Failed to load sample \"" + name + "\" from " + *path + ": " + e.what());
+        }
+    }
+
+    std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
+    if (!startPath.empty()) {
+        LoadLevelTask(startPath, StartFadeSeconds, Black);
+    }
+
+    PushPersistentDataToICloud(*this);
+    ReportWorldAchievements(*this);
+}
+
+void Project::LoadLevel(std::uint64_t levelId, bool immediate, float fadeOut, float fadeIn, Colour const& colour)
+{
+    std::string const path = LevelPath(levelId);
+    if (!path.empty()) {
+        ChangeLevel(path, immediate, fadeOut, fadeIn, colour);
+    }
+}
+
+void Project::ChangeLevel(std::string const& path, bool immediate, float fadeOut, float fadeIn, Colour const& colour)
+{
+    if (!immediate) {
+        m_FadeTask->Start(WithAlpha(colour, 0.0f), WithAlpha(colour, 1.0f), 0, 1,
+                          [this, path, fadeOut, fadeIn, colour] { ChangeLevel(path, true, fadeOut, fadeIn, colour); },
+                          fadeOut);
+        return;
+    }
+    if (m_CurrentLevel) {
+        m_Engine->GetTaskManager()->RemoveTask(m_CurrentLevel);
+        m_CurrentLevel.reset();
+    }
+    m_FadeTask->Start(WithAlpha(colour, 1.0f), WithAlpha(colour, 1.0f), 0, 0,
+                      [this, path, fadeIn, colour] { LoadLevelTask(path, fadeIn, colour); }, 0.0f);
+}
+
+std::shared_ptr<LevelTask> Project::MakeLevel(std::string const& path)
+{
+    (void)path;
+    return std::make_shared<LevelTask>(m_GameMutex, this, m_Behaviours);
+}
+
+void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour)
+{
+    try {
+        m_CurrentLevel = MakeLevel(path);
+        m_Engine->GetTaskManager()->AddTask(m_CurrentLevel);
+    } catch (std::exception const& e) {
+        // Whatever went wrong, the half-made level goes and the player is
+        // told; every kind of failure takes this path, so none leaves the
+        // fade task's update.
+        m_CurrentLevel.reset();
+        ZUtil::Log("Failed to load level " + path + ": " + e.what());
+        ShowError("Failed to load level due to corrupt data.");
+        std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
+        if (startPath.empty() || startPath == path) {
+            // The start level itself failed: falling back to it again would
+            // fail again for ever, so the game stays on the covered screen.
+            ZUtil::Log("The start level cannot be loaded; no level runs.");
+            return;
+        }
+        LoadLevel(m_Properties.GetUInt64("startLevel", 0), false, StartFadeSeconds, StartFadeSeconds, Black);
+        return;
+    }
+    PlayMusic(m_CurrentLevel->GetProperties().GetUInt64("music", 0), -1);
+    m_FadeTask->Start(WithAlpha(colour, 1.0f), WithAlpha(colour, 0.0f), 1, 0, nullptr, fadeIn);
+}
+
+std::map<std::string, std::uint64_t> Project::GetLevelIdsByName() const
+{
+    std::map<std::string, std::uint64_t> ids;
+    for (auto const& [id, properties] : m_LevelProperties) {
+        ids[properties.GetString("name", "")] = id;
+    }
+    return ids;
+}
+
+void Project::PlayMusic(std::uint64_t musicId, int loops) { PlayMusic(musicId, loops, 0); }
+
+void Project::PlayMusic(std::uint64_t musicId, int loops, int depth)
+{
+    if (musicId == 0 || !m_PersistentData.GetBool("music-enabled", true)) {
+        return;
+    }
+    ZAudio::IMusicManager* music = m_Engine->GetMusicManager();
+    if (musicId == m_CurrentMusic) {
+        music->SetVolume(1.0f);
+        return;
+    }
+    auto found = m_MusicTable.find(musicId);
+    if (found == m_MusicTable.end()) {
+        return;
+    }
+    MusicEntry const& entry = found->second;
+    std::uint64_t const fallback = entry.properties.GetUInt64("fallback", 0);
+    std::optional<std::string> path;
+    if (entry.properties.GetInt("dlc", 0) == 0) {
+        path = ZUtil::JoinUnder(m_Engine->GetResourcePath() + ProjectFormat::MusicFolder, entry.fileName);
+        if (!path) {
+            ZUtil::Log((boost::format("Music %1% has a file name outside the music folder: \"%2%\"") % musicId %
+                        entry.fileName)
+                           .str());
+        }
+    } else if (m_PersistentData.GetBool((boost::format("dlc-asset/%1%/downloaded") % musicId).str(), false)) {
+        path = m_Engine->GetDocumentsPath() + "/" + std::to_string(musicId);
+    }
+    if (path && music->Play(*path, loops)) {
+        m_CurrentMusic = musicId;
+        return;
+    }
+    if (fallback == 0) {
+        return;
+    }
+    // A chain of fallbacks visits each track at most once unless it loops.
+    if (depth >= static_cast<int>(m_MusicTable.size())) {
+        ZUtil::Log((boost::format("Music %1%: the fallbacks form a cycle; no track plays") % musicId).str());
+        return;
+    }
+    PlayMusic(fallback, loops, depth + 1);
+}
+
+void Project::SetMusicMuted(bool muted) { m_Engine->GetMusicManager()->SetVolume(muted ? 0.0f : 1.0f); }
+
+void Project::StopMusic()
+{
+    m_CurrentMusic = 0;
+    m_Engine->GetMusicManager()->Stop();
+}
+
+void Project::PlayMovie(std::string const& fileName, Action const& onComplete)
+{
+    m_MovieCompleteAction = onComplete;
+    App::PlayMovie(m_Engine->GetResourcePath() + ProjectFormat::VideoFolder + fileName);
+}
+
+void Project::RunMovieCompleteAction()
+{
+    Action action = std::move(m_MovieCompleteAction);
+    m_MovieCompleteAction = nullptr;
+    if (action) {
+        action();
+    }
+}
+
+void Project::ShowYesNoPrompt(std::string const& title, std::string const& message, Action const& onNo,
+                              Action const& onYes)
+{
+    m_PromptNoAction = onNo;
+    m_PromptYesAction = onYes;
+    PromptYesNo(title, message);
+}
+
+void Project::RunPromptNoAction()
+{
+    Action action = m_PromptNoAction;
+    m_PromptNoAction = nullptr;
+    m_PromptYesAction = nullptr;
+    if (action) {
+        action();
+    }
+}
+
+void Project::RunPromptYesAction()
+{
+    Action action = m_PromptYesAction;
+    m_PromptNoAction = nullptr;
+    m_PromptYesAction = nullptr;
+    if (action) {
+        action();
+    }
+}
+
+Project::TextureGroup Project::GetTextureGroup(std::string const& key, std::string const& fileName)
+{
+    if (key == m_TextureGroupKey) {
+        return m_TextureGroup;
+    }
+    m_TextureGroupKey = key;
+    m_TextureGroup.clear();
+    try {
+        std::optional<std::string> path =
+            ZUtil::JoinUnder(m_Engine->GetResourcePath() + ProjectFormat::TextureGroupsFolder, fileName);
+        if (!path) {
+            throw ZUtil::InvalidDataException("texture group file name leaves its folder: \"" + fileName + "\"");
+        }
+        std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(*path);
+        unsigned char identifier[ZUtil::AssetStream::TypeIdentifierSize];
+        reader->ReadBytes(identifier, sizeof identifier);
+        for (int i = 0, count = ReadCount(*reader); i < count; ++i) {
+            m_TextureGroup.push_back(std::make_shared<ZRenderer::OpenGLESTexture2D>(*reader));
+        }
+    } catch (...) {
+        // A group that failed to read must not be handed out later under its key.
+        m_TextureGroupKey.clear();
+        m_TextureGroup.clear();
+        throw;
+    }
+    return m_TextureGroup;
+}
+
+void Project::ResetSaveData()
+{
+    m_PersistentData.Clear();
+    m_PersistentData.Commit();
+    m_Engine->GetSoundManager()->SetVolume(m_PersistentData.GetFloat("sound-volume", 1.0f));
+    LoadLevel(m_Properties.GetUInt64("startLevel", 0), true, StartFadeSeconds, StartFadeSeconds, Black);
+}
+
+} // namespace App
