@@ -9,6 +9,11 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/boss/BossActivateBehaviour.h"
+#include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
+#include "game/behaviours/collectables/BreakableBehaviour.h"
+#include "game/behaviours/collectables/CoinGroupBehaviour.h"
+#include "game/behaviours/collectables/CollectableObjectBehaviour.h"
 #include "game/behaviours/enemies/WalkBehaviour.h"
 #include "game/behaviours/secrets/SecretRevealerController.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
@@ -32,8 +37,14 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<AnimationToggleBehaviour>("AnimationToggleBehaviour");
     registry.Register<ProximityActivateBehaviour>("ProximityActivateBehaviour");
     registry.Register<SecretRevealerController>("SecretRevealerController");
+    registry.Register<SpeedPotionBehaviour>("SpeedPotionBehaviour");
     registry.Register<SpikeGroupBehaviour>("SpikeGroupBehaviour");
+    registry.Register<UntoboPotionBehaviour>("UntoboPotionBehaviour");
     registry.Register<WalkBehaviour>("WalkBehaviour");
+    registry.Register<BossActivateBehaviour>("BossActivateBehaviour");
+    registry.Register<BreakableBehaviour>("BreakableBehaviour");
+    registry.Register<CoinGroupBehaviour>("CoinGroupBehaviour");
+    registry.Register<CollectableSalamanderBehaviour>("CollectableSalamanderBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
@@ -41,6 +52,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
     registry.Register<PanBehaviour>("PanBehaviour");
+    registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
 }
 

@@ -12,7 +12,7 @@
 
 namespace App {
 
-void LogPropertyFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
+void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
                     std::string const& fix)
 {
     std::string const object = owner != nullptr ? std::to_string(owner->GetId()) : std::string("(none)");

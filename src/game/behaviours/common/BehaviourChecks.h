@@ -18,7 +18,7 @@ class ParticleEffect;
 // Level data is input: a property a behaviour cannot use as given is
 // replaced at start, and this one line names the object, the behaviour, the
 // property and what is used instead.
-void LogPropertyFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
+void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
                     std::string const& fix);
 
 // The first behaviour of the object that is a physics behaviour of an actor,
@@ -37,5 +37,27 @@ std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64
 
 // Moves the effect to the position and bursts its own explosion size; nothing for an empty one.
 void BurstAt(std::weak_ptr<ParticleEffect> const& effect, b2Vec2 const& position);
+
+} // namespace App
+
+#include "game/objects/IBehaviour.h"
+#include "game/objects/IObject.h"
+
+namespace App {
+
+// A weak pointer to a behaviour from its owner's list, for deferred work
+// that must skip a behaviour gone by the time it runs; empty when the owner
+// does not hold it.
+template <typename T>
+std::weak_ptr<T> FindSelf(IObject const& owner, T const* self)
+{
+    for (auto const& behaviour : owner.GetBehaviours()) {
+        std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(behaviour);
+        if (typed && typed.get() == self) {
+            return typed;
+        }
+    }
+    return {};
+}
 
 } // namespace App

@@ -68,7 +68,7 @@ void WalkBehaviour::OnStart()
     Properties const& properties = GetProperties();
     m_WalkSpeed = properties.GetFloat("walkSpeed", 75.0f);
     if (!std::isfinite(m_WalkSpeed)) {
-        LogPropertyFix(*this, actor.get(), "walkSpeed", "not a finite speed; using 75");
+        LogDataFix(*this, actor.get(), "walkSpeed", "not a finite speed; using 75");
         m_WalkSpeed = 75.0f;
     }
     m_ReverseAtEdge = properties.GetInt("reverseAtEdge", 1) != 0;
@@ -96,10 +96,10 @@ void WalkBehaviour::CreateSensors(BasePhysicsBehaviour& physics)
         wallHalfHeight = 0.5f * hh;
         std::shared_ptr<Actor> actor = GetOwner();
         if (wallHalfHeight < 0.5f * SmallestWallHalfHeight) {
-            LogPropertyFix(*this, actor.get(), "adjustTop",
+            LogDataFix(*this, actor.get(), "adjustTop",
                            "the body is too flat for wall sensors; walking without turning at walls");
         } else {
-            LogPropertyFix(*this, actor.get(), "adjustTop",
+            LogDataFix(*this, actor.get(), "adjustTop",
                            "the body is 8 pixels tall or less; wall sensors cover the middle of its sides");
         }
     }

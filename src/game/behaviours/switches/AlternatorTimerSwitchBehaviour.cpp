@@ -42,7 +42,7 @@ void AlternatorTimerSwitchBehaviour::OnStart()
     m_SwitchTime = GetProperties().GetFloat("Time", 0.0f);
     if (!std::isfinite(m_SwitchTime)) {
         // A countdown that never ends (or compares false forever) would leave the targets flipped for good.
-        LogPropertyFix(*this, actor.get(), "Time", "not a finite number of seconds; using 0");
+        LogDataFix(*this, actor.get(), "Time", "not a finite number of seconds; using 0");
         m_SwitchTime = 0.0f;
     }
     Show(m_OffAnimation);

@@ -28,7 +28,7 @@ void ProximityActivateBehaviour::OnStart()
     for (auto [value, name] : {std::pair{&m_Distance.x, "distanceX"}, std::pair{&m_Distance.y, "distanceY"}}) {
         // A distance that is not a number never compares as near; say so rather than leave the actor asleep unseen.
         if (std::isnan(*value)) {
-            LogPropertyFix(*this, actor.get(), name, "not a number; using 100");
+            LogDataFix(*this, actor.get(), name, "not a number; using 100");
             *value = 100.0f;
         }
     }

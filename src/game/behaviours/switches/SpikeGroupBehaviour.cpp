@@ -44,7 +44,7 @@ void SpikeGroupBehaviour::OnStart()
     std::uint64_t const idleId = matrix->GetProperties().GetUInt64("defaultAnimation", 0);
     if (idleId == 0) {
         if (m_Mask != 0) {
-            LogPropertyFix(*this, matrix.get(), "defaultAnimation",
+            LogDataFix(*this, matrix.get(), "defaultAnimation",
                            "missing on a group with an alternation mask; the cells keep their look");
         }
         return;
