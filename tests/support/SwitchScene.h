@@ -11,6 +11,9 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
+
 #include "assetwriter/AnimationSetWriter.h"
 #include "assetwriter/SoundWriter.h"
 #include "support/FxLevelTest.h"
@@ -213,6 +216,15 @@ protected:
             count += state == AL_PLAYING && rate == m_SoundRates.at(name) ? 1 : 0;
         }
         return count;
+    }
+
+    // The instance's playback time, as its saved state has it.
+    static float TimeOf(std::shared_ptr<App::AnimationInstance> const& instance)
+    {
+        App::SaveState state;
+        App::SaveStateScope scope(&state, App::SaveState::RootScope);
+        instance->SaveState(scope);
+        return scope.Get<float>(ZUtil::Keys::time);
     }
 
     static int LiveParticles(App::ParticleEffect const& effect)
