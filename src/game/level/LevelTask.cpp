@@ -1,6 +1,8 @@
 #include "game/level/LevelTask.h"
 
 #include "game/level/BehaviourRegistry.h"
+#include "game/level/LevelBackdrop.h"
+#include "game/level/LevelGeometry.h"
 #include "game/level/LevelLayer.h"
 #include "game/objects/Camera.h"
 #include "game/physics/CollisionWorld.h"
@@ -10,42 +12,85 @@
 #include "engine/core/Engine.h"
 #include "engine/util/Exceptions.h"
 
-#include <ctime>
+#include <atomic>
 
 namespace App {
 
 namespace {
 char const* const ActiveCameraKey = "activeCameraId";
 char const* const PhysicsKey = "physics";
+
+std::atomic<bool> g_SeedFixed{false};
+std::atomic<std::uint32_t> g_FixedSeed{0};
+
+// Two levels made within the same second must not draw the same numbers.
+std::uint32_t NewLevelSeed()
+{
+    if (g_SeedFixed.load()) {
+        return g_FixedSeed.load();
+    }
+    std::random_device device;
+    return device();
+}
 } // namespace
 
-LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours)
+void LevelTask::FixRandomSeed(std::uint32_t seed)
+{
+    g_FixedSeed.store(seed);
+    g_SeedFixed.store(true);
+}
+
+void LevelTask::ClearFixedRandomSeed() { g_SeedFixed.store(false); }
+
+std::optional<std::uint32_t> LevelTask::GetFixedRandomSeed()
+{
+    if (!g_SeedFixed.load()) {
+        return std::nullopt;
+    }
+    return g_FixedSeed.load();
+}
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const* behaviours)
     : m_GameMutex(gameMutex),
       m_Project(project),
       m_Behaviours(behaviours),
-      // Calendar seconds: two levels made within one second draw the same numbers.
-      m_RandomEngine(static_cast<std::uint32_t>(std::time(nullptr))),
+      m_RandomEngine(NewLevelSeed()),
       m_CollisionWorld(std::make_unique<CollisionWorld>(this))
+{
+}
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours)
+    : LevelTask(gameMutex, project, &behaviours)
+{
+}
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const* behaviours,
+                     std::string const& path)
+    : LevelTask(gameMutex, project, behaviours)
+{
+    LoadFile(path);
+    // The first update snapshots the fresh level: the point restarts return to.
+    m_PendingOperation = PendingSave;
+    // Read after loading, so behaviours see 1.0 while they are initialised.
+    if (ReadTurboMode()) {
+        m_Speed = TurboSpeed;
+    }
+}
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, std::string const& path)
+    : LevelTask(gameMutex, project, nullptr, path)
+{
+}
+
+LevelTask::LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours,
+                     std::string const& path)
+    : LevelTask(gameMutex, project, &behaviours, path)
 {
 }
 
 LevelTask::~LevelTask() = default;
 
-bool LevelTask::OnUpdate(ZUtil::TimeStep const& ts)
-{
-    (void)ts;
-    return false;
-}
-
-void LevelTask::OnRender(ZRenderer::Renderer& renderer) { (void)renderer; }
-
 ZEngine::Engine* LevelTask::GetEngine() const { return ZEngine::Engine::GetInstance(); }
-
-std::shared_ptr<IBehaviour> LevelTask::CreateBehaviour(std::uint64_t id,
-                                                       std::shared_ptr<BehaviourData const> const& data)
-{
-    return m_Behaviours.Create(id, data, this);
-}
 
 std::shared_ptr<IObject> LevelTask::CreateObject(std::uint64_t templateId, std::shared_ptr<LevelLayer> const& layer)
 {

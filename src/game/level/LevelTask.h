@@ -13,11 +13,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace ZEngine {
 class Engine;
+}
+namespace ZUtil {
+class BinaryReader;
 }
 
 namespace App {
@@ -26,6 +31,8 @@ class BehaviourData;
 class BehaviourRegistry;
 class Camera;
 class CollisionWorld;
+class LevelBackdrop;
+class LevelGeometry;
 class LevelLayer;
 class Object;
 class ObjectData;
@@ -34,17 +41,37 @@ class Project;
 // The running level: a task of the engine that holds the level's layers and
 // objects and offers every object and behaviour the level's services:
 // creation, identifiers, look-ups, coordinate mappings and random numbers.
-class LevelTask : public ZEngine::Task {
+class LevelTask : public ZEngine::Task, public std::enable_shared_from_this<LevelTask> {
 public:
     using ObjectList = std::vector<std::shared_ptr<IObject>>;
     using LayerList = std::vector<std::shared_ptr<LevelLayer>>;
 
     static constexpr std::uint64_t FirstGeneratedId = 8;
+    // The level's speed while the persisted "turbo-mode" is on.
+    static constexpr float TurboSpeed = 1.4f;
+    // The fades around a restore of the level's snapshot.
+    static constexpr float RestoreFadeSeconds = 0.35f;
 
-    // The game mutex and the project are not owned; behaviours are created
-    // through the registry, which must outlive the level.
+    // The level read from the level file at `path` (a full path), its
+    // behaviours made through the project's registry. The game mutex and the
+    // project are not owned. A file that is missing, not a level, truncated or
+    // damaged throws ZUtil::InvalidDataException whose message names the file
+    // and what was wrong; nothing of the level is kept.
+    LevelTask(std::recursive_mutex* gameMutex, Project* project, std::string const& path);
+    // As above with a registry of the caller's, which must outlive the level;
+    // the project may then be null (tests and tools).
+    LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours,
+              std::string const& path);
+    // An empty level without a file: no layers, no geometry, no objects.
     LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const& behaviours);
     ~LevelTask() override;
+
+    // Levels draw their random numbers from an engine seeded anew for each
+    // level (from std::random_device), unless a seed is fixed for the whole
+    // process (tests, headless runs): then every level starts from it.
+    static void FixRandomSeed(std::uint32_t seed);
+    static void ClearFixedRandomSeed();
+    static std::optional<std::uint32_t> GetFixedRandomSeed();
 
     bool IsOpaque() override { return false; }
     void OnStart() override {}
@@ -69,6 +96,9 @@ public:
     AnimationSetCache& GetAnimationSetCache() { return m_AnimationSetCache; }
     // The level's physics world, there for the level's whole life.
     CollisionWorld* GetCollisionWorld() const { return m_CollisionWorld.get(); }
+    // Empty for a level without a file.
+    std::shared_ptr<LevelGeometry> GetGeometry() const { return m_Geometry; }
+    LevelBackdrop* GetBackdrop() const { return m_Backdrop.get(); }
     std::shared_ptr<Camera> GetActiveCamera() const { return m_ActiveCamera; }
     // Every object an update has taken out of the pending list, in that order.
     ObjectList const& GetObjects() const { return m_Objects; }
@@ -146,6 +176,27 @@ public:
     b2Vec2 ScreenToWorld(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const;
     b2Vec2 WorldToScreen(b2Vec2 const& point, std::shared_ptr<LevelLayer> const& layer) const;
 
+    // The next update takes a snapshot of the level's state (checkpoints).
+    void RequestSaveState() { m_PendingOperation = PendingSave; }
+    // Asks for a restore of the last snapshot in the next update. With
+    // fadeOut the screen first fades to black over 0.35 s and the restore is
+    // asked for when the fade ends (if the level, held by a shared pointer,
+    // is still there); with fadeIn the screen fades back from black. Without
+    // the project's fade task there is no fade.
+    void RequestRestoreState(bool fadeOut, bool fadeIn);
+    // From a RequestRestoreState until the update that restores.
+    bool IsRestorePending() const { return m_RestorePending; }
+    // While set the update skips the physics step (the pause menu).
+    void SetPhysicsPaused(bool paused) { m_PhysicsPaused = paused; }
+    bool IsPhysicsPaused() const { return m_PhysicsPaused; }
+    // 0 draws every layer; k draws only the k-th layer. The developer key
+    // (code 0x6C) steps through them. Each level starts with every layer.
+    int GetSoloLayer() const { return m_SoloLayer; }
+
+    // The level's step for a frame's step at the level's speed: twice the
+    // steps at half the length, scaled by a speed of 1 or more.
+    static ZUtil::TimeStep MakeLevelStep(ZUtil::TimeStep const& frame, float speed);
+
     // The level's snapshot: the active camera's id, the collision world's
     // bodies under "physics", then each live object's state under its id. A restore leaves an object that has no saved state
     // (it was made after the snapshot) as it is.
@@ -154,6 +205,22 @@ public:
     void RestoreSnapshot();
 
 private:
+    LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const* behaviours);
+    LevelTask(std::recursive_mutex* gameMutex, Project* project, BehaviourRegistry const* behaviours,
+              std::string const& path);
+
+    enum PendingOperation { PendingNone = 0, PendingSave = 1, PendingRestore = 2 };
+    static constexpr std::uint32_t SoloLayerKey = 0x6C;
+
+    void LoadFile(std::string const& path);
+    bool ReadTurboMode() const;
+    void Load(ZUtil::BinaryReader& reader);
+    // After loading, run-time ids start above every object id of the file.
+    void ReserveFileIds(std::uint64_t largestFileId);
+    void StepSoloLayer();
+    void RunFrame(ZUtil::TimeStep const& levelStep);
+    void SetScissorBox() const;
+
     template <typename Match>
     std::shared_ptr<IObject> FindFirst(Match match) const
     {
@@ -173,24 +240,34 @@ private:
                                         std::shared_ptr<LevelLayer> const& layer);
     std::shared_ptr<ObjectData const> FindObjectTemplate(std::uint64_t templateId) const;
 
+    // Released in reverse order: snapshot, objects, camera, animation sets and
+    // geometry while the collision world still exists, then the world before
+    // the backdrop and the layers.
     std::recursive_mutex* m_GameMutex;
     Project* m_Project;
-    BehaviourRegistry const& m_Behaviours;
+    // Null when behaviours are made through the project.
+    BehaviourRegistry const* m_Behaviours;
     std::uint64_t m_LevelId = 0;
     float m_Speed = 1.0f;
     std::uint64_t m_NextId = FirstGeneratedId;
     std::mt19937 m_RandomEngine;
-    AnimationSetCache m_AnimationSetCache;
-    // Declared before the layers and objects, so that they and their bodies go first.
-    std::unique_ptr<CollisionWorld> m_CollisionWorld;
     b2Vec2 m_Size{0.0f, 0.0f};
     Properties m_Properties;
     LayerList m_Layers;
+    std::unique_ptr<LevelBackdrop> m_Backdrop;
+    std::unique_ptr<CollisionWorld> m_CollisionWorld;
+    std::shared_ptr<LevelGeometry> m_Geometry;
+    AnimationSetCache m_AnimationSetCache;
     std::shared_ptr<Camera> m_ActiveCamera;
     ObjectList m_Pending;
     ObjectList m_TickList;
     ObjectList m_Objects;
+    bool m_PhysicsPaused = false;
+    bool m_RestorePending = false;
+    int m_PendingOperation = PendingNone;
     SaveState m_SaveState;
+    bool m_OneStep = false;
+    int m_SoloLayer = 0;
 };
 
 } // namespace App

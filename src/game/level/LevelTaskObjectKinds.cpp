@@ -37,11 +37,4 @@ std::shared_ptr<IObject> LevelTask::MakeObject(std::shared_ptr<ObjectData const>
     }
 }
 
-// The project's templates; a level without a project has none.
-std::shared_ptr<ObjectData const> LevelTask::FindObjectTemplate(std::uint64_t templateId) const
-{
-    (void)templateId;
-    return nullptr;
-}
-
 } // namespace App

@@ -1,0 +1,165 @@
+#include "game/level/LevelBackdrop.h"
+#include "game/level/LevelGeometry.h"
+#include "game/level/LevelLayer.h"
+#include "game/level/LevelTask.h"
+#include "game/objects/Actor.h"
+#include "game/objects/Box.h"
+#include "game/objects/Camera.h"
+#include "game/objects/TextObject.h"
+
+#include "engine/util/Exceptions.h"
+
+#include "assetwriter/AnimationSetWriter.h"
+#include "support/FxLevelTest.h"
+#include "support/LevelFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using AssetWriter::GeometryPolyline;
+using AssetWriter::LevelLayerRecord;
+using AssetWriter::LevelObjectEntry;
+using AssetWriter::LevelRecord;
+using AssetWriter::TileQuad;
+using FxTests::Around;
+using FxTests::Record;
+using Kind = App::LevelGeometryFormat::Kind;
+
+constexpr std::uint64_t Parallax = 10;
+constexpr std::uint64_t Clipped = 20;
+constexpr std::uint64_t Design = 30;
+
+// A level of 2000 by 1000 units with three layers (a parallax layer, a
+// clipped one and a 480x320 design-size one), an inline-texture backdrop
+// with a tile set on two layers, a closed ground loop, an open wall chain,
+// a one-way strip, and one object entry of every kind.
+LevelRecord FullLevel()
+{
+    LevelRecord level;
+    level.width = 2000.0f;
+    level.height = 1000.0f;
+    level.id = 77;
+    level.properties = {{"music", "5"}, {"name", "Full"}};
+    LevelLayerRecord parallax;
+    parallax.id = Parallax;
+    parallax.parallax[0] = parallax.parallax[1] = 0.5f;
+    parallax.clipped = 0;
+    LevelLayerRecord clipped;
+    clipped.id = Clipped;
+    LevelLayerRecord design;
+    design.id = Design;
+    design.parallax[0] = design.parallax[1] = 0.0f;
+    design.designSize[0] = 480.0f;
+    design.designSize[1] = 320.0f;
+    design.usesDesignSize = 1;
+    design.clipped = 0;
+    level.layers = {parallax, clipped, design};
+
+    level.backdrop.textures = {TestSupport::SolidTexture(4, 255, 0, 0), TestSupport::SolidTexture(4, 0, 0, 255)};
+    auto sky = AssetWriter::MakeTileSet(Parallax, 1, {TileQuad{0, 0, 1000, 500}});
+    sky.depth = -1;
+    auto hud = AssetWriter::MakeTileSet(Design, 0, {TileQuad{0, 0, 32, 32}, TileQuad{448, 288, 480, 320}});
+    level.backdrop.tileSets = {sky, hud};
+
+    GeometryPolyline ground{Kind::SolidChain, 1, {{0, 0}, {2000, 0}, {2000, 64}, {0, 64}, {0, 0}}, {}};
+    GeometryPolyline wall{Kind::SolidChain, 0, {{1500, 64}, {1500, 400}}, {}};
+    GeometryPolyline strip{Kind::OneWayStrip, 0, {{200, 300}, {400, 300}, {600, 320}}, {}};
+    level.geometry.polylines = {ground, wall, strip};
+
+    auto entry = [](std::uint64_t id, std::uint64_t type, std::uint64_t layer, b2AABB const& box) {
+        LevelObjectEntry e{Record(type, box), layer};
+        e.record.id = id;
+        e.record.classId = 1000 + id;
+        return e;
+    };
+    level.objects = {
+        entry(101, App::ObjectType::Actor, Clipped, Around({300, 200}, 32, 32)),
+        entry(102, App::ObjectType::None, Clipped, Around({0, 0}, 1, 1)),
+        entry(103, App::ObjectType::TextObject, Design, Around({240, 160}, 100, 20)),
+        entry(104, App::ObjectType::Camera, Clipped, Around({240, 160}, 2, 2)),
+        entry(105, App::ObjectType::Camera, Clipped, Around({900, 500}, 2, 2)),
+        entry(106, App::ObjectType::ParticleEffect, Clipped, Around({500, 200}, 8, 8)),
+        entry(107, App::ObjectType::Box, Clipped, Around({700, 100}, 64, 64)),
+        entry(108, App::ObjectType::ActletMatrix, Clipped, Around({800, 200}, 64, 64)),
+        entry(109, App::ObjectType::Actor, 999, Around({300, 200}, 32, 32)), // no such layer
+        entry(110, 99, Clipped, Around({300, 200}, 32, 32)),                  // no such kind
+        entry(111, App::ObjectType::Actor, Parallax, Around({50, 50}, 16, 16)),
+    };
+    level.objects[0].record.behaviours = {{0, "BoxPhysicsBehaviour", {{"restitution", "0"}}}};
+    level.objects[2].record.properties["text"] = "Full";
+    return level;
+}
+
+class LevelLoadTest : public FxTests::FxLevelTest {
+protected:
+    LevelLoadTest()
+    {
+        // Actors and actlet matrices read the animation set of their class.
+        for (std::uint64_t classId = 1101; classId <= 1111; ++classId) {
+            AssetWriter::SaveAnimationSet(BundlePath(), classId, AssetWriter::AnimationSetRecord{});
+        }
+    }
+
+    std::shared_ptr<App::LevelTask> Load(LevelRecord const& level)
+    {
+        return TestSupport::LevelFiles::Load(m_Files.Write(level), m_Level->Registry());
+    }
+
+    TestSupport::LevelFiles m_Files;
+};
+
+} // namespace
+
+TEST_F(LevelLoadTest, ALevelFromTheWritersLoadsItsLayersBackdropGeometryAndEveryObjectKind)
+{
+    auto level = Load(FullLevel());
+    EXPECT_EQ(level->GetLevelId(), 77u);
+    EXPECT_EQ(level->GetSize(), b2Vec2(2000.0f, 1000.0f));
+    EXPECT_EQ(level->GetProperties().GetString("name", ""), "Full");
+
+    ASSERT_EQ(level->GetLayerCount(), 3);
+    EXPECT_EQ(level->GetLayer(0)->GetParallax(), b2Vec2(0.5f, 0.5f));
+    EXPECT_FALSE(level->GetLayer(0)->IsClipped());
+    EXPECT_TRUE(level->GetLayer(1)->IsClipped());
+    EXPECT_TRUE(level->GetLayer(2)->UsesDesignSize());
+    EXPECT_EQ(level->GetLayer(2)->GetDesignSize(), b2Vec2(480.0f, 320.0f));
+
+    ASSERT_NE(level->GetBackdrop(), nullptr);
+    auto const& tileSets = level->GetBackdrop()->GetTileSets();
+    ASSERT_EQ(tileSets.size(), 2u);
+    EXPECT_EQ(tileSets[0]->GetLayer(), level->FindLayer(Parallax));
+    EXPECT_EQ(tileSets[0]->GetTexture(), level->GetBackdrop()->GetTextures()[1]);
+    EXPECT_EQ(tileSets[1]->GetQuadCount(), 2);
+    EXPECT_EQ(tileSets[1]->GetBounds().upperBound, b2Vec2(480.0f, 320.0f));
+
+    auto geometry = level->GetGeometry();
+    ASSERT_NE(geometry, nullptr);
+    int chains = 0;
+    int strips = 0;
+    for (b2Fixture* f = geometry->GetBody()->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+        (geometry->IsOneWayFixture(f) ? strips : chains)++;
+    }
+    EXPECT_EQ(chains, 4) << "each chain is laid both ways round";
+    EXPECT_EQ(strips, 2);
+
+    // Nothing has started yet: the file's objects wait in the pending list,
+    // found by their file ids; skipped entries are nowhere.
+    EXPECT_TRUE(level->GetObjects().empty());
+    EXPECT_NE(level->FindObject<App::Actor>(101), nullptr);
+    EXPECT_NE(level->FindObject<App::TextObject>(103), nullptr);
+    EXPECT_NE(level->FindObject<App::Box>(107), nullptr);
+    EXPECT_EQ(level->FindObjectByDataId(1108)->GetId(), 108u);
+    EXPECT_EQ(level->FindObject<App::Actor>(111)->GetLayer(), level->FindLayer(Parallax));
+    for (std::uint64_t skipped : {102u, 109u, 110u}) {
+        EXPECT_EQ(level->FindObject(skipped), nullptr) << skipped;
+    }
+    EXPECT_EQ(level->GetActiveCamera(), level->FindObject<App::Camera>(104)) << "the first camera in the file";
+
+    // Ids drawn by the level start above every id the file gives an object.
+    EXPECT_EQ(geometry->GetId(), 112u);
+    EXPECT_GT(level->GenerateId(), 112u);
+
+    level->OnUpdate(ZUtil::TimeStep(1, FxTests::FrameTime, FxTests::FrameTime));
+    EXPECT_EQ(level->GetObjects().size(), 8u);
+}
