@@ -174,26 +174,11 @@ protected:
         BodyOf(actor)->SetLinearVelocity(App::CollisionWorld::MetresPerPixel * pixelsPerSecond);
     }
 
-    // The level's frame: update phases, one physics sub-step, late update.
+    // The level's own frames: update phases, the physics sub-steps, the late update.
     void Run(int frames = 1, int steps = 1)
     {
         for (int i = 0; i < frames; ++i) {
-            Level().StartPendingObjects();
-            ZUtil::TimeStep const ts(steps, FxTests::FrameTime, FxTests::FrameTime);
-            auto const objects = Level().GetTickList();
-            for (auto const& object : objects) {
-                object->EarlyUpdate(ts);
-            }
-            for (auto const& object : objects) {
-                object->PreUpdate(ts);
-            }
-            Level().GetCollisionWorld()->Step(ts);
-            for (auto const& object : objects) {
-                object->Update(ts);
-            }
-            for (auto const& object : objects) {
-                object->LateUpdate(0.0f);
-            }
+            Level().OnUpdate(ZUtil::TimeStep(steps, FxTests::FrameTime, FxTests::FrameTime));
         }
     }
 

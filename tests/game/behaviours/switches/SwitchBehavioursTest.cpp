@@ -150,8 +150,9 @@ TEST_F(SwitchBehavioursTest, TimedSwitchFlipsItsTargetsOnAPressAndBackAfterItsTi
     Run();
     EXPECT_TRUE(timer->IsActive());
     EXPECT_TRUE(IsSolid(matrix));
-    EXPECT_EQ(actor->GetCurrentAnimation(), actor->GetAnimationInstance("on", "on"));
-    Run(15);
+    Run();
+    EXPECT_EQ(actor->GetCurrentAnimation(), actor->GetAnimationInstance("on", "on")) << "from the next update on";
+    Run(14);
     EXPECT_EQ(actor->GetCurrentAnimation(), actor->GetAnimationInstance("off", "off")) << "the on look lasts 0.2 s";
 
     // Touching again while it runs restarts the countdown without another flip.
@@ -163,7 +164,7 @@ TEST_F(SwitchBehavioursTest, TimedSwitchFlipsItsTargetsOnAPressAndBackAfterItsTi
     EXPECT_TRUE(IsSolid(matrix));
     EXPECT_LT(timer->GetElapsed(), 0.02f);
 
-    Run(27);
+    Run(26);
     EXPECT_TRUE(IsSolid(matrix));
     Run(4);
     EXPECT_FALSE(timer->IsActive());
