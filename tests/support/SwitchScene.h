@@ -95,8 +95,10 @@ protected:
 
     // A record of the kind over the box, drawn from the clip set, with one
     // behaviour per (class name, properties) pair.
-    static ObjectRecord Object(std::uint64_t type, b2AABB const& box,
-                               std::vector<std::pair<std::string, Props>> const& behaviours, Props const& properties = {})
+    using BehaviourList = std::vector<std::pair<std::string, Props>>;
+
+    static ObjectRecord Object(std::uint64_t type, b2AABB const& box, BehaviourList const& behaviours,
+                               Props const& properties = {})
     {
         std::vector<BehaviourRecord> records;
         std::uint64_t id = 100;
@@ -117,7 +119,7 @@ protected:
         return object;
     }
 
-    std::shared_ptr<App::Actor> PlaceActor(b2AABB const& box, std::vector<std::pair<std::string, Props>> const& behaviours,
+    std::shared_ptr<App::Actor> PlaceActor(b2AABB const& box, BehaviourList const& behaviours,
                                            Props const& properties = {})
     {
         return Place<App::Actor>(Object(App::ObjectType::Actor, box, behaviours, properties));

@@ -1,6 +1,7 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
@@ -49,7 +50,7 @@ void BossActivateBehaviour::OnBeginContact(bool side, b2Contact* contact)
     if (m_Activated) {
         return;
     }
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* other = OtherFixture(side, contact);
     if (dynamic_cast<RuxPlayerBehaviour*>(CollisionWorld::GetPhysicsObject(other->GetBody())) == nullptr) {
         return;
     }

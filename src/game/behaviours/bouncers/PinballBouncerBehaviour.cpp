@@ -1,6 +1,7 @@
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
@@ -93,7 +94,7 @@ void PinballBouncerBehaviour::ShowHit()
 
 void PinballBouncerBehaviour::OnPreSolve(bool side, b2Contact* contact)
 {
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* other = OtherFixture(side, contact);
     PhysicsObject* toucher = CollisionWorld::GetPhysicsObject(other->GetBody());
     b2WorldManifold manifold;
     contact->GetWorldManifold(&manifold);

@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/BreakableBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BasePhysicsBehaviour.h"
@@ -83,8 +84,8 @@ void BreakableBehaviour::OnPostSolve(bool side, b2Contact* contact)
     if (m_State != 0 || m_Immunity > 0.0f || !physics) {
         return;
     }
-    b2Fixture* own = side ? contact->GetFixtureA() : contact->GetFixtureB();
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* own = OwnFixture(side, contact);
+    b2Fixture* other = OtherFixture(side, contact);
     if (own != physics->GetFixture()
         || dynamic_cast<IKillableEnemyAffector*>(CollisionWorld::GetPhysicsObject(other->GetBody())) == nullptr) {
         return;

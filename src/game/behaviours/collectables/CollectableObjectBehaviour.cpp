@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
@@ -42,7 +43,7 @@ void CollectableObjectBehaviour::RestoreState(SaveStateScope& scope)
 
 void CollectableObjectBehaviour::OnBeginContact(bool side, b2Contact* contact)
 {
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* other = OtherFixture(side, contact);
     if (m_CollectQueued || !IsPhysicsActive()
         || dynamic_cast<RuxPlayerBehaviour*>(CollisionWorld::GetPhysicsObject(other->GetBody())) == nullptr) {
         return;

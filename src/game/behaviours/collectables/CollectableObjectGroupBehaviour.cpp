@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectGroupBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
@@ -93,8 +94,8 @@ bool CollectableObjectGroupBehaviour::Collects(PhysicsObject* toucher)
 
 void CollectableObjectGroupBehaviour::OnBeginContact(bool side, b2Contact* contact)
 {
-    b2Fixture* own = side ? contact->GetFixtureA() : contact->GetFixtureB();
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* own = OwnFixture(side, contact);
+    b2Fixture* other = OtherFixture(side, contact);
     int const cell = static_cast<int>(own->GetUserData().pointer);
     if (!m_ActiveCells.contains(cell) || !Collects(CollisionWorld::GetPhysicsObject(other->GetBody()))) {
         return;

@@ -1,9 +1,9 @@
 #include "game/behaviours/enemies/WalkBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
 
 #include "engine/util/Properties.h"
@@ -25,23 +25,6 @@ constexpr float WallMargin = 4.0f;
 constexpr float SmallestWallHalfHeight = 1.0f;
 // The support below must lie within about 18 degrees of straight down.
 constexpr float SupportNormal = 0.95f;
-
-b2Fixture* AddSensor(b2Body& body, b2Vec2 const& centre, b2Vec2 const& halfExtents)
-{
-    b2PolygonShape shape;
-    shape.SetAsBox(halfExtents.x * CollisionWorld::MetresPerPixel, halfExtents.y * CollisionWorld::MetresPerPixel,
-                   CollisionWorld::MetresPerPixel * centre, 0.0f);
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.isSensor = true;
-    def.density = 0.0f;
-    def.friction = 0.2f;
-    def.restitution = 0.0f;
-    def.filter.categoryBits = CollisionCategory::Ordinary;
-    def.filter.maskBits = CollisionCategory::All;
-    def.filter.groupIndex = 0;
-    return body.CreateFixture(&def);
-}
 
 } // namespace
 
@@ -104,13 +87,13 @@ void WalkBehaviour::CreateSensors(BasePhysicsBehaviour& physics)
         }
     }
     if (wallHalfHeight >= 0.5f * SmallestWallHalfHeight) {
-        m_LeftWall.SetFixture(AddSensor(body, b2Vec2(centre.x - hw, centre.y), b2Vec2(SensorHalfWidth, wallHalfHeight)));
-        m_RightWall.SetFixture(
-            AddSensor(body, b2Vec2(centre.x + hw, centre.y), b2Vec2(SensorHalfWidth, wallHalfHeight)));
+        b2Vec2 const wall(SensorHalfWidth, wallHalfHeight);
+        m_LeftWall.SetFixture(AddSensorBox(body, b2Vec2(centre.x - hw, centre.y), wall));
+        m_RightWall.SetFixture(AddSensorBox(body, b2Vec2(centre.x + hw, centre.y), wall));
     }
     b2Vec2 const probe(SensorHalfWidth, SensorHalfWidth);
-    m_LeftGround.SetFixture(AddSensor(body, b2Vec2(centre.x - hw - SensorHalfWidth, centre.y - hh), probe));
-    m_RightGround.SetFixture(AddSensor(body, b2Vec2(centre.x + hw + SensorHalfWidth, centre.y - hh), probe));
+    m_LeftGround.SetFixture(AddSensorBox(body, b2Vec2(centre.x - hw - SensorHalfWidth, centre.y - hh), probe));
+    m_RightGround.SetFixture(AddSensorBox(body, b2Vec2(centre.x + hw + SensorHalfWidth, centre.y - hh), probe));
 }
 
 void WalkBehaviour::Show(std::shared_ptr<AnimationInstance> const& instance)
@@ -208,8 +191,8 @@ void WalkBehaviour::OnPostSolve(bool side, b2Contact* contact)
     if (up > SupportNormal) {
         m_CanWalk = true;
     }
-    b2Fixture* own = side ? contact->GetFixtureA() : contact->GetFixtureB();
-    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    b2Fixture* own = OwnFixture(side, contact);
+    b2Fixture* other = OtherFixture(side, contact);
     if (own != physics->GetFixture()) {
         return;
     }

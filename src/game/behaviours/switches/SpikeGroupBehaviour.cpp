@@ -3,7 +3,7 @@
 #include "game/behaviours/common/AnimationPhase.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/common/ContactVictims.h"
-#include "game/behaviours/switches/SwitchBody.h"
+#include "game/behaviours/common/ContactFixtures.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
 #include "game/physics/BasePhysicsBehaviour.h"

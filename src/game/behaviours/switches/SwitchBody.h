@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/behaviours/common/ContactFixtures.h"
+
 #include <box2d/box2d.h>
 
 namespace App {
@@ -12,16 +14,9 @@ class PhysicsObject;
 b2Body* CreateSwitchBody(LevelTask& level, PhysicsObject& object, b2Vec2 const& position);
 
 // A 24 by 8 pixel sensor centred at the offset (pixels) from the body.
-b2Fixture* AddSwitchSensor(b2Body& body, b2Vec2 const& offset);
-
-// The fixture of the contact on the other side from the one the side flag names.
-inline b2Fixture* OtherFixture(bool side, b2Contact* contact)
+inline b2Fixture* AddSwitchSensor(b2Body& body, b2Vec2 const& offset)
 {
-    return side ? contact->GetFixtureB() : contact->GetFixtureA();
-}
-inline b2Fixture* OwnFixture(bool side, b2Contact* contact)
-{
-    return side ? contact->GetFixtureA() : contact->GetFixtureB();
+    return AddSensorBox(body, offset, b2Vec2(12.0f, 4.0f));
 }
 
 } // namespace App

@@ -30,14 +30,16 @@ protected:
     std::shared_ptr<ActletMatrix> PlaceSpikes(b2AABB const& box, Props const& behaviour, Props object = {})
     {
         object.emplace("defaultAnimation", std::to_string(IdleClip));
-        return Place<ActletMatrix>(Object(App::ObjectType::ActletMatrix, box, {{"SpikeGroupBehaviour", behaviour}}, object));
+        return Place<ActletMatrix>(
+            Object(App::ObjectType::ActletMatrix, box, {{"SpikeGroupBehaviour", behaviour}}, object));
     }
 
     // A body without gravity that counts its hurts.
     std::shared_ptr<App::Actor> PlaceVictim(b2Vec2 const& at)
     {
         return PlaceActor(Around(at, 10, 10),
-                          {{"BoxPhysicsBehaviour", {{"isGravitated", "0"}, {"fixedRotation", "1"}}}, {"HurtRecorder", {}}});
+                          {{"BoxPhysicsBehaviour", {{"isGravitated", "0"}, {"fixedRotation", "1"}}},
+                           {"HurtRecorder", {}}});
     }
 
     std::shared_ptr<App::Actor> PlaceTracked(b2Vec2 const& at)
@@ -103,7 +105,8 @@ TEST_F(SpikesToggleProximityTest, AlternationPlaysTheTransitionThenSettlesOnTheS
         EXPECT_EQ(spikes->GetCellAnimation(i), spikes->GetAnimationInstance("close" + std::to_string(i), "close"));
     }
     Run(20);
-    EXPECT_EQ(spikes->GetCellAnimation(1), spikes->GetAnimationInstance("off1", "off")) << "after the close clip ran out";
+    EXPECT_EQ(spikes->GetCellAnimation(1), spikes->GetAnimationInstance("off1", "off"))
+        << "after the close clip ran out";
 
     Level().RestoreSnapshot();
     EXPECT_TRUE(group->IsExtended());
@@ -180,7 +183,8 @@ TEST_F(SpikesToggleProximityTest, AutoDeactivatingActorSleepsWheneverNothingTrac
     auto far = PlaceTracked({900, 900});
     auto tracked = PlaceTracked({310, 100});
     auto actor = PlaceActor(Around({300, 100}, 20, 20),
-                            {{"ProximityActivateBehaviour", {{"autoDeactivate", "1"}, {"classToTrack", std::to_string(TrackedClass)}}}});
+                            {{"ProximityActivateBehaviour",
+                              {{"autoDeactivate", "1"}, {"classToTrack", std::to_string(TrackedClass)}}}});
     Run();
     EXPECT_FALSE(actor->IsPaused()) << "one near object is enough";
     tracked->SetPosition({500, 100});

@@ -24,8 +24,8 @@ protected:
 
     std::shared_ptr<ActletMatrix> PlaceBlock(b2Vec2 const& at, Props const& behaviour, Props const& object = {})
     {
-        return Place<ActletMatrix>(
-            Object(App::ObjectType::ActletMatrix, Around(at, 64, 32), {{"AlternatorBlockBehaviour", behaviour}}, object));
+        return Place<ActletMatrix>(Object(App::ObjectType::ActletMatrix, Around(at, 64, 32),
+                                          {{"AlternatorBlockBehaviour", behaviour}}, object));
     }
 
     // A loose body without gravity, so it rests where it is put.
@@ -34,7 +34,10 @@ protected:
         return PlaceActor(Around(at, 10, 10), {{"BoxPhysicsBehaviour", {{"isGravitated", "0"}}}});
     }
 
-    static bool IsSolid(std::shared_ptr<ActletMatrix> const& block) { return BehaviourOf<App::BoxGroupPhysicsBehaviour>(block)->GetBody()->IsEnabled(); }
+    static bool IsSolid(std::shared_ptr<ActletMatrix> const& block)
+    {
+        return BehaviourOf<App::BoxGroupPhysicsBehaviour>(block)->GetBody()->IsEnabled();
+    }
 };
 
 TEST_F(SwitchBehavioursTest, PressOnTheUpperSensorSoundsOnceAndFlipsEveryTargetOfItsMaskItselfIncluded)
