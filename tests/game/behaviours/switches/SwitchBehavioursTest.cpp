@@ -83,6 +83,18 @@ TEST_F(SwitchBehavioursTest, SwitchWithoutMaskSoundsButNothingChanges)
     EXPECT_FALSE(IsSolid(block));
 }
 
+TEST_F(SwitchBehavioursTest, SenderReachesOnlyTargetsThatWereLiveWhenItStarted)
+{
+    auto early = PlaceBlock({400, 100}, {{"AlternationMask", "1"}});
+    auto pressed = PlaceSwitch({200, 100}, {{"AlternationMask", "1"}});
+    auto late = PlaceBlock({600, 100}, {{"AlternationMask", "1"}});
+    PlaceWeight({200, 120});
+    Run();
+    EXPECT_TRUE(IsSolid(early));
+    EXPECT_FALSE(IsSolid(late)) << "spawned after the switch collected its targets";
+    EXPECT_TRUE(BehaviourOf<AlternatorSwitchBehaviour>(pressed)->IsOn());
+}
+
 TEST_F(SwitchBehavioursTest, BlockListensOnItsBehavioursMaskOverTheObjectsAndShowsTheNewStateFromItsStart)
 {
     struct Case {
