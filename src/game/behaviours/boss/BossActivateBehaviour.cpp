@@ -1,6 +1,7 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
@@ -38,11 +39,8 @@ void BossActivateBehaviour::OnStart()
         m_Targets = CollectAlternationTargets(*m_Level);
     }
     m_Instance = m_Level->FindObject<Object>(properties.GetUInt64("ActivateInstance", 0));
-    m_Timeout = properties.GetFloat("ActivateInstanceTimeout", 0.0f);
-    if (std::isnan(m_Timeout)) {
-        LogDataFix(*this, box.get(), "ActivateInstanceTimeout", "not a number; using 0");
-        m_Timeout = 0.0f;
-    }
+    m_Timeout = CheckedFloatProperty(properties, "ActivateInstanceTimeout", 0.0f, -1.0e9f, 1.0e9f, box->Object::GetId(),
+                                     GetClassName());
 }
 
 void BossActivateBehaviour::OnBeginContact(bool side, b2Contact* contact)

@@ -1,6 +1,7 @@
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -14,6 +15,11 @@
 #include <cmath>
 
 namespace App {
+
+namespace {
+// Heights beyond this many pixels are no level's business.
+constexpr float MaxPixels = 1.0e6f;
+} // namespace
 
 PinballBouncerBehaviour::PinballBouncerBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                                  LevelTask* level)
@@ -51,18 +57,15 @@ void PinballBouncerBehaviour::OnStart()
         return;
     }
     m_Self = FindSelf<PinballBouncerBehaviour>(*actor, this);
-    m_JumpPower = GetProperties().GetFloat("jumpPower", 200.0f);
-    if (!std::isfinite(m_JumpPower)) {
-        LogDataFix(*this, actor.get(), "jumpPower", "not a finite height; using 200");
-        m_JumpPower = 200.0f;
-    }
+    m_JumpPower = CheckedFloatProperty(GetProperties(), "jumpPower", 200.0f, -MaxPixels, MaxPixels, actor->GetId(),
+                                       GetClassName());
     m_PhysicsPower = GetProperties().GetFloat("physicsPower", 200.0f);
     // No height can be reached with a power of 0 or less: such a bumper
     // launches nothing, though the solver still bounces bodies off it.
     if (m_PhysicsPower > 0.0f && std::isfinite(m_PhysicsPower)) {
         m_LaunchSpeed = GetLaunchSpeed(m_PhysicsPower, 0.0f, CollisionWorld::Gravity.y);
     } else {
-        LogDataFix(*this, actor.get(), "physicsPower", "not a positive height; other bodies are not launched");
+        LogDataFix(*this, actor.get(), "physicsPower", "is not a positive height; other bodies are not launched");
     }
     m_IdleAnimation = actor->GetCurrentAnimation();
     m_HitAnimation = actor->GetAnimationInstance("hit", "hit");

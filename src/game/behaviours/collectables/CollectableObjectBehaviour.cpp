@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
@@ -80,11 +81,9 @@ void CollectableObjectBehaviour::PlayCollectedSound()
 void SpeedPotionBehaviour::OnStart()
 {
     CollectableObjectBehaviour::OnStart();
-    m_SpeedBonus = GetProperties().GetFloat("speedBonus", 32.0f);
-    if (!std::isfinite(m_SpeedBonus)) {
-        LogDataFix(*this, GetOwner().get(), "speedBonus", "not a finite speed; using 32");
-        m_SpeedBonus = 32.0f;
-    }
+    std::shared_ptr<Actor> actor = GetOwner();
+    m_SpeedBonus = CheckedFloatProperty(GetProperties(), "speedBonus", 32.0f, -1.0e5f, 1.0e5f,
+                                        actor ? actor->GetId() : 0, GetClassName());
 }
 
 void SpeedPotionBehaviour::OnCollected()

@@ -49,7 +49,7 @@ void CollectableObjectGroupBehaviour::OnStart()
 
     float radius = matrix->GetCellHalfSize().x;
     if (!(radius >= SmallestCellRadius)) {
-        LogDataFix(*this, matrix.get(), "actletWidth", "cells too narrow to touch; using a radius of 1 pixel");
+        LogDataFix(*this, matrix.get(), "actletWidth", "makes cells too narrow to touch; using a radius of 1 pixel");
         radius = SmallestCellRadius;
     }
     for (int i = 0; i < matrix->GetCellCount(); ++i) {

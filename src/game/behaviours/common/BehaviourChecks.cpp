@@ -16,7 +16,8 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
                     std::string const& fix)
 {
     std::string const object = owner != nullptr ? std::to_string(owner->GetId()) : std::string("(none)");
-    ZUtil::Log("Object " + object + ", " + behaviour.GetClassName() + ", property \"" + property + "\": " + fix);
+    // The same shape of line as the engine's held values.
+    ZUtil::Log("Object " + object + ", " + behaviour.GetClassName() + ": \"" + property + "\" " + fix + ".");
 }
 
 std::shared_ptr<BasePhysicsBehaviour> FindPhysicsBehaviour(IObject const& object)

@@ -1,6 +1,7 @@
 #include "game/behaviours/enemies/WalkBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BasePhysicsBehaviour.h"
@@ -49,11 +50,7 @@ void WalkBehaviour::OnStart()
     CreateSensors(*physics);
 
     Properties const& properties = GetProperties();
-    m_WalkSpeed = properties.GetFloat("walkSpeed", 75.0f);
-    if (!std::isfinite(m_WalkSpeed)) {
-        LogDataFix(*this, actor.get(), "walkSpeed", "not a finite speed; using 75");
-        m_WalkSpeed = 75.0f;
-    }
+    m_WalkSpeed = CheckedFloatProperty(properties, "walkSpeed", 75.0f, 0.0f, 1.0e5f, actor->GetId(), GetClassName());
     m_ReverseAtEdge = properties.GetInt("reverseAtEdge", 1) != 0;
     m_WalkRightAnimation = actor->GetAnimationInstance("walkRight", "walkRight");
     m_WalkLeftAnimation = actor->GetAnimationInstance("walkLeft", "walkLeft");
@@ -80,10 +77,10 @@ void WalkBehaviour::CreateSensors(BasePhysicsBehaviour& physics)
         std::shared_ptr<Actor> actor = GetOwner();
         if (wallHalfHeight < 0.5f * SmallestWallHalfHeight) {
             LogDataFix(*this, actor.get(), "adjustTop",
-                           "the body is too flat for wall sensors; walking without turning at walls");
+                           "leaves a body too flat for wall sensors; walking without turning at walls");
         } else {
             LogDataFix(*this, actor.get(), "adjustTop",
-                           "the body is 8 pixels tall or less; wall sensors cover the middle of its sides");
+                           "leaves a body 8 pixels tall or less; wall sensors cover the middle of its sides");
         }
     }
     if (wallHalfHeight >= 0.5f * SmallestWallHalfHeight) {

@@ -1,6 +1,7 @@
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/behaviours/switches/SwitchBody.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
@@ -39,12 +40,8 @@ void AlternatorTimerSwitchBehaviour::OnStart()
     m_OnAnimation = actor->GetAnimationInstance("on", "on");
     m_OffAnimation = actor->GetAnimationInstance("off", "off");
     m_Mask = GetProperties().GetUInt("AlternationMask", 0);
-    m_SwitchTime = GetProperties().GetFloat("Time", 0.0f);
-    if (!std::isfinite(m_SwitchTime)) {
-        // A countdown that never ends (or compares false forever) would leave the targets flipped for good.
-        LogDataFix(*this, actor.get(), "Time", "not a finite number of seconds; using 0");
-        m_SwitchTime = 0.0f;
-    }
+    // A countdown that never ends would leave the targets flipped for good.
+    m_SwitchTime = CheckedFloatProperty(GetProperties(), "Time", 0.0f, -1.0e6f, 1.0e6f, actor->GetId(), GetClassName());
     Show(m_OffAnimation);
     Deactivate();
     m_Targets = CollectAlternationTargets(*m_Level);

@@ -1,6 +1,7 @@
 #include "game/behaviours/switches/ProximityActivateBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/objects/DataChecks.h"
 #include "game/level/LevelTask.h"
 
 #include "engine/util/Properties.h"
@@ -8,6 +9,7 @@
 #include "engine/util/SaveState.h"
 
 #include <cmath>
+#include <limits>
 
 namespace App {
 
@@ -24,14 +26,11 @@ void ProximityActivateBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
     Properties const& properties = GetProperties();
-    m_Distance.Set(properties.GetFloat("distanceX", 100.0f), properties.GetFloat("distanceY", 100.0f));
-    for (auto [value, name] : {std::pair{&m_Distance.x, "distanceX"}, std::pair{&m_Distance.y, "distanceY"}}) {
-        // A distance that is not a number never compares as near; say so rather than leave the actor asleep unseen.
-        if (std::isnan(*value)) {
-            LogDataFix(*this, actor.get(), name, "not a number; using 100");
-            *value = 100.0f;
-        }
-    }
+    // A distance that is not a number never compares as near: the actor would sleep for good unseen.
+    std::uint64_t const id = actor ? actor->GetId() : 0;
+    float const most = std::numeric_limits<float>::max();
+    m_Distance.Set(CheckedFloatProperty(properties, "distanceX", 100.0f, 0.0f, most, id, GetClassName()),
+                   CheckedFloatProperty(properties, "distanceY", 100.0f, 0.0f, most, id, GetClassName()));
     m_AutoDeactivate = properties.GetInt("autoDeactivate", 0) != 0;
     std::uint64_t const tracked = properties.GetUInt64("classToTrack", 0);
     for (auto const& object : m_Level->GetObjects()) {

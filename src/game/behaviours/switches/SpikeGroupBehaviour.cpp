@@ -45,7 +45,7 @@ void SpikeGroupBehaviour::OnStart()
     if (idleId == 0) {
         if (m_Mask != 0) {
             LogDataFix(*this, matrix.get(), "defaultAnimation",
-                           "missing on a group with an alternation mask; the cells keep their look");
+                           "is missing on a group with an alternation mask; the cells keep their look");
         }
         return;
     }
