@@ -22,6 +22,11 @@
 #include "game/behaviours/switches/AnimationToggleBehaviour.h"
 #include "game/behaviours/switches/ProximityActivateBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
+#include "game/behaviours/enemies/BulletSource.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 namespace App {
 
@@ -47,13 +52,18 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<CollectableSalamanderBehaviour>("CollectableSalamanderBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
+    registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<EndlessController>("EndlessController");
+    registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
+    registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
+    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
 }
 
 } // namespace App
