@@ -5,6 +5,7 @@
 #include "game/behaviours/switches/SwitchBody.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
+#include "game/ui/HUDController.h"
 
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
@@ -42,6 +43,7 @@ void AlternatorTimerSwitchBehaviour::OnStart()
     m_Mask = GetProperties().GetUInt("AlternationMask", 0);
     // A countdown that never ends would leave the targets flipped for good.
     m_SwitchTime = CheckedFloatProperty(GetProperties(), "Time", 0.0f, -1.0e6f, 1.0e6f, actor->GetId(), GetClassName());
+    m_Hud = m_Level->FindBehaviour<HUDController>();
     Show(m_OffAnimation);
     Deactivate();
     m_Targets = CollectAlternationTargets(*m_Level);
@@ -62,6 +64,11 @@ void AlternatorTimerSwitchBehaviour::Activate()
         SendAlternation(m_Targets, m_Mask);
     }
     m_Elapsed = 0.0f;
+    std::shared_ptr<HUDController> hud = m_Hud.lock();
+    std::shared_ptr<Actor> actor = GetOwner();
+    if (hud && actor) {
+        hud->StartSwitchTimer(actor->GetPosition() + CountdownAnchorOffset, m_SwitchTime);
+    }
 }
 
 void AlternatorTimerSwitchBehaviour::Deactivate()

@@ -11,6 +11,7 @@
 namespace App {
 
 class AnimationInstance;
+class HUDController;
 class LevelTask;
 
 // A pressure switch with a time limit: a solid touch sends its mask, starts
@@ -52,6 +53,7 @@ private:
     std::shared_ptr<AnimationInstance> m_OffAnimation;
     bool m_Touched = false;
     AlternationTargetList m_Targets;
+    std::weak_ptr<HUDController> m_Hud;
 };
 
 } // namespace App

@@ -81,6 +81,15 @@ TEST_F(SpikesToggleProximityTest, ExtendedSpikesHurtWhatBeginsTouchingThemAndRet
     EXPECT_EQ(HurtsOf(next), 1) << "a contact that begins while extended hurts, once";
 }
 
+TEST_F(SpikesToggleProximityTest, ExtendedSpikesKillTheHero)
+{
+    PlaceSpikes(FxTests::Box(100, 0, 300, 32), {});
+    auto player = PlacePlayer(Around({200, 60}, 16, 16));
+    Push(player, {0, -200});
+    Run(20);
+    EXPECT_TRUE(BehaviourOf<App::RuxPlayerBehaviour>(player)->IsDead());
+}
+
 TEST_F(SpikesToggleProximityTest, SensorSpikesHurtWhatPassesIntoThem)
 {
     auto spikes = PlaceSpikes(FxTests::Box(100, 0, 300, 32), {{"sensor", "1"}});

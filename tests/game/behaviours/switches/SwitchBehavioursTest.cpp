@@ -1,6 +1,7 @@
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/ui/HUDController.h"
 
 #include "engine/util/SaveKeys.h"
 
@@ -184,6 +185,19 @@ TEST_F(SwitchBehavioursTest, TimedSwitchFlipsItsTargetsOnAPressAndBackAfterItsTi
     Run(4);
     EXPECT_FALSE(timer->IsActive());
     EXPECT_FALSE(IsSolid(matrix)) << "the time ran out: the targets flipped back";
+}
+
+TEST_F(SwitchBehavioursTest, TimedSwitchStartsTheHudCountdownOnEveryPress)
+{
+    m_Level->Registry().Register<App::HUDController>("HUDController");
+    auto holder = PlaceActor(Around({0, 0}, 2, 2), {{"HUDController", {}}});
+    auto hud = BehaviourOf<App::HUDController>(holder);
+    ASSERT_TRUE(hud);
+    PlaceSwitch({200, 100}, {{"AlternationMask", "1"}, {"Time", "3"}}, "AlternatorTimerSwitchBehaviour");
+    PlaceWeight({200, 112});
+    Run();
+    EXPECT_TRUE(hud->IsSwitchActive());
+    EXPECT_NEAR(hud->GetSwitchTimeRemaining(), 3.0f, 0.1f);
 }
 
 TEST_F(SwitchBehavioursTest, TimedSwitchWithoutTimeFlipsBackAtTheNextUpdateThatHasTime)
