@@ -2,6 +2,7 @@
 
 #include "support/SwitchScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,20 @@ TEST_F(PinballBouncerTest, BodyFallingOnTheBumperIsLaunchedToItsHeightWithSoundA
     EXPECT_EQ(bouncer->GetCurrentAnimation(), bouncer->GetAnimationInstance("hit", "hit"));
     Run(20);
     EXPECT_EQ(bouncer->GetCurrentAnimation(), idle) << "the hit look gives way once it has run";
+}
+
+TEST_F(PinballBouncerTest, HeroTouchingTheBumperIsBouncedAwayFromIt)
+{
+    PlaceBouncer({{"jumpPower", "300"}});
+    auto player = PlacePlayer(Around({200, 150}, 16, 16), {{"isGravitated", "1"}});
+    Push(player, {0, -100});
+    float highest = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        Run();
+        highest = std::max(highest, BodyOf(player)->GetLinearVelocity().y * App::CollisionWorld::PixelsPerMetre);
+    }
+    EXPECT_GT(highest, 300.0f) << "launched up at least as fast as 300 pixels high takes";
+    EXPECT_GE(Playing("pinball"), 1);
 }
 
 TEST_F(PinballBouncerTest, SideHitAddsTheLaunchAcrossAndStopsTheVerticalSpeed)
