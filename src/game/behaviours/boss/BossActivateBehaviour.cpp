@@ -1,6 +1,7 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -31,7 +32,7 @@ void BossActivateBehaviour::OnStart()
         return;
     }
     box->AddListener(this);
-    m_Self = FindSelf<BossActivateBehaviour>(*box, this);
+    m_Self = WeakSelf<BossActivateBehaviour>(*box, this);
     Properties const& properties = GetProperties();
     m_Alternate = properties.GetInt("Alternate", 0) != 0;
     m_AlternateMask = properties.GetUInt("AlternateMask", 0);

@@ -1,6 +1,7 @@
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
@@ -56,7 +57,7 @@ void PinballBouncerBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    m_Self = FindSelf<PinballBouncerBehaviour>(*actor, this);
+    m_Self = WeakSelf<PinballBouncerBehaviour>(*actor, this);
     m_JumpPower = CheckedFloatProperty(GetProperties(), "jumpPower", 200.0f, -MaxPixels, MaxPixels, actor->GetId(),
                                        GetClassName());
     m_PhysicsPower = GetProperties().GetFloat("physicsPower", 200.0f);

@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/BreakableBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/level/AnimationInstance.h"
@@ -32,7 +33,7 @@ BreakableBehaviour::BreakableBehaviour(std::uint64_t id, std::shared_ptr<Behavio
 void BreakableBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindPhysicsBehaviour(*actor) : nullptr;
+    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindFirstBehaviour<BasePhysicsBehaviour>(*actor) : nullptr;
     if (!physics) {
         return;
     }

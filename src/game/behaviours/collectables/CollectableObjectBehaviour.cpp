@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -30,7 +31,7 @@ void CollectableObjectBehaviour::OnStart()
     }
     GetBody()->SetType(b2_kinematicBody);
     GetFixture()->SetSensor(true);
-    m_Self = FindSelf<CollectableObjectBehaviour>(*actor, this);
+    m_Self = WeakSelf<CollectableObjectBehaviour>(*actor, this);
     m_Player = GetLevel()->FindBehaviour<RuxPlayerBehaviour>();
     m_Effect = ResolveBurstEffect(*GetLevel(), GetProperties().GetUInt64("effect", 0), actor->GetLayer(),
                                   actor->GetZIndex(), false);

@@ -1,6 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectGroupBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
@@ -37,7 +38,7 @@ void CollectableObjectGroupBehaviour::OnStart()
     if (!matrix) {
         return;
     }
-    m_Self = FindSelf<CollectableObjectGroupBehaviour>(*matrix, this);
+    m_Self = WeakSelf<CollectableObjectGroupBehaviour>(*matrix, this);
     m_Player = m_Level->FindBehaviour<RuxPlayerBehaviour>();
     m_Effect = ResolveBurstEffect(*m_Level, GetProperties().GetUInt64("effect", 0), matrix->GetLayer(),
                                   matrix->GetDrawOrder(), false);

@@ -4,7 +4,6 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
-#include "game/physics/BasePhysicsBehaviour.h"
 
 #include "engine/util/Log.h"
 
@@ -18,16 +17,6 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
     std::string const object = owner != nullptr ? std::to_string(owner->GetId()) : std::string("(none)");
     // The same shape of line as the engine's held values.
     ZUtil::Log("Object " + object + ", " + behaviour.GetClassName() + ": \"" + property + "\" " + fix + ".");
-}
-
-std::shared_ptr<BasePhysicsBehaviour> FindPhysicsBehaviour(IObject const& object)
-{
-    for (auto const& behaviour : object.GetBehaviours()) {
-        if (auto physics = std::dynamic_pointer_cast<BasePhysicsBehaviour>(behaviour)) {
-            return physics;
-        }
-    }
-    return nullptr;
 }
 
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,

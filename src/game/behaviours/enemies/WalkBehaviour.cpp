@@ -1,6 +1,7 @@
 #include "game/behaviours/enemies/WalkBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/level/AnimationInstance.h"
@@ -37,7 +38,7 @@ WalkBehaviour::WalkBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData con
 void WalkBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindPhysicsBehaviour(*actor) : nullptr;
+    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindFirstBehaviour<BasePhysicsBehaviour>(*actor) : nullptr;
     if (!physics) {
         return;
     }
