@@ -18,6 +18,19 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 #include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/boss/BossActivateBehaviour.h"
+#include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
+#include "game/behaviours/collectables/BreakableBehaviour.h"
+#include "game/behaviours/collectables/CoinGroupBehaviour.h"
+#include "game/behaviours/collectables/CollectableObjectBehaviour.h"
+#include "game/behaviours/enemies/WalkBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerController.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
+#include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/AnimationToggleBehaviour.h"
+#include "game/behaviours/switches/ProximityActivateBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -32,6 +45,20 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<AlternatorBlockBehaviour>("AlternatorBlockBehaviour");
+    registry.Register<AlternatorSwitchBehaviour>("AlternatorSwitchBehaviour");
+    registry.Register<AlternatorTimerSwitchBehaviour>("AlternatorTimerSwitchBehaviour");
+    registry.Register<AnimationToggleBehaviour>("AnimationToggleBehaviour");
+    registry.Register<ProximityActivateBehaviour>("ProximityActivateBehaviour");
+    registry.Register<SecretRevealerController>("SecretRevealerController");
+    registry.Register<SpeedPotionBehaviour>("SpeedPotionBehaviour");
+    registry.Register<SpikeGroupBehaviour>("SpikeGroupBehaviour");
+    registry.Register<UntoboPotionBehaviour>("UntoboPotionBehaviour");
+    registry.Register<WalkBehaviour>("WalkBehaviour");
+    registry.Register<BossActivateBehaviour>("BossActivateBehaviour");
+    registry.Register<BreakableBehaviour>("BreakableBehaviour");
+    registry.Register<CoinGroupBehaviour>("CoinGroupBehaviour");
+    registry.Register<CollectableSalamanderBehaviour>("CollectableSalamanderBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<BulletSource>("BulletSource");
@@ -49,6 +76,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<MagnetBehaviour>("MagnetBehaviour");
     registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
+    registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RotatingBehaviour>("RotatingBehaviour");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
