@@ -1,6 +1,11 @@
 #include "game/level/BehaviourRegistry.h"
 
 #include "game/ui/InputHelper.h"
+#include "game/behaviours/surfaces/DeadlyBehaviour.h"
+#include "game/behaviours/surfaces/ForceAreaBehaviour.h"
+#include "game/behaviours/surfaces/PlatformBehaviour.h"
+#include "game/behaviours/surfaces/SpringBehaviour.h"
+#include "game/behaviours/surfaces/TrampolineBehaviour.h"
 #include "game/behaviours/camera/BackgroundBehaviour.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
@@ -18,6 +23,11 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<ForceAreaBehaviour>("ForceAreaBehaviour");
+    registry.Register<PlatformBehaviour>("PlatformBehaviour");
+    registry.Register<SpringBehaviour>("SpringBehaviour");
+    registry.Register<TrampolineBehaviour>("TrampolineBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
