@@ -1,6 +1,12 @@
 #include "game/level/BehaviourRegistry.h"
 
 #include "game/ui/InputHelper.h"
+#include "game/behaviours/goals/CheckpointBehaviour.h"
+#include "game/behaviours/goals/LevelEndBehaviour.h"
+#include "game/behaviours/goals/LevelWarpBehaviour.h"
+#include "game/behaviours/orbits/OrbitBehaviour.h"
+#include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
+#include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 #include "game/behaviours/surfaces/PlatformBehaviour.h"
@@ -28,6 +34,12 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<CheckpointBehaviour>("CheckpointBehaviour");
+    registry.Register<LevelEndBehaviour>("LevelEndBehaviour");
+    registry.Register<LevelWarpBehaviour>("LevelWarpBehaviour");
+    registry.Register<OrbitBehaviour>("OrbitBehaviour");
+    registry.Register<OrbitingObjectBehaviour>("OrbitingObjectBehaviour");
+    registry.Register<WreckingBallControllerBehaviour>("WreckingBallControllerBehaviour");
     registry.Register<ForceAreaBehaviour>("ForceAreaBehaviour");
     registry.Register<PlatformBehaviour>("PlatformBehaviour");
     registry.Register<SpringBehaviour>("SpringBehaviour");
