@@ -8,6 +8,7 @@
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
+#include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 #include "game/behaviours/surfaces/PlatformBehaviour.h"
 #include "game/behaviours/surfaces/SpringBehaviour.h"
@@ -34,6 +35,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<AlternatorTouchBlockBehaviour>("AlternatorTouchBlockBehaviour");
     registry.Register<CheckpointBehaviour>("CheckpointBehaviour");
     registry.Register<LevelEndBehaviour>("LevelEndBehaviour");
     registry.Register<LevelWarpBehaviour>("LevelWarpBehaviour");
