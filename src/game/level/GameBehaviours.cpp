@@ -25,6 +25,19 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/behaviours/boss/BossActivateBehaviour.h"
+#include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
+#include "game/behaviours/collectables/BreakableBehaviour.h"
+#include "game/behaviours/collectables/CoinGroupBehaviour.h"
+#include "game/behaviours/collectables/CollectableObjectBehaviour.h"
+#include "game/behaviours/enemies/WalkBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerController.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
+#include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/AnimationToggleBehaviour.h"
+#include "game/behaviours/switches/ProximityActivateBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
 
 namespace App {
 
@@ -46,6 +59,20 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<PlatformBehaviour>("PlatformBehaviour");
     registry.Register<SpringBehaviour>("SpringBehaviour");
     registry.Register<TrampolineBehaviour>("TrampolineBehaviour");
+    registry.Register<AlternatorBlockBehaviour>("AlternatorBlockBehaviour");
+    registry.Register<AlternatorSwitchBehaviour>("AlternatorSwitchBehaviour");
+    registry.Register<AlternatorTimerSwitchBehaviour>("AlternatorTimerSwitchBehaviour");
+    registry.Register<AnimationToggleBehaviour>("AnimationToggleBehaviour");
+    registry.Register<ProximityActivateBehaviour>("ProximityActivateBehaviour");
+    registry.Register<SecretRevealerController>("SecretRevealerController");
+    registry.Register<SpeedPotionBehaviour>("SpeedPotionBehaviour");
+    registry.Register<SpikeGroupBehaviour>("SpikeGroupBehaviour");
+    registry.Register<UntoboPotionBehaviour>("UntoboPotionBehaviour");
+    registry.Register<WalkBehaviour>("WalkBehaviour");
+    registry.Register<BossActivateBehaviour>("BossActivateBehaviour");
+    registry.Register<BreakableBehaviour>("BreakableBehaviour");
+    registry.Register<CoinGroupBehaviour>("CoinGroupBehaviour");
+    registry.Register<CollectableSalamanderBehaviour>("CollectableSalamanderBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<BulletSource>("BulletSource");
@@ -56,6 +83,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<InputHelper>("InputHelper");
     registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
+    registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
 }
