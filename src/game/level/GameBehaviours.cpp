@@ -20,6 +20,15 @@
 #include "game/behaviours/camera/FollowCameraBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
+#include "game/behaviours/environment/MagnetBehaviour.h"
+#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdBehaviour.h"
+#include "game/behaviours/environment/WaterAreaBehaviour.h"
+#include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
+#include "game/behaviours/platforms/DiagonalBehaviour.h"
+#include "game/behaviours/platforms/OscillatingBehaviour.h"
+#include "game/behaviours/platforms/RotatingBehaviour.h"
+#include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
@@ -78,14 +87,23 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
     registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
+    registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
+    registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
+    registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
+    registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
     registry.Register<InputHelper>("InputHelper");
     registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
+    registry.Register<MagnetBehaviour>("MagnetBehaviour");
+    registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
+    registry.Register<RotatingBehaviour>("RotatingBehaviour");
+    registry.Register<SeesawBehaviour>("SeesawBehaviour");
+    registry.Register<WaterAreaBehaviour>("WaterAreaBehaviour");
 }
 
 } // namespace App
