@@ -7,6 +7,8 @@
 #include "game/behaviours/orbits/OrbitBehaviour.h"
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerBehaviour.h"
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 #include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
@@ -57,6 +59,8 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
+    registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");
     registry.Register<AlternatorTouchBlockBehaviour>("AlternatorTouchBlockBehaviour");
     registry.Register<CheckpointBehaviour>("CheckpointBehaviour");
     registry.Register<LevelEndBehaviour>("LevelEndBehaviour");
