@@ -3,6 +3,7 @@
 #include "game/level/LevelBackdropFormat.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 
 #include "engine/renderer/OpenGLESTexture2D.h"
 #include "engine/renderer/RenderLayer.h"
@@ -74,10 +75,15 @@ void LevelBackdrop::Load(ZUtil::BinaryReader& reader)
     }
 }
 
+// The group's textures are shared with the project, which keeps one group
+// loaded across levels.
 void LevelBackdrop::LoadTextureGroup(std::string const& key, std::string const& fileName)
 {
-    (void)key;
-    Refuse(boost::format("backdrop: texture group \"%1%\" needs a project to load it from") % fileName);
+    Project* project = m_Level->GetProject();
+    if (project == nullptr) {
+        Refuse(boost::format("backdrop: texture group \"%1%\" needs a project to load it from") % fileName);
+    }
+    m_Textures = project->GetTextureGroup(key, fileName);
 }
 
 LevelBackdrop::TileSet::TileSet(ZUtil::BinaryReader& reader, TextureList const& textures)

@@ -90,7 +90,9 @@ public:
     void SetSize(b2Vec2 const& size) { m_Size = size; }
     // 1.0, or 1.4 in turbo mode; objects raise the pitch of their sounds by it.
     float GetSpeed() const { return m_Speed; }
-    // The next identifier of the level, counting up from FirstGeneratedId.
+    // The next identifier of the level, counting up from FirstGeneratedId,
+    // or from above the largest object id of the level file, so that objects
+    // made at run time never share an id with the file's objects.
     std::uint64_t GenerateId() { return m_NextId++; }
     std::mt19937* GetRandomEngine() { return &m_RandomEngine; }
     AnimationSetCache& GetAnimationSetCache() { return m_AnimationSetCache; }

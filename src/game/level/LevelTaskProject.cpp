@@ -1,6 +1,8 @@
 #include "game/level/LevelTask.h"
 
+#include "game/fx/FadeTask.h"
 #include "game/level/BehaviourRegistry.h"
+#include "game/level/Project.h"
 #include "game/objects/ObjectData.h"
 
 // What the level asks of its project: behaviours, object templates, the
@@ -14,23 +16,42 @@ std::shared_ptr<IBehaviour> LevelTask::CreateBehaviour(std::uint64_t id,
     if (m_Behaviours != nullptr) {
         return m_Behaviours->Create(id, data, this);
     }
-    return nullptr;
+    return m_Project != nullptr ? m_Project->CreateBehaviour(id, data, this) : nullptr;
 }
 
 std::shared_ptr<ObjectData const> LevelTask::FindObjectTemplate(std::uint64_t templateId) const
 {
-    (void)templateId;
-    return nullptr;
+    return m_Project != nullptr ? m_Project->FindObjectTemplate(templateId) : nullptr;
 }
 
-bool LevelTask::ReadTurboMode() const { return false; }
+bool LevelTask::ReadTurboMode() const
+{
+    return m_Project != nullptr && m_Project->GetPersistentData().GetBool("turbo-mode", false);
+}
 
 void LevelTask::RequestRestoreState(bool fadeOut, bool fadeIn)
 {
-    (void)fadeOut;
-    (void)fadeIn;
     m_RestorePending = true;
+    std::shared_ptr<FadeTask> fade = m_Project != nullptr ? m_Project->GetFadeTask() : nullptr;
+    FadeTask::Colour const clear(0.0f, 0.0f, 0.0f, 0.0f);
+    FadeTask::Colour const black(0.0f, 0.0f, 0.0f, 1.0f);
+    if (fadeOut && fade) {
+        // The level may be gone (a level change) by the time the fade ends.
+        std::weak_ptr<LevelTask> weak = weak_from_this();
+        fade->Start(
+            clear, black, 0, 0,
+            [weak, fadeIn] {
+                if (auto level = weak.lock()) {
+                    level->RequestRestoreState(false, fadeIn);
+                }
+            },
+            RestoreFadeSeconds);
+        return;
+    }
     m_PendingOperation = PendingRestore;
+    if (fadeIn && fade) {
+        fade->Start(black, clear, 0, 0, nullptr, RestoreFadeSeconds);
+    }
 }
 
 } // namespace App

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 using AssetWriter::GeometryPolyline;
@@ -162,4 +165,154 @@ TEST_F(LevelLoadTest, ALevelFromTheWritersLoadsItsLayersBackdropGeometryAndEvery
 
     level->OnUpdate(ZUtil::TimeStep(1, FxTests::FrameTime, FxTests::FrameTime));
     EXPECT_EQ(level->GetObjects().size(), 8u);
+}
+
+namespace {
+
+struct DamagedLevel {
+    char const* name;
+    std::function<void(LevelRecord&)> damage;
+    char const* message;
+};
+
+AssetWriter::TileSetRecord& FirstTileSet(LevelRecord& level) { return level.backdrop.tileSets[0]; }
+
+} // namespace
+
+// Whatever is wrong with a level file, loading fails with one data error
+// that names the file and says what was wrong, and nothing is left behind.
+TEST_F(LevelLoadTest, DamagedLevelFilesFailWithADataErrorNamingTheFileAndTheFault)
+{
+    std::vector<DamagedLevel> const cases = {
+        {"huge layer count", [](LevelRecord& l) { l.layerCount = 0x7FFFFFFF; }, "UnexpectedEndOfFileException"},
+        {"huge object count", [](LevelRecord& l) { l.objectCount = 0x7FFFFFFF; }, "UnexpectedEndOfFileException"},
+        {"size not a number", [](LevelRecord& l) { l.width = std::nanf(""); }, "is not a size"},
+        {"largest object id", [](LevelRecord& l) { l.objects[0].record.id = ~std::uint64_t{0}; }, "leaves no ids"},
+        {"texture index past the list", [](LevelRecord& l) { FirstTileSet(l).textureIndex = 2; },
+         "texture index 2 is outside the backdrop's 2 textures"},
+        {"negative texture index", [](LevelRecord& l) { FirstTileSet(l).textureIndex = -1; }, "texture index -1"},
+        {"tile set on no layer", [](LevelRecord& l) { FirstTileSet(l).layerId = 999; }, "names layer 999"},
+        {"vertex data shorter than its quads", [](LevelRecord& l) { FirstTileSet(l).quadCount = 2; },
+         "too short for 2 quads"},
+        {"offset past the data", [](LevelRecord& l) { FirstTileSet(l).texCoordOffset = 60; }, "too short for 1 quads"},
+        {"more than 16384 quads", [](LevelRecord& l) { FirstTileSet(l).quadCount = 16385; },
+         "has 16385 quads; a tile set holds 0 to 16384"},
+        {"negative quad count", [](LevelRecord& l) { FirstTileSet(l).quadCount = -4; }, "has -4 quads"},
+        {"no vertex data", [](LevelRecord& l) { FirstTileSet(l).vertexData.clear(); }, "ArgumentException"},
+        {"unknown component type", [](LevelRecord& l) { FirstTileSet(l).vertexType = 0x1404; },
+         "are not both vertex types"},
+        {"negative stride", [](LevelRecord& l) { FirstTileSet(l).stride = -16; }, "must not be negative"},
+        {"texture group without a project",
+         [](LevelRecord& l) { l.backdrop.textureGroup = std::make_pair("group", "group.ptexgroup"); },
+         "needs a project"},
+        {"huge texture count", [](LevelRecord& l) { l.backdrop.textureCount = 0x7FFFFFFF; },
+         "not a texture for this platform"},
+        {"negative point count", [](LevelRecord& l) { l.geometry.polylines[0].pointCount = -1; },
+         "polyline 0 has a negative point count (-1)"},
+        {"unknown polyline kind", [](LevelRecord& l) { l.geometry.polylines[1].kind = 3; }, "polyline 1 has unknown kind 3"},
+        {"huge point count", [](LevelRecord& l) { l.geometry.polylines[2].pointCount = 0x7FFFFFFF; },
+         "UnexpectedEndOfFileException"},
+    };
+    for (DamagedLevel const& c : cases) {
+        LevelRecord level = FullLevel();
+        c.damage(level);
+        std::string const path = m_Files.Write(level);
+        try {
+            TestSupport::LevelFiles::Load(path, m_Level->Registry());
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (ZUtil::DataException const& e) {
+            std::string const what = e.what();
+            EXPECT_NE(what.find(path), std::string::npos) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": " << what;
+        }
+    }
+}
+
+// Damage to the stream itself rather than to its records.
+TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingTheFile)
+{
+    AssetWriter::StreamWriter whole;
+    AssetWriter::WriteLevel(whole, FullLevel());
+    std::vector<unsigned char> const bytes = whole.GetBytes();
+    auto const identifierByte = [&](std::size_t offset) {
+        auto damaged = bytes;
+        damaged[offset] ^= 0x01;
+        return damaged;
+    };
+    auto const cut = [&](std::size_t size) { return std::vector<unsigned char>(bytes.begin(), bytes.begin() + size); };
+    // The backdrop block starts right after the three 52-byte layer records.
+    std::size_t const backdrop = 16 + 8 + 8 + 4 + (4 + 5 + 4 + 1) + (4 + 4 + 4 + 4) + 4 + 3 * 52;
+    struct Case {
+        char const* name;
+        std::string path;
+        char const* message;
+    };
+    std::vector<Case> const cases = {
+        {"missing file", m_Files.Folder() + "/absent.plevel", "failed opening file"},
+        {"not gzip", m_Files.WriteBytes(bytes, false), "UnexpectedEndOfFileException"},
+        {"first byte", m_Files.WriteBytes(identifierByte(0)), "Supplied file is not a level for this platform."},
+        {"last identifier byte", m_Files.WriteBytes(identifierByte(15)), "not a level for this platform."},
+        {"backdrop identifier", m_Files.WriteBytes(identifierByte(backdrop)),
+         "Supplied file is not a level backdrop for this platform."},
+        {"empty", m_Files.WriteBytes({}), "UnexpectedEndOfFileException"},
+        {"cut in the layers", m_Files.WriteBytes(cut(backdrop - 10)), "UnexpectedEndOfFileException"},
+        {"cut in the objects", m_Files.WriteBytes(cut(bytes.size() - 3)), "UnexpectedEndOfFileException"},
+    };
+    for (Case const& c : cases) {
+        try {
+            TestSupport::LevelFiles::Load(c.path, m_Level->Registry());
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (ZUtil::DataException const& e) {
+            std::string const what = e.what();
+            EXPECT_NE(what.find(c.path), std::string::npos) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": " << what;
+        }
+    }
+}
+
+TEST_F(LevelLoadTest, CountsWithTheTopBitSetReadAsNone)
+{
+    LevelRecord level = FullLevel();
+    level.layers.clear();
+    level.layerCount = -1;
+    level.backdrop.tileSets.clear();
+    level.backdrop.textureCount = -2; // neither a texture group nor textures
+    level.backdrop.textures.clear();
+    level.geometry.polylines.clear();
+    level.geometry.polylineCount = std::int32_t(0x80000000);
+    level.objects.clear();
+    level.objectCount = -5;
+    auto loaded = Load(level);
+    EXPECT_EQ(loaded->GetLayerCount(), 0);
+    EXPECT_TRUE(loaded->GetBackdrop()->GetTextures().empty());
+    EXPECT_EQ(loaded->GetGeometry()->GetBody()->GetFixtureList(), nullptr);
+    EXPECT_EQ(loaded->GetActiveCamera(), nullptr);
+}
+
+TEST_F(LevelLoadTest, ABoxDroppedInALoadedLevelLandsOnItsGround)
+{
+    auto level = Load(FullLevel());
+    auto box = level->FindObject(101);
+    ZUtil::TimeStep const frame(1, FxTests::FrameTime, FxTests::FrameTime);
+    for (int i = 0; i < 180; ++i) {
+        level->OnUpdate(frame);
+    }
+    EXPECT_NEAR(box->GetPosition().y, 80.0f, 1.5f) << "resting on the ground loop's top at 64";
+    EXPECT_NEAR(box->GetPosition().x, 300.0f, 1.0f);
+}
+
+TEST_F(LevelLoadTest, LevelsDrawDifferentRandomNumbersUnlessTheSeedIsFixed)
+{
+    auto first = Load(FullLevel());
+    auto second = Load(FullLevel());
+    EXPECT_NE((*first->GetRandomEngine())(), (*second->GetRandomEngine())());
+
+    App::LevelTask::FixRandomSeed(1234);
+    auto fixedA = Load(FullLevel());
+    auto fixedB = Load(FullLevel());
+    App::LevelTask::ClearFixedRandomSeed();
+    std::uint32_t const expected = std::mt19937(1234)();
+    EXPECT_EQ((*fixedA->GetRandomEngine())(), expected);
+    EXPECT_EQ((*fixedB->GetRandomEngine())(), expected);
+    EXPECT_FALSE(App::LevelTask::GetFixedRandomSeed().has_value());
 }

@@ -1,0 +1,292 @@
+// Levels with a project, drawn headless: per-layer cameras, clipping, the
+// solo-layer key, texture-group backdrops, turbo, templates and faded restores.
+#include "game/level/LevelBackdrop.h"
+#include "game/level/LevelLayer.h"
+#include "game/level/LevelTask.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
+#include "game/objects/Camera.h"
+#include "game/objects/ObjectData.h"
+
+#include "assetwriter/ObjectRecordWriter.h"
+#include "assetwriter/TextureWriter.h"
+#include "engine/core/BufferedKeyboardInput.h"
+#include "engine/core/Engine.h"
+#include "engine/util/TimeStep.h"
+#include "persistence/PersistentData.h"
+
+#include "support/GLTest.h"
+#include "support/GameEntryStubs.h"
+#include "support/LevelFiles.h"
+#include "support/TempDir.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using AssetWriter::LevelLayerRecord;
+using AssetWriter::LevelObjectEntry;
+using AssetWriter::LevelRecord;
+using AssetWriter::ObjectRecord;
+using AssetWriter::TileQuad;
+using TestSupport::Pixel;
+
+constexpr float Frame = 1.0f / 60.0f;
+constexpr std::uint64_t CameraTemplate = 500;
+constexpr std::uint64_t NothingTemplate = 501;
+
+Pixel const Red(255, 0, 0, 255);
+Pixel const Blue(0, 0, 255, 255);
+Pixel const Green(0, 255, 0, 255);
+Pixel const Clear(0, 0, 0, 0);
+
+ObjectRecord CameraRecord(float x, float y)
+{
+    ObjectRecord record;
+    record.type = App::ObjectType::Camera;
+    record.bounds[0] = x - 1;
+    record.bounds[1] = y - 1;
+    record.bounds[2] = x + 1;
+    record.bounds[3] = y + 1;
+    return record;
+}
+
+// A 480 by 240 level seen through a camera at (300, 240) on a 64 by 64
+// pixel screen (7.5 world units a pixel): a clipped red layer wider than the
+// level, a blue 480x320 design-size layer that stays put, and a green
+// unclipped layer at half parallax.
+LevelRecord Scene()
+{
+    LevelRecord level;
+    level.width = 480.0f;
+    level.height = 240.0f;
+    LevelLayerRecord clipped;
+    clipped.id = 1;
+    LevelLayerRecord design;
+    design.id = 2;
+    design.parallax[0] = design.parallax[1] = 0.0f;
+    design.designSize[0] = 480.0f;
+    design.designSize[1] = 320.0f;
+    design.usesDesignSize = 1;
+    design.clipped = 0;
+    LevelLayerRecord parallax;
+    parallax.id = 3;
+    parallax.parallax[0] = parallax.parallax[1] = 0.5f;
+    parallax.clipped = 0;
+    level.layers = {clipped, design, parallax};
+    level.backdrop.textures = {TestSupport::SolidTexture(4, 255, 0, 0), TestSupport::SolidTexture(4, 0, 0, 255),
+                               TestSupport::SolidTexture(4, 0, 255, 0)};
+    level.backdrop.tileSets = {AssetWriter::MakeTileSet(1, 0, {TileQuad{0, 0, 600, 480}}),
+                               AssetWriter::MakeTileSet(2, 1, {TileQuad{0, 0, 60, 60}}),
+                               AssetWriter::MakeTileSet(3, 2, {TileQuad{30, 400, 90, 480}})};
+    level.objects = {LevelObjectEntry{CameraRecord(300, 240), 1}};
+    level.objects[0].record.id = 1;
+    return level;
+}
+
+class LevelSceneTest : public TestSupport::GLTest {
+protected:
+    LevelSceneTest()
+    {
+        std::filesystem::create_directories(m_Bundle.Path() / "Media/Texture Groups");
+        TestSupport::ResetGameEntries();
+        ZEngine::Engine::SetInstance(&m_Engine);
+        m_Engine.Init(false, "", m_Bundle.Path().string(), m_Documents.Path().string(), Width, Height);
+        WriteProject();
+        m_Project = std::make_unique<App::Project>(&m_Mutex, App::ProjectFormat::ProjectFile);
+    }
+
+    ~LevelSceneTest() override
+    {
+        m_Project.reset();
+        m_Engine.Shutdown();
+        ZEngine::Engine::SetInstance(nullptr);
+    }
+
+    // Properties, no levels, samples or music, and two templates: a camera
+    // and a record that makes no object.
+    void WriteProject()
+    {
+        AssetWriter::StreamWriter out;
+        out.WriteTypeIdentifier(App::ProjectFormat::TypeIdentifier.data());
+        out.WriteStringMap({});
+        out.WriteInt32(0);
+        out.WriteStringMap({});
+        out.WriteInt32(0);
+        out.WriteInt32(2);
+        ObjectRecord camera = CameraRecord(10, 10);
+        camera.classId = CameraTemplate;
+        ObjectRecord nothing;
+        nothing.type = App::ObjectType::None;
+        nothing.classId = NothingTemplate;
+        AssetWriter::ObjectRecordWriter(out).Write(camera);
+        AssetWriter::ObjectRecordWriter(out).Write(nothing);
+        out.SaveGzip((m_Bundle.Path() / App::ProjectFormat::ProjectFile).string());
+    }
+
+    std::shared_ptr<App::LevelTask> Load(LevelRecord const& level)
+    {
+        return std::make_shared<App::LevelTask>(&m_Mutex, m_Project.get(), m_Files.Write(level));
+    }
+
+    void Draw(App::LevelTask& level)
+    {
+        glViewport(0, 0, Width, Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        level.OnRender(*m_Engine.GetRenderer());
+    }
+
+    void PressSoloKey(App::LevelTask& level)
+    {
+        ZUtil::TimeStep const ts(1, Frame, Frame);
+        m_Engine.GetBufferedKeyboardInput()->OnKeyDown(0x6C);
+        level.OnUpdate(ts);
+        m_Engine.Update(ts);
+        m_Engine.GetBufferedKeyboardInput()->OnKeyUp(0x6C);
+        m_Engine.Update(ts);
+    }
+
+    TestSupport::TempDir m_Bundle;
+    TestSupport::TempDir m_Documents;
+    ZEngine::Engine m_Engine;
+    std::recursive_mutex m_Mutex;
+    std::unique_ptr<App::Project> m_Project;
+    TestSupport::LevelFiles m_Files;
+};
+
+} // namespace
+
+TEST_F(LevelSceneTest, EachLayerIsDrawnThroughTheCameraAndClippedLayersStopAtTheLevelsEdges)
+{
+    auto level = Load(Scene());
+    Draw(*level);
+    EXPECT_EQ(PixelAt(30, 5), Red);
+    EXPECT_EQ(PixelAt(4, 14), Blue) << "the design-size layer, drawn after the red one";
+    EXPECT_EQ(PixelAt(4, 58), Green) << "half parallax, not clipped";
+    EXPECT_EQ(PixelAt(30, 40), Clear) << "above the level the clipped layer is cut off";
+    EXPECT_EQ(PixelAt(55, 5), Red);
+    EXPECT_EQ(PixelAt(60, 5), Clear) << "the level ends at x 56 on screen, though its left edge is off screen";
+
+    level->FindLayer(2)->SetVisible(false);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(4, 14), Red);
+}
+
+TEST_F(LevelSceneTest, TheSoloKeyShowsEachLayerAloneInTurnAndANewLevelShowsThemAll)
+{
+    auto level = Load(Scene());
+    PressSoloKey(*level);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(4, 14), Red);
+    EXPECT_EQ(PixelAt(4, 58), Clear);
+    PressSoloKey(*level);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(30, 5), Clear);
+    EXPECT_EQ(PixelAt(4, 14), Blue);
+    EXPECT_EQ(level->GetSoloLayer(), 2);
+
+    auto next = Load(Scene());
+    EXPECT_EQ(next->GetSoloLayer(), 0);
+    Draw(*next);
+    EXPECT_EQ(PixelAt(4, 58), Green);
+
+    PressSoloKey(*level);
+    PressSoloKey(*level);
+    EXPECT_EQ(level->GetSoloLayer(), 0) << "after the last layer, all again";
+}
+
+TEST_F(LevelSceneTest, ABackdropTakesItsTexturesFromTheProjectsTextureGroup)
+{
+    AssetWriter::StreamWriter group;
+    group.WriteBytes(std::vector<unsigned char>(16, 0x5A));
+    group.WriteInt32(2);
+    AssetWriter::WriteTexture(group, TestSupport::SolidTexture(4, 0, 255, 0));
+    AssetWriter::WriteTexture(group, TestSupport::SolidTexture(4, 0, 0, 255));
+    group.SaveGzip((m_Bundle.Path() / "Media/Texture Groups/scenery.ptex").string());
+
+    LevelRecord record = Scene();
+    record.backdrop.textures.clear();
+    record.backdrop.textureGroup = std::make_pair("scenery", "scenery.ptex");
+    record.backdrop.tileSets = {AssetWriter::MakeTileSet(1, 1, {TileQuad{0, 0, 600, 480}})};
+    auto level = Load(record);
+    auto const& textures = level->GetBackdrop()->GetTextures();
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures, m_Project->GetTextureGroup("scenery", "scenery.ptex")) << "shared, not read again";
+    Draw(*level);
+    EXPECT_EQ(PixelAt(30, 5), Blue);
+
+    // A group file name that leaves its folder fails the level as data.
+    record.backdrop.textureGroup = std::make_pair("other", "../../escape.ptex");
+    EXPECT_THROW(Load(record), ZUtil::DataException);
+}
+
+TEST_F(LevelSceneTest, TurboModeSpeedsTheLevelUpOnceItIsLoaded)
+{
+    EXPECT_FLOAT_EQ(Load(Scene())->GetSpeed(), 1.0f);
+    m_Project->GetPersistentData().SetBool("turbo-mode", true, App::OnConflict::KeepLocal, false);
+    auto level = Load(Scene());
+    EXPECT_FLOAT_EQ(level->GetSpeed(), 1.4f);
+}
+
+TEST_F(LevelSceneTest, ObjectsAreMadeFromTheProjectsTemplatesOnceEachForFindOrCreate)
+{
+    auto level = Load(Scene());
+    auto layer = level->GetLayer(0);
+    std::uint64_t const next = level->GenerateId() + 1;
+    EXPECT_EQ(level->CreateObject(NothingTemplate, layer), nullptr);
+    EXPECT_EQ(level->CreateObject(999, layer), nullptr) << "no such template";
+    auto made = level->FindOrCreateObject(CameraTemplate, layer);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetId(), next + 1) << "the record of no kind used an id all the same";
+    EXPECT_EQ(made->GetObjectDataPtr(), m_Project->FindObjectTemplate(CameraTemplate));
+    EXPECT_EQ(level->FindOrCreateObject(CameraTemplate, layer), made) << "found in the pending list";
+    EXPECT_NE(level->GetActiveCamera(), made) << "the file's camera came first";
+}
+
+TEST_F(LevelSceneTest, AFadedRestoreFadesToBlackRestoresAndFadesBack)
+{
+    m_Project->Start();
+    ZUtil::TimeStep const ts(1, Frame, Frame);
+    m_Engine.Update(ts); // the fade task joins the task list
+    auto level = Load(Scene());
+    level->OnUpdate(ts); // the snapshot of the fresh level
+    auto camera = level->GetActiveCamera();
+    camera->SetPosition(b2Vec2(1.0f, 2.0f));
+
+    level->RequestRestoreState(true, true);
+    EXPECT_TRUE(level->IsRestorePending());
+    level->OnUpdate(ts);
+    EXPECT_EQ(camera->GetPosition(), b2Vec2(1.0f, 2.0f)) << "not before the screen is black";
+    for (int frame = 0; frame < 40; ++frame) {
+        m_Engine.Update(ts); // the fade task
+
+    }
+    EXPECT_TRUE(level->IsRestorePending());
+    level->OnUpdate(ts);
+    EXPECT_FALSE(level->IsRestorePending());
+    EXPECT_EQ(camera->GetPosition(), b2Vec2(300.0f, 240.0f));
+}
+
+TEST_F(LevelSceneTest, TileSetsDrawByDepthAndBlendWithTheirLayersAlpha)
+{
+    LevelRecord record = Scene();
+    auto under = AssetWriter::MakeTileSet(1, 1, {TileQuad{0, 0, 600, 480}});
+    under.depth = 1;
+    auto over = AssetWriter::MakeTileSet(1, 0, {TileQuad{0, 0, 150, 480}});
+    over.depth = 2;
+    record.backdrop.tileSets = {over, under}; // stream order is not drawing order
+    auto level = Load(record);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(5, 5), Red) << "depth 2 over depth 1";
+    EXPECT_EQ(PixelAt(30, 5), Blue);
+
+    level->FindLayer(1)->SetAlpha(0.5f);
+    Draw(*level);
+    Pixel const half = PixelAt(30, 5);
+    EXPECT_NEAR(half.b, 128, 2) << "blended at half strength over the clear screen";
+    EXPECT_EQ(half.r, 0);
+}
