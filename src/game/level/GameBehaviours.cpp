@@ -1,6 +1,20 @@
 #include "game/level/BehaviourRegistry.h"
 
 #include "game/ui/InputHelper.h"
+#include "game/behaviours/goals/CheckpointBehaviour.h"
+#include "game/behaviours/goals/LevelEndBehaviour.h"
+#include "game/behaviours/goals/LevelWarpBehaviour.h"
+#include "game/behaviours/orbits/OrbitBehaviour.h"
+#include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
+#include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerBehaviour.h"
+#include "game/behaviours/surfaces/DeadlyBehaviour.h"
+#include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
+#include "game/behaviours/surfaces/ForceAreaBehaviour.h"
+#include "game/behaviours/surfaces/PlatformBehaviour.h"
+#include "game/behaviours/surfaces/SpringBehaviour.h"
+#include "game/behaviours/surfaces/TrampolineBehaviour.h"
 #include "game/behaviours/camera/BackgroundBehaviour.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
@@ -18,6 +32,11 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 #include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/enemies/BulletSource.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 #include "game/behaviours/collectables/BreakableBehaviour.h"
@@ -45,6 +64,20 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
+    registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");
+    registry.Register<AlternatorTouchBlockBehaviour>("AlternatorTouchBlockBehaviour");
+    registry.Register<CheckpointBehaviour>("CheckpointBehaviour");
+    registry.Register<LevelEndBehaviour>("LevelEndBehaviour");
+    registry.Register<LevelWarpBehaviour>("LevelWarpBehaviour");
+    registry.Register<OrbitBehaviour>("OrbitBehaviour");
+    registry.Register<OrbitingObjectBehaviour>("OrbitingObjectBehaviour");
+    registry.Register<WreckingBallControllerBehaviour>("WreckingBallControllerBehaviour");
+    registry.Register<ForceAreaBehaviour>("ForceAreaBehaviour");
+    registry.Register<PlatformBehaviour>("PlatformBehaviour");
+    registry.Register<SpringBehaviour>("SpringBehaviour");
+    registry.Register<TrampolineBehaviour>("TrampolineBehaviour");
     registry.Register<AlternatorBlockBehaviour>("AlternatorBlockBehaviour");
     registry.Register<AlternatorSwitchBehaviour>("AlternatorSwitchBehaviour");
     registry.Register<AlternatorTimerSwitchBehaviour>("AlternatorTimerSwitchBehaviour");
@@ -78,6 +111,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
+    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
     registry.Register<RotatingBehaviour>("RotatingBehaviour");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
     registry.Register<SeesawBehaviour>("SeesawBehaviour");
