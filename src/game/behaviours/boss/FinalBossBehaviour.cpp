@@ -276,7 +276,8 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
     }
     std::vector<std::shared_ptr<Object>> objects;
     FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
-    for (int made = 0; made + static_cast<int>(objects.size()) < poolSize; ++made) {
+    int const found = static_cast<int>(objects.size());
+    for (int made = 0; made + found < poolSize; ++made) {
         if (auto object = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner.GetLayer()))) {
             object->Start();
             objects.push_back(object);
@@ -351,7 +352,9 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
 {
     std::shared_ptr<Actor> owner = GetOwner();
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
-    if (!owner || !camera) {
+    // A paused boss waits for its trigger: its body's pre-step still comes,
+    // but the fight has not begun.
+    if (!owner || !camera || owner->IsPaused()) {
         return;
     }
     std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock();
