@@ -167,6 +167,30 @@ TEST_F(FinalBossFightTest, ASnapshotMidWaveRestoresTheFightTheSpawnablesAndTheMa
     }
 }
 
+TEST_F(FinalBossFightTest, ASnapshotDuringTheCameraHandOverResumesTheGlide)
+{
+    SetUpFight();
+    ASSERT_TRUE(WalkToFight(0));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Travel; }, 120));
+    Run(10);
+    Level().TakeSnapshot();
+    float const blend = boss->GetCameraBlend();
+    ASSERT_GT(blend, 0.0f);
+    b2Vec2 const camera0 = camera->GetPosition();
+    Run(90);
+    Level().RestoreSnapshot();
+    Run(0);
+    EXPECT_EQ(boss->GetState(), Boss::Travel);
+    EXPECT_FLOAT_EQ(boss->GetCameraBlend(), blend);
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, camera0.x);
+    EXPECT_EQ(boss->GetAreaIndex(), 1);
+    for (auto const& beetle : boss->GetEnemies(Boss::Beetles)) {
+        EXPECT_FALSE(beetle->IsSpawned());
+    }
+    ASSERT_TRUE(WalkToFight(1)) << "the fight goes on from the restored hand-over";
+}
+
 TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheDeathClockConsistent)
 {
     SetUpFight({{"areaOffsets", "600"}});
