@@ -1,6 +1,7 @@
 #include "game/behaviours/boss/BossScene.h"
 
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/orbits/OrbitBehaviour.h"
 
 #include <set>
 
@@ -90,6 +91,35 @@ TEST_F(FinalBossWavesTest, KindsWithoutATemplateAreNeverChosenAndNeverCountAsInP
     std::vector<int> const kinds = WatchSpawnWaves(3);
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds[0], Boss::Turtles) << "the first wave's only kind with objects";
+}
+
+TEST_F(FinalBossWavesTest, SpawnedEnemiesComeBackAliveAtTheirOffsetsOnTheirPathsAndOrbits)
+{
+    SetUpFight();
+    b2Vec2 const base(600.0f, 160.0f);
+    auto const& bats = boss->GetEnemies(Boss::Bats);
+    auto const& birds = boss->GetEnemies(Boss::Birds);
+    for (auto const& bat : bats) {
+        EXPECT_FALSE(bat->IsSpawned());
+        EXPECT_FALSE(bat->GetObject()->IsVisible()) << "parked hidden";
+    }
+    // Entry 0 of 2 sits at t = -1/3.
+    EXPECT_NEAR(bats[0]->GetOffset().x, 112.0f * (-1.0f / 3.0f) - 30.0f, 1e-3f);
+    EXPECT_NEAR(bats[0]->GetOffset().y, 160.0f * (-1.0f / 3.0f) - 30.0f, 1e-3f);
+    bats[0]->Spawn(base);
+    birds[1]->Spawn(base);
+    EXPECT_TRUE(bats[0]->IsSpawned());
+    EXPECT_TRUE(bats[0]->GetObject()->IsVisible());
+    auto orbit = Behaviour<App::OrbitBehaviour>(bats[0]->GetObject());
+    b2Vec2 const spawnAt = bats[0]->GetSpawnPosition(base);
+    EXPECT_NEAR(orbit->GetCentre().x, spawnAt.x, 1e-3f);
+    EXPECT_NEAR(orbit->GetCentre().y, spawnAt.y + 40.0f, 1e-3f) << "the orbit's centre is raised by its radius";
+    EXPECT_NEAR(birds[1]->GetObject()->GetPosition().x, base.x - 16.0f, 1.0f) << "the middle bird at t = 0";
+
+    // A kill parks it again.
+    bats[0]->Kill();
+    EXPECT_FALSE(bats[0]->IsSpawned());
+    EXPECT_FALSE(bats[0]->GetObject()->IsVisible());
 }
 
 TEST_F(FinalBossWavesTest, SpikeBlocksVanishTwoAndAHalfSecondsAfterTheyAppear)
