@@ -116,6 +116,27 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     EXPECT_EQ(boss->GetHead().GetActor()->GetCurrentAnimation()->GetAnimationName(), "trolling2");
 }
 
+TEST_F(FinalBossFightTest, TheHeadWincesAtAHitAndGoesBackToItsDefaultASecondLater)
+{
+    SetUpFight();
+    auto head = boss->GetHead().GetActor();
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(WalkToFight(0));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 120));
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "hurt");
+    EXPECT_NEAR(head->GetPosition().x, bossActor->GetPosition().x - 5.0f, 0.5f);
+    Run(50);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "hurt");
+    Run(15);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "idle");
+    // A taunt plays once and the head goes back to its default.
+    boss->GetHead().PlayTrolling(0);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "trolling1");
+    Run(70);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "idle");
+}
+
 TEST_F(FinalBossFightTest, ATouchFromTheSideBouncesTheHeroWithoutHurtingTheBoss)
 {
     SetUpFight();
