@@ -35,6 +35,7 @@
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
@@ -96,6 +97,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<EndlessController>("EndlessController");
     registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
     registry.Register<DiagonalBehaviour>("DiagonalBehaviour");

@@ -3,6 +3,7 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
+#include "game/physics/BasePhysicsBehaviour.h"
 
 #include "engine/util/Log.h"
 
@@ -58,6 +59,28 @@ inline void LogBadProperty(IObject const& owner, IBehaviour const& behaviour, st
 {
     ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ", property \"" +
                property + "\": " + problem);
+}
+
+// One line for a behaviour that lacks a partner it needs and stays inert.
+inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::string const& missing)
+{
+    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ": no " + missing +
+               ", it stays inert");
+}
+
+// The owner's first physics behaviour, started, with the listener hearing its
+// body; empty (and said once) when the owner has none.
+inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
+                                                             PhysicsObjectEventListener* listener)
+{
+    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(owner);
+    if (!physics) {
+        LogInert(owner, behaviour, "physics behaviour");
+        return nullptr;
+    }
+    physics->Start();
+    physics->AddListener(listener);
+    return physics;
 }
 
 } // namespace App

@@ -38,14 +38,12 @@ void EnemyJumperBehaviour::OnStart()
     if (!owner) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(*owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
     if (!physics) {
         return;
     }
     Properties const& properties = GetProperties();
     m_Target = m_Level->FindObjectByDataId<IObject>(properties.GetUInt64("followClass", 0));
-    physics->Start();
-    physics->AddListener(this);
     m_PhysicsBehaviour = physics;
     if (b2Body* body = physics->GetBody()) {
         body->SetSleepingAllowed(false);

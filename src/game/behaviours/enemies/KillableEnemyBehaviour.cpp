@@ -41,14 +41,10 @@ void KillableEnemyBehaviour::OnStart()
     if (!owner) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(*owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
     if (!physics) {
-        ZUtil::Log("Object " + std::to_string(owner->GetId()) +
-                   ", KillableEnemyBehaviour: no physics behaviour, the enemy stays inert");
         return;
     }
-    physics->Start();
-    physics->AddListener(this);
     m_PhysicsBehaviour = physics;
     m_VulnerableTop = physics->GetBounds().top;
 

@@ -443,6 +443,11 @@ void RuxPlayerBehaviour::OnPostStep(ZUtil::TimeStep const& step)
     if (!m_DeathPending) {
         return;
     }
+    if (m_Dead || m_Won || m_Warping) {
+        // A hero already dying, leaving or warping dies no second time.
+        m_DeathPending = false;
+        return;
+    }
     std::shared_ptr<Actor> actor = GetOwner();
     if (!actor) {
         return;

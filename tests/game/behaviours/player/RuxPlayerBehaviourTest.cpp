@@ -2,6 +2,8 @@
 
 #include "engine/util/SaveState.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
+#include "engine/util/SaveKeys.h"
+#include "game/level/AnimationInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -341,4 +343,154 @@ TEST(LaunchSpeed, ClimbsTheHeightOrReportsNoSolution)
             EXPECT_STREQ(e.what(), "no solution");
         }
     }
+}
+
+TEST_F(HeroTest, TheFirstUpdateAtALowPhysicsRateRaisesTheJumpOnce)
+{
+    struct Case {
+        float stepsPerSecond;
+        float height;
+    };
+    for (Case const c : {Case{45.0f, 84.0f}, Case{30.0f, 84.0f}, Case{60.0f, 80.0f}}) {
+        auto& player = Hero(b2Vec2(100.0f, 900.0f));
+        ZUtil::TimeStep const step(1, 1.0f / c.stepsPerSecond, 1.0f / c.stepsPerSecond);
+        player.Update(step);
+        player.Update(step);
+        EXPECT_FLOAT_EQ(player.GetJumpHeight(), c.height) << c.stepsPerSecond;
+    }
+}
+
+TEST_F(HeroTest, WithInputDisabledItBrakesToAStopYetKeepsBouncing)
+{
+    DropHero();
+    Press("rght");
+    Run(30);
+    hero->SetInputDisabled(true);
+    Run(15);
+    EXPECT_EQ(HeroVelocity().x, 0.0f);
+    EXPECT_GT(NextLaunch(), 270.0f);
+}
+
+TEST_F(HeroTest, ThePotionHalvesTheTopSpeedAndBringsAFasterHeroDownToIt)
+{
+    DropHero();
+    Press("rght");
+    Run(30);
+    ASSERT_NEAR(HeroVelocity().x, 150.0f, 0.01f);
+    hero->ApplyUntoboPotion();
+    Run(1);
+    EXPECT_NEAR(HeroVelocity().x, 150.0f - 1000.0f / 60.0f, 0.5f) << "slowed at the stop rate";
+    Run(10);
+    EXPECT_NEAR(HeroVelocity().x, 75.0f, 0.01f);
+}
+
+TEST_F(HeroTest, ACeilingEndsTheLift)
+{
+    Place(App::ObjectType::Actor, EnemyClass, FxTests::Box(150.0f, 300.0f, 350.0f, 320.0f),
+          {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"staticPosition", "1"}}}});
+    DropHero();
+    hero->BeginForcedSpeed(200.0f, 2000.0f);
+    hero->BeginForcedSpeed(10.0f, 1.0f); // a lift in force keeps its target and rate
+    Run(10);
+    // At the target gravity acts for a step, the lift then restores it.
+    EXPECT_NEAR(HeroVelocity().y, 200.0f, 4.5f);
+    ASSERT_TRUE(RunUntil([&] { return !hero->HasForcedSpeed(); }, 120));
+    EXPECT_LT(heroActor->GetPosition().y, 300.0f);
+}
+
+TEST_F(HeroTest, AWarpHidesTheHudAndFliesTheHeroOutOnce)
+{
+    AddHud();
+    DropHero();
+    NextLaunch();
+    b2Vec2 const at = heroActor->GetPosition();
+    hero->EnterLevelWarp(42);
+    EXPECT_TRUE(hero->IsWarping());
+    EXPECT_FALSE(hudLayer->IsVisible());
+    EXPECT_FALSE(HeroBody()->IsEnabled());
+    Run(30);
+    float const risen = heroActor->GetPosition().y - at.y;
+    EXPECT_GT(risen, 300.0f);
+    hero->EnterLevelWarp(43); // a second warp while warping changes nothing
+    Run(1);
+    EXPECT_GT(heroActor->GetPosition().y - at.y, risen);
+}
+
+TEST_F(HeroTest, ATouchLeftOrRightOfTheCameraSteersExceptInTheTopBand)
+{
+    DropHero();
+    // 960 by 640 pixels show 480 by 320 units around the camera at (240, 160).
+    m_Engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    Run(20);
+    EXPECT_GT(HeroVelocity().x, 100.0f);
+    m_Engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+    m_Engine.PointerPressed(2, 60.0f, 320.0f, 0.0f);
+    Run(40);
+    EXPECT_NEAR(HeroVelocity().x, -150.0f, 0.01f);
+    m_Engine.PointerReleased(2, 60.0f, 320.0f, 0.0f);
+    // The top 64 units are for buttons (the engine takes pixels from the top edge).
+    m_Engine.PointerPressed(3, 900.0f, 10.0f, 0.0f);
+    Run(20);
+    EXPECT_EQ(HeroVelocity().x, 0.0f);
+}
+
+namespace {
+
+// The hero's animation set with the five clips the hero plays, ten frames each.
+void SaveHeroClips(std::string const& bundle)
+{
+    AssetWriter::AnimationSetRecord set;
+    std::uint64_t id = 1;
+    for (char const* name : {"jump", "magnet", "kovethStanding", "kovethWalking", "deathjump"}) {
+        AssetWriter::AnimationClipRecord clip;
+        clip.id = id++;
+        clip.name = name;
+        clip.frames.assign(10, AssetWriter::FullFrame(-1, 1));
+        set.clips.push_back(clip);
+    }
+    AssetWriter::SaveAnimationSet(bundle, HeroClass, set);
+}
+
+// Where the clip stands, as its saved state gives it.
+float TimeOf(App::AnimationInstance const& instance)
+{
+    App::SaveState store;
+    App::SaveStateScope scope(&store, App::SaveState::RootScope);
+    instance.SaveState(scope);
+    return scope.Get<float>(ZUtil::Keys::time);
+}
+
+} // namespace
+
+TEST_F(HeroTest, TheJumpPoseFollowsTheVerticalSpeedAndEachStateShowsItsClip)
+{
+    auto Showing = [&] { return heroActor->GetCurrentAnimation()->GetAnimationName(); };
+    SaveHeroClips(BundlePath());
+    DropHero();
+    auto jump = heroActor->GetAnimationInstance("jump", "jump");
+    ASSERT_NE(jump, nullptr);
+    ASSERT_GT(jump->GetEndTime(), 0.0f);
+    EXPECT_EQ(heroActor->GetCurrentAnimation(), jump);
+    NextLaunch();
+    Run(1);
+    EXPECT_EQ(TimeOf(*jump), 0.0f) << "rising at more than half the launch speed: the first frame";
+    RunUntil([&] { return HeroVelocity().y <= 0.0f; });
+    EXPECT_NEAR(TimeOf(*jump), jump->GetEndTime() / 2.0f, jump->GetEndTime() * 0.05f) << "at the top: halfway";
+    RunUntil([&] { return HeroVelocity().y < -150.0f; });
+    Run(1);
+    EXPECT_FLOAT_EQ(TimeOf(*jump), jump->GetEndTime());
+
+    hero->NotifyMagnet(); // a magnet tells the hero in every step it touches it
+    Level().GetCollisionWorld()->Step(ZUtil::TimeStep(1, 1.0f / 120.0f, 1.0f / 120.0f));
+    EXPECT_EQ(Showing(), "magnet");
+    hero->ApplyUntoboPotion();
+    Run(1);
+    EXPECT_EQ(Showing(), "kovethStanding");
+    EXPECT_FLOAT_EQ(heroActor->GetScale().y, 3.0f);
+    Press("rght");
+    Run(1);
+    EXPECT_EQ(Showing(), "kovethWalking");
+    hero->OnHitByEnemy();
+    Run(1);
+    EXPECT_EQ(Showing(), "deathjump");
 }
