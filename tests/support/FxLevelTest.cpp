@@ -46,7 +46,7 @@ FxLevelTest::FxLevelTest(float screenWidth, float screenHeight)
     std::filesystem::create_directory_symlink(VeraFolder, m_Bundle.Path() / "Media/Font");
     TestSupport::ResetGameEntries();
     ZEngine::Engine::SetInstance(&m_Engine);
-    m_Engine.Init(false, "", BundlePath(), "", screenWidth, screenHeight);
+    m_Engine.Init(false, "", BundlePath(), m_Documents.Path().string(), screenWidth, screenHeight);
     m_Level = std::make_unique<TestSupport::LevelFixture>();
     App::RegisterGameBehaviours(m_Level->Registry());
     Level().SetSize(b2Vec2(4000.0f, 2000.0f));
@@ -55,8 +55,22 @@ FxLevelTest::FxLevelTest(float screenWidth, float screenHeight)
 FxLevelTest::~FxLevelTest()
 {
     m_Level.reset();
+    m_Project.reset();
     m_Engine.Shutdown();
     ZEngine::Engine::SetInstance(nullptr);
+}
+
+App::Project& FxLevelTest::UseProject(AssetWriter::ProjectFile const& file)
+{
+    AssetWriter::StreamWriter stream;
+    AssetWriter::WriteProject(stream, file);
+    stream.SaveGzip(m_Bundle.File("Media/project.pgame"));
+    m_Level.reset();
+    m_Project = std::make_unique<App::Project>(&m_GameMutex, "Media/project.pgame");
+    m_Level = std::make_unique<TestSupport::LevelFixture>(m_Project.get());
+    App::RegisterGameBehaviours(m_Level->Registry());
+    Level().SetSize(b2Vec2(4000.0f, 2000.0f));
+    return *m_Project;
 }
 
 std::shared_ptr<App::Camera> FxLevelTest::SpawnCamera(b2Vec2 const& centre,

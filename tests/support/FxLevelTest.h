@@ -2,10 +2,12 @@
 
 #include "assetwriter/LevelLayerWriter.h"
 #include "assetwriter/ObjectRecordWriter.h"
+#include "assetwriter/ProjectWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 #include "game/objects/Camera.h"
 #include "support/GLTest.h"
 #include "support/LevelFixture.h"
@@ -15,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,9 +64,16 @@ protected:
     // update phases and the late update over the tick list; then the engine
     // rolls its inputs. `steps` 0 is a paused frame.
     void Frame(int steps = 1, float stepTime = FrameTime);
+    // Writes the project as "Media/project.pgame", opens it and replaces the
+    // level with an empty one that makes objects from its templates. Call it
+    // before anything is placed in the level.
+    App::Project& UseProject(AssetWriter::ProjectFile const& file);
 
     TestSupport::TempDir m_Bundle;
+    TestSupport::TempDir m_Documents;
     ZEngine::Engine m_Engine;
+    std::recursive_mutex m_GameMutex;
+    std::unique_ptr<App::Project> m_Project;
     std::unique_ptr<TestSupport::LevelFixture> m_Level;
 };
 

@@ -33,13 +33,13 @@ std::shared_ptr<App::BehaviourData const> MakeBehaviourData(AssetWriter::Behavio
     return std::make_shared<App::BehaviourData const>(reader);
 }
 
-LevelFixture::LevelFixture()
+LevelFixture::LevelFixture(App::Project* project)
 {
     if (ZEngine::Engine::GetInstance() == nullptr) {
         m_OwnEngine = std::make_unique<ZEngine::Engine>();
         ZEngine::Engine::SetInstance(m_OwnEngine.get());
     }
-    m_Level = std::make_unique<App::LevelTask>(nullptr, nullptr, m_Registry);
+    m_Level = std::make_unique<App::LevelTask>(nullptr, project, m_Registry);
     m_Layer = m_Level->CreateLayer();
 }
 

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace App {
+class Project;
+}
+
 namespace TestSupport {
 
 // An object record as the level and project readers see it, read back from
@@ -24,7 +28,8 @@ std::shared_ptr<App::BehaviourData const> MakeBehaviourData(AssetWriter::Behavio
 // publishes an engine of its own unless a test has published one already.
 class LevelFixture {
 public:
-    LevelFixture();
+    // A level that draws object templates from the project, when one is given.
+    explicit LevelFixture(App::Project* project = nullptr);
     ~LevelFixture();
     LevelFixture(LevelFixture const&) = delete;
     LevelFixture& operator=(LevelFixture const&) = delete;

@@ -38,6 +38,9 @@
 #include "game/behaviours/level/EndlessController.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/boss/BossActivateBehaviour.h"
+#include "game/behaviours/boss/FinalBossBehaviour.h"
+#include "game/behaviours/boss/FinalBossBulletBehaviour.h"
+#include "game/behaviours/enemies/EnemyBulletBehaviour.h"
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 #include "game/behaviours/collectables/BreakableBehaviour.h"
 #include "game/behaviours/collectables/CoinGroupBehaviour.h"
@@ -63,6 +66,9 @@ namespace App {
 // Each class lands with its registration.
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
+    registry.Register<EnemyBulletBehaviour>("EnemyBulletBehaviour");
+    registry.Register<FinalBossBehaviour>("FinalBossBehaviour");
+    registry.Register<FinalBossBulletBehaviour>("FinalBossBulletBehaviour");
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
     registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");

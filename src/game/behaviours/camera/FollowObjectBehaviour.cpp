@@ -42,6 +42,15 @@ b2Vec2 FollowObjectBehaviour::FollowedPoint(IObject const& owner, IObject const&
     return b2Vec2(m_FollowX ? followed.x : own.x, m_FollowY ? followed.y : own.y);
 }
 
+void FollowObjectBehaviour::SetDeadZone(b2Vec2 const& deadZone)
+{
+    b2Vec2 const centre = 0.5f * (m_BoxLower + m_BoxUpper);
+    m_DeadZone = deadZone;
+    if (auto camera = std::dynamic_pointer_cast<Camera>(GetOwner())) {
+        CentreDeadZone(centre, camera->GetViewSize());
+    }
+}
+
 void FollowObjectBehaviour::CentreDeadZone(b2Vec2 const& centre, b2Vec2 const& viewSize)
 {
     b2Vec2 const half(m_DeadZone.x * viewSize.x / 2.0f, m_DeadZone.y * viewSize.y / 2.0f);

@@ -27,6 +27,9 @@ public:
 
     void SetTarget(std::shared_ptr<IObject> const& target) { m_Target = target; }
     void SetOffset(b2Vec2 const& offset) { m_Offset = offset; }
+    // The dead zone in fractions of the view size; the box shrinks or grows
+    // about its centre at once.
+    void SetDeadZone(b2Vec2 const& deadZone);
 
 private:
     // The target's position on the followed axes, the owner's own on the others.

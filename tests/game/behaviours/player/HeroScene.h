@@ -40,7 +40,15 @@ inline constexpr float HeroHalf = 8.0f;
 // two physics steps of 1/120 s per 1/60 s frame.
 class HeroScene : public FxTests::FxLevelTest {
 protected:
-    HeroScene()
+    HeroScene() { SetUpScene(); }
+    // A scene whose level makes objects from the project's templates.
+    explicit HeroScene(AssetWriter::ProjectFile const& project)
+    {
+        UseProject(project);
+        SetUpScene();
+    }
+
+    void SetUpScene()
     {
         for (std::uint64_t id : {HeroClass, EnemyClass, BulletClass, ScreenClass, CrateClass}) {
             AssetWriter::SaveAnimationSet(BundlePath(), id, AssetWriter::AnimationSetRecord{});

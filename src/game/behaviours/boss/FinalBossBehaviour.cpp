@@ -1,0 +1,795 @@
+#include "game/behaviours/boss/FinalBossBehaviour.h"
+
+#include "game/behaviours/camera/FollowObjectBehaviour.h"
+#include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/enemies/IBullet.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/fx/ParticleEffect.h"
+#include "game/level/LevelTask.h"
+#include "game/level/Project.h"
+#include "game/objects/Camera.h"
+#include "game/physics/BasePhysicsBehaviour.h"
+#include "game/physics/CollisionWorld.h"
+#include "game/ui/HUDController.h"
+
+#include "engine/util/Angle.h"
+#include "engine/util/MathUtil.h"
+#include "engine/util/Properties.h"
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
+#include "engine/util/StringConversion.h"
+#include "engine/util/TimeStep.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <type_traits>
+
+namespace App {
+
+namespace Keys = ZUtil::Keys;
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+constexpr float HitReady = 2.0f;
+constexpr float MaxHoverSpeed = 220.0f;
+constexpr float DeathSoundPeriod = 0.4f;
+constexpr float DeathSoundEnd = 2.4f;
+constexpr float DeathLength = 3.0f;
+constexpr unsigned int AreaBit = 4;
+constexpr std::size_t MarkerCount = 3;
+
+constexpr std::uint32_t Plain(char const* chars) { return ZUtil::FourCC(chars).GetValue(); }
+
+// What the spawnable lists are made from, in the order the boss walks them.
+struct Kind {
+    char const* key;
+    int count;
+};
+constexpr std::array<Kind, 9> Kinds{{{"beetleClass", 3},
+                                     {"jumperClass", 3},
+                                     {"greenJumperClass", 1},
+                                     {"turtleClass", 2},
+                                     {"fishClass", 2},
+                                     {"batClass", 2},
+                                     {"birdClass", 3},
+                                     {"spiderClass", 3},
+                                     {"spikeBlockClass", 3}}};
+constexpr int SpikeBlockList = FinalBossBehaviour::EnemyKindCount;
+
+// Entry i of n spread evenly over the open interval (-1, 1).
+float Spread(std::size_t i, std::size_t n)
+{
+    return 2.0f * static_cast<float>(i + 1) / static_cast<float>(n + 1) - 1.0f;
+}
+
+b2Vec2 SpawnOffset(int list, float t)
+{
+    switch (list) {
+    case FinalBossBehaviour::Beetles:
+        return b2Vec2(224.0f * t, -64.0f);
+    case FinalBossBehaviour::Jumpers:
+    case FinalBossBehaviour::GreenJumpers:
+        return b2Vec2(224.0f * t, -32.0f);
+    case FinalBossBehaviour::Turtles:
+        return b2Vec2(392.0f * t, -64.0f);
+    case FinalBossBehaviour::Fish:
+        return b2Vec2(224.0f * t, -160.0f * t);
+    case FinalBossBehaviour::Bats:
+        return b2Vec2(112.0f * t - 30.0f, 160.0f * t - 30.0f);
+    case FinalBossBehaviour::Birds:
+        return b2Vec2(112.0f * t - 16.0f, 120.0f * t);
+    case FinalBossBehaviour::Spiders:
+        return b2Vec2(168.0f * t - 20.0f, -120.0f * t);
+    default:
+        return b2Vec2(224.0f * t, 104.0f);
+    }
+}
+
+// Splits at every ',', ';' and blank: each separator ends an item, so two in
+// a row give an empty item. False when an item does not convert.
+template <typename T>
+bool ParseList(std::string const& text, std::vector<T>& out)
+{
+    out.clear();
+    std::string item;
+    auto take = [&]() {
+        T value{};
+        if (!ZUtil::FromString<T>(item, value)) {
+            return false;
+        }
+        if constexpr (std::is_same_v<T, float>) {
+            if (!std::isfinite(value)) {
+                return false;
+            }
+        }
+        out.push_back(value);
+        item.clear();
+        return true;
+    };
+    for (char const c : text) {
+        if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!take()) {
+                return false;
+            }
+        } else {
+            item.push_back(c);
+        }
+    }
+    return take();
+}
+
+b2Vec2 Ease(b2Vec2 const& toward, b2Vec2 const& value, float k) { return k * toward + (1.0f - k) * value; }
+
+std::shared_ptr<FollowObjectBehaviour> CameraFollow(Camera const& camera)
+{
+    return FindFirstBehaviour<FollowObjectBehaviour>(camera);
+}
+
+} // namespace
+
+FinalBossBehaviour::FinalBossBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
+                                       LevelTask* level)
+    : Behaviour<Actor>(id, data),
+      m_Level(level),
+      m_Head(level, this),
+      m_LeftArm(level, this, true),
+      m_RightArm(level, this, false)
+{
+    for (int list = 0; list < EnemyKindCount; ++list) {
+        for (int i = 0; i < Kinds[static_cast<std::size_t>(list)].count; ++i) {
+            m_Enemies[static_cast<std::size_t>(list)].push_back(std::make_unique<FinalBossBehaviourEnemy>(level, this));
+            m_AllSlots.push_back(m_Enemies[static_cast<std::size_t>(list)].back().get());
+        }
+    }
+    for (int i = 0; i < Kinds[SpikeBlockList].count; ++i) {
+        m_SpikeBlocks.push_back(std::make_unique<FinalBossBehaviourObstacle>(level, this));
+        m_AllSlots.push_back(m_SpikeBlocks.back().get());
+    }
+}
+
+FinalBossBehaviour::~FinalBossBehaviour() = default;
+
+// --- Start ---
+
+void FinalBossBehaviour::OnStart()
+{
+    std::shared_ptr<Actor> owner = GetOwner();
+    if (!owner) {
+        return;
+    }
+    std::shared_ptr<BasePhysicsBehaviour> physics = FindPhysicsBehaviour(*owner);
+    std::shared_ptr<RuxPlayerBehaviour> player = m_Level->FindBehaviour<RuxPlayerBehaviour>();
+    std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
+    if (!physics || !player || !camera) {
+        return;
+    }
+    // The area lists are read before anything is made, so that a boss whose
+    // lists are unusable stays out of the level's way altogether.
+    if (!ReadAreas(*owner)) {
+        m_Inert = true;
+        return;
+    }
+    physics->Start();
+    player->Start();
+    physics->AddListener(this);
+    m_Physics = physics;
+    m_Player = player;
+
+    m_AlternationTargets = CollectAlternationTargets(*m_Level);
+    if (std::shared_ptr<HUDController> hud = m_Level->FindBehaviour<HUDController>()) {
+        hud->Start();
+        hud->HideLeftAndTopAnchors();
+    }
+    m_Head.Setup();
+    m_LeftArm.Setup();
+    m_RightArm.Setup();
+    FillBulletPool(*owner);
+
+    m_PositionTime = 0.1f;
+    m_ParameterTime = 1.0f;
+    float const halfWidth = owner->GetHalfSize().x;
+    m_ArenaHalfExtent.Set(224.0f, 160.0f);
+    m_ApproachPeriods.Set(7.0f, 12.0f);
+    m_ApproachAmplitudes.Set(10.0f, -80.0f);
+    m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
+    m_FightPeriods.Set(7.0f, 12.0f);
+    m_FightAmplitudes.Set(10.0f, -10.0f);
+    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + 32.0f, 0.0f);
+    m_PrespawnTime = 0.2f;
+    m_SpawnTime = 2.7f;
+    m_WavePeriod = 4.0f;
+
+    BindSpawnables();
+    MakeEffects(*owner);
+
+    m_State = Waiting;
+    m_Clock = 0.0f;
+    m_Periods = m_ApproachPeriods;
+    m_Amplitudes = m_ApproachAmplitudes;
+    m_Offset = m_ApproachOffset;
+    m_Position = owner->GetPosition();
+    m_Target = m_Position;
+    std::shared_ptr<Actor> playerActor = player->GetActor();
+    m_PlayerStartX = playerActor ? playerActor->GetPosition().x : 0.0f;
+    m_CameraTarget.SetZero();
+    m_CameraBlend = 0.0f;
+    m_AreaLimitX = m_AreaOffsets.front();
+    m_WaveCount = 0;
+    m_AreaIndex = 0;
+    m_WaveTimer = 0.0f;
+    m_HitTimer = 0.0f;
+    m_ShootingWave = true;
+}
+
+bool FinalBossBehaviour::ReadAreas(Actor const& owner)
+{
+    Properties const& properties = GetProperties();
+    std::vector<int> shootOnly;
+    std::vector<int> fishOnly;
+    struct List {
+        char const* key;
+        bool parsed;
+        std::size_t size;
+    };
+    std::array<List, 5> const lists{{
+        {"areaOffsets", ParseList(properties.GetString("areaOffsets", ""), m_AreaOffsets), m_AreaOffsets.size()},
+        {"areaShootOnly", ParseList(properties.GetString("areaShootOnly", ""), shootOnly), shootOnly.size()},
+        {"areaFishOnly", ParseList(properties.GetString("areaFishOnly", ""), fishOnly), fishOnly.size()},
+        {"areaStartExtraAlternate",
+         ParseList(properties.GetString("areaStartExtraAlternate", ""), m_AreaStartExtraAlternate),
+         m_AreaStartExtraAlternate.size()},
+        {"areaEndExtraAlternate", ParseList(properties.GetString("areaEndExtraAlternate", ""), m_AreaEndExtraAlternate),
+         m_AreaEndExtraAlternate.size()},
+    }};
+    for (List const& list : lists) {
+        if (!list.parsed) {
+            LogDataFix(*this, &owner, list.key, "missing, or an item is no number; the boss stays inert");
+            return false;
+        }
+        if (list.size < m_AreaOffsets.size()) {
+            LogDataFix(*this, &owner, list.key, "fewer items than \"areaOffsets\"; the boss stays inert");
+            return false;
+        }
+    }
+    m_AreaShootOnly.clear();
+    m_AreaFishOnly.clear();
+    for (int const value : shootOnly) {
+        m_AreaShootOnly.push_back(value != 0);
+    }
+    for (int const value : fishOnly) {
+        m_AreaFishOnly.push_back(value != 0);
+    }
+    return true;
+}
+
+void FinalBossBehaviour::FillBulletPool(Actor const& owner)
+{
+    Properties const& properties = GetProperties();
+    std::uint64_t const bulletClass = properties.GetUInt64("bulletClass", 0);
+    int const poolSize = properties.GetInt("bulletPoolSize", 10);
+    if (bulletClass == 0) {
+        return;
+    }
+    std::vector<std::shared_ptr<Object>> objects;
+    FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
+    int const found = static_cast<int>(objects.size());
+    for (int made = 0; made + found < poolSize; ++made) {
+        if (auto object = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner.GetLayer()))) {
+            object->Start();
+            objects.push_back(object);
+        }
+    }
+    for (auto const& object : objects) {
+        if (std::shared_ptr<IBullet> bullet = FindFirstBehaviour<IBullet>(*object)) {
+            m_Bullets.push_back(bullet);
+        }
+    }
+}
+
+void FinalBossBehaviour::BindSpawnables()
+{
+    Properties const& properties = GetProperties();
+    std::uint64_t const spawnEffect = properties.GetUInt64("spawnEffect", 0);
+    for (int list = 0; list <= SpikeBlockList; ++list) {
+        std::uint64_t const templateId = properties.GetUInt64(Kinds[static_cast<std::size_t>(list)].key, 0);
+        std::size_t const n = ListSize(list);
+        for (std::size_t i = 0; i < n; ++i) {
+            b2Vec2 const offset = SpawnOffset(list, Spread(i, n));
+            if (list == SpikeBlockList) {
+                m_SpikeBlocks[i]->Bind(offset, templateId, spawnEffect);
+            } else {
+                m_Enemies[static_cast<std::size_t>(list)][i]->Bind(offset, templateId, spawnEffect);
+            }
+        }
+    }
+    for (auto const& bird : m_Enemies[Birds]) {
+        bird->SetPath(b2Vec2(1.0f, 0.0f), -40.0f, 40.0f, 50.0f);
+    }
+    for (auto const& spider : m_Enemies[Spiders]) {
+        spider->SetPath(b2Vec2(0.0f, 1.0f), -50.0f, 50.0f, 50.0f);
+    }
+    for (auto const& bat : m_Enemies[Bats]) {
+        bat->SetOrbit(40.0f, 4.0f, 270.0f);
+    }
+}
+
+void FinalBossBehaviour::MakeEffects(Actor const& owner)
+{
+    Properties const& properties = GetProperties();
+    auto findEffect = [&](char const* key) -> std::shared_ptr<ParticleEffect> {
+        std::uint64_t const id = properties.GetUInt64(key, 0);
+        return id == 0 ? nullptr
+                       : std::dynamic_pointer_cast<ParticleEffect>(m_Level->FindOrCreateObject(id, owner.GetLayer()));
+    };
+    m_SpawnEffect = findEffect("spawnEffect");
+    if (m_SpawnEffect) {
+        m_SpawnEffect->SetDrawOrder(owner.GetZIndex());
+    }
+    m_DeathEffect = findEffect("deathEffect");
+    if (m_DeathEffect) {
+        m_DeathEffect->SetDrawOrder(owner.GetZIndex() + 5);
+    }
+    if (std::uint64_t const markerId = properties.GetUInt64("prespawnEffect", 0); markerId != 0) {
+        for (std::size_t i = 0; i < MarkerCount; ++i) {
+            auto marker = std::dynamic_pointer_cast<ParticleEffect>(m_Level->CreateObject(markerId, owner.GetLayer()));
+            if (marker) {
+                marker->SetDrawOrder(owner.GetZIndex() - 1);
+                marker->SetVisible(false);
+                marker->StopEmitting();
+                m_PrespawnEffects.push_back(marker);
+            }
+        }
+    }
+}
+
+// --- Per sub-step ---
+
+void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
+{
+    std::shared_ptr<Actor> owner = GetOwner();
+    std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
+    // A paused boss waits for its trigger: its body's pre-step still comes,
+    // but the fight has not begun.
+    if (!owner || !camera || owner->IsPaused()) {
+        return;
+    }
+    std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock();
+    float const dt = step.GetDelta();
+    m_Clock += dt;
+    m_CameraBlend -= dt;
+
+    for (auto const& block : m_SpikeBlocks) {
+        if (block->IsSpawned()) {
+            block->AddLifetime(dt);
+            if (block->GetLifetime() > 2.5f) {
+                block->Kill();
+            }
+        }
+    }
+    StepState(dt, *camera, *owner, player);
+    StepHover(dt, *camera, *owner);
+
+    m_Head.Update(step);
+    for (FinalBossArm* arm : {&m_LeftArm, &m_RightArm}) {
+        arm->time += dt;
+        arm->UpdateShooting(step);
+        arm->Place();
+    }
+}
+
+void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
+                                   std::shared_ptr<RuxPlayerBehaviour> const& player)
+{
+    if (m_State == Waiting) {
+        std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
+        if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > 10.0f) {
+            m_State = Approach;
+            m_LeftArm.StartShooting(5.0f, 4.3f);
+            m_RightArm.StartShooting(5.0f, 4.8f);
+        }
+        return;
+    }
+    if (m_State == Approach) {
+        if (camera.GetPosition().x < m_AreaLimitX) {
+            return;
+        }
+        m_State = Travel;
+        SetArmsIdle();
+    }
+    if (m_State == Travel) {
+        if (camera.GetPosition().x < m_AreaLimitX) {
+            return;
+        }
+        BeginAreaFight(camera);
+    }
+    if (m_State == Fight) {
+        if (m_HitTimer < HitReady) {
+            float const h = m_HitTimer;
+            m_HitTimer += dt;
+            if (h == 0.0f) {
+                TakeHit(camera, owner, player);
+            }
+        } else {
+            StepWave(dt, camera);
+        }
+        return;
+    }
+    if (m_State == Dying) {
+        StepDeath(dt, camera, owner, player);
+    }
+}
+
+void FinalBossBehaviour::BeginAreaFight(Camera& camera)
+{
+    AlternateArea(false);
+    camera.SetPosition(b2Vec2(m_AreaLimitX, camera.GetPosition().y));
+    if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
+        follow->SetTarget(nullptr);
+    }
+    m_State = Fight;
+    m_WaveCount = 0;
+    m_ShootingWave = true;
+    m_WaveTimer = m_SpawnTime;
+    m_HitTimer = HitReady;
+    SetArmsIdle();
+}
+
+void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player)
+{
+    std::shared_ptr<BasePhysicsBehaviour> physics = m_Physics.lock();
+    if (physics) {
+        physics->SetPhysicsActive(false);
+    }
+    for (FinalBossBehaviourEnemySpawnable* slot : m_AllSlots) {
+        slot->Kill();
+    }
+    m_Head.PlayHurt();
+    SetArmsIdle();
+    HideMarkers(m_Chosen.size());
+    for (auto const& weak : m_Bullets) {
+        if (std::shared_ptr<IBullet> bullet = weak.lock()) {
+            bullet->Deactivate();
+        }
+    }
+    m_AreaIndex += 1;
+    std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
+    if (m_AreaIndex < GetAreaCount()) {
+        m_State = Travel;
+        m_AreaLimitX = m_AreaOffsets[static_cast<std::size_t>(m_AreaIndex)];
+        if (physics) {
+            physics->SetPhysicsActive(true);
+        }
+        AlternateArea(true);
+        SetBodyPartsVisible(owner, true);
+        FollowPlayerAgain(camera, player, false);
+        if (player) {
+            player->Bounce(b2Vec2(-0.75f, 0.35f), 350.0f);
+        }
+        return;
+    }
+    m_State = Dying;
+    m_DeathTimer = 0.0f;
+    owner.PlaySound("drevikDeath", 1.0f, 1.0f);
+    SetBodyPartsVisible(owner, false);
+    if (Project* project = m_Level->GetProject()) {
+        project->SetMusicMuted(true);
+    }
+    if (m_DeathEffect) {
+        m_DeathEffect->SetPosition(owner.GetPosition());
+        m_DeathEffect->Explode(0);
+    }
+    if (player) {
+        player->SetInputDisabled(true);
+        player->Bounce(b2Vec2(-0.45f, 0.35f), 350.0f);
+    }
+}
+
+void FinalBossBehaviour::StepDeath(float dt, Camera& camera, Actor& owner,
+                                   std::shared_ptr<RuxPlayerBehaviour> const& player)
+{
+    float const t0 = m_DeathTimer;
+    m_DeathTimer += dt;
+    if (ZUtil::PositiveModulo(m_DeathTimer, DeathSoundPeriod) < ZUtil::PositiveModulo(t0, DeathSoundPeriod) &&
+        m_DeathTimer < DeathSoundEnd) {
+        owner.PlaySound("drevikDeath", 1.0f, 1.0f - m_DeathTimer / DeathSoundEnd);
+    }
+    if (t0 < DeathLength && DeathLength <= m_DeathTimer) {
+        m_State = Defeated;
+        AlternateArea(true);
+        if (player) {
+            player->SetInputDisabled(false);
+        }
+        FollowPlayerAgain(camera, player, true);
+    }
+}
+
+void FinalBossBehaviour::FollowPlayerAgain(Camera& camera, std::shared_ptr<RuxPlayerBehaviour> const& player,
+                                           bool zeroDeadZone)
+{
+    m_CameraTarget = camera.GetPosition();
+    m_CameraBlend = 1.0f;
+    if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
+        if (zeroDeadZone) {
+            follow->SetDeadZone(b2Vec2(0.0f, 0.0f));
+        }
+        follow->SetTarget(player ? player->GetActor() : nullptr);
+    }
+}
+
+void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
+{
+    float const k = dt / m_ParameterTime;
+    switch (m_State) {
+    case Waiting:
+    case Approach:
+        m_Periods = Ease(m_ApproachPeriods, m_Periods, k);
+        m_Amplitudes = Ease(m_ApproachAmplitudes, m_Amplitudes, k);
+        m_Offset = Ease(m_ApproachOffset, m_Offset, k);
+        break;
+    case Travel:
+    case Fight:
+        m_Periods = Ease(m_FightPeriods, m_Periods, k);
+        m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
+        m_Offset = Ease(m_FightOffset, m_Offset, k);
+        break;
+    case Ending:
+        m_Periods = Ease(m_FightPeriods, m_Periods, k);
+        m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
+        break;
+    default:
+        break;
+    }
+    if (m_State <= Fight) {
+        m_Target = camera.GetPosition() + m_Offset;
+        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + 32.0f;
+        m_Target.x = m_State == Travel ? limit : std::min(m_Target.x, limit);
+    }
+    float const dx = m_Target.x - m_Position.x;
+    float const move = std::min(std::fabs(dx) / m_PositionTime, MaxHoverSpeed) * dt;
+    m_Position.x = move >= std::fabs(dx) ? m_Target.x : m_Position.x + std::copysign(move, dx);
+    float const ky = dt / m_PositionTime;
+    m_Position.y = ky * m_Target.y + (1.0f - ky) * m_Position.y;
+
+    // A period of 0 (only a damaged snapshot holds one) stands the hover still on that axis.
+    auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * Pi * m_Clock / period) : 0.0f; };
+    owner.SetPosition(b2Vec2(m_Position.x + m_Amplitudes.x * wave(m_Periods.x),
+                             m_Position.y + m_Amplitudes.y * wave(m_Periods.y)));
+}
+
+void FinalBossBehaviour::SetArmsIdle()
+{
+    m_LeftArm.state = FinalBossArm::Idle;
+    m_RightArm.state = FinalBossArm::Idle;
+}
+
+void FinalBossBehaviour::SetBodyPartsVisible(Actor& owner, bool visible)
+{
+    owner.SetVisible(visible);
+    m_Head.SetVisible(visible);
+    m_LeftArm.SetVisible(visible);
+    m_RightArm.SetVisible(visible);
+}
+
+// --- Contacts ---
+
+void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
+{
+    b2Fixture* other = side ? contact->GetFixtureB() : contact->GetFixtureA();
+    auto* player = dynamic_cast<RuxPlayerBehaviour*>(CollisionWorld::GetPhysicsObject(other->GetBody()));
+    if (player == nullptr) {
+        return;
+    }
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    b2Vec2 const normal = side ? manifold.normal : -manifold.normal;
+    if (normal.y > 0.1f) {
+        m_HitTimer = 0.0f;
+        player->BlockRebound();
+    } else {
+        player->Bounce(normal, 130.0f);
+    }
+}
+
+// --- Camera ---
+
+void FinalBossBehaviour::LateUpdate(float value)
+{
+    (void)value;
+    if (m_Inert || (m_State != Approach && m_State != Travel && m_State != Defeated)) {
+        return;
+    }
+    std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
+    if (!camera) {
+        return;
+    }
+    camera->LateUpdate(0.0f);
+    b2Vec2 p = camera->GetPosition();
+    if (m_CameraBlend > 0.0f) {
+        float const s = m_CameraBlend * m_CameraBlend * (3.0f - 2.0f * m_CameraBlend);
+        if (s >= 1.0f) {
+            p = m_CameraTarget;
+        } else if (s > 0.0f) {
+            p = (1.0f - s) * p + s * m_CameraTarget;
+        }
+    }
+    if ((m_State == Approach || m_State == Travel) && m_AreaLimitX <= p.x) {
+        p.x = m_AreaLimitX;
+    }
+    camera->SetPosition(p);
+}
+
+// --- Shots ---
+
+std::shared_ptr<IBullet> FinalBossBehaviour::GetFreeBullet() const
+{
+    for (auto const& weak : m_Bullets) {
+        if (std::shared_ptr<IBullet> bullet = weak.lock(); bullet && !bullet->IsActive()) {
+            return bullet;
+        }
+    }
+    return nullptr;
+}
+
+void FinalBossBehaviour::FireAtPlayer(FinalBossArm& arm, std::shared_ptr<Object> const& source, b2Vec2 const& from)
+{
+    std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock();
+    std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
+    std::shared_ptr<IBullet> bullet = GetFreeBullet();
+    if (!playerActor || !bullet) {
+        return;
+    }
+    b2Vec2 const aim = playerActor->GetPosition() + b2Vec2(0.0f, -24.0f) - from;
+    ZUtil::Angle angle;
+    angle.SetFromVector(aim);
+    float const degrees = angle.GetDegrees();
+    if (!(degrees >= 140.0f || degrees <= -90.0f)) {
+        return;
+    }
+    b2Vec2 const direction = angle.ToVector();
+    arm.recoilTime = 0.0f;
+    arm.recoilDirection = direction;
+    bullet->Fire(source, from, direction);
+}
+
+// --- Alternation and the ending ---
+
+void FinalBossBehaviour::AlternateArea(bool areaEnd)
+{
+    std::vector<unsigned int> const& extras = areaEnd ? m_AreaEndExtraAlternate : m_AreaStartExtraAlternate;
+    int const index = areaEnd ? m_AreaIndex - 1 : m_AreaIndex;
+    unsigned int bits = AreaBit;
+    if (index >= 0 && index < static_cast<int>(extras.size())) {
+        bits |= extras[static_cast<std::size_t>(index)];
+    }
+    if (!areaEnd) {
+        if (std::shared_ptr<Actor> owner = GetOwner()) {
+            owner->PlaySound("switch", 1.0f, 1.0f);
+        }
+    }
+    SendAlternation(m_AlternationTargets, bits);
+}
+
+void FinalBossBehaviour::EnterEndingState()
+{
+    m_State = Ending;
+    SetArmsIdle();
+}
+
+void FinalBossBehaviour::PlayEndingAnimation() { m_Head.PlayTrolling(1); }
+
+// --- Snapshot ---
+
+void FinalBossBehaviour::SaveState(SaveStateScope& scope)
+{
+    scope.Set(Keys::st8, m_State);
+    scope.Set(Keys::time, m_Clock);
+    scope.Set(Plain("oPer"), m_Periods);
+    scope.Set(Plain("oDis"), m_Amplitudes);
+    scope.Set(Plain("cOff"), m_Offset);
+    scope.Set(Keys::pos, m_Position);
+    scope.Set(Keys::trgt, m_Target);
+    scope.Set(Plain("bnsX"), m_PlayerStartX);
+    scope.Set(Plain("nxtI"), m_AreaLimitX);
+    scope.Set(Plain("spwC"), m_WaveCount);
+    scope.Set(Plain("crSd"), m_AreaIndex);
+    scope.Set(Plain("cycT"), m_WaveTimer);
+    scope.Set(Plain("hitT"), m_HitTimer);
+    scope.Set(Plain("shtC"), m_ShootingWave);
+    SaveStateScope head = scope.GetChild(Keys::head);
+    head.Set(Keys::time, m_Head.GetTime());
+    SaveStateScope left = scope.GetChild(Keys::lArm);
+    m_LeftArm.SaveState(left);
+    SaveStateScope right = scope.GetChild(Keys::rArm);
+    m_RightArm.SaveState(right);
+
+    // What a restore in a camera hand-over, a spawn wave or the death
+    // sequence needs beyond the fight's own fields.
+    scope.Set(Plain("camT"), m_CameraTarget);
+    scope.Set(Plain("camB"), m_CameraBlend);
+    scope.Set(Plain("dthT"), m_DeathTimer);
+    SaveStateScope chosen = scope.GetChild(Plain("chsn"));
+    chosen.Set(Keys::cnt, static_cast<int>(m_Chosen.size()));
+    for (std::size_t i = 0; i < m_Chosen.size(); ++i) {
+        auto const found = std::find(m_AllSlots.begin(), m_AllSlots.end(), m_Chosen[i]);
+        chosen.Set(static_cast<std::uint32_t>(i), static_cast<int>(found - m_AllSlots.begin()));
+    }
+    SaveStateScope blocks = scope.GetChild(Plain("spkB"));
+    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
+        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
+        block.Set(Keys::actv, m_SpikeBlocks[i]->IsSpawned());
+        block.Set(Keys::time, m_SpikeBlocks[i]->GetLifetime());
+    }
+}
+
+void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
+{
+    int const previousState = m_State;
+    m_State = scope.Get<int>(Keys::st8);
+    m_Clock = scope.Get<float>(Keys::time);
+    m_Periods = scope.Get<b2Vec2>(Plain("oPer"));
+    m_Amplitudes = scope.Get<b2Vec2>(Plain("oDis"));
+    m_Offset = scope.Get<b2Vec2>(Plain("cOff"));
+    m_Position = scope.Get<b2Vec2>(Keys::pos);
+    m_Target = scope.Get<b2Vec2>(Keys::trgt);
+    m_PlayerStartX = scope.Get<float>(Plain("bnsX"));
+    m_AreaLimitX = scope.Get<float>(Plain("nxtI"));
+    m_WaveCount = scope.Get<int>(Plain("spwC"));
+    m_AreaIndex = scope.Get<int>(Plain("crSd"));
+    m_WaveTimer = scope.Get<float>(Plain("cycT"));
+    m_HitTimer = scope.Get<float>(Plain("hitT"));
+    m_ShootingWave = scope.Get<bool>(Plain("shtC"));
+    SaveStateScope head = scope.GetChild(Keys::head);
+    m_Head.SetTime(head.Get<float>(Keys::time));
+    SaveStateScope left = scope.GetChild(Keys::lArm);
+    m_LeftArm.RestoreState(left);
+    SaveStateScope right = scope.GetChild(Keys::rArm);
+    m_RightArm.RestoreState(right);
+
+    m_CameraTarget = scope.Get<b2Vec2>(Plain("camT"));
+    m_CameraBlend = scope.Get<float>(Plain("camB"));
+    m_DeathTimer = scope.Get<float>(Plain("dthT"));
+    m_Chosen.clear();
+    SaveStateScope chosen = scope.GetChild(Plain("chsn"));
+    int const count = chosen.Get<int>(Keys::cnt);
+    for (int i = 0; i < count; ++i) {
+        int const index = chosen.Get<int>(static_cast<std::uint32_t>(i));
+        if (index >= 0 && index < static_cast<int>(m_AllSlots.size())) {
+            m_Chosen.push_back(m_AllSlots[static_cast<std::size_t>(index)]);
+        }
+    }
+    SaveStateScope blocks = scope.GetChild(Plain("spkB"));
+    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
+        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
+        m_SpikeBlocks[i]->SetSpawnState(block.Get<bool>(Keys::actv), block.Get<float>(Keys::time));
+    }
+    ApplyRestoredState(previousState);
+}
+
+// What the boss set outside its own fields follows the restored state: the
+// markers of a spawn wave under way, the music and the player's steering.
+void FinalBossBehaviour::ApplyRestoredState(int previousState)
+{
+    HideMarkers(m_PrespawnEffects.size());
+    std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
+    if (camera && m_State == Fight && !m_ShootingWave && m_HitTimer >= HitReady && m_WaveTimer >= m_PrespawnTime &&
+        m_WaveTimer < m_SpawnTime) {
+        ShowMarkers(b2Vec2(m_AreaLimitX, camera->GetPosition().y));
+    }
+    auto afterDeath = [](int state) { return state == Dying || state == Defeated; };
+    if (afterDeath(previousState) != afterDeath(m_State)) {
+        if (Project* project = m_Level->GetProject()) {
+            project->SetMusicMuted(afterDeath(m_State));
+        }
+    }
+    if ((previousState == Dying) != (m_State == Dying)) {
+        if (std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock()) {
+            player->SetInputDisabled(m_State == Dying);
+        }
+    }
+}
+
+} // namespace App

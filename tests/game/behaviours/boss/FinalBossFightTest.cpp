@@ -1,0 +1,274 @@
+#include "game/behaviours/boss/BossScene.h"
+
+#include "game/behaviours/boss/FinalBossBulletBehaviour.h"
+#include "game/behaviours/camera/FollowObjectBehaviour.h"
+#include "game/level/AnimationInstance.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using namespace BossTests;
+using App::FinalBossBehaviour;
+using Boss = App::FinalBossBehaviour;
+
+class FinalBossFightTest : public BossScene {};
+
+// Which list a chosen spawnable belongs to (8 for the spike blocks).
+int ListOf(Boss const& boss, App::FinalBossBehaviourEnemySpawnable const* slot)
+{
+    for (int kind = 0; kind < Boss::EnemyKindCount; ++kind) {
+        for (auto const& enemy : boss.GetEnemies(static_cast<Boss::EnemyKind>(kind))) {
+            if (enemy.get() == slot) {
+                return kind;
+            }
+        }
+    }
+    return Boss::EnemyKindCount;
+}
+
+TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathAndTheEnding)
+{
+    SetUpFight();
+    ASSERT_FALSE(boss->IsInert());
+    EXPECT_EQ(ActiveBullets(), 0);
+    EXPECT_EQ(boss->GetBullets().size(), 4u);
+
+    // Paused until the hero reaches the trigger, however far the hero moves.
+    Press("rght");
+    ASSERT_TRUE(RunUntil([&] { return !bossActor->IsPaused(); }));
+    EXPECT_GT(heroActor->GetPosition().x, 200.0f);
+    Run(1);
+    EXPECT_EQ(boss->GetState(), Boss::Approach);
+    EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Shooting);
+
+    // The camera stops at the first area, where the fight begins.
+    ASSERT_TRUE(WalkToFight(0));
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, 600.0f);
+    ASSERT_FALSE(recorder->masks.empty());
+    EXPECT_EQ(recorder->masks.back(), 4u | 1u);
+    EXPECT_NEAR(boss->GetWaveTimer(), 2.7f, 0.02f) << "a shooting wave 1.3 s from its end";
+    Run(30);
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, 600.0f) << "the camera no longer follows the hero";
+
+    // The first wave of an area brings beetles, jumpers, green jumpers or turtles.
+    ASSERT_TRUE(RunUntil([&] { return !boss->GetChosen().empty(); }, 200));
+    std::vector<App::FinalBossBehaviourEnemySpawnable*> const chosen = boss->GetChosen();
+    EXPECT_LE(ListOf(*boss, chosen.front()), Boss::Turtles);
+    EXPECT_TRUE(boss->GetPrespawnEffects().front()->IsVisible());
+    EXPECT_EQ(boss->GetArm(false).state, App::FinalBossArm::Trembling);
+    ASSERT_TRUE(RunUntil([&] { return boss->GetChosen().empty(); }, 200));
+    for (auto* slot : chosen) {
+        EXPECT_TRUE(slot->IsSpawned());
+        EXPECT_TRUE(slot->GetObject()->IsVisible());
+    }
+    EXPECT_FALSE(boss->GetPrespawnEffects().front()->IsVisible());
+
+    // Spawn waves and shooting waves alternate; the hands aim at the hero.
+    ASSERT_TRUE(RunUntil([&] { return ActiveBullets() > 0; }, 900));
+
+    // Landing on the boss ends the area.
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 120));
+    EXPECT_EQ(boss->GetState(), Boss::Travel);
+    EXPECT_EQ(ActiveBullets(), 0);
+    for (auto* slot : chosen) {
+        EXPECT_FALSE(slot->IsSpawned());
+    }
+    EXPECT_EQ(recorder->masks.back(), 4u | 8u);
+    EXPECT_FLOAT_EQ(boss->GetAreaLimitX(), 1000.0f);
+    EXPECT_LT(HeroVelocity().x, 0.0f) << "knocked back";
+
+    // The second and last area.
+    ASSERT_TRUE(WalkToFight(1));
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, 1000.0f);
+    EXPECT_EQ(recorder->masks.back(), 4u | 2u);
+    Run(60);
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    EXPECT_FALSE(bossActor->IsVisible());
+    EXPECT_FALSE(boss->GetHead().GetActor()->IsVisible());
+    EXPECT_FALSE(boss->GetArm(true).GetHand()->IsVisible());
+    ASSERT_FALSE(music.volumes.empty());
+    EXPECT_EQ(music.volumes.back(), 0.0f);
+    std::size_t const sent = recorder->masks.size();
+
+    // Three seconds on the hero steers again and the camera follows it.
+    Press("rght");
+    float const heldX = heroActor->GetPosition().x;
+    Run(60);
+    EXPECT_LT(heroActor->GetPosition().x, heldX) << "knocked back, and no steering while the boss dies";
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+    EXPECT_EQ(recorder->masks.size(), sent + 1);
+    EXPECT_EQ(recorder->masks.back(), 4u | 16u);
+    Run(120);
+    EXPECT_GT(heroActor->GetPosition().x, heldX + 60.0f);
+    EXPECT_GT(camera->GetPosition().x, 1000.0f);
+    Release("rght");
+
+    // The ending cutscene's two calls.
+    boss->EnterEndingState();
+    EXPECT_EQ(boss->GetState(), Boss::Ending);
+    EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Idle);
+    Run(130);
+    boss->PlayEndingAnimation();
+    EXPECT_EQ(boss->GetHead().GetActor()->GetCurrentAnimation()->GetAnimationName(), "trolling2");
+}
+
+TEST_F(FinalBossFightTest, TheHeadWincesAtAHitAndGoesBackToItsDefaultASecondLater)
+{
+    SetUpFight();
+    auto head = boss->GetHead().GetActor();
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(WalkToFight(0));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 120));
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "hurt");
+    EXPECT_NEAR(head->GetPosition().x, bossActor->GetPosition().x - 5.0f, 0.5f);
+    Run(50);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "hurt");
+    Run(15);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "idle");
+    // A taunt plays once and the head goes back to its default.
+    boss->GetHead().PlayTrolling(0);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "trolling1");
+    Run(70);
+    EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "idle");
+}
+
+TEST_F(FinalBossFightTest, ATouchFromTheSideBouncesTheHeroWithoutHurtingTheBoss)
+{
+    SetUpFight();
+    ASSERT_TRUE(WalkToFight(0));
+    b2Vec2 const side = bossActor->GetPosition() + b2Vec2(-32.0f - HeroTests::HeroHalf - 2.0f, 0.0f);
+    heroActor->SetPosition(side);
+    HeroBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    Run(20);
+    EXPECT_EQ(boss->GetAreaIndex(), 0);
+    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_LT(heroActor->GetPosition().x, side.x + 4.0f);
+}
+
+TEST_F(FinalBossFightTest, ASnapshotMidWaveRestoresTheFightTheSpawnablesAndTheMarkers)
+{
+    SetUpFight();
+    ASSERT_TRUE(WalkToFight(0));
+    ASSERT_TRUE(RunUntil([&] { return !boss->GetChosen().empty(); }, 200));
+    Run(10);
+    std::vector<App::FinalBossBehaviourEnemySpawnable*> const chosen = boss->GetChosen();
+    float const waveTimer = boss->GetWaveTimer();
+    int const waveCount = boss->GetWaveCount();
+    b2Vec2 const centre = boss->GetHoverCentre();
+    float const leftClock = boss->GetArm(true).burstClock;
+    Level().TakeSnapshot();
+
+    // Past the spawn, into the next area, then back.
+    ASSERT_TRUE(RunUntil([&] { return boss->GetChosen().empty(); }, 200));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 120));
+    Run(30);
+    Level().RestoreSnapshot();
+    Run(0);
+
+    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_EQ(boss->GetAreaIndex(), 0);
+    EXPECT_FLOAT_EQ(boss->GetWaveTimer(), waveTimer);
+    EXPECT_EQ(boss->GetWaveCount(), waveCount);
+    EXPECT_FALSE(boss->IsShootingWave());
+    EXPECT_FLOAT_EQ(boss->GetHoverCentre().x, centre.x);
+    EXPECT_FLOAT_EQ(boss->GetArm(true).burstClock, leftClock);
+    EXPECT_EQ(boss->GetChosen(), chosen);
+    EXPECT_TRUE(boss->GetPrespawnEffects().front()->IsVisible());
+    EXPECT_TRUE(bossActor->IsVisible());
+    // The wave goes on from where it was: the chosen group comes into play.
+    ASSERT_TRUE(RunUntil([&] { return boss->GetChosen().empty(); }, 200));
+    for (auto* slot : chosen) {
+        EXPECT_TRUE(slot->IsSpawned());
+    }
+}
+
+TEST_F(FinalBossFightTest, ASnapshotDuringTheCameraHandOverResumesTheGlide)
+{
+    SetUpFight();
+    ASSERT_TRUE(WalkToFight(0));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Travel; }, 120));
+    Run(10);
+    Level().TakeSnapshot();
+    float const blend = boss->GetCameraBlend();
+    ASSERT_GT(blend, 0.0f);
+    b2Vec2 const camera0 = camera->GetPosition();
+    Run(90);
+    Level().RestoreSnapshot();
+    Run(0);
+    EXPECT_EQ(boss->GetState(), Boss::Travel);
+    EXPECT_FLOAT_EQ(boss->GetCameraBlend(), blend);
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, camera0.x);
+    EXPECT_EQ(boss->GetAreaIndex(), 1);
+    for (auto const& beetle : boss->GetEnemies(Boss::Beetles)) {
+        EXPECT_FALSE(beetle->IsSpawned());
+    }
+    ASSERT_TRUE(WalkToFight(1)) << "the fight goes on from the restored hand-over";
+}
+
+TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheDeathClockConsistent)
+{
+    SetUpFight({{"areaOffsets", "600"}});
+    ASSERT_TRUE(WalkToFight(0));
+    Level().TakeSnapshot();
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    EXPECT_EQ(music.volumes.back(), 0.0f);
+
+    // Back before the hit: the boss fights again, the music plays and the hero steers.
+    Level().RestoreSnapshot();
+    Run(0);
+    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_EQ(music.volumes.back(), 1.0f);
+    EXPECT_TRUE(bossActor->IsVisible());
+    float const x = heroActor->GetPosition().x;
+    Press("rght");
+    Run(40);
+    Release("rght");
+    EXPECT_GT(heroActor->GetPosition().x, x + 20.0f);
+
+    // A snapshot inside the death sequence resumes it where it was.
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    Run(30);
+    Level().TakeSnapshot();
+    float const deathTimer = boss->GetDeathTimer();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+    Level().RestoreSnapshot();
+    Run(0);
+    EXPECT_EQ(boss->GetState(), Boss::Dying);
+    EXPECT_FLOAT_EQ(boss->GetDeathTimer(), deathTimer);
+    EXPECT_EQ(music.volumes.back(), 0.0f);
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+}
+
+struct BadAreas {
+    char const* key;
+    char const* value;
+};
+
+class FinalBossDataTest : public BossScene, public ::testing::WithParamInterface<BadAreas> {};
+
+TEST_P(FinalBossDataTest, UnusableAreaListsLeaveTheBossInertWithoutThrowing)
+{
+    SetUpFight({{GetParam().key, GetParam().value}});
+    EXPECT_TRUE(boss->IsInert());
+    Press("rght");
+    Run(200);
+    EXPECT_EQ(boss->GetState(), Boss::Waiting);
+    EXPECT_TRUE(boss->GetBullets().empty()) << "nothing is made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FinalBossDataTest,
+                         ::testing::Values(BadAreas{"areaOffsets", ""}, BadAreas{"areaOffsets", "600;;1000"},
+                                           BadAreas{"areaOffsets", "600;nan"}, BadAreas{"areaShootOnly", "0"},
+                                           BadAreas{"areaFishOnly", "0,x"},
+                                           BadAreas{"areaEndExtraAlternate", "1"}));
+
+} // namespace
