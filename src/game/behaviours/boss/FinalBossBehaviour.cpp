@@ -9,6 +9,7 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Camera.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/HUDController.h"
@@ -161,7 +162,7 @@ void FinalBossBehaviour::OnStart()
     if (!owner) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FindPhysicsBehaviour(*owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*owner);
     std::shared_ptr<RuxPlayerBehaviour> player = m_Level->FindBehaviour<RuxPlayerBehaviour>();
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
     if (!physics || !player || !camera) {

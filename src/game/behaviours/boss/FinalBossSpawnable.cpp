@@ -10,6 +10,7 @@
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Actor.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 
 namespace App {
@@ -65,7 +66,7 @@ void FinalBossBehaviourObstacle::Bind(b2Vec2 const& offset, std::uint64_t object
     if (std::shared_ptr<Actor> object = MakeObject(offset, objectTemplate)) {
         object->SetPaused(true);
         object->SetVisible(false);
-        if (std::shared_ptr<BasePhysicsBehaviour> physics = FindPhysicsBehaviour(*object)) {
+        if (std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*object)) {
             physics->SetPhysicsActive(false);
             m_Physics = physics;
         }
@@ -81,7 +82,7 @@ void FinalBossBehaviourObstacle::Despawn()
         object->Start();
         object->SetPaused(true);
         object->SetVisible(false);
-        std::shared_ptr<BasePhysicsBehaviour> physics = FindPhysicsBehaviour(*object);
+        std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*object);
         m_Physics = physics;
         if (physics) {
             physics->SetPhysicsActive(false);

@@ -7,6 +7,7 @@
 #include "game/level/LevelGeometry.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
@@ -42,7 +43,7 @@ void PooledBulletBehaviour::OnStart()
         return;
     }
     m_Self = WeakSelf(*owner, this);
-    if (std::shared_ptr<BasePhysicsBehaviour> physics = FindPhysicsBehaviour(*owner)) {
+    if (std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*owner)) {
         physics->Start();
         physics->AddListener(this);
         if (b2Body* body = physics->GetBody()) {
