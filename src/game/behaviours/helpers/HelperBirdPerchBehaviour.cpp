@@ -5,8 +5,8 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
-#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 #include <cstdint>
@@ -42,12 +42,10 @@ void HelperBirdPerchBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*actor);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
         return;
     }
-    physics->Start();
-    physics->AddListener(this);
     if (b2Fixture* fixture = physics->GetFixture()) {
         fixture->SetSensor(true);
     }

@@ -2,8 +2,8 @@
 
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
-#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 namespace App {
@@ -20,12 +20,10 @@ void DeadlyBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*actor);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
         return;
     }
-    physics->Start();
-    physics->AddListener(this);
     m_Physics = physics;
     m_KillEnemies = GetProperties().GetInt("killEnemies", 0) != 0;
 }

@@ -1,7 +1,7 @@
 #include "game/behaviours/surfaces/PlatformBehaviour.h"
 
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/objects/BehaviourLookup.h"
+#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 namespace App {
@@ -18,12 +18,10 @@ void PlatformBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*actor);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
         return;
     }
-    physics->Start();
-    physics->AddListener(this);
     PhysicsRect const& bounds = physics->GetBounds();
     float const mpp = CollisionWorld::MetresPerPixel;
     m_Edge.SetEdge(physics->GetFixture(), b2Vec2(bounds.left * mpp, bounds.top * mpp),

@@ -3,7 +3,7 @@
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
-#include "game/objects/BehaviourLookup.h"
+#include "game/physics/BodyListening.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 #include "engine/util/Log.h"
@@ -31,12 +31,9 @@ void SpringBehaviour::OnStart()
     if (!matrix) {
         return;
     }
-    std::shared_ptr<BoxGroupPhysicsBehaviour> physics = FirstBehaviourOf<BoxGroupPhysicsBehaviour>(*matrix);
-    if (!physics) {
+    if (!ListenToFirstBody<BoxGroupPhysicsBehaviour>(*matrix, this)) {
         return;
     }
-    physics->AddListener(this);
-    physics->Start();
 
     m_JumpPower = GetProperties().GetFloat("jumpPower", DefaultPower);
     m_PhysicsPower = GetProperties().GetFloat("physicsPower", DefaultPower);

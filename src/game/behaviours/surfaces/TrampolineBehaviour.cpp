@@ -2,7 +2,7 @@
 
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
-#include "game/objects/BehaviourLookup.h"
+#include "game/physics/BodyListening.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "engine/util/Log.h"
 #include "engine/util/TimeStep.h"
@@ -25,12 +25,9 @@ void TrampolineBehaviour::OnStart()
     if (!matrix) {
         return;
     }
-    std::shared_ptr<BoxGroupPhysicsBehaviour> physics = FirstBehaviourOf<BoxGroupPhysicsBehaviour>(*matrix);
-    if (!physics) {
+    if (!ListenToFirstBody<BoxGroupPhysicsBehaviour>(*matrix, this)) {
         return;
     }
-    physics->AddListener(this);
-    physics->Start();
     m_Clock = 0.0f;
     m_JumpModifier = GetProperties().GetFloat("jumpMod", 0.0f);
     m_Cells.Prepare(*matrix, true);
