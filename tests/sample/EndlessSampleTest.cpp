@@ -1,0 +1,181 @@
+// The sample game's endless level, played headless for 10,000 frames.
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/level/BehaviourRegistry.h"
+#include "game/level/LevelTask.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
+#include "game/objects/ActletMatrix.h"
+
+#include "engine/core/BufferedKeyboardInput.h"
+#include "engine/core/Engine.h"
+#include "engine/util/FourCC.h"
+#include "engine/util/TimeStep.h"
+
+#include "support/GLTest.h"
+#include "support/GameEntryStubs.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+std::string const Bundle = std::string(RUX_BINARY_DIR) + "/bundle";
+constexpr float FrameTime = 1.0f / 60.0f;
+
+std::uint32_t Key(char const* name) { return ZUtil::FourCC(name).GetValue(); }
+
+class EndlessSampleTest : public TestSupport::GLTest {
+protected:
+    EndlessSampleTest()
+    {
+        TestSupport::ResetGameEntries();
+        ZEngine::Engine::SetInstance(&m_Engine);
+        m_Engine.Init(false, "", Bundle, m_Documents.Path().string(), 960.0f, 640.0f);
+        m_Project = std::make_unique<App::Project>(&m_Mutex, App::ProjectFormat::ProjectFile);
+        App::RegisterGameBehaviours(m_Project->GetBehaviourRegistry());
+        App::LevelTask::FixRandomSeed(3);
+    }
+    ~EndlessSampleTest() override
+    {
+        App::LevelTask::ClearFixedRandomSeed();
+        m_Level.reset();
+        m_Project.reset();
+        m_Engine.Shutdown();
+        ZEngine::Engine::SetInstance(nullptr);
+    }
+
+    bool LoadEndless()
+    {
+        for (auto const& [id, file] : m_Project->GetLevelTable()) {
+            if (file == "endless.plevel") {
+                m_Level = std::make_shared<App::LevelTask>(&m_Mutex, m_Project.get(), m_Project->GetBehaviourRegistry(),
+                                                           Bundle + App::ProjectFormat::LevelsFolder + file);
+                return true;
+            }
+        }
+        return false;
+    }
+    void Frame()
+    {
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        m_Level->OnUpdate(ts);
+        m_Engine.Update(ts);
+    }
+
+    // The script: go round the edge of the lowest platform above the hero's
+    // feet, then over it once the feet have risen past its top.
+    void Steer(App::EndlessController const& controller, App::RuxPlayerBehaviour const& hero)
+    {
+        b2Vec2 const at = hero.GetActor()->GetPosition();
+        float const half = hero.GetActor()->GetHalfSize().x;
+        float const feet = at.y - hero.GetActor()->GetHalfSize().y;
+        auto target = m_Target.lock();
+        float const rising = hero.GetBody()->GetLinearVelocity().y;
+        if (target) {
+            float const top = target->GetPosition().y + target->GetHalfSize().y;
+            // Landed on it (or fell well below it): pick anew.
+            if ((feet >= top - 2.0f && rising <= 0.0f && std::fabs(target->GetPosition().x - at.x) <
+                 target->GetHalfSize().x) || feet < top - 120.0f || target->IsPaused()) {
+                target.reset();
+            }
+        }
+        if (!target) {
+            for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+                for (auto const& piece : controller.GetFloorPool(k).GetInUse()) {
+                    float const top = piece->GetPosition().y + piece->GetHalfSize().y;
+                    if (top > feet + 4.0f &&
+                        (!target || top < target->GetPosition().y + target->GetHalfSize().y)) {
+                        target = piece;
+                    }
+                }
+            }
+            m_Target = target;
+        }
+        int want = 0;
+        if (target) {
+            float const left = target->GetPosition().x - target->GetHalfSize().x;
+            float const right = target->GetPosition().x + target->GetHalfSize().x;
+            float const top = target->GetPosition().y + target->GetHalfSize().y;
+            float goal = target->GetPosition().x;
+            // Rising near its top: press against its side and slide over; otherwise wait beside it.
+            bool const over = feet >= top + 2.0f || (rising > 0.0f && feet > top - 40.0f);
+            if (!over) {
+                // Below its top: stand clear of its edge, on the side with room.
+                // Room beside it between the walls (32 and 480) for the hero's width.
+                bool const leftRoom = left - 2.0f * half - 4.0f >= 32.0f;
+                bool const rightRoom = right + 2.0f * half + 4.0f <= 480.0f;
+                bool const goLeft = leftRoom && (!rightRoom || at.x < target->GetPosition().x);
+                goal = goLeft ? left - half - 2.0f : right + half + 2.0f;
+            }
+            float const dx = goal - at.x;
+            want = dx > 3.0f ? 1 : dx < -3.0f ? -1 : 0;
+        }
+        auto* keyboard = m_Engine.GetBufferedKeyboardInput();
+        if (want != m_Steering) {
+            if (m_Steering != 0) {
+                keyboard->OnKeyUp(Key(m_Steering > 0 ? "rght" : "left"));
+            }
+            if (want != 0) {
+                keyboard->OnKeyDown(Key(want > 0 ? "rght" : "left"));
+            }
+            m_Steering = want;
+        }
+    }
+
+    std::weak_ptr<App::ActletMatrix> m_Target;
+    int m_Steering = 0;
+    TestSupport::TempDir m_Documents;
+    std::recursive_mutex m_Mutex;
+    ZEngine::Engine m_Engine;
+    std::unique_ptr<App::Project> m_Project;
+    std::shared_ptr<App::LevelTask> m_Level;
+};
+
+} // namespace
+
+TEST_F(EndlessSampleTest, TenThousandFramesOfSteeringRecyclePiecesWithAFlatLevel)
+{
+    ASSERT_TRUE(LoadEndless());
+    Frame();
+    auto controller = m_Level->FindBehaviour<App::EndlessController>();
+    auto hero = m_Level->FindBehaviour<App::RuxPlayerBehaviour>();
+    ASSERT_TRUE(controller && hero);
+    std::size_t const objects = m_Level->GetObjects().size();
+    std::size_t pieces = controller->GetWallPool().GetSize();
+    for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+        pieces += controller->GetFloorPool(k).GetSize();
+    }
+    int releases = 0;
+    float climbed = 0;
+    float lastRow = controller->GetNextRowHeight();
+    for (int frame = 0; frame < 10000; ++frame) {
+        Steer(*controller, *hero);
+        std::size_t inUse = 0;
+        for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+            inUse += controller->GetFloorPool(k).GetFree().size();
+        }
+        Frame();
+        std::size_t after = 0;
+        for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+            after += controller->GetFloorPool(k).GetFree().size();
+        }
+        releases += after > inUse ? static_cast<int>(after - inUse) : 0;
+        if (controller->GetNextRowHeight() < lastRow) {
+            climbed += lastRow - controller->GetNextRowHeight();
+        }
+        lastRow = controller->GetNextRowHeight();
+    }
+    std::size_t piecesAfter = controller->GetWallPool().GetSize();
+    for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+        piecesAfter += controller->GetFloorPool(k).GetSize();
+    }
+    EXPECT_EQ(m_Level->GetObjects().size(), objects) << "nothing is made after the start";
+    EXPECT_EQ(piecesAfter, pieces);
+    // The climb moved the world down by several rows and pieces that fell out were reused.
+    EXPECT_GE(climbed, 5 * 64.0f);
+    EXPECT_GT(releases, 0);
+}
