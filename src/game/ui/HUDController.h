@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/core/BufferedInput.h"
+#include "game/objects/Behaviour.h"
+#include "game/objects/IObject.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace App {
+
+class Actor;
+class AnimationInstance;
+class LevelTask;
+class TextObject;
+
+// The level's heads-up display, so far with what the hero uses of it: the
+// coin and jump counters, the on-screen d-pad (its direction and its hit
+// test), the faded restore of the level's last snapshot, and the switch
+// countdown's and anchors' entry points. Layout, the arrows and the switch
+// slide come with the HUD screen itself.
+class HUDController : public Behaviour<IObject> {
+public:
+    HUDController(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
+    ~HUDController() override;
+
+    void OnStart() override;
+    void SaveState(SaveStateScope& scope) override;
+    void RestoreState(SaveStateScope& scope) override;
+    void Update(ZUtil::TimeStep const& ts) override;
+
+    // "collected / total".
+    void SetCoinCounter(int collected, int total);
+    // The jump count against the smaller of jumpPar and jumpBest.
+    void SetJumpCounter(int jumps, int jumpPar, int jumpBest);
+    // -1, 0 or +1; the d-pad shows it. Setting the same direction again does nothing.
+    void SetDPadDirection(int direction);
+    int GetDPadDirection() const { return m_DPadDirection; }
+    // -1 or +1 when the pointer lies on the left or right half of the d-pad
+    // grown by 16 on every side, else 0; 0 without a d-pad or camera.
+    int GetDPadDirection(ZEngine::BufferedInput::Pointer const& pointer) const;
+    // The control scheme places the on-screen d-pad (schemes 1 to 3).
+    bool IsDPadVisible() const { return m_ControlScheme >= 1 && m_ControlScheme <= 3; }
+    bool IsAnalogControl() const { return false; }
+    // Asks the level for the faded restore of its last snapshot, once until
+    // the restore brings the flag back.
+    void StartRestore();
+    bool IsRestoring() const { return m_Restoring; }
+    // Starts or resets the switch countdown.
+    void StartSwitchTimer(b2Vec2 const& switchWorldPosition, float seconds);
+    float GetSwitchTimeRemaining() const { return m_SwitchTimeRemaining; }
+    bool IsSwitchActive() const { return m_SwitchActive; }
+    // Hides every actor and text object whose properties anchor it both left and top.
+    void HideLeftAndTopAnchors();
+
+private:
+    LevelTask* m_Level;
+    int m_ControlScheme = 0;
+    std::weak_ptr<TextObject> m_CoinText;
+    std::weak_ptr<TextObject> m_JumpText;
+    std::weak_ptr<Actor> m_DPad;
+    std::shared_ptr<AnimationInstance> m_DPadNeutralAnimation;
+    std::shared_ptr<AnimationInstance> m_DPadLeftAnimation;
+    std::shared_ptr<AnimationInstance> m_DPadRightAnimation;
+    b2Vec2 m_SwitchWorldPosition{0.0f, 0.0f};
+    int m_DPadDirection = 0;
+    float m_SwitchTimeRemaining = 0.0f;
+    bool m_SwitchActive = false;
+    float m_SwitchSlideTime = 999.0f;
+    bool m_Restoring = false;
+};
+
+} // namespace App
