@@ -1,53 +1,69 @@
-// Built into its own static library that links after the game library, so
-// these definitions are taken only while the game defines none of its own.
+// Recording stand-ins for the game's entry functions, installed through the
+// game's entry hooks so that engine tests run without a project.
 #include "support/GameEntryStubs.h"
 
-#include "engine/core/GameEntryPoints.h"
+#include "game/level/GameSetup.h"
 
 namespace TestSupport {
 
-GameEntryRecorder& GameEntries()
+namespace {
+
+GameEntryRecorder& Recorder()
 {
     static GameEntryRecorder recorder;
     return recorder;
 }
 
-void ResetGameEntries() { GameEntries() = GameEntryRecorder{}; }
+std::shared_ptr<App::GameEntryHooks> const& RecordingHooks()
+{
+    static std::shared_ptr<App::GameEntryHooks> const hooks = [] {
+        auto h = std::make_shared<App::GameEntryHooks>();
+        h->initialise = [] {
+            Recorder().calls.push_back("Initialise");
+            if (Recorder().onInitialise) {
+                Recorder().onInitialise();
+            }
+        };
+        h->shutdown = [] {
+            Recorder().calls.push_back("Shutdown");
+            if (Recorder().onShutdown) {
+                Recorder().onShutdown();
+            }
+        };
+        h->handleOpenUrl = [](std::string const& url) { Recorder().calls.push_back("HandleOpenUrl:" + url); };
+        h->movieComplete = [] { Recorder().calls.push_back("OnMovieComplete"); };
+        h->promptNo = [] { Recorder().calls.push_back("OnPromptNo"); };
+        h->promptYes = [] { Recorder().calls.push_back("OnPromptYes"); };
+        h->iCloudDataReceived = [](std::vector<std::pair<std::string, std::string>> const& pairs) {
+            Recorder().calls.push_back("OnICloudDataReceived:" + std::to_string(pairs.size()));
+            Recorder().cloudPairs = pairs;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+} // namespace
+
+GameEntryRecorder& GameEntries()
+{
+    if (App::GetGameEntryHooks() != RecordingHooks()) {
+        App::SetGameEntryHooks(RecordingHooks());
+    }
+    return Recorder();
+}
+
+void ResetGameEntries()
+{
+    Recorder() = GameEntryRecorder{};
+    App::SetGameEntryHooks(RecordingHooks());
+}
 
 } // namespace TestSupport
 
-namespace App {
+namespace {
 
-using TestSupport::GameEntries;
+// Every test program starts with the stand-ins in place.
+bool const g_Installed = (TestSupport::ResetGameEntries(), true);
 
-void Initialise()
-{
-    GameEntries().calls.push_back("Initialise");
-    if (GameEntries().onInitialise) {
-        GameEntries().onInitialise();
-    }
-}
-
-void Shutdown()
-{
-    GameEntries().calls.push_back("Shutdown");
-    if (GameEntries().onShutdown) {
-        GameEntries().onShutdown();
-    }
-}
-
-void HandleOpenUrl(std::string const& url) { GameEntries().calls.push_back("HandleOpenUrl:" + url); }
-
-void OnMovieComplete() { GameEntries().calls.push_back("OnMovieComplete"); }
-
-void OnPromptNo() { GameEntries().calls.push_back("OnPromptNo"); }
-
-void OnPromptYes() { GameEntries().calls.push_back("OnPromptYes"); }
-
-void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs)
-{
-    GameEntries().calls.push_back("OnICloudDataReceived:" + std::to_string(pairs.size()));
-    GameEntries().cloudPairs = pairs;
-}
-
-} // namespace App
+} // namespace

@@ -18,7 +18,8 @@ struct GameEntryRecorder {
     std::function<void()> onShutdown;
 };
 
-// The recorder the stubs write to; Reset() empties it.
+// The recorder the stubs write to; Reset() empties it. Both put the stand-ins
+// back in place of the game; every test program starts with them installed.
 GameEntryRecorder& GameEntries();
 void ResetGameEntries();
 

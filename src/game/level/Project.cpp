@@ -181,8 +181,7 @@ void Project::ChangeLevel(std::string const& path, bool immediate, float fadeOut
 
 std::shared_ptr<LevelTask> Project::MakeLevel(std::string const& path)
 {
-    (void)path;
-    return std::make_shared<LevelTask>(m_GameMutex, this, m_Behaviours);
+    return std::make_shared<LevelTask>(m_GameMutex, this, path);
 }
 
 void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour)
@@ -227,7 +226,7 @@ void Project::PlayMusic(std::uint64_t musicId, int loops, int depth)
     if (musicId == 0 || !m_PersistentData.GetBool("music-enabled", true)) {
         return;
     }
-    ZAudio::IMusicManager* music = m_Engine->GetMusicManager();
+    ZAudio::IMusicManager* music = Music();
     if (musicId == m_CurrentMusic) {
         music->SetVolume(1.0f);
         return;
@@ -264,12 +263,14 @@ void Project::PlayMusic(std::uint64_t musicId, int loops, int depth)
     PlayMusic(fallback, loops, depth + 1);
 }
 
-void Project::SetMusicMuted(bool muted) { m_Engine->GetMusicManager()->SetVolume(muted ? 0.0f : 1.0f); }
+ZAudio::IMusicManager* Project::Music() const { return m_Music ? m_Music : m_Engine->GetMusicManager(); }
+
+void Project::SetMusicMuted(bool muted) { Music()->SetVolume(muted ? 0.0f : 1.0f); }
 
 void Project::StopMusic()
 {
     m_CurrentMusic = 0;
-    m_Engine->GetMusicManager()->Stop();
+    Music()->Stop();
 }
 
 void Project::PlayMovie(std::string const& fileName, Action const& onComplete)
@@ -295,19 +296,14 @@ void Project::ShowYesNoPrompt(std::string const& title, std::string const& messa
     PromptYesNo(title, message);
 }
 
-void Project::RunPromptNoAction()
-{
-    Action action = m_PromptNoAction;
-    m_PromptNoAction = nullptr;
-    m_PromptYesAction = nullptr;
-    if (action) {
-        action();
-    }
-}
+void Project::RunPromptNoAction() { RunPromptAction(&Project::m_PromptNoAction); }
 
-void Project::RunPromptYesAction()
+void Project::RunPromptYesAction() { RunPromptAction(&Project::m_PromptYesAction); }
+
+// One answer consumes both actions, so a late second answer runs nothing.
+void Project::RunPromptAction(Action Project::*chosen)
 {
-    Action action = m_PromptYesAction;
+    Action action = this->*chosen;
     m_PromptNoAction = nullptr;
     m_PromptYesAction = nullptr;
     if (action) {

@@ -17,6 +17,10 @@ namespace ZEngine {
 class Engine;
 }
 
+namespace ZAudio {
+class IMusicManager;
+}
+
 namespace ZRenderer {
 class OpenGLESTexture2D;
 }
@@ -117,6 +121,9 @@ public:
     void PlayMusic(std::uint64_t musicId, int loops);
     void SetMusicMuted(bool muted);
     void StopMusic();
+    // Music goes to the engine's music manager unless another is set here
+    // (tests record the requests); null goes back to the engine's.
+    void SetMusicManager(ZAudio::IMusicManager* music) { m_Music = music; }
 
     void PlayMovie(std::string const& fileName, Action const& onComplete);
     void RunMovieCompleteAction();
@@ -137,6 +144,8 @@ private:
     std::string LevelPath(std::uint64_t levelId) const;
     std::shared_ptr<LevelTask> MakeLevel(std::string const& path);
     void PlayMusic(std::uint64_t musicId, int loops, int depth);
+    ZAudio::IMusicManager* Music() const;
+    void RunPromptAction(Action Project::*chosen);
 
     std::shared_ptr<LevelTask> m_CurrentLevel;
     std::recursive_mutex* m_GameMutex;
@@ -157,9 +166,7 @@ private:
     Action m_MovieCompleteAction;
     Action m_PromptNoAction;
     Action m_PromptYesAction;
-    // Start-level fallbacks since the last level that loaded; bounds the
-    // retries when the start level itself cannot be read.
-    int m_FailedLoads = 0;
+    ZAudio::IMusicManager* m_Music = nullptr;
 };
 
 } // namespace App

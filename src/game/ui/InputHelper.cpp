@@ -5,6 +5,7 @@
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 
 #include <numbers>
 #include <optional>
@@ -18,14 +19,14 @@ namespace {
 // its actions start from their default keys and last as long as the helper.
 PersistentData* ProjectPersistentData(LevelTask const& level)
 {
-    (void)level;
-    return nullptr;
+    Project* project = level.GetProject();
+    return project ? &project->GetPersistentData() : nullptr;
 }
 
 std::uint64_t HelperTemplateId(LevelTask const& level)
 {
-    (void)level;
-    return 0;
+    Project const* project = level.GetProject();
+    return project ? project->GetProperties().GetUInt64("inputHelper", 0) : 0;
 }
 
 InputServices ServicesOf(LevelTask* level)

@@ -1,0 +1,167 @@
+#include "game/level/GameSetup.h"
+
+#include "game/level/BehaviourRegistry.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
+#include "persistence/Achievements.h"
+#include "persistence/LevelProgress.h"
+#include "platform/ShellServices.h"
+
+#include "audio/ISoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/util/Log.h"
+
+namespace App {
+
+namespace {
+
+// Declared in this order so that a project still held at exit is deleted
+// before the mutex goes.
+std::recursive_mutex g_GameMutex;
+
+struct ProjectHolder {
+    Project* project = nullptr;
+    ~ProjectHolder()
+    {
+        delete project;
+        project = nullptr;
+    }
+} g_Holder;
+
+std::shared_ptr<GameEntryHooks> g_Hooks;
+
+// True when stand-ins are installed; then the hook (when set) ran in place
+// of the game.
+template <typename Member, typename... Args>
+bool RanHook(Member member, Args const&... args)
+{
+    std::shared_ptr<GameEntryHooks> hooks = g_Hooks;
+    if (!hooks) {
+        return false;
+    }
+    if ((*hooks).*member) {
+        ((*hooks).*member)(args...);
+    }
+    return true;
+}
+
+// Runs fn on the held project under the game mutex; nothing without one.
+template <typename Fn>
+void WithProject(Fn fn)
+{
+    std::lock_guard lock(g_GameMutex);
+    if (g_Holder.project) {
+        fn(*g_Holder.project);
+    }
+}
+
+} // namespace
+
+std::recursive_mutex& GetGameMutex() { return g_GameMutex; }
+
+Project* GetProject() { return g_Holder.project; }
+
+void SetGameEntryHooks(std::shared_ptr<GameEntryHooks> hooks) { g_Hooks = std::move(hooks); }
+
+std::shared_ptr<GameEntryHooks> GetGameEntryHooks() { return g_Hooks; }
+
+void Initialise()
+{
+    if (RanHook(&GameEntryHooks::initialise)) {
+        return;
+    }
+    std::lock_guard lock(g_GameMutex);
+    std::unique_ptr<Project> project;
+    try {
+        project = std::make_unique<Project>(&g_GameMutex, ProjectFormat::ProjectFile);
+    } catch (std::exception const& e) {
+        // The game cannot run without its project; say why instead of letting
+        // the exception tear through the engine's start-up.
+        ZUtil::Log(std::string("Failed to load the project \"") + ProjectFormat::ProjectFile + "\": " + e.what());
+        ShowError("The game's data could not be loaded.");
+        return;
+    }
+    std::unique_ptr<Project> earlier(g_Holder.project);
+    g_Holder.project = project.release();
+    earlier.reset();
+
+    Project& current = *g_Holder.project;
+    try {
+        ZEngine::Engine::GetInstance()->GetSoundManager()->SetVolume(
+            current.GetPersistentData().GetFloat("sound-volume", 1.0f));
+        RegisterGameBehaviours(current.GetBehaviourRegistry());
+        current.Start();
+    } catch (std::exception const& e) {
+        ZUtil::Log(std::string("Failed to start the game: ") + e.what());
+        ShowError("The game could not be started.");
+    }
+}
+
+void Shutdown()
+{
+    if (RanHook(&GameEntryHooks::shutdown)) {
+        return;
+    }
+    std::lock_guard lock(g_GameMutex);
+    std::unique_ptr<Project> project(g_Holder.project);
+    g_Holder.project = nullptr;
+}
+
+void HandleOpenUrl(std::string const& url)
+{
+    // The game ignores launch URLs.
+    RanHook(&GameEntryHooks::handleOpenUrl, url);
+}
+
+void OnMovieComplete()
+{
+    if (RanHook(&GameEntryHooks::movieComplete)) {
+        return;
+    }
+    WithProject([](Project& project) { project.RunMovieCompleteAction(); });
+}
+
+void OnPromptNo()
+{
+    if (RanHook(&GameEntryHooks::promptNo)) {
+        return;
+    }
+    WithProject([](Project& project) { project.RunPromptNoAction(); });
+}
+
+void OnPromptYes()
+{
+    if (RanHook(&GameEntryHooks::promptYes)) {
+        return;
+    }
+    WithProject([](Project& project) { project.RunPromptYesAction(); });
+}
+
+void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    if (RanHook(&GameEntryHooks::iCloudDataReceived, pairs)) {
+        return;
+    }
+    WithProject([&pairs](Project& project) {
+        project.GetPersistentData().Merge(pairs);
+        PushPersistentDataToICloud(project);
+    });
+}
+
+void OnAchievementReported(std::string const& name)
+{
+    WithProject([&name](Project& project) { project.GetAchievements()->MarkAchievementReported(name); });
+}
+
+void OnScoreReported(std::string const& name, int value)
+{
+    WithProject([&name, value](Project& project) { project.GetAchievements()->MarkScoreReported(name, value); });
+}
+
+void GetPendingAchievements(std::vector<std::string>& achievements, std::vector<std::pair<std::string, int>>& scores,
+                            bool includeReported)
+{
+    WithProject([&](Project& project) { project.GetAchievements()->GetPending(achievements, scores, includeReported); });
+}
+
+} // namespace App

@@ -1,0 +1,156 @@
+#include "game/level/GameSetup.h"
+
+#include "game/level/Project.h"
+#include "persistence/Achievements.h"
+#include "persistence/PersistentData.h"
+
+#include "audio/ISoundManager.h"
+#include "engine/core/Engine.h"
+
+#include "assetwriter/ProjectWriter.h"
+#include "assetwriter/SoundWriter.h"
+#include "support/ProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using AssetWriter::ProjectFile;
+
+// The game's own entry functions, with the test stand-ins taken out.
+class GameSetupTest : public TestSupport::ProjectTest {
+protected:
+    GameSetupTest() { App::SetGameEntryHooks(nullptr); }
+    ~GameSetupTest() override { App::Shutdown(); }
+
+    void WriteSmallProject()
+    {
+        ProjectFile file;
+        file.samples = {{"beep", "beep.wav"}, {"escape", "../beep.wav"}};
+        WriteProject(file);
+        std::filesystem::create_directories(m_Bundle.Path() / "Media/Samples");
+        AssetWriter::WriteSoundFile(m_Bundle.File("Media/Samples/beep.wav"), AssetWriter::SoundFormat::Wav, 1, 22050,
+                                    256);
+    }
+
+    ZAudio::ISoundManager& Sound() { return *m_Engine.GetSoundManager(); }
+};
+
+TEST_F(GameSetupTest, EntryFunctionsWithoutAProjectDoNothing)
+{
+    std::vector<std::string> achievements{"kept"};
+    std::vector<std::pair<std::string, int>> scores;
+    App::OnMovieComplete();
+    App::OnPromptNo();
+    App::OnPromptYes();
+    App::OnICloudDataReceived({{"k", "v"}});
+    App::OnAchievementReported("a");
+    App::OnScoreReported("s", 3);
+    App::GetPendingAchievements(achievements, scores, true);
+    App::HandleOpenUrl("rux://anything");
+    App::Shutdown();
+    App::Shutdown();
+
+    EXPECT_EQ(App::GetProject(), nullptr);
+    EXPECT_EQ(achievements, std::vector<std::string>{"kept"});
+}
+
+TEST_F(GameSetupTest, InitialiseReadsTheProjectAppliesTheVolumeAndLoadsTheSamples)
+{
+    WriteSmallProject();
+    {
+        App::PersistentData saved(DocumentsPath());
+        saved.SetFloat("sound-volume", 0.5f, App::OnConflict::KeepLocal, true);
+        saved.Commit();
+    }
+    App::Initialise();
+
+    ASSERT_NE(App::GetProject(), nullptr);
+    EXPECT_NE(App::GetProject()->GetFadeTask(), nullptr);
+    EXPECT_FLOAT_EQ(Sound().GetVolume(), 0.5f);
+    EXPECT_TRUE(Sound().HasSample("beep"));
+    EXPECT_FALSE(Sound().HasSample("escape"));
+
+    App::Shutdown();
+    EXPECT_EQ(App::GetProject(), nullptr);
+}
+
+TEST_F(GameSetupTest, WithoutASavedVolumeTheSoundIsAtFullVolume)
+{
+    WriteSmallProject();
+    Sound().SetVolume(0.1f);
+    App::Initialise();
+
+    EXPECT_FLOAT_EQ(Sound().GetVolume(), 1.0f);
+}
+
+TEST_F(GameSetupTest, AProjectThatCannotBeReadEndsSetUpCleanly)
+{
+    AssetWriter::StreamWriter notAProject;
+    notAProject.WriteUInt32(1234);
+    notAProject.SaveGzip(m_Bundle.File("Media/project.pgame"));
+
+    EXPECT_NO_THROW(App::Initialise());
+    EXPECT_EQ(App::GetProject(), nullptr);
+
+    std::filesystem::remove(m_Bundle.File("Media/project.pgame"));
+    EXPECT_NO_THROW(App::Initialise());
+    EXPECT_EQ(App::GetProject(), nullptr);
+}
+
+TEST_F(GameSetupTest, AFailedReloadKeepsTheRunningProject)
+{
+    WriteSmallProject();
+    App::Initialise();
+    App::Project* const running = App::GetProject();
+    std::filesystem::remove(m_Bundle.File("Media/project.pgame"));
+    App::Initialise();
+
+    EXPECT_EQ(App::GetProject(), running);
+}
+
+TEST_F(GameSetupTest, EntryFunctionsReachTheProjectsActions)
+{
+    WriteSmallProject();
+    App::Initialise();
+    App::Project& project = *App::GetProject();
+    std::vector<std::string> ran;
+    project.PlayMovie("intro.m4v", [&] { ran.push_back("movie"); });
+    project.ShowYesNoPrompt("t", "m", [&] { ran.push_back("no"); }, [&] { ran.push_back("yes"); });
+
+    App::OnMovieComplete();
+    App::OnPromptYes();
+    App::OnPromptNo();
+    EXPECT_EQ(ran, (std::vector<std::string>{"movie", "yes"}));
+}
+
+TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionary)
+{
+    WriteSmallProject();
+    App::Initialise();
+    App::OnICloudDataReceived({{"tobo-stats/7/finished", "1"}});
+
+    EXPECT_TRUE(App::GetProject()->GetPersistentData().GetBool("tobo-stats/7/finished", false));
+}
+
+TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
+{
+    WriteSmallProject();
+    App::Initialise();
+    App::Project& project = *App::GetProject();
+    project.GetAchievements()->Report({"world1goal"}, {{"world1jumps", 40}});
+
+    std::vector<std::string> achievements;
+    std::vector<std::pair<std::string, int>> scores;
+    App::GetPendingAchievements(achievements, scores, false);
+    EXPECT_EQ(achievements, std::vector<std::string>{"world1goal"});
+    ASSERT_EQ(scores.size(), 1u);
+
+    App::OnAchievementReported("world1goal");
+    App::OnScoreReported("world1jumps", 40);
+    achievements.clear();
+    scores.clear();
+    App::GetPendingAchievements(achievements, scores, false);
+    EXPECT_TRUE(achievements.empty());
+    EXPECT_TRUE(scores.empty());
+}
