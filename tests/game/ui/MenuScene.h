@@ -86,14 +86,15 @@ inline ObjectRecord Text(std::uint64_t id, b2Vec2 centre)
     return Object(id, App::ObjectType::TextObject, 0, centre, b2Vec2(40, 20), {}, {{"text", "-"}});
 }
 
-// A level of 480 by 320 with layers 1 (play), 2 and 3 (screens) and a camera
-// at its centre on layer 1; objects on layer 1 unless placed otherwise.
+// A level of 480 by 320 with layers 1 (play), 2 (results), 3 (HUD) and 4
+// (pause menu) and a camera at its centre on layer 1; objects on layer 1
+// unless placed otherwise.
 inline LevelRecord Screen(std::uint64_t id, Props properties = {})
 {
     LevelRecord level;
     level.id = id;
     level.properties = std::move(properties);
-    for (std::uint64_t layer : {1, 2, 3}) {
+    for (std::uint64_t layer : {1, 2, 3, 4}) {
         AssetWriter::LevelLayerRecord record;
         record.id = layer;
         record.clipped = 0;
@@ -106,6 +107,62 @@ inline LevelRecord Screen(std::uint64_t id, Props properties = {})
 inline void Place(LevelRecord& level, ObjectRecord const& record, std::uint64_t layer = 1)
 {
     level.objects.push_back(LevelObjectEntry{record, layer});
+}
+
+// Object ids of GameLevel.
+namespace Ids {
+inline constexpr std::uint64_t Results = 30, CoinCount = 31, CoinTotal = 32, JumpCount = 33, JumpTarget = 34,
+                               JumpCaption = 35, Salamander = 36, Title = 37, Hero = 38, Continue = 39, Restart = 40;
+inline constexpr std::uint64_t Hud = 50, HudMenu = 51;
+inline constexpr std::uint64_t Pause = 60, Background = 61, PauseRestart = 62;
+} // namespace Ids
+
+// A game level of world 1 with the results screen on layer 2, the HUD (and
+// its menu button) on layer 3 and the pause menu on layer 4.
+inline LevelRecord GameLevel(std::uint64_t id, Props properties)
+{
+    LevelRecord level = Screen(id, std::move(properties));
+    using namespace Ids;
+    Place(level,
+          Object(Results, App::ObjectType::Actor, ButtonClass, b2Vec2(240, 300), b2Vec2(8, 8),
+                 {BehaviourRecord{1, "LevelCompleteController",
+                                  {{"diamondCount", "31"}, {"diamondMax", "32"}, {"jumpCount", "33"},
+                                   {"jumpPar", "34"}, {"jumpParCaption", "35"}, {"salamanderCheck", "36"},
+                                   {"stageClear", "37"}, {"tobo", "38"}, {"initialFocus", "39"}}}}),
+          2);
+    for (std::uint64_t text : {CoinCount, CoinTotal, JumpCount, JumpTarget, JumpCaption}) {
+        Place(level, Text(text, b2Vec2(100 + 50 * static_cast<float>(text - CoinCount), 200)), 2);
+    }
+    Place(level, Object(Salamander, App::ObjectType::Actor, ButtonClass, b2Vec2(400, 200), b2Vec2(16, 16)), 2);
+    Place(level, Object(Title, App::ObjectType::Actor, ButtonClass, b2Vec2(240, 260), b2Vec2(200, 40)), 2);
+    Place(level, Object(Hero, App::ObjectType::Actor, ButtonClass, b2Vec2(60, 60), b2Vec2(32, 32)), 2);
+    Place(level, Button(Continue, b2Vec2(300, 100), "LevelCompleteContinueButton", {{"focusLeft", "40"}}), 2);
+    Place(level, Button(Restart, b2Vec2(180, 100), "LevelCompleteRestartButton", {{"focusRight", "39"}}), 2);
+    Place(level, Object(Hud, App::ObjectType::Actor, ButtonClass, b2Vec2(20, 300), b2Vec2(8, 8),
+                        {BehaviourRecord{1, "HUDController", {}}}),
+          3);
+    Place(level, Button(HudMenu, b2Vec2(440, 290), "HUDMenuBehaviour"), 3);
+    Place(level, Object(Pause, App::ObjectType::Actor, ButtonClass, b2Vec2(240, 280), b2Vec2(8, 8),
+                        {BehaviourRecord{1, "PauseMenuController", {{"background", "61"}, {"initialFocus", "62"}}}}),
+          4);
+    Place(level, Object(Background, App::ObjectType::Actor, ButtonClass, b2Vec2(0, 0), b2Vec2(10, 10)), 4);
+    Place(level, Button(PauseRestart, b2Vec2(240, 160), "PauseRestartBehaviour"), 4);
+    return level;
+}
+
+// The properties of game level `number` of world 1, with its next level and
+// its level select.
+inline Props GameLevelProperties(int number, std::uint64_t next, std::uint64_t levelSelect, int coins, int par)
+{
+    Props properties = {{"toboWorld", "1"},
+                        {"toboLevel", std::to_string(number)},
+                        {"toboMaxCoins", std::to_string(coins)},
+                        {"nextLevel", std::to_string(next)},
+                        {"levelSelect", std::to_string(levelSelect)}};
+    if (par > 0) {
+        properties["toboJumpPar"] = std::to_string(par);
+    }
+    return properties;
 }
 
 class MenuScene : public TestSupport::ProjectTest {
@@ -165,7 +222,9 @@ protected:
             Run(1);
         }
         EXPECT_TRUE(IsRunning(levelId)) << "level " << levelId;
-        Run(1);
+        // The level's first frame takes its snapshot, and the frame after
+        // runs a single step; tests start after both.
+        Run(2);
         if (!IsRunning(levelId)) {
             throw std::runtime_error("level " + std::to_string(levelId) + " did not load");
         }
