@@ -1,7 +1,7 @@
 #pragma once
 
 // Menu levels read from files through a real project: a project whose input
-// helper is template 700 (a camera-kind object carrying the helper), actors
+// helper is template 700 (an actor carrying the helper), actors
 // whose animation sets hold every look the menus use, the Vera fonts, and a
 // screen of 480 by 320 pixels that the levels' cameras see one to one.
 
@@ -179,8 +179,9 @@ protected:
         for (std::uint64_t id = FirstClass; id <= LastClass; ++id) {
             AssetWriter::SaveAnimationSet(BundlePath(), id, set);
         }
+        AssetWriter::SaveAnimationSet(BundlePath(), HelperTemplate, set);
         ObjectRecord helper;
-        helper.type = App::ObjectType::Camera;
+        helper.type = App::ObjectType::Actor;
         helper.classId = HelperTemplate;
         helper.behaviours = {BehaviourRecord{1, "InputHelper", {}}};
         project.properties = {{"inputHelper", "700"}, {"version", "1.0"}};
