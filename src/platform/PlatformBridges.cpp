@@ -208,7 +208,10 @@ bool IsOpenableUrl(std::string const& url)
 void OpenURL(std::string const& url)
 {
     if (!IsOpenableUrl(url)) {
-        ZUtil::Log("Refused to open a link that is not an http or https address: " + url);
+        // Control characters would break the log line; they show as '?'.
+        std::string shown = url;
+        std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+        ZUtil::Log("Refused to open a link that is not an http or https address: " + shown);
         return;
     }
     UrlLauncher launcher;
