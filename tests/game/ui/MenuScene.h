@@ -180,6 +180,7 @@ protected:
             AssetWriter::SaveAnimationSet(BundlePath(), id, set);
         }
         AssetWriter::SaveAnimationSet(BundlePath(), HelperTemplate, set);
+        AssetWriter::SaveAnimationSet(BundlePath(), 0, set);
         ObjectRecord helper;
         helper.type = App::ObjectType::Actor;
         helper.classId = HelperTemplate;
