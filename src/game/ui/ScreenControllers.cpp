@@ -61,8 +61,9 @@ void CutsceneMovieController::OnStart()
             });
         } else {
             // No movie to wait for: the cutscene moves straight on.
-            ZUtil::Log("CutsceneMovieController " + std::to_string(GetId()) +
-                       ": \"movieName\" is not a plain file name under the movies folder; no movie plays");
+            ZUtil::Log("Object " + std::to_string(GetOwner() ? GetOwner()->GetId() : 0) +
+                       ", CutsceneMovieController: \"movieName\" is not a plain file name under the movies folder; "
+                       "no movie plays");
             m_MovieFinished = true;
         }
     }
@@ -92,7 +93,8 @@ void LevelChangeTimerController::OnStart()
 {
     float const time = GetProperties().GetFloat("time", 1.0f);
     if (std::isnan(time)) {
-        ZUtil::Log("LevelChangeTimerController " + std::to_string(GetId()) + ": \"time\" is not a number; 1 is used");
+        ZUtil::Log("Object " + std::to_string(GetOwner() ? GetOwner()->GetId() : 0) +
+                   ", LevelChangeTimerController: \"time\" is not a number; 1 is used");
     }
     m_TimeLeft = std::isnan(time) ? 1.0f : time;
 }
