@@ -21,6 +21,7 @@
 #include "game/ui/ButtonBaseBehaviour.h"
 #include "game/ui/InputHelper.h"
 #include "game/ui/ScreenKind.h"
+#include "game/ui/WorldSelectController.h"
 #include "support/ProjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,8 @@ protected:
         App::Project& opened = OpenProject();
         App::RegisterGameBehaviours(opened.GetBehaviourRegistry());
         opened.GetBehaviourRegistry().Register<CountingButton>("CountingButton");
+        // The world map's own screen is not built yet; its buttons' calls are.
+        opened.GetBehaviourRegistry().Register<App::WorldSelectController>("WorldSelectController");
         opened.Start();
         // The fade task joins the task list at the next frame; a change asked
         // for before then would be dropped when it starts.
