@@ -26,48 +26,36 @@ void LevelCompleteContinueButton::OnPressed()
 
 void LevelCompleteRestartButton::OnPressed() { LoadMenuLevel(*GetLevel(), GetLevel()->GetLevelId()); }
 
-void PauseRestartBehaviour::OnStart()
+void PauseMenuButton::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
     m_PauseMenu = GetLevel()->FindBehaviour<PauseMenuController>();
     std::shared_ptr<InputHelper> input = InputHelper::FindOrSpawn(*GetLevel());
     std::shared_ptr<Actor> owner = GetOwner();
-    if (owner && input && input->IsDesktop() && GetProperties().GetInt("hideOnDesktop", 0) != 0) {
+    if (owner && input && input->IsDesktop() && HidesOnDesktop()) {
         owner->SetVisible(false);
     }
 }
 
 // Nothing of the button enters the snapshot.
-void PauseRestartBehaviour::SaveState(SaveStateScope& scope) { (void)scope; }
-void PauseRestartBehaviour::RestoreState(SaveStateScope& scope) { (void)scope; }
+void PauseMenuButton::SaveState(SaveStateScope& scope) { (void)scope; }
+void PauseMenuButton::RestoreState(SaveStateScope& scope) { (void)scope; }
+
+bool PauseRestartBehaviour::HidesOnDesktop() const { return GetProperties().GetInt("hideOnDesktop", 0) != 0; }
 
 void PauseRestartBehaviour::OnPressed()
 {
-    if (std::shared_ptr<PauseMenuController> menu = m_PauseMenu.lock()) {
+    if (std::shared_ptr<PauseMenuController> menu = GetPauseMenu()) {
         menu->Restart();
     }
 }
-
-void HUDMenuBehaviour::OnStart()
-{
-    ButtonBaseBehaviour::OnStart();
-    m_PauseMenu = GetLevel()->FindBehaviour<PauseMenuController>();
-    std::shared_ptr<InputHelper> input = InputHelper::FindOrSpawn(*GetLevel());
-    std::shared_ptr<Actor> owner = GetOwner();
-    if (owner && input && input->IsDesktop()) {
-        owner->SetVisible(false);
-    }
-}
-
-void HUDMenuBehaviour::SaveState(SaveStateScope& scope) { (void)scope; }
-void HUDMenuBehaviour::RestoreState(SaveStateScope& scope) { (void)scope; }
 
 void HUDMenuBehaviour::OnPressed()
 {
     if (GetLevel()->IsRestorePending()) {
         return;
     }
-    if (std::shared_ptr<PauseMenuController> menu = m_PauseMenu.lock()) {
+    if (std::shared_ptr<PauseMenuController> menu = GetPauseMenu()) {
         menu->Open(true);
     }
 }

@@ -25,8 +25,10 @@ protected:
     void OnPressed() override;
 };
 
-// The pause menu's Restart; hidden on the desktop when "hideOnDesktop" says so.
-class PauseRestartBehaviour : public ButtonBaseBehaviour {
+// A button that acts on the level's pause menu: it finds the menu at start,
+// hides itself on the desktop when hidesOnDesktop says so, and keeps nothing
+// in the level's snapshot.
+class PauseMenuButton : public ButtonBaseBehaviour {
 public:
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
@@ -35,26 +37,31 @@ public:
     void RestoreState(SaveStateScope& scope) override;
 
 protected:
-    void OnPressed() override;
+    virtual bool HidesOnDesktop() const = 0;
+    std::shared_ptr<PauseMenuController> GetPauseMenu() const { return m_PauseMenu.lock(); }
 
 private:
     std::weak_ptr<PauseMenuController> m_PauseMenu;
 };
 
-// The HUD's menu button that opens the pause menu; hidden on the desktop.
-class HUDMenuBehaviour : public ButtonBaseBehaviour {
+// The pause menu's Restart; hidden on the desktop when "hideOnDesktop" says so.
+class PauseRestartBehaviour : public PauseMenuButton {
 public:
-    using ButtonBaseBehaviour::ButtonBaseBehaviour;
-
-    void OnStart() override;
-    void SaveState(SaveStateScope& scope) override;
-    void RestoreState(SaveStateScope& scope) override;
+    using PauseMenuButton::PauseMenuButton;
 
 protected:
+    bool HidesOnDesktop() const override;
     void OnPressed() override;
+};
 
-private:
-    std::weak_ptr<PauseMenuController> m_PauseMenu;
+// The HUD's menu button that opens the pause menu; always hidden on the desktop.
+class HUDMenuBehaviour : public PauseMenuButton {
+public:
+    using PauseMenuButton::PauseMenuButton;
+
+protected:
+    bool HidesOnDesktop() const override { return true; }
+    void OnPressed() override;
 };
 
 // The fade every menu level change uses: opaque black, 0.35 s each way.
