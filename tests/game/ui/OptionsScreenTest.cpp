@@ -181,3 +181,30 @@ TEST_F(OptionsScreenTest, ResetAsksThenErasesEverySettingAndGoesBackToTheStart)
     EXPECT_EQ(m_Project->GetPersistentData().GetFloat("sound-volume", -1.0f), -1.0f);
     EXPECT_EQ(m_Engine.GetSoundManager()->GetVolume(), 1.0f);
 }
+
+namespace {
+
+// A platform that offers no display choices at all.
+class NoDisplayChoices : public App::IDisplayProvider {
+public:
+    void GetWindowModes(std::vector<std::string>&, int&) override {}
+    void GetDisplayResolutions(std::vector<App::Resolution>&, App::Resolution&) override {}
+    bool Apply(App::Resolution const&, std::string const&) override { return false; }
+};
+
+} // namespace
+
+TEST_F(OptionsScreenTest, WithoutDisplayChoicesTheChoosersShowNothingAndPressesChangeNothing)
+{
+    App::InstallDisplayProvider(std::make_shared<NoDisplayChoices>());
+    Start();
+    EXPECT_EQ(TextOf(ModeCaption), "");
+    EXPECT_EQ(TextOf(SizeCaption), "0 x 0");
+    Tap(100, 150);
+    Tap(100, 100);
+    Input()->SetFocus(Find<App::Actor>(Size));
+    PressKey("rght");
+    EXPECT_EQ(BehaviourOf<App::GfxWindowModeButton>(Mode)->GetWindowMode(), "");
+    EXPECT_EQ(BehaviourOf<App::GfxResolutionButton>(Size)->GetResolution(), (App::Resolution{0, 0}));
+    EXPECT_EQ(TextOf(SizeCaption), "0 x 0");
+}
