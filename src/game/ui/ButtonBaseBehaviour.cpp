@@ -205,7 +205,8 @@ void ButtonBaseBehaviour::Update(ZUtil::TimeStep const& ts)
 
 int ButtonBaseBehaviour::CountPointers(Actor& owner, bool& released)
 {
-    ZEngine::BufferedInput const* input = m_Level->GetEngine()->GetBufferedInput();
+    ZEngine::Engine const* engine = m_Level->GetEngine();
+    ZEngine::BufferedInput const* input = engine != nullptr ? engine->GetBufferedInput() : nullptr;
     if (input == nullptr) {
         return 0;
     }

@@ -20,7 +20,8 @@ namespace {
 
 bool IsTouchDown(LevelTask& level)
 {
-    ZEngine::BufferedInput const* input = level.GetEngine()->GetBufferedInput();
+    ZEngine::Engine const* engine = level.GetEngine();
+    ZEngine::BufferedInput const* input = engine != nullptr ? engine->GetBufferedInput() : nullptr;
     return input != nullptr && input->GetPointerCount() > 0 && input->GetPrimaryPointer().IsDown();
 }
 

@@ -12,6 +12,16 @@ namespace App {
 
 namespace Keys = ZUtil::Keys;
 
+namespace {
+
+ZAudio::ISoundManager* SoundManagerOf(LevelTask const& level)
+{
+    ZEngine::Engine const* engine = level.GetEngine();
+    return engine != nullptr ? engine->GetSoundManager() : nullptr;
+}
+
+} // namespace
+
 ToggleableButtonBehaviour::ToggleableButtonBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                                      LevelTask* level)
     : ButtonBaseBehaviour(id, data, level)
@@ -107,7 +117,7 @@ void SFXToggleBehaviour::RestoreState(SaveStateScope& scope)
 
 bool SFXToggleBehaviour::IsVolumeOn() const
 {
-    ZAudio::ISoundManager const* sound = GetLevel()->GetEngine()->GetSoundManager();
+    ZAudio::ISoundManager const* sound = SoundManagerOf(*GetLevel());
     // Not above 0 (0, negative or NaN) counts as off.
     return sound != nullptr && sound->GetVolume() > 0.0f;
 }
@@ -118,7 +128,7 @@ void SFXToggleBehaviour::SwitchOn()
         project->GetPersistentData().SetFloat("sound-volume", 1.0f, OnConflict::KeepLocal, true);
         project->GetPersistentData().Commit();
     }
-    if (ZAudio::ISoundManager* sound = GetLevel()->GetEngine()->GetSoundManager()) {
+    if (ZAudio::ISoundManager* sound = SoundManagerOf(*GetLevel())) {
         sound->SetVolume(1.0f);
     }
     if (std::shared_ptr<Actor> owner = GetOwner()) {
@@ -132,7 +142,7 @@ void SFXToggleBehaviour::SwitchOff()
         project->GetPersistentData().SetFloat("sound-volume", 0.0f, OnConflict::KeepLocal, true);
         project->GetPersistentData().Commit();
     }
-    if (ZAudio::ISoundManager* sound = GetLevel()->GetEngine()->GetSoundManager()) {
+    if (ZAudio::ISoundManager* sound = SoundManagerOf(*GetLevel())) {
         sound->SetVolume(0.0f);
     }
 }
