@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite through ctest.
+# Installs what is missing, builds, and runs the whole test suite through
+# ctest; then, as a second step, builds the suite again with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer (float-to-int overflow
+# included) in its own build folder and runs it once more. Any sanitizer
+# report stops the test that caused it, and so fails the run.
+# RUX_SANITIZERS=0 skips the second step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
@@ -8,5 +13,19 @@ jobs=${RUX_JOBS:-$(nproc)}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+
+if [[ "${RUX_SANITIZERS:-1}" == 0 ]]; then
+  exit 0
+fi
+echo "Second step: the suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+sanitized=${RUX_SANITIZE_BUILD_DIR:-$root/build-asan}
+# Warnings stay errors in the first build (g++); clang's own extra warnings
+# must not stop the sanitizer run.
+CC=clang CXX=clang++ cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF >/dev/null
+cmake --build "$sanitized" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$sanitized"
 ctest --output-on-failure -j "$jobs"

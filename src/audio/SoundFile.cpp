@@ -5,7 +5,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace ZAudio {
 
@@ -54,9 +53,13 @@ std::string SoundFile::GetErrorText() const
     return sf_strerror(m_File);
 }
 
-DecodedSound DecodeSoundSample(std::string const& path)
+DecodedSound DecodeSoundSample(std::string const& path, std::size_t maxBytes)
 {
     SoundFile file(path);
+    // The frame arithmetic below divides by the channel count.
+    if (file.GetChannels() < 1) {
+        throw ZUtil::InvalidDataException();
+    }
     if (file.GetChannels() >= 3) {
         throw ZUtil::NotSupportedException();
     }
@@ -65,18 +68,23 @@ DecodedSound DecodeSoundSample(std::string const& path)
     sound.sampleRate = file.GetSampleRate();
 
     // The buffer grows with the frames actually decoded: a length claimed by
-    // a damaged header never decides how much memory is taken.
-    std::size_t const maxSamples = INT_MAX / sizeof(std::int16_t);
-    std::size_t const chunk = static_cast<std::size_t>(FramesPerRead) * sound.channels;
+    // a damaged header never decides how much memory is taken. Decoding goes
+    // one frame past the cap at most, which tells a sample that is too long
+    // from one that just fits.
+    std::size_t const channels = static_cast<std::size_t>(sound.channels);
+    std::size_t const maxFrames = maxBytes / sizeof(std::int16_t) / channels;
     for (;;) {
-        std::size_t const used = sound.samples.size();
-        if (used + chunk > maxSamples) {
+        std::size_t const usedFrames = sound.samples.size() / channels;
+        std::int64_t const wanted =
+            static_cast<std::int64_t>(std::min<std::size_t>(FramesPerRead, maxFrames + 1 - usedFrames));
+        sound.samples.resize((usedFrames + static_cast<std::size_t>(wanted)) * channels);
+        std::int64_t const read = file.ReadFrames(sound.samples.data() + usedFrames * channels, wanted);
+        std::size_t const total = usedFrames + static_cast<std::size_t>(std::max<std::int64_t>(read, 0));
+        if (total > maxFrames) {
             throw ZUtil::InvalidDataException("Sound sample is too long: " + path);
         }
-        sound.samples.resize(used + chunk);
-        std::int64_t const read = file.ReadFrames(sound.samples.data() + used, FramesPerRead);
-        sound.samples.resize(used + static_cast<std::size_t>(std::max<std::int64_t>(read, 0)) * sound.channels);
-        if (read < FramesPerRead) {
+        sound.samples.resize(total * channels);
+        if (read < wanted) {
             break;
         }
     }

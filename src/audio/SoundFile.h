@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +45,16 @@ struct DecodedSound {
     std::size_t GetFrameCount() const { return channels > 0 ? samples.size() / channels : 0; }
 };
 
+// A sound effect lasts seconds: 64 MiB of 16-bit samples is minutes of
+// stereo at 48 kHz, and more is damaged or hostile data.
+inline constexpr std::size_t MaxSoundSampleBytes = 64u * 1024u * 1024u;
+
 // Decodes a sound sample for the sound manager. A file that does not open
 // throws ZUtil::InvalidDataException, three or more channels
 // ZUtil::NotSupportedException, a decoding error
-// ZUtil::InvalidOperationException.
-DecodedSound DecodeSoundSample(std::string const& path);
+// ZUtil::InvalidOperationException. Decoding stops with
+// ZUtil::InvalidDataException ("Sound sample is too long: <path>") as soon
+// as the samples would pass maxBytes, whatever length the header claims.
+DecodedSound DecodeSoundSample(std::string const& path, std::size_t maxBytes = MaxSoundSampleBytes);
 
 } // namespace ZAudio

@@ -127,3 +127,22 @@ TEST(DecodeSoundSample, AnOverstatedLengthInTheHeaderDoesNotSizeTheBuffer)
     auto const sound = ZAudio::DecodeSoundSample(dir.File("forged.flac"));
     EXPECT_EQ(sound.GetFrameCount(), 500u);
 }
+
+TEST(DecodeSoundSample, SamplesPastTheCapAreRefusedBeforeTheyAreDecodedWhole)
+{
+    EXPECT_EQ(ZAudio::MaxSoundSampleBytes, 64u * 1024u * 1024u);
+    TestSupport::TempDir dir;
+    WriteSoundFile(dir.File("tone.wav"), SoundFormat::Wav, 2, 8000, 40000);
+    std::size_t const bytes = 40000 * 2 * sizeof(std::int16_t);
+    // Exactly at the cap it decodes, with reads that span several chunks.
+    EXPECT_EQ(ZAudio::DecodeSoundSample(dir.File("tone.wav"), bytes).GetFrameCount(), 40000u);
+    for (std::size_t cap : {bytes - 4, std::size_t{1000}, std::size_t{0}}) {
+        SCOPED_TRACE(cap);
+        try {
+            ZAudio::DecodeSoundSample(dir.File("tone.wav"), cap);
+            ADD_FAILURE() << "decoded";
+        } catch (ZUtil::InvalidDataException const& e) {
+            EXPECT_EQ(std::string(e.what()), "Sound sample is too long: " + dir.File("tone.wav"));
+        }
+    }
+}

@@ -60,6 +60,13 @@ Font::Font(std::string const& name, int pixelSize, std::string const& characterS
         ZUtil::Log("Cannot read the font \"" + m_Path + "\": the file is missing or not a TrueType face.");
         throw;
     }
+    // Text falls back on '?' for every character without a glyph, so a face
+    // that cannot draw the set's '?' cannot draw text.
+    if (characterSet.find(static_cast<char>(QuestionMark)) != std::string::npos &&
+        atlas->GetGlyphs().count(QuestionMark) == 0) {
+        ZUtil::Log("Cannot read the font \"" + m_Path + "\": it has no glyph for '?'.");
+        throw ZUtil::InvalidDataException();
+    }
     m_LineHeight = atlas->GetLineHeight();
     m_Descender = atlas->GetDescender();
     m_Ascender = atlas->GetAscender();

@@ -180,10 +180,11 @@ GlyphAtlas::GlyphAtlas(std::string const& path, int pixelSize, std::string const
         }
         FT_UInt const index = glyphIndices.at(code);
         for (auto const& [other, otherIndex] : glyphIndices) {
+            // Kerning that a damaged face cannot give counts as none, so
+            // that every pair of recorded glyphs has an entry.
             FT_Vector delta{};
-            if (FT_Get_Kerning(face.Get(), index, otherIndex, FT_KERNING_DEFAULT, &delta) == 0) {
-                m_Kerning[{code, other}] = FromFixed26Dot6(delta.x);
-            }
+            bool const kerned = FT_Get_Kerning(face.Get(), index, otherIndex, FT_KERNING_DEFAULT, &delta) == 0;
+            m_Kerning[{code, other}] = kerned ? FromFixed26Dot6(delta.x) : 0.0f;
         }
         FT_GlyphSlot const slot = face.Get()->glyph;
         Glyph glyph;

@@ -43,6 +43,10 @@ TextureHeader ReadHeader(ZUtil::BinaryReader& reader)
 std::vector<unsigned char> ReadLevelBytes(ZUtil::BinaryReader& reader)
 {
     std::uint32_t const length = reader.ReadUInt32();
+    // Every level holds at least one pixel, so an empty one is damaged data.
+    if (length == 0) {
+        throw ZUtil::InvalidDataException("Texture level of 0 bytes.");
+    }
     // The reader takes an int; a length beyond the byte-block cap is refused
     // here before it could turn negative.
     if (length > ZUtil::AssetStream::MaxByteVectorLength) {

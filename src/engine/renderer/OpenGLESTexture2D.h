@@ -14,7 +14,7 @@ class OpenGLESTexture2D {
 public:
     // Reads one record and uploads its levels; the reader is left after the
     // last level. Throws ZUtil::InvalidDataException for a record of another
-    // type or a level too small for its size and format,
+    // type or a level too small for its size and format (an empty one included),
     // ZUtil::NotSupportedException for an uncompressed format and pixel type
     // that cannot be uploaded, ZUtil::OpenGLESException when GL refuses a name
     // or an upload, and whatever the reader throws for a short stream. No GL

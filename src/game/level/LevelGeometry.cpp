@@ -147,6 +147,30 @@ void LevelGeometry::AddChain(Polyline const& polyline)
     }
 }
 
+namespace {
+
+// Far beyond any level (6.4 million pixels); past it float spacing swallows
+// the strip's thickness and Box2D's own area sums cancel out.
+constexpr float MaxStripCoordinate = 1.0e5f;
+
+// The quad's area as Box2D computes it (a fan from the first corner), with a
+// margin far above the epsilon below which Box2D refuses the shape.
+bool EnclosesArea(b2Vec2 const (&corners)[4])
+{
+    for (b2Vec2 const& corner : corners) {
+        if (!(std::fabs(corner.x) <= MaxStripCoordinate && std::fabs(corner.y) <= MaxStripCoordinate)) {
+            return false;
+        }
+    }
+    float area = 0.0f;
+    for (int i = 1; i + 1 < 4; ++i) {
+        area += 0.5f * b2Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
+    }
+    return std::fabs(area) > b2_linearSlop * b2_linearSlop;
+}
+
+} // namespace
+
 void LevelGeometry::AddStrip(Polyline const& polyline)
 {
     std::vector<b2Vec2> const& points = polyline.points;
@@ -160,6 +184,11 @@ void LevelGeometry::AddStrip(Polyline const& polyline)
         }
         b2Vec2 const corners[4] = {b, a, b2Vec2(a.x, a.y - Format::StripThickness),
                                    b2Vec2(b.x, b.y - Format::StripThickness)};
+        // Far from the origin, float spacing can swallow the thickness, and
+        // Box2D aborts on a polygon of (almost) no area: such a segment is left out.
+        if (!EnclosesArea(corners)) {
+            continue;
+        }
         b2PolygonShape shape;
         shape.Set(corners, 4);
         b2FixtureDef const def = GeometryFixture(&shape, 1.0f, Format::OneWayStripTag);

@@ -32,7 +32,9 @@ public:
     using BehaviourList = std::vector<std::shared_ptr<BehaviourData const>>;
 
     // Reads the fixed head, the properties, then the behaviour records. A
-    // count that is negative as a signed value reads as no behaviours.
+    // count that is negative as a signed value reads as no behaviours. A bound
+    // or angle that is NaN or infinite throws ZUtil::InvalidDataException
+    // naming the field.
     explicit ObjectData(ZUtil::BinaryReader& reader);
 
     std::uint64_t GetId() const { return m_Id; }

@@ -12,6 +12,7 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ObjectMath.h"
 
@@ -26,6 +27,9 @@ namespace {
 
 std::string const DefaultFontFace = "VeraBd";
 constexpr int DefaultFontSize = 9;
+// The glyph atlas of the largest size must fit a 2048-pixel texture, which
+// every GL the game runs on allows; far larger than any text on screen.
+constexpr int MaxFontPixelSize = 128;
 
 // A face that names no font id is a file under the font folder; anything
 // that could reach outside it is refused.
@@ -99,10 +103,23 @@ void TextObject::BuildText(float scale)
         ZUtil::Log("Cannot read the font \"" + fontFace + "\": not a font file name.");
         throw ZUtil::InvalidDataException();
     }
-    int const pixelSize = static_cast<int>(scale * static_cast<float>(properties.GetInt("fontSize", DefaultFontSize)));
+    int const pixelSize = HeldPixelSize(scale * static_cast<float>(properties.GetInt("fontSize", DefaultFontSize)));
     m_Font = ZEngine::Font::Get(FontFolder + fileName + ".ttf", pixelSize, ZEngine::Font::DefaultCharacterSet);
     m_Label = std::make_shared<ZEngine::Label>(m_Font, scale);
     m_Block = std::make_shared<ZEngine::TextBlock>(m_Font, scale);
+}
+
+int TextObject::HeldPixelSize(float requested) const
+{
+    // Checked as a float: a size past the int range must not reach the conversion.
+    if (requested >= 1.0f && requested <= static_cast<float>(MaxFontPixelSize)) {
+        return static_cast<int>(requested);
+    }
+    int const held = requested > static_cast<float>(MaxFontPixelSize) ? MaxFontPixelSize : 1;
+    LogHeldValue(GetId(), "TextObject", "fontSize",
+                 (boost::format("times the zoom is %1% pixels, outside 1..%2%") % requested % MaxFontPixelSize).str(),
+                 static_cast<float>(held));
+    return held;
 }
 
 void TextObject::UpdateLayout()

@@ -73,6 +73,9 @@ public:
 
 private:
     void BuildText(float scale);
+    // "fontSize" times the zoom, held to the sizes the font code builds
+    // (1 to 128 pixels) with a log line; NaN and infinities included.
+    int HeldPixelSize(float requested) const;
     void UpdateLayout();
     void UpdateBounds();
     b2Vec2 Lower() const { return m_Position - m_HalfSize; }

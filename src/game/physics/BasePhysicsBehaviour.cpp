@@ -4,12 +4,21 @@
 #include "engine/util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Actor.h"
+#include "game/objects/DataChecks.h"
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
 
 namespace App {
 
 namespace Keys = ZUtil::Keys;
+
+namespace {
+
+// Far beyond any real material, small enough that mass and inertia stay finite.
+constexpr float MaxDensity = 1.0e6f;
+constexpr float MaxFrictionOrRestitution = 1.0e3f;
+
+} // namespace
 
 BasePhysicsBehaviour::BasePhysicsBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                            LevelTask* level)
@@ -23,10 +32,16 @@ void BasePhysicsBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    m_Rect = PhysicsRect::FromHalfSize(actor->GetHalfSize(), GetProperties());
+    m_Rect = PhysicsRect::FromHalfSize(actor->GetHalfSize(), GetProperties(), actor->GetId(), GetClassName());
     m_Level->GetCollisionWorld()->CreateBody(this, CreateBodyDef());
     m_Fixture = CreateFixtures();
     GetBody()->SetEnabled(ShouldBeEnabled(*actor));
+}
+
+std::uint64_t BasePhysicsBehaviour::OwnerId() const
+{
+    std::shared_ptr<Actor> actor = GetOwner();
+    return actor ? actor->GetId() : 0;
 }
 
 bool BasePhysicsBehaviour::ShouldBeEnabled(Actor const& actor) const { return m_PhysicsActive && !actor.IsPaused(); }
@@ -55,9 +70,11 @@ b2FixtureDef BasePhysicsBehaviour::MakeFixtureDef(b2Shape const& shape) const
     }
     b2FixtureDef def;
     def.shape = &shape;
-    def.density = properties.GetFloat("density", 2.5f);
-    def.restitution = properties.GetFloat("restitution", 0.5f);
-    def.friction = properties.GetFloat("friction", 0.2f);
+    def.density = CheckedFloatProperty(properties, "density", 2.5f, 0.0f, MaxDensity, OwnerId(), GetClassName());
+    def.restitution = CheckedFloatProperty(properties, "restitution", 0.5f, 0.0f, MaxFrictionOrRestitution, OwnerId(),
+                                           GetClassName());
+    def.friction = CheckedFloatProperty(properties, "friction", 0.2f, 0.0f, MaxFrictionOrRestitution, OwnerId(),
+                                        GetClassName());
     def.filter = MakeCollisionFilter(category, properties);
     return def;
 }

@@ -62,6 +62,7 @@ protected:
     LevelTask* GetLevel() const { return m_Level; }
 
 private:
+    std::uint64_t OwnerId() const;
     bool ShouldBeEnabled(Actor const& actor) const;
 
     LevelTask* m_Level;

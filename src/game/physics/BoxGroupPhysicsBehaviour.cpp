@@ -19,7 +19,7 @@ void BoxGroupPhysicsBehaviour::OnStart()
     if (!matrix) {
         return;
     }
-    m_Rect = PhysicsRect::FromHalfSize(matrix->GetHalfSize(), GetProperties());
+    m_Rect = PhysicsRect::FromHalfSize(matrix->GetHalfSize(), GetProperties(), matrix->GetId(), GetClassName());
 
     b2BodyDef body;
     body.type = b2_kinematicBody;

@@ -2,6 +2,9 @@
 
 #include <box2d/box2d.h>
 
+#include <cstdint>
+#include <string>
+
 namespace App {
 
 class Properties;
@@ -13,9 +16,21 @@ struct PhysicsRect {
     float right = 0.0f;
     float top = 0.0f;
 
+    // Half the smallest side Box2D takes for a shape, in pixels.
+    static constexpr float MinimumHalfExtent = 0.5f * b2_linearSlop * 64.0f;
+
     // The owner's half size, each edge moved by "adjustLeft", "adjustBottom",
     // "adjustRight" and "adjustTop" (pixels, default 0; positive moves right or up).
-    static PhysicsRect FromHalfSize(b2Vec2 const& halfSize, Properties const& properties);
+    // Level data: a NaN adjustment counts as 0, and a side smaller than
+    // Box2D takes (zero, or turned inside out) is held at the smallest about
+    // its centre, one beyond 2e7 pixels at that, each with a log line naming
+    // the object and its behaviour.
+    static PhysicsRect FromHalfSize(b2Vec2 const& halfSize, Properties const& properties, std::uint64_t objectId,
+                                    std::string const& behaviour);
+
+    // Holds each side within twice MinimumHalfExtent and 2e7 pixels about its
+    // centre; true when a side was changed.
+    bool HoldToMinimumSize();
 
     // Metres, body coordinates.
     b2Vec2 GetCentre() const;

@@ -255,7 +255,7 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
         {"level count beyond the levels present", Record([](TextureRecord& r) { r.levelCount = 3; }),
          Throws<ZUtil::UnexpectedEndOfFileException>()},
         {"level of length 0", Record([](TextureRecord& r) { r.levels[1].clear(); }),
-         Throws<ZUtil::ArgumentException>()},
+         Throws<ZUtil::InvalidDataException>("Texture level of 0 bytes.")},
         {"level length beyond the byte-block cap",
          [](TextureRecord& record, AssetWriter::StreamWriter& writer) {
              record.levels.clear();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using App::ObjectData;
 using AssetWriter::BehaviourRecord;
@@ -175,6 +176,40 @@ TEST_F(ObjectDataTest, OversizedLengthsAreRejectedWithTheReadersMessages)
             ADD_FAILURE() << "read without error";
         } catch (ZUtil::InvalidDataException const& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(ObjectDataTest, NonFiniteBoundOrAngleIsRefusedNamingTheField)
+{
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int field; // 0..3 a bound, 4 the angle
+        float value;
+        char const* message;
+    };
+    Case const cases[] = {
+        {0, nan, "lower x bound is not a finite number."},
+        {1, -inf, "lower y bound is not a finite number."},
+        {2, inf, "upper x bound is not a finite number."},
+        {3, nan, "upper y bound is not a finite number."},
+        {4, inf, "angle is not a finite number."},
+        {4, nan, "angle is not a finite number."},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.message);
+        ObjectRecord record = SampleRecord();
+        record.id = 42;
+        (c.field < 4 ? record.bounds[c.field] : record.angle) = c.value;
+        StreamWriter stream;
+        ObjectRecordWriter(stream).Write(record);
+        auto reader = Open(stream);
+        try {
+            ObjectData data(*reader);
+            ADD_FAILURE() << "read without error";
+        } catch (ZUtil::InvalidDataException const& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Object record 42: ") + c.message);
         }
     }
 }

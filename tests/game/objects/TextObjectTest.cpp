@@ -199,3 +199,42 @@ TEST_F(TextObjectTest, WrappedTextWithAControlCharacterFailsAsTheBlockDoes)
 {
     EXPECT_THROW(Text({{"text", "tab\there"}, {"multiline", "1"}}), ZUtil::NotSupportedException);
 }
+
+TEST_F(TextObjectTest, FontSizesTheFontCodeCannotBuildAreHeldToItsRangeWithALogLine)
+{
+    struct Case {
+        char const* fontSize;
+        float zoom; // 0: the viewport is left as it is
+        int pixels;
+        char const* logged; // empty: nothing logged
+    };
+    Case const cases[] = {
+        {"0", 0, 1, "\"fontSize\" times the zoom is 0 pixels, outside 1..128; using 1."},
+        {"-40", 0, 1, "\"fontSize\" times the zoom is -40 pixels, outside 1..128; using 1."},
+        {"2000000000", 0, 128, "\"fontSize\" times the zoom is 2e+09 pixels, outside 1..128; using 128."},
+        {"100", 4.0f, 128, "\"fontSize\" times the zoom is 400 pixels, outside 1..128; using 128."},
+        {"128", 0, 128, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        testing::internal::CaptureStdout();
+        std::shared_ptr<TextObject> text;
+        if (c.zoom > 0) {
+            text = Text({{"fontSize", c.fontSize}});
+            ZEngine::ScreenRect rect{0, 960, 0, 640};
+            testing::internal::GetCapturedStdout();
+            testing::internal::CaptureStdout();
+            text->OnViewportChanged(rect, c.zoom);
+        } else {
+            EXPECT_NO_THROW(text = Text({{"fontSize", c.fontSize}}));
+        }
+        std::string const log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetFont(), FontOf("VeraBd", c.pixels));
+        if (*c.logged == '\0') {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(log, "Object " + std::to_string(text->GetId()) + ", TextObject: " + c.logged + "\n");
+        }
+    }
+}

@@ -308,3 +308,59 @@ TEST_F(PhysicsBehaviourTest, BoxGroupBodyFollowsTheMatrixUnturnedAndStaysSolidWh
 }
 
 } // namespace
+
+TEST_F(PhysicsBehaviourTest, ShapesTooSmallOrInsideOutAreHeldAtTheSmallestBox2DTakesWithALogLine)
+{
+    float const smallest = 2.0f * App::PhysicsRect::MinimumHalfExtent * App::CollisionWorld::MetresPerPixel;
+    struct Case {
+        char const* behaviour;
+        b2Vec2 halfSize;
+        PropertyMap properties;
+    };
+    Case const cases[] = {
+        {"BoxPhysicsBehaviour", b2Vec2(0, 0), {}},
+        {"BoxPhysicsBehaviour", b2Vec2(-8, 8), {}},                    // bounds given upper before lower
+        {"BoxPhysicsBehaviour", b2Vec2(8, 8), {{"adjustTop", "-20"}}}, // adjusted inside out
+        {"BoxPhysicsBehaviour", b2Vec2(8, 8), {{"adjustLeft", "nan"}, {"adjustRight", "-16"}}},
+        {"CirclePhysicsBehaviour", b2Vec2(0, 4), {}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.behaviour + std::string(" ") + std::to_string(c.halfSize.x));
+        testing::internal::CaptureStdout();
+        auto actor = StartActor(c.behaviour, b2Vec2(64, 64), c.halfSize, c.properties);
+        std::string const log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string(c.behaviour) + ": \"size\""), std::string::npos) << log;
+        b2Fixture const* fixture = PhysicsOf(actor)->GetFixture();
+        if (fixture->GetType() == b2Shape::e_circle) {
+            EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, smallest / 2.0f);
+        } else {
+            b2AABB const extent = PhysicsTest::PolygonExtent(fixture);
+            b2Vec2 const size = extent.upperBound - extent.lowerBound;
+            EXPECT_GE(size.x, smallest * 0.99f);
+            EXPECT_GE(size.y, smallest * 0.99f);
+        }
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        RunFrame();
+    }
+}
+
+TEST_F(PhysicsBehaviourTest, MaterialsBox2DCannotTakeAreHeldAtTheNearestSafeValueWithALogLine)
+{
+    testing::internal::CaptureStdout();
+    auto actor = StartActor("BoxPhysicsBehaviour", b2Vec2(0, 0), b2Vec2(16, 16),
+                            {{"density", "-3"}, {"friction", "nan"}, {"restitution", "inf"}});
+    std::string const log = testing::internal::GetCapturedStdout();
+    b2Fixture const* fixture = PhysicsOf(actor)->GetFixture();
+    EXPECT_EQ(fixture->GetDensity(), 0.0f);
+    EXPECT_EQ(fixture->GetFriction(), 0.2f);
+    EXPECT_EQ(fixture->GetRestitution(), 1000.0f);
+    std::string const object = "Object " + std::to_string(actor->GetId()) + ", BoxPhysicsBehaviour: ";
+    for (char const* line : {"\"density\" is -3, outside 0..1e+06; using 0.", "\"friction\" is not a number; using 0.2.",
+                             "\"restitution\" is inf, outside 0..1000; using 1000."}) {
+        EXPECT_NE(log.find(object + line), std::string::npos) << line << "\n" << log;
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        RunFrame();
+    }
+}

@@ -6,6 +6,7 @@
 #include "game/objects/Camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace App {
 
@@ -53,6 +54,12 @@ void PanBehaviour::SlideToPage(Camera& camera) const
 {
     b2Vec2 const viewSize = camera.GetViewSize();
     b2Vec2 const position = camera.GetPosition();
+    // Pages are counted in whole numbers; a camera placed by level data past
+    // what they can count has no page to slide to and stays where it is.
+    constexpr float MaxCountable = 1.0e18f;
+    if (!(std::abs(position.x) < MaxCountable && std::abs(viewSize.x) < MaxCountable)) {
+        return;
+    }
     long long const pageWidth = static_cast<long long>(viewSize.x);
     long long const page = pageWidth != 0 ? static_cast<long long>(position.x) / pageWidth : 0;
     float const target = viewSize.x / 2.0f + viewSize.x * static_cast<float>(page);

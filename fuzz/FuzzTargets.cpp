@@ -1,0 +1,37 @@
+#include "fuzz/FuzzTargets.h"
+
+namespace Fuzz {
+
+// The level target covers the backdrop and geometry blocks inside a level.
+// A reader that lands (texture groups, cloud files, input scripts,
+// sample-game sources) adds its target here and a folder under
+// fuzz/corpus; the corpus test and tools/fuzz.sh pick it up by name.
+std::vector<Target> const& Targets()
+{
+    static std::vector<Target> const targets = {
+        {"project", &RunProject, &ProjectSeeds},
+        {"level", &RunLevel, &LevelSeeds},
+        {"object_record", &RunObjectRecord, &ObjectRecordSeeds},
+        {"spawn_record", &RunSpawnRecord, &SpawnRecordSeeds},
+        {"level_layer", &RunLevelLayer, &LevelLayerSeeds},
+        {"animation_set", &RunAnimationSet, &AnimationSetSeeds},
+        {"texture", &RunTexture, &TextureSeeds},
+        {"font", &RunFont, &FontSeeds},
+        {"sound", &RunSound, &SoundSeeds},
+        {"persistent_data", &RunPersistentData, &PersistentDataSeeds},
+        {"achievements", &RunAchievements, &AchievementsSeeds},
+    };
+    return targets;
+}
+
+Target const* FindTarget(std::string const& name)
+{
+    for (Target const& target : Targets()) {
+        if (name == target.name) {
+            return &target;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Fuzz
