@@ -10,7 +10,7 @@ packages=(
   libbox2d-dev libfreetype-dev libsqlite3-dev
   libopenal-dev libsndfile1-dev libsdl2-dev
   libgles-dev libegl-dev libgles1 libegl1 libgl1-mesa-dri libegl-mesa0
-  libpng-dev ttf-bitstream-vera
+  libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
 )
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace AssetWriter {
 
@@ -12,5 +13,10 @@ enum class SoundFormat { Wav, OggVorbis, Flac };
 // Throws std::runtime_error when the file cannot be written.
 void WriteSoundFile(std::string const& path, SoundFormat format, int channels, int sampleRate,
                     std::int64_t frameCount);
+
+// Writes the given interleaved frames (each sample from -1 to 1) through
+// libsndfile. Throws std::runtime_error when the file cannot be written.
+void WriteSoundFile(std::string const& path, SoundFormat format, int channels, int sampleRate,
+                    std::vector<float> const& samples);
 
 } // namespace AssetWriter

@@ -1,0 +1,639 @@
+#include "builder/Art.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <stdexcept>
+
+namespace Builder {
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+// Palette.
+constexpr Rgba Black{20, 20, 28, 255};
+constexpr Rgba White{250, 250, 250, 255};
+constexpr Rgba HeroGreen{90, 200, 80, 255};
+constexpr Rgba HeroDark{40, 120, 40, 255};
+constexpr Rgba Gold{250, 200, 40, 255};
+constexpr Rgba GoldDark{190, 130, 20, 255};
+constexpr Rgba Cyan{90, 220, 250, 255};
+constexpr Rgba Red{220, 60, 50, 255};
+constexpr Rgba Orange{245, 140, 40, 255};
+constexpr Rgba Purple{150, 80, 200, 255};
+constexpr Rgba Wood{160, 100, 50, 255};
+constexpr Rgba WoodDark{110, 65, 30, 255};
+constexpr Rgba Grey{150, 150, 160, 255};
+constexpr Rgba Blue{60, 120, 230, 255};
+
+// Draws frame `index` into the cell whose lower left corner is (x, y).
+using FrameDrawer = std::function<void(Canvas&, float x, float y, int index)>;
+
+struct ArtDef {
+    int frameWidth;
+    int frameHeight;
+    int frameCount;
+    std::vector<ClipSpec> clips;
+    FrameDrawer draw;
+};
+
+void Eye(Canvas& c, float x, float y, float r, float lookX = 0.0f)
+{
+    c.FillCircle(x, y, r, White);
+    c.FillCircle(x + lookX * r * 0.4f, y, r * 0.5f, Black);
+}
+
+// The hero: a round green creature with big eyes, squashed on landing and
+// stretched in the air.
+void DrawHero(Canvas& c, float x, float y, int i)
+{
+    static float const squash[] = {0.8f, 1.0f, 1.15f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float const s = squash[i % 8];
+    float const rx = 13.0f / std::sqrt(s), ry = 13.0f * s;
+    float const cx = x + 16, cy = y + 2 + ry;
+    if (i == 7) { // death jump: upside down and grey
+        c.FillEllipse(cx, y + 16, 13, 13, Grey);
+        c.Line(cx - 8, y + 12, cx - 2, y + 18, 2, Black);
+        c.Line(cx - 8, y + 18, cx - 2, y + 12, 2, Black);
+        c.Line(cx + 2, y + 12, cx + 8, y + 18, 2, Black);
+        c.Line(cx + 2, y + 18, cx + 8, y + 12, 2, Black);
+        return;
+    }
+    c.FillEllipse(cx, cy, rx, ry, HeroDark);
+    c.FillEllipse(cx, cy + 1, rx - 1.5f, ry - 1.5f, HeroGreen);
+    float const look = i == 4 ? -1.0f : (i == 5 ? 1.0f : 0.0f);
+    float const step = (i == 4 || i == 5) ? 2.0f : 0.0f;
+    Eye(c, cx - 5 + step * look, cy + ry * 0.3f, 4, look);
+    Eye(c, cx + 5 + step * look, cy + ry * 0.3f, 4, look);
+    c.Line(cx - 4, cy - ry * 0.3f, cx + 4, cy - ry * 0.3f, 1.5f, HeroDark);
+    if (i == 6) { // magnet: a red horseshoe above the head
+        c.Line(cx - 6, cy + ry + 2, cx - 6, cy + ry - 1, 3, Red);
+        c.Line(cx + 6, cy + ry + 2, cx + 6, cy + ry - 1, 3, Red);
+        c.Line(cx - 6, cy + ry + 2, cx + 6, cy + ry + 2, 3, Red);
+    }
+}
+
+// A red beetle that walks; frame 0, 1 walk right, 2, 3 walk left, 4 hit.
+void DrawWalker(Canvas& c, float x, float y, int i)
+{
+    bool const left = i == 2 || i == 3;
+    float const leg = (i % 2 == 0) ? 2.0f : -2.0f;
+    Rgba const shell = i == 4 ? Grey : Red;
+    for (float lx : {8.0f, 16.0f, 24.0f}) {
+        c.Line(x + lx, y + 8, x + lx + leg, y + 2, 2, Black);
+    }
+    c.FillEllipse(x + 16, y + 12, 13, 9, shell);
+    c.Line(x + 16, y + 4, x + 16, y + 21, 1.5f, Black);
+    c.FillCircle(x + 10, y + 13, 2, Black);
+    c.FillCircle(x + 21, y + 10, 2, Black);
+    float const hx = left ? x + 5 : x + 27;
+    c.FillCircle(hx, y + 12, 5, Black);
+    c.FillCircle(hx + (left ? -1.5f : 1.5f), y + 13, 1.5f, White);
+}
+
+// A purple blob with springy legs; frames crouch, stand, stretch, hit.
+void DrawJumper(Canvas& c, float x, float y, int i)
+{
+    float const h = i == 0 ? 9.0f : (i == 1 ? 12.0f : 15.0f);
+    Rgba const body = i == 3 ? Grey : Purple;
+    c.FillEllipse(x + 16, y + 2 + h, 12, h, body);
+    Eye(c, x + 11, y + 4 + h * 1.2f, 3.5f);
+    Eye(c, x + 21, y + 4 + h * 1.2f, 3.5f);
+    c.Line(x + 9, y + 3 + h * 0.5f, x + 23, y + 3 + h * 0.5f, 2, Black);
+}
+
+// A gold coin turning: its width shrinks and grows over four frames.
+void DrawCoin(Canvas& c, float x, float y, int i)
+{
+    static float const widths[] = {1.0f, 0.6f, 0.15f, 0.6f};
+    float const w = widths[i % 4];
+    c.FillEllipse(x + 8, y + 8, 7 * w + 0.5f, 7, GoldDark);
+    c.FillEllipse(x + 8, y + 8, 5.5f * w + 0.3f, 5.5f, Gold);
+    if (w > 0.5f) {
+        c.FillRect(x + 8 - w, y + 5, x + 8 + w, y + 11, GoldDark);
+    }
+}
+
+void DrawDiamond(Canvas& c, float x, float y, int i)
+{
+    c.FillPolygon({x + 12, y + 2, x + 22, y + 14, x + 18, y + 20, x + 6, y + 20, x + 2, y + 14}, Blue);
+    c.FillPolygon({x + 12, y + 4, x + 19, y + 14, x + 12, y + 19, x + 5, y + 14}, Cyan);
+    float const glint = 1.5f + (i % 2) * 1.5f;
+    c.FillCircle(x + 9, y + 16, glint, White);
+}
+
+// The salamander: an orange lizard curled into an S, tail wagging.
+void DrawSalamander(Canvas& c, float x, float y, int i)
+{
+    float const wag = i == 0 ? 3.0f : -3.0f;
+    c.Line(x + 4, y + 10 + wag, x + 10, y + 10, 4, Orange);
+    c.FillEllipse(x + 16, y + 10, 8, 5, Orange);
+    c.FillCircle(x + 25, y + 13, 5, Orange);
+    c.FillCircle(x + 27, y + 15, 1.5f, Black);
+    for (float lx : {12.0f, 20.0f}) {
+        c.Line(x + lx, y + 7, x + lx - 2, y + 3, 2, Orange);
+    }
+    for (float sx : {13.0f, 17.0f, 21.0f}) {
+        c.FillCircle(x + sx, y + 12, 1.2f, Red);
+    }
+}
+
+void DrawCrate(Canvas& c, float x, float y, int i)
+{
+    Rgba const face = i == 1 ? Grey : Wood;
+    c.FillRect(x, y, x + 32, y + 32, WoodDark);
+    c.FillRect(x + 3, y + 3, x + 29, y + 29, face);
+    c.Line(x + 4, y + 4, x + 28, y + 28, 3, WoodDark);
+    c.Line(x + 4, y + 28, x + 28, y + 4, 3, WoodDark);
+}
+
+void DrawPlatform(Canvas& c, float x, float y, int)
+{
+    c.FillRoundRect(x, y + 2, x + 64, y + 14, 4, WoodDark);
+    c.FillRoundRect(x + 1, y + 4, x + 63, y + 13, 3, Wood);
+    for (float bx : {16.0f, 32.0f, 48.0f}) {
+        c.Line(x + bx, y + 4, x + bx, y + 13, 1, WoodDark);
+    }
+}
+
+// A lever on a base; frame 0 off (left, red), 1 on (right, green).
+void DrawSwitch(Canvas& c, float x, float y, int i)
+{
+    float const tip = i == 0 ? -8.0f : 8.0f;
+    c.Line(x + 16, y + 8, x + 16 + tip, y + 24, 3, Grey);
+    c.FillCircle(x + 16 + tip, y + 24, 4, i == 0 ? Red : HeroGreen);
+    c.FillRoundRect(x + 6, y, x + 26, y + 9, 3, Black);
+}
+
+// A spring: compressed in frame 1.
+void DrawSpring(Canvas& c, float x, float y, int i)
+{
+    float const h = i == 1 ? 10.0f : 20.0f;
+    c.FillRect(x + 4, y, x + 28, y + 4, Grey);
+    for (int k = 0; k < 4; ++k) {
+        float const y0 = y + 4 + h * k / 4.0f, y1 = y + 4 + h * (k + 1) / 4.0f;
+        c.Line(x + 8, y0, x + 24, y1, 2.5f, Black);
+    }
+    c.FillRect(x + 4, y + 4 + h, x + 28, y + 8 + h, Red);
+}
+
+void DrawWater(Canvas& c, float x, float y, int i)
+{
+    c.FillRect(x, y, x + 32, y + 28, Rgba{40, 110, 220, 150});
+    for (int k = 0; k < 4; ++k) {
+        float const wx = x + k * 8 + (i % 2) * 4;
+        c.FillEllipse(wx + 2, y + 28, 4, 2.5f, Rgba{150, 200, 255, 200});
+    }
+}
+
+// Spikes up (0), half out (1) and drawn in (2).
+void DrawSpikes(Canvas& c, float x, float y, int i)
+{
+    float const height = i == 0 ? 14.0f : (i == 1 ? 8.0f : 2.0f);
+    c.FillRect(x, y, x + 32, y + 3, Black);
+    for (int k = 0; k < 4; ++k) {
+        c.FillPolygon({x + k * 8.0f, y + 2, x + k * 8.0f + 8, y + 2, x + k * 8.0f + 4, y + 2 + height}, Grey);
+    }
+}
+
+// A block that switches: solid and bright (0) or a dashed outline (1).
+void DrawToggleBlock(Canvas& c, float x, float y, int i)
+{
+    Rgba const colour{240, 160, 40, 255};
+    if (i == 0) {
+        c.FillRoundRect(x, y, x + 32, y + 32, 4, colour.Mix(Black, 0.4f));
+        c.FillRoundRect(x + 2, y + 2, x + 30, y + 30, 3, colour);
+        c.FillCircle(x + 16, y + 16, 5, White);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        float const a = k * 8.0f + 1;
+        c.FillRect(x + a, y, x + a + 5, y + 2, colour);
+        c.FillRect(x + a, y + 30, x + a + 5, y + 32, colour);
+        c.FillRect(x, y + a, x + 2, y + a + 5, colour);
+        c.FillRect(x + 30, y + a, x + 32, y + a + 5, colour);
+    }
+}
+
+// A magnet floor cell: dull (0) or glowing under the hero (1).
+void DrawMagnetCell(Canvas& c, float x, float y, int i)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{70, 70, 90, 255});
+    c.FillRect(x + 2, y + 24, x + 30, y + 30, i == 1 ? Rgba{120, 200, 255, 255} : Grey);
+    c.FillRect(x + 6, y + 4, x + 12, y + 22, Red);
+    c.FillRect(x + 20, y + 4, x + 26, y + 22, Blue);
+}
+
+// A pinball bumper: red ring, white when hit.
+void DrawBumper(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 32, y + 32, 31, i == 1 ? White : Red);
+    c.FillCircle(x + 32, y + 32, 22, Rgba{250, 240, 200, 255});
+    c.FillCircle(x + 32, y + 32, 12, i == 1 ? Gold : Red);
+}
+
+// A cannon on a base, barrel pointing right; the game turns the actor.
+void DrawCannon(Canvas& c, float x, float y, int)
+{
+    c.FillRoundRect(x + 12, y + 10, x + 32, y + 22, 3, Black);
+    c.FillCircle(x + 14, y + 16, 11, Rgba{60, 60, 70, 255});
+    c.FillCircle(x + 11, y + 19, 3, Grey);
+}
+
+// A trampoline: a taut sheet on legs, dipped while bouncing.
+void DrawTrampoline(Canvas& c, float x, float y, int i)
+{
+    float const sheet = i == 1 ? 18.0f : 24.0f;
+    c.Line(x + 4, y, x + 6, y + 24, 3, Black);
+    c.Line(x + 28, y, x + 26, y + 24, 3, Black);
+    c.FillRect(x + 2, y + sheet, x + 30, y + sheet + 5, Blue);
+}
+
+// A flag on a pole: frames down, up, waving.
+void DrawFlag(Canvas& c, float x, float y, int i)
+{
+    c.Line(x + 6, y, x + 6, y + 46, 2.5f, Black);
+    float const top = i == 0 ? 16.0f : 44.0f;
+    float const wave = i == 2 ? 3.0f : 0.0f;
+    c.FillPolygon({x + 7, top, x + 26, top - 5 + wave, x + 7, top - 12}, i == 0 ? Grey : Red);
+}
+
+// The level end: a golden pedestal with a star to land on; lit when reached.
+void DrawExit(Canvas& c, float x, float y, int i)
+{
+    c.FillRoundRect(x + 2, y, x + 30, y + 28, 4, GoldDark);
+    c.FillRoundRect(x + 4, y + 2, x + 28, y + 26, 3, i == 0 ? Gold : White);
+    float const cx = x + 16, cy = y + 14, outer = 9.0f, inner = 4.0f;
+    std::vector<float> star;
+    for (int k = 0; k < 10; ++k) {
+        float const a = Pi / 2 + k * Pi / 5;
+        float const r = k % 2 == 0 ? outer : inner;
+        star.push_back(cx + r * std::cos(a));
+        star.push_back(cy + r * std::sin(a));
+    }
+    c.FillPolygon(star, i == 0 ? Red : Orange);
+}
+
+// One link of a chain.
+void DrawLink(Canvas& c, float x, float y, int)
+{
+    c.FillCircle(x + 8, y + 8, 7, Black);
+    c.FillCircle(x + 8, y + 8, 5, Grey);
+    c.FillCircle(x + 8, y + 8, 2.5f, Black);
+}
+
+// A menu or HUD button: a rounded plate; off, on (pressed, lighter), disabled.
+void DrawButton(Canvas& c, float x, float y, int i)
+{
+    Rgba const plate = i == 2 ? Grey : (i == 1 ? Rgba{120, 190, 250, 255} : Blue);
+    c.FillRoundRect(x, y, x + 64, y + 32, 8, Black);
+    c.FillRoundRect(x + 2, y + 2, x + 62, y + 30, 7, plate);
+    c.FillRoundRect(x + 5, y + 17, x + 59, y + 27, 5, plate.Mix(White, 0.3f));
+}
+
+// An arrow button for steering and menus, pointing right; the level flips it.
+void DrawArrow(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 16, y + 16, 15, i == 1 ? Grey : Rgba{0, 0, 0, 120});
+    c.FillPolygon({x + 10, y + 7, x + 25, y + 16, x + 10, y + 25}, White);
+}
+
+// The on-screen steering pad: neutral, left held, right held.
+void DrawDPad(Canvas& c, float x, float y, int i)
+{
+    c.FillRoundRect(x, y, x + 96, y + 48, 20, Rgba{0, 0, 0, 110});
+    Rgba const idle = White.WithAlpha(200), held{250, 220, 80, 255};
+    c.FillPolygon({x + 36, y + 10, x + 12, y + 24, x + 36, y + 38}, i == 1 ? held : idle);
+    c.FillPolygon({x + 60, y + 10, x + 84, y + 24, x + 60, y + 38}, i == 2 ? held : idle);
+}
+
+// A soft white dot for particles.
+void DrawParticle(Canvas& c, float x, float y, int)
+{
+    for (int r = 7; r > 0; --r) {
+        c.FillCircle(x + 8, y + 8, static_cast<float>(r), White.WithAlpha(40));
+    }
+}
+
+void DrawCloud(Canvas& c, float x, float y, int)
+{
+    Rgba const cloud = White.WithAlpha(230);
+    c.FillEllipse(x + 20, y + 12, 16, 9, cloud);
+    c.FillEllipse(x + 34, y + 16, 14, 12, cloud);
+    c.FillEllipse(x + 46, y + 11, 14, 8, cloud);
+}
+
+void DrawBird(Canvas& c, float x, float y, int i)
+{
+    float const wing = i == 0 ? 8.0f : -6.0f;
+    c.FillEllipse(x + 16, y + 14, 10, 7, Rgba{250, 230, 80, 255});
+    c.FillPolygon({x + 12, y + 16, x + 20, y + 16, x + 14, y + 16 + wing}, Orange);
+    c.FillPolygon({x + 26, y + 15, x + 31, y + 13, x + 26, y + 11}, Orange);
+    c.FillCircle(x + 22, y + 17, 1.5f, Black);
+}
+
+// A spiked ball for the boss and for bullets: frames idle, hurt.
+void DrawBoss(Canvas& c, float x, float y, int i)
+{
+    Rgba const body = i == 1 ? White : Rgba{90, 40, 120, 255};
+    for (int k = 0; k < 8; ++k) {
+        float const a = k * Pi / 4.0f;
+        c.FillPolygon({x + 32 + 20 * std::cos(a - 0.3f), y + 32 + 20 * std::sin(a - 0.3f),
+                       x + 32 + 30 * std::cos(a), y + 32 + 30 * std::sin(a),
+                       x + 32 + 20 * std::cos(a + 0.3f), y + 32 + 20 * std::sin(a + 0.3f)},
+                      Grey);
+    }
+    c.FillCircle(x + 32, y + 32, 22, body);
+    Eye(c, x + 24, y + 38, 6);
+    Eye(c, x + 40, y + 38, 6);
+    c.Line(x + 22, y + 22, x + 42, y + 24, 3, Red);
+}
+
+void DrawBullet(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 8, y + 8, 6, i == 0 ? Red : Orange);
+    c.FillCircle(x + 6, y + 10, 2, White);
+}
+
+void DrawPotion(Canvas& c, float x, float y, int i)
+{
+    Rgba const liquid = i == 0 ? Rgba{80, 220, 120, 255} : Rgba{230, 80, 200, 255};
+    c.FillRect(x + 10, y + 18, x + 14, y + 24, Grey);
+    c.FillCircle(x + 12, y + 10, 8, Grey);
+    c.FillCircle(x + 12, y + 10, 6.5f, liquid);
+}
+
+void DrawLeaf(Canvas& c, float x, float y, int)
+{
+    c.FillEllipse(x + 8, y + 8, 7, 4, Orange);
+    c.Line(x + 2, y + 8, x + 14, y + 8, 1, WoodDark);
+}
+
+void DrawDirtTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{150, 100, 60, 255});
+    for (auto const& [px, py] : {std::pair{6, 8}, {20, 4}, {26, 20}, {10, 24}, {16, 14}}) {
+        c.FillCircle(x + px, y + py, 2, Rgba{120, 80, 45, 255});
+    }
+}
+
+void DrawGrassTile(Canvas& c, float x, float y, bool left, bool right)
+{
+    Rgba const grass{80, 180, 60, 255}, grassDark{50, 130, 40, 255};
+    DrawDirtTile(c, x, y);
+    c.FillRect(x, y + 22, x + 32, y + 32, grass);
+    for (int k = 0; k < 8; ++k) {
+        c.FillPolygon({x + k * 4.0f, y + 22, x + k * 4.0f + 4, y + 22, x + k * 4.0f + 2, y + 18}, grass);
+    }
+    c.FillRect(x, y + 30, x + 32, y + 32, grassDark.Mix(grass, 0.5f));
+    if (left) {
+        c.FillRect(x, y, x + 3, y + 32, grassDark);
+    }
+    if (right) {
+        c.FillRect(x + 29, y, x + 32, y + 32, grassDark);
+    }
+}
+
+void DrawStoneTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{90, 90, 100, 255});
+    c.FillRect(x + 1, y + 17, x + 15, y + 31, Grey);
+    c.FillRect(x + 17, y + 17, x + 31, y + 31, Grey);
+    c.FillRect(x + 1, y + 1, x + 7, y + 15, Grey);
+    c.FillRect(x + 9, y + 1, x + 23, y + 15, Grey);
+    c.FillRect(x + 25, y + 1, x + 31, y + 15, Grey);
+}
+
+void DrawPlankTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y + 20, x + 32, y + 32, WoodDark);
+    c.FillRect(x, y + 22, x + 32, y + 30, Wood);
+    c.Line(x + 4, y + 20, x + 10, y + 8, 2, WoodDark);
+    c.Line(x + 28, y + 20, x + 22, y + 8, 2, WoodDark);
+}
+
+void DrawBrickTile(Canvas& c, float x, float y)
+{
+    c.FillRect(x, y, x + 32, y + 32, Rgba{120, 50, 40, 255});
+    for (int row = 0; row < 4; ++row) {
+        float const off = row % 2 == 0 ? 0.0f : 8.0f;
+        for (int k = -1; k < 2; ++k) {
+            c.FillRect(x + off + k * 16 + 1, y + row * 8 + 1, x + off + k * 16 + 15, y + row * 8 + 7,
+                       Rgba{180, 80, 60, 255});
+        }
+    }
+}
+
+std::map<std::string, ArtDef> const& Catalogue()
+{
+    static std::map<std::string, ArtDef> const catalogue = {
+        {"hero", {32, 32, 8,
+                  {{"kovethStanding", 8, {1}},
+                   {"jump", 10, {0, 1, 2, 3}},
+                   {"kovethWalking", 8, {4, 5}},
+                   {"magnet", 8, {6}},
+                   {"deathjump", 8, {7}},
+                   {"idle", 8, {1}}},
+                  DrawHero}},
+        {"walker", {32, 24, 5,
+                    {{"walking", 6, {0, 1}},
+                     {"walkRight", 6, {0, 1}},
+                     {"walkLeft", 6, {2, 3}},
+                     {"right", 6, {0}},
+                     {"left", 6, {2}},
+                     {"hit", 6, {4}},
+                     {"hurt", 6, {4}},
+                     {"idle", 6, {0}}},
+                    DrawWalker}},
+        {"jumper", {32, 34, 4,
+                    {{"idle", 6, {1}}, {"bounce", 10, {0, 1, 2, 1}}, {"hit", 6, {3}}, {"hurt", 6, {3}}},
+                    DrawJumper}},
+        {"coin", {16, 16, 4, {{"idle", 8, {0, 1, 2, 3}}, {"coin", 8, {0, 1, 2, 3}}}, DrawCoin}},
+        {"diamond", {24, 24, 2, {{"idle", 3, {0, 1}}}, DrawDiamond}},
+        {"salamander", {32, 20, 2, {{"idle", 4, {0, 1}}, {"salamanderCheck", 4, {0}}}, DrawSalamander}},
+        {"crate", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 6, {1, 0}}}, DrawCrate}},
+        {"platform", {64, 16, 1,
+                      {{"idle", 1, {0}}, {"left", 1, {0}}, {"right", 1, {0}}, {"up", 1, {0}}, {"down", 1, {0}}},
+                      DrawPlatform}},
+        {"toggleblock", {32, 32, 2, {{"on", 1, {0}}, {"off", 1, {1}}}, DrawToggleBlock}},
+        {"magnet", {32, 32, 2, {{"idle", 1, {0}}, {"active", 1, {1}}}, DrawMagnetCell}},
+        {"bumper", {64, 64, 2, {{"idle", 1, {0}}, {"hit", 12, {1, 0}}}, DrawBumper}},
+        {"cannon", {32, 32, 1, {{"idle", 1, {0}}}, DrawCannon}},
+        {"trampoline", {32, 32, 2, {{"idle", 1, {0}}, {"bounce", 12, {1, 0}}}, DrawTrampoline}},
+        {"switch", {32, 30, 2,
+                    {{"off", 1, {0}}, {"on", 1, {1}}, {"switch", 8, {0, 1}}, {"up", 1, {0}}, {"down", 1, {1}}},
+                    DrawSwitch}},
+        {"spring", {32, 32, 2, {{"idle", 1, {0}}, {"bounce", 12, {1, 0}}}, DrawSpring}},
+        {"water", {32, 32, 2, {{"idle", 2, {0, 1}}}, DrawWater}},
+        {"spikes", {32, 16, 3,
+                    {{"idle", 1, {0}}, {"off", 1, {2}}, {"open", 12, {2, 1, 0}}, {"close", 12, {0, 1, 2}}},
+                    DrawSpikes}},
+        {"flag", {32, 48, 3,
+                  {{"off", 1, {0}}, {"on", 1, {1}}, {"save", 4, {1, 2}}, {"ringing", 4, {1, 2}}, {"active", 4, {1, 2}}},
+                  DrawFlag}},
+        {"exit", {32, 28, 2, {{"idle", 1, {0}}, {"bounce", 8, {1, 0, 1, 0}}, {"open", 1, {1}}, {"close", 1, {0}}}, DrawExit}},
+        {"link", {16, 16, 1, {{"idle", 1, {0}}}, DrawLink}},
+        {"button", {64, 32, 3,
+                    {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
+                    DrawButton}},
+        {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
+        {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
+        {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
+        {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},
+        // Cells of matrices that build terrain at run time.
+        {"stone", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawStoneTile(c, x, y); }}},
+        {"grass", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawGrassTile(c, x, y, false, false); }}},
+        {"brick", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 8, {1, 0}}},
+                   [](Canvas& c, float x, float y, int i) {
+                       DrawBrickTile(c, x, y);
+                       if (i == 1) {
+                           c.FillRect(x, y, x + 32, y + 32, White.WithAlpha(120));
+                       }
+                   }}},
+        {"cloud", {64, 32, 1, {{"idle", 1, {0}}}, DrawCloud}},
+        {"bird", {32, 28, 2, {{"flying", 6, {0, 1}}, {"idle", 1, {0}}}, DrawBird}},
+        {"boss", {64, 64, 2, {{"idle", 1, {0}}, {"hurt", 8, {1, 0}}, {"manic", 12, {0, 1}}}, DrawBoss}},
+        {"bullet", {16, 16, 2, {{"idle", 8, {0, 1}}}, DrawBullet}},
+        {"potion", {24, 28, 2, {{"idle", 1, {0}}, {"b", 1, {1}}}, DrawPotion}},
+        // For objects that draw nothing but need a set, as every actor does.
+        {"blank", {2, 2, 1, {{"idle", 1, {0}}}, [](Canvas&, float, float, int) {}}},
+    };
+    return catalogue;
+}
+
+ArtDef const& Find(std::string const& name)
+{
+    auto const found = Catalogue().find(name);
+    if (found == Catalogue().end()) {
+        throw std::invalid_argument("no art named " + name);
+    }
+    return found->second;
+}
+
+int NextPowerOfTwo(int v)
+{
+    int p = 1;
+    while (p < v) {
+        p *= 2;
+    }
+    return p;
+}
+
+} // namespace
+
+bool HasArt(std::string const& name) { return Catalogue().contains(name); }
+
+std::vector<std::string> ArtNames()
+{
+    std::vector<std::string> names;
+    for (auto const& [name, art] : Catalogue()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<ClipSpec> ArtClips(std::string const& name) { return Find(name).clips; }
+
+AssetWriter::TextureRecord ToTexture(Canvas const& canvas)
+{
+    AssetWriter::TextureRecord texture;
+    texture.width = static_cast<std::uint32_t>(canvas.Width());
+    texture.height = static_cast<std::uint32_t>(canvas.Height());
+    texture.magFilter = 0x2601; // GL_LINEAR
+    texture.minFilter = 0x2601;
+    texture.levels.push_back(canvas.Pixels());
+    return texture;
+}
+
+// Frames sit in cells one pixel larger on each side than the frame, so
+// linear filtering never samples a neighbour.
+AssetWriter::AnimationSetRecord DrawArt(std::string const& name)
+{
+    ArtDef const& art = Find(name);
+    int const cellW = art.frameWidth + 2, cellH = art.frameHeight + 2;
+    int const columns = std::max(1, std::min(art.frameCount, 512 / cellW));
+    int const rows = (art.frameCount + columns - 1) / columns;
+    Canvas canvas(NextPowerOfTwo(columns * cellW), NextPowerOfTwo(rows * cellH));
+    std::vector<std::array<float, 4>> uv;
+    for (int i = 0; i < art.frameCount; ++i) {
+        int const x = (i % columns) * cellW + 1, y = (i / columns) * cellH + 1;
+        canvas.SetClip(Canvas::Rect{x, y, art.frameWidth, art.frameHeight});
+        art.draw(canvas, static_cast<float>(x), static_cast<float>(y), i);
+        float const w = static_cast<float>(canvas.Width()), h = static_cast<float>(canvas.Height());
+        uv.push_back({x / w, y / h, (x + art.frameWidth) / w, (y + art.frameHeight) / h});
+    }
+    AssetWriter::AnimationSetRecord set;
+    set.textures.push_back(ToTexture(canvas));
+    for (std::size_t c = 0; c < art.clips.size(); ++c) {
+        ClipSpec const& spec = art.clips[c];
+        AssetWriter::AnimationClipRecord clip;
+        clip.id = c;
+        clip.name = spec.name;
+        clip.ticksPerSecond = spec.ticksPerSecond;
+        for (int f : spec.frames) {
+            auto const& [u0, v0, u1, v1] = uv.at(static_cast<std::size_t>(f));
+            clip.frames.push_back(App::AnimationFrame{1, 0, {u0, v0, u1, v0, u0, v1, u1, v1}, {0, 0, 1, 1}});
+        }
+        set.clips.push_back(std::move(clip));
+    }
+    return set;
+}
+
+Canvas DrawTileAtlas()
+{
+    Canvas c(Tile::AtlasSize, Tile::AtlasSize);
+    auto const cell = [&](int index, std::function<void(Canvas&, float, float)> const& draw) {
+        int const x = (index % 4) * Tile::Size, y = (index / 4) * Tile::Size;
+        c.SetClip(Canvas::Rect{x, y, Tile::Size, Tile::Size});
+        draw(c, static_cast<float>(x), static_cast<float>(y));
+    };
+    cell(Tile::GrassTop, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, false, false); });
+    cell(Tile::GrassTopLeft, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, true, false); });
+    cell(Tile::GrassTopRight, [](Canvas& c, float x, float y) { DrawGrassTile(c, x, y, false, true); });
+    cell(Tile::Dirt, DrawDirtTile);
+    cell(Tile::Stone, DrawStoneTile);
+    cell(Tile::Plank, DrawPlankTile);
+    cell(Tile::Water, [](Canvas& c, float x, float y) { DrawWater(c, x, y, 0); });
+    cell(Tile::Brick, DrawBrickTile);
+    c.ResetClip();
+    return c;
+}
+
+namespace {
+Rgba WorldTint(int world)
+{
+    static Rgba const tints[] = {{110, 180, 250, 255}, {250, 170, 110, 255}, {90, 80, 160, 255}};
+    return tints[static_cast<std::size_t>(std::max(world - 1, 0)) % 3];
+}
+} // namespace
+
+Canvas DrawSky(int world)
+{
+    Canvas c(16, 128);
+    Rgba const top = WorldTint(world);
+    c.VerticalGradient(0, 0, 16, 128, top.Mix(White, 0.6f), top);
+    return c;
+}
+
+// Two rows of rounded hills on a transparent sky; the texture's width
+// repeats seamlessly because the hills are sums of whole sine periods.
+Canvas DrawHills(int world)
+{
+    Canvas c(256, 128);
+    Rgba const far = WorldTint(world).Mix(Rgba{60, 140, 90, 255}, 0.6f);
+    Rgba const near{70, 150, 70, 255};
+    for (int x = 0; x < 256; ++x) {
+        float const t = x / 256.0f * 2.0f * Pi;
+        float const h1 = 70 + 20 * std::sin(t * 2) + 10 * std::sin(t * 5 + 1);
+        float const h2 = 40 + 15 * std::sin(t * 3 + 2) + 6 * std::sin(t * 7);
+        c.FillRect(static_cast<float>(x), 0, x + 1.0f, h1, far);
+        c.FillRect(static_cast<float>(x), 0, x + 1.0f, h2, near);
+    }
+    return c;
+}
+
+} // namespace Builder
