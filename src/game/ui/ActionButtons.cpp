@@ -10,7 +10,9 @@ namespace App {
 
 void LoadMenuLevel(LevelTask& level, std::uint64_t levelId, float fadeOut)
 {
-    if (Project* project = level.GetProject()) {
+    // Level changes run behind the project's fade, which exists once the game has started.
+    Project* project = level.GetProject();
+    if (project != nullptr && project->GetFadeTask()) {
         project->LoadLevel(levelId, false, fadeOut, 0.35f, Project::Colour(0.0f, 0.0f, 0.0f, 1.0f));
     }
 }
