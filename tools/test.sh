@@ -10,9 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 jobs=${RUX_JOBS:-$(nproc)}
 
-bash "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+bash "$root/tools/build.sh"
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
 if [[ "${RUX_SANITIZERS:-1}" == 0 ]]; then

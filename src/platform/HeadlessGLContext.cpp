@@ -75,9 +75,7 @@ HeadlessGLContext::HeadlessGLContext(int width, int height)
 
 HeadlessGLContext::~HeadlessGLContext()
 {
-    if (eglGetCurrentContext() == m_Context) {
-        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
+    ReleaseCurrent();
     eglDestroySurface(m_Display, m_Surface);
     eglDestroyContext(m_Display, m_Context);
 }
@@ -98,6 +96,13 @@ void HeadlessGLContext::MakeCurrent()
 {
     if (eglMakeCurrent(m_Display, m_Surface, m_Surface, m_Context) != EGL_TRUE) {
         Fail("making the context current");
+    }
+}
+
+void HeadlessGLContext::ReleaseCurrent()
+{
+    if (eglGetCurrentContext() == m_Context) {
+        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     HeadlessGLContext& operator=(HeadlessGLContext const&) = delete;
 
     void MakeCurrent();
+    // Leaves no context current on the calling thread, so another thread may
+    // make this one current (EGL allows a context on one thread at a time).
+    void ReleaseCurrent();
     // Replaces the pbuffer with one of the new size and makes it current.
     void Resize(int width, int height);
 

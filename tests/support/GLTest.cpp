@@ -2,40 +2,18 @@
 
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
+#include "platform/PngWriter.h"
 
 #include <GLES/gl.h>
-#include <png.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <memory>
-#include <stdexcept>
 
 namespace TestSupport {
 
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng failed writing " + path);
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::size_t const stride = static_cast<std::size_t>(width) * 4;
-    for (int row = height - 1; row >= 0; --row) {
-        png_write_row(png, bottomUpRgba.data() + static_cast<std::size_t>(row) * stride);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    App::WritePng(path, width, height, bottomUpRgba);
 }
 
 void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colour)

@@ -46,7 +46,6 @@ void Engine::Init(bool highResolution, std::string const& platform, std::string 
                   std::string const& documentsPath, float width, float height)
 {
     m_HighResolution = highResolution;
-    m_Desktop = false;
     m_Platform = platform;
     m_ResourcePath = resourcePath;
     m_DocumentsPath = documentsPath;
@@ -165,6 +164,36 @@ void Engine::PointerCancelled(std::uint64_t touch, float x, float y, float time)
 }
 
 void Engine::CancelAllPointers() { RequirePointerInput().CancelAllPointers(); }
+
+void Engine::KeyDown(std::uint32_t key)
+{
+    RequireInitialised();
+    m_KeyboardInput->KeyDown(key);
+}
+
+void Engine::KeyUp(std::uint32_t key)
+{
+    RequireInitialised();
+    m_KeyboardInput->KeyUp(key);
+}
+
+void Engine::JoystickAxisMoved(std::uint32_t joystick, std::uint32_t axis, float value)
+{
+    RequireInitialised();
+    m_JoystickInput->AxisMoved(joystick, axis, value);
+}
+
+void Engine::JoystickButtonDown(std::uint32_t joystick, std::uint32_t button)
+{
+    RequireInitialised();
+    m_JoystickInput->ButtonDown(joystick, button);
+}
+
+void Engine::JoystickButtonUp(std::uint32_t joystick, std::uint32_t button)
+{
+    RequireInitialised();
+    m_JoystickInput->ButtonUp(joystick, button);
+}
 
 void Engine::AddAccelerationSample(AccelerationEvent const& sample)
 {

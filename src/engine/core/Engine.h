@@ -72,6 +72,13 @@ public:
     void PointerReleased(std::uint64_t touch, float x, float y, float time);
     void PointerCancelled(std::uint64_t touch, float x, float y, float time);
     void CancelAllPointers();
+    // Desktop keyboards and game controllers (keys and axes as the inputs
+    // name them).
+    void KeyDown(std::uint32_t key);
+    void KeyUp(std::uint32_t key);
+    void JoystickAxisMoved(std::uint32_t joystick, std::uint32_t axis, float value);
+    void JoystickButtonDown(std::uint32_t joystick, std::uint32_t button);
+    void JoystickButtonUp(std::uint32_t joystick, std::uint32_t button);
     void AddAccelerationSample(AccelerationEvent const& sample);
     void OnMovieComplete();
     void OnPromptNo();
@@ -92,6 +99,8 @@ public:
 
     bool IsHighResolution() const { return m_HighResolution; }
     bool IsDesktop() const { return m_Desktop; }
+    // Set by the shell before Init, so the game sees it from its start.
+    void SetDesktop(bool desktop) { m_Desktop = desktop; }
     std::string GetResourcePath() const { return m_ResourcePath; }
     std::string GetDocumentsPath() const { return m_DocumentsPath; }
     std::string GetPlatform() const { return m_Platform; }

@@ -4,6 +4,21 @@
 
 namespace ZEngine {
 
+void JoystickInput::AxisMoved(std::uint32_t joystick, std::uint32_t axis, float value)
+{
+    NotifyObservers([=](JoystickObserver& observer) { observer.OnAxisMoved(joystick, axis, value); });
+}
+
+void JoystickInput::ButtonDown(std::uint32_t joystick, std::uint32_t button)
+{
+    NotifyObservers([=](JoystickObserver& observer) { observer.OnButtonDown(joystick, button); });
+}
+
+void JoystickInput::ButtonUp(std::uint32_t joystick, std::uint32_t button)
+{
+    NotifyObservers([=](JoystickObserver& observer) { observer.OnButtonUp(joystick, button); });
+}
+
 std::string JoystickInput::GetAxisName(std::uint32_t axis)
 {
     switch (axis) {

@@ -11,10 +11,14 @@ class JoystickObserver;
 
 // The joystick hub. Axis identifiers are packed like ZUtil::FourCC: "x", "y", "z", "r",
 // "u", "v" and the direction pad's "dpdX" and "dpdY"; a platform source scales
-// full deflection to +-100. Nothing on this platform delivers joystick events.
+// full deflection to +-100. The shell delivers game controllers' events.
 class JoystickInput : public InputHub<JoystickObserver> {
 public:
     JoystickInput() = default;
+
+    void AxisMoved(std::uint32_t joystick, std::uint32_t axis, float value);
+    void ButtonDown(std::uint32_t joystick, std::uint32_t button);
+    void ButtonUp(std::uint32_t joystick, std::uint32_t button);
 
     // The name shown to the player for an axis; "Unknown" when it has none.
     static std::string GetAxisName(std::uint32_t axis);

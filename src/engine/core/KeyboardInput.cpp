@@ -72,6 +72,16 @@ NameTable BuildKeyNames()
 
 } // namespace
 
+void KeyboardInput::KeyDown(std::uint32_t key)
+{
+    NotifyObservers([key](KeyboardObserver& observer) { observer.OnKeyDown(key); });
+}
+
+void KeyboardInput::KeyUp(std::uint32_t key)
+{
+    NotifyObservers([key](KeyboardObserver& observer) { observer.OnKeyUp(key); });
+}
+
 std::string KeyboardInput::GetKeyName(std::uint32_t key)
 {
     static NameTable const names = BuildKeyNames();

@@ -10,12 +10,14 @@ namespace ZEngine {
 class KeyboardObserver;
 
 // The keyboard hub. Key identifiers are packed like ZUtil::FourCC:
-// "pgdn", "esc", "up", "a"; 0 is no key. Nothing on this platform delivers key
-// events, so keys read as up; the identifiers and their names still serve the
-// bindings and the controls screen.
+// "pgdn", "esc", "up", "a"; 0 is no key. The shell delivers the desktop's key
+// presses through KeyDown and KeyUp.
 class KeyboardInput : public InputHub<KeyboardObserver> {
 public:
     KeyboardInput() = default;
+
+    void KeyDown(std::uint32_t key);
+    void KeyUp(std::uint32_t key);
 
     // The name shown to the player for a key; "Unknown" when it has none.
     static std::string GetKeyName(std::uint32_t key);

@@ -13,6 +13,20 @@
 #include "game/ui/TitleScreenController.h"
 #include "game/ui/ToggleButtons.h"
 #include "game/ui/WorldButtons.h"
+#include "game/behaviours/goals/CheckpointBehaviour.h"
+#include "game/behaviours/goals/LevelEndBehaviour.h"
+#include "game/behaviours/goals/LevelWarpBehaviour.h"
+#include "game/behaviours/orbits/OrbitBehaviour.h"
+#include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
+#include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerBehaviour.h"
+#include "game/behaviours/surfaces/DeadlyBehaviour.h"
+#include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
+#include "game/behaviours/surfaces/ForceAreaBehaviour.h"
+#include "game/behaviours/surfaces/PlatformBehaviour.h"
+#include "game/behaviours/surfaces/SpringBehaviour.h"
+#include "game/behaviours/surfaces/TrampolineBehaviour.h"
 #include "game/behaviours/camera/BackgroundBehaviour.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
@@ -20,7 +34,34 @@
 #include "game/behaviours/camera/FollowCameraBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
+#include "game/behaviours/environment/MagnetBehaviour.h"
+#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/HelperBirdBehaviour.h"
+#include "game/behaviours/environment/WaterAreaBehaviour.h"
+#include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
+#include "game/behaviours/platforms/DiagonalBehaviour.h"
+#include "game/behaviours/platforms/OscillatingBehaviour.h"
+#include "game/behaviours/platforms/RotatingBehaviour.h"
+#include "game/behaviours/platforms/SeesawBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/enemies/BulletSource.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/behaviours/boss/BossActivateBehaviour.h"
+#include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
+#include "game/behaviours/collectables/BreakableBehaviour.h"
+#include "game/behaviours/collectables/CoinGroupBehaviour.h"
+#include "game/behaviours/collectables/CollectableObjectBehaviour.h"
+#include "game/behaviours/enemies/WalkBehaviour.h"
+#include "game/behaviours/secrets/SecretRevealerController.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
+#include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/AnimationToggleBehaviour.h"
+#include "game/behaviours/switches/ProximityActivateBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -58,19 +99,58 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
     registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
+    registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
+    registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
+    registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");
+    registry.Register<AlternatorTouchBlockBehaviour>("AlternatorTouchBlockBehaviour");
+    registry.Register<CheckpointBehaviour>("CheckpointBehaviour");
+    registry.Register<LevelEndBehaviour>("LevelEndBehaviour");
+    registry.Register<LevelWarpBehaviour>("LevelWarpBehaviour");
+    registry.Register<OrbitBehaviour>("OrbitBehaviour");
+    registry.Register<OrbitingObjectBehaviour>("OrbitingObjectBehaviour");
+    registry.Register<WreckingBallControllerBehaviour>("WreckingBallControllerBehaviour");
+    registry.Register<ForceAreaBehaviour>("ForceAreaBehaviour");
+    registry.Register<PlatformBehaviour>("PlatformBehaviour");
+    registry.Register<SpringBehaviour>("SpringBehaviour");
+    registry.Register<TrampolineBehaviour>("TrampolineBehaviour");
+    registry.Register<AlternatorBlockBehaviour>("AlternatorBlockBehaviour");
+    registry.Register<AlternatorSwitchBehaviour>("AlternatorSwitchBehaviour");
+    registry.Register<AlternatorTimerSwitchBehaviour>("AlternatorTimerSwitchBehaviour");
+    registry.Register<AnimationToggleBehaviour>("AnimationToggleBehaviour");
+    registry.Register<ProximityActivateBehaviour>("ProximityActivateBehaviour");
+    registry.Register<SecretRevealerController>("SecretRevealerController");
+    registry.Register<SpeedPotionBehaviour>("SpeedPotionBehaviour");
+    registry.Register<SpikeGroupBehaviour>("SpikeGroupBehaviour");
+    registry.Register<UntoboPotionBehaviour>("UntoboPotionBehaviour");
+    registry.Register<WalkBehaviour>("WalkBehaviour");
+    registry.Register<BossActivateBehaviour>("BossActivateBehaviour");
+    registry.Register<BreakableBehaviour>("BreakableBehaviour");
+    registry.Register<CoinGroupBehaviour>("CoinGroupBehaviour");
+    registry.Register<CollectableSalamanderBehaviour>("CollectableSalamanderBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
     registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<CrumblingPlatformBehaviour>("CrumblingPlatformBehaviour");
+    registry.Register<DiagonalBehaviour>("DiagonalBehaviour");
     registry.Register<EndlessController>("EndlessController");
     registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
+    registry.Register<FrogSpecialBallBehaviour>("FrogSpecialBallBehaviour");
+    registry.Register<HelperBirdBehaviour>("HelperBirdBehaviour");
     registry.Register<InputHelper>("InputHelper");
     registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
+    registry.Register<MagnetBehaviour>("MagnetBehaviour");
+    registry.Register<OscillatingBehaviour>("OscillatingBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
+    registry.Register<PinballBouncerBehaviour>("PinballBouncerBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
+    registry.Register<RotatingBehaviour>("RotatingBehaviour");
+    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
+    registry.Register<SeesawBehaviour>("SeesawBehaviour");
+    registry.Register<WaterAreaBehaviour>("WaterAreaBehaviour");
 }
 
 } // namespace App

@@ -45,6 +45,8 @@ public:
     void SetApplyRotation(bool apply) { m_ApplyRotation = apply; }
     b2Fixture* GetFixture() const { return m_Fixture; }
     PhysicsRect const& GetBounds() const { return m_Rect; }
+    // The actor this body belongs to, for whoever meets the body in a contact; empty once it is gone.
+    std::shared_ptr<Actor> GetOwnerActor() const { return GetOwner(); }
 
 protected:
     // Derived behaviours that override it call this first.

@@ -83,7 +83,8 @@ void OneWayEdge::PreSolve(bool side, b2Contact* contact)
         if (HasPointBehind(manifold, contact->GetManifold()->pointCount)) {
             touch.solid = false;
         } else if (touch.fresh) {
-            if (b2Dot(normal, m_Normal) < FrontTolerance) {
+            b2Vec2 const edgeNormal = b2Mul(m_Fixture->GetBody()->GetTransform().q, m_Normal);
+            if (b2Dot(normal, edgeNormal) < FrontTolerance) {
                 contact->SetEnabled(false);
             } else {
                 touch.fresh = false;
@@ -95,15 +96,17 @@ void OneWayEdge::PreSolve(bool side, b2Contact* contact)
     }
 }
 
-// The edge is placed by its body's position only; the body's turn is not applied.
+// The edge moves and turns with its body, so a tilted platform is one-way
+// along its tilted top.
 bool OneWayEdge::HasPointBehind(b2WorldManifold const& manifold, int pointCount) const
 {
-    b2Vec2 const origin = m_Fixture->GetBody()->GetPosition();
-    b2Vec2 const a = m_P1 + origin;
-    b2Vec2 const b = m_P2 + origin;
+    b2Transform const& transform = m_Fixture->GetBody()->GetTransform();
+    b2Vec2 const a = b2Mul(transform, m_P1);
+    b2Vec2 const b = b2Mul(transform, m_P2);
+    b2Vec2 const direction = b2Mul(transform.q, m_Direction);
     for (int i = 0; i < pointCount; ++i) {
         b2Vec2 const p = manifold.points[i];
-        float const offLine = b2Cross(p - a, m_Direction);
+        float const offLine = b2Cross(p - a, direction);
         if (b2Cross(a - p, b - p) < 0.0f && offLine * offLine >= BehindDistance * BehindDistance) {
             return true;
         }

@@ -85,6 +85,7 @@ protected:
     }
 
     App::LevelTask& Level() { return m_Level->Level(); }
+    App::BehaviourRegistry& Registry() { return m_Level->Registry(); }
     App::CollisionWorld& World() { return *Level().GetCollisionWorld(); }
 
     // The level's physics step and late update, as its frame runs them.

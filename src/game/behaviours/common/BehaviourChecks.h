@@ -1,0 +1,38 @@
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace App {
+
+class IBehaviour;
+class IObject;
+class BasePhysicsBehaviour;
+class LevelLayer;
+class LevelTask;
+class ParticleEffect;
+
+// Level data is input: a property a behaviour cannot use as given is
+// replaced at start, and this one line names the object, the behaviour, the
+// property and what is used instead.
+void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
+                    std::string const& fix);
+
+// The particle effect that bursts for a behaviour: the level's object with
+// that data id (live, then pending) when it is an effect, else a new one from
+// the project's template on the owner's layer. A new effect is lifted to draw
+// above its owner (ownerZ + 1) unless it already does; liftFound does the
+// same for an effect that was already there. Empty for id 0 or anything
+// that is no particle effect.
+std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,
+                                                   std::shared_ptr<LevelLayer> const& layer, int ownerZ,
+                                                   bool liftFound);
+
+// Moves the effect to the position and bursts its own explosion size; nothing for an empty one.
+void BurstAt(std::weak_ptr<ParticleEffect> const& effect, b2Vec2 const& position);
+
+} // namespace App
+

@@ -1,0 +1,87 @@
+#include "game/behaviours/surfaces/TrampolineBehaviour.h"
+
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/level/AnimationInstance.h"
+#include "game/objects/BehaviourLookup.h"
+#include "game/physics/BoxGroupPhysicsBehaviour.h"
+#include "engine/util/Log.h"
+#include "engine/util/TimeStep.h"
+
+#include <boost/format.hpp>
+
+#include <cmath>
+
+namespace App {
+
+TrampolineBehaviour::TrampolineBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
+                                         LevelTask* level)
+    : Behaviour<ActletMatrix>(id, data), m_Level(level)
+{
+}
+
+void TrampolineBehaviour::OnStart()
+{
+    std::shared_ptr<ActletMatrix> matrix = GetOwner();
+    if (!matrix) {
+        return;
+    }
+    std::shared_ptr<BoxGroupPhysicsBehaviour> physics = FirstBehaviourOf<BoxGroupPhysicsBehaviour>(*matrix);
+    if (!physics) {
+        return;
+    }
+    physics->AddListener(this);
+    physics->Start();
+    m_Clock = 0.0f;
+    m_JumpModifier = GetProperties().GetFloat("jumpMod", 0.0f);
+    m_Cells.Prepare(*matrix, true);
+    for (auto const& rest : m_Cells.Rest()) {
+        if (rest && !(rest->GetEndTime() > 0.0f)) {
+            ZUtil::Log((boost::format("Object %1%, TrampolineBehaviour: a rest animation has no length; "
+                                      "it keeps its first frame.") % matrix->GetId()).str());
+            break;
+        }
+    }
+}
+
+void TrampolineBehaviour::Update(ZUtil::TimeStep const& ts)
+{
+    std::shared_ptr<ActletMatrix> matrix = GetOwner();
+    if (!matrix || !IsStarted()) {
+        return;
+    }
+    m_Clock += ts.GetDelta();
+    m_Cells.ReturnFinished(*matrix);
+    for (auto const& rest : m_Cells.Rest()) {
+        // A rest animation of no length has a single frame to show.
+        if (rest && rest->GetEndTime() > 0.0f) {
+            rest->SetTime(std::fmod(m_Clock, rest->GetEndTime()));
+        }
+    }
+    matrix->InvalidateCells();
+}
+
+void TrampolineBehaviour::OnEndContact(bool isA, b2Contact* contact)
+{
+    m_Landed.erase(isA ? contact->GetFixtureB() : contact->GetFixtureA());
+}
+
+void TrampolineBehaviour::OnPostSolve(bool isA, b2Contact* contact)
+{
+    std::shared_ptr<ActletMatrix> matrix = GetOwner();
+    if (!matrix) {
+        return;
+    }
+    MatrixContact const read = MatrixContact::Read(isA, contact, *matrix);
+    auto* player = dynamic_cast<RuxPlayerBehaviour*>(read.otherObject);
+    if (player == nullptr || !read.IsOnTop()) {
+        return;
+    }
+    // Box2D solves a resting contact in every sub-step; one landing is one bounce.
+    if (!m_Landed.insert(read.other).second) {
+        return;
+    }
+    player->TrampolineBounce();
+    m_Cells.Play(*matrix, read.cellA, read.cellB);
+}
+
+} // namespace App

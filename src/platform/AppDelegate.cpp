@@ -1,0 +1,485 @@
+#include "platform/AppDelegate.h"
+
+#include "engine/util/Log.h"
+#include "engine/util/TimeStep.h"
+#include "platform/AudioSession.h"
+#include "platform/GLView.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+
+namespace App {
+
+namespace {
+
+// Holds the view's lock for a scope, so an exception in a frame lets go of it.
+class ViewLock {
+public:
+    explicit ViewLock(GLView& view) : m_View(view) { m_View.Lock(); }
+    ~ViewLock() { m_View.Unlock(); }
+    ViewLock(ViewLock const&) = delete;
+    ViewLock& operator=(ViewLock const&) = delete;
+
+private:
+    GLView& m_View;
+};
+
+std::uint64_t TouchId(void* touch) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(touch)); }
+
+} // namespace
+
+// What one pass takes from the run-info block.
+struct AppDelegate::RunInfo {
+    bool run = true;
+    bool paused = true;
+    bool active = false;
+    bool movieComplete = false;
+    bool promptNo = false;
+    bool promptYes = false;
+    FrameInput input;
+    std::vector<ZEngine::AccelerationEvent> acceleration;
+    std::vector<std::pair<std::string, std::string>> cloudPairs;
+    std::string launchURL;
+};
+
+AppDelegate::AppDelegate(GLView& view, EngineFactory createEngine, ShellStartInfo startInfo, FrameHooks hooks)
+    : m_View(view)
+    , m_CreateEngine(std::move(createEngine))
+    , m_StartInfo(std::move(startInfo))
+    , m_Hooks(std::move(hooks))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_GameThread.joinable()) {
+        ApplicationWillTerminate();
+    }
+}
+
+void AppDelegate::Launch()
+{
+    m_Throttle.CancelFrameThrottle();
+    m_GameThread = std::thread([this] { MainLoop(); });
+    WaitForGameLoop(1);
+}
+
+void AppDelegate::HandleOpenURL(std::string const& url)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_LaunchURL = url;
+}
+
+void AppDelegate::ApplicationWillResignActive()
+{
+    Deactivate();
+    WaitForGameLoop(2);
+}
+
+void AppDelegate::ApplicationDidBecomeActive()
+{
+    Activate();
+    if (AudioSession* const session = AudioSession::Get()) {
+        session->ActivateMusic();
+    }
+    WaitForGameLoop(2);
+}
+
+void AppDelegate::ApplicationDidEnterBackground()
+{
+    Deactivate();
+    if (AudioSession* const session = AudioSession::Get()) {
+        session->DeactivateMusic();
+    }
+    WaitForGameLoop(2);
+}
+
+int AppDelegate::ApplicationWillTerminate()
+{
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        Deactivate();
+        m_RunMainLoop = false;
+    }
+    // Let the game thread reach the start of its next pass, where it sees the
+    // run flag down and shuts the engine down; the databases close with it.
+    m_Throttle.NotifyFrameThrottle();
+    if (m_GameThread.joinable()) {
+        m_GameThread.join();
+    }
+    return m_ExitStatus.load();
+}
+
+void AppDelegate::Activate()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Active = true;
+    ResolvePaused();
+}
+
+void AppDelegate::Deactivate()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Active = false;
+    ResolvePaused();
+}
+
+void AppDelegate::WindowDidBecomeKey(bool isMainWindow)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MainWindowKey = isMainWindow;
+    ResolvePaused();
+}
+
+void AppDelegate::SetGLViewTop(bool onTop)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_GLViewTop = onTop;
+    ResolvePaused();
+}
+
+void AppDelegate::SetPlayingMovie(bool playing)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PlayingMovie = playing;
+    ResolvePaused();
+}
+
+void AppDelegate::ResolvePaused()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (m_Active && m_MainWindowKey && m_GLViewTop && !m_PlayingMovie) {
+        Resume();
+    } else {
+        Pause();
+    }
+}
+
+void AppDelegate::Resume()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (!m_Paused) {
+        return;
+    }
+    m_Paused = false;
+    m_Throttle.NotifyFrameThrottle();
+}
+
+void AppDelegate::Pause()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (m_Paused) {
+        return;
+    }
+    m_Paused = true;
+    m_Throttle.CancelFrameThrottle();
+}
+
+void AppDelegate::Update(double frameDuration)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (m_Paused) {
+        return; // a stopped clock does not tick
+    }
+    m_DtPerFrame = static_cast<float>(frameDuration);
+    if (m_HardFramerateLimit) {
+        m_Throttle.Tick();
+    }
+}
+
+void AppDelegate::WaitForGameLoop(std::int32_t n) { m_Throttle.WaitForGameLoop(n); }
+
+void AppDelegate::OnTouchEvent(TouchEvent const& event)
+{
+    if (m_PlayingMovie) {
+        return;
+    }
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Input.touches.push_back(event);
+}
+
+void AppDelegate::OnDeviceEvent(DeviceEvent const& event)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Input.devices.push_back(event);
+}
+
+void AppDelegate::OnAccelerationEvent(ZEngine::AccelerationEvent const& event)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_AccelerationEvents.push_back(event);
+}
+
+void AppDelegate::OnPromptAnswer(bool yes)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    (yes ? m_PromptYes : m_PromptNo) = true;
+}
+
+void AppDelegate::OnMovieComplete()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MovieComplete = true;
+}
+
+void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::EndRun()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_RunMainLoop = false;
+}
+
+bool AppDelegate::IsPaused() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return m_Paused;
+}
+
+bool AppDelegate::IsActive() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return m_Active;
+}
+
+bool AppDelegate::HasGameThreadEnded() const
+{
+    std::lock_guard lock(m_EndMutex);
+    return m_GameThreadEnded;
+}
+
+bool AppDelegate::WaitForGameThreadEnd(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_EndMutex);
+    return m_EndCondition.wait_for(lock, timeout, [this] { return m_GameThreadEnded; });
+}
+
+// ---- The game thread ----
+
+void AppDelegate::MainLoop()
+{
+    m_Throttle.WaitForFrameThrottle(); // the start gate
+    std::unique_ptr<ShellEngine> engine;
+    bool wasActive = false;
+    try {
+        {
+            ViewLock lock(m_View);
+            m_View.SetCurrent();
+            engine = m_CreateEngine();
+            StartEngine(*engine);
+        }
+        RunFrames(*engine, wasActive);
+    } catch (std::exception const& error) {
+        FailFrame("running", &error);
+    } catch (...) {
+        FailFrame("running", nullptr);
+    }
+    if (engine) {
+        try {
+            // Every activation notice the listeners had is matched before
+            // shutdown.
+            if (wasActive) {
+                engine->NotifyDeactivated();
+            }
+            engine->Shutdown();
+        } catch (std::exception const& error) {
+            FailFrame("shutting down", &error);
+        } catch (...) {
+            FailFrame("shutting down", nullptr);
+        }
+        engine.reset();
+    }
+    FinishGameThread();
+}
+
+void AppDelegate::StartEngine(ShellEngine& engine)
+{
+    m_View.BindFrameBuffer();
+    int width = 0;
+    int height = 0;
+    m_View.GetSize(&width, &height);
+    if (height > width) {
+        std::swap(width, height);
+    }
+    engine.Init(height > 360, m_StartInfo.platform, m_StartInfo.bundlePath, m_StartInfo.documentsPath,
+                static_cast<float>(width), static_cast<float>(height));
+}
+
+void AppDelegate::FailFrame(char const* where, std::exception const* error)
+{
+    ZUtil::Log(std::string("The game stopped after an error while ") + where + ": " +
+               (error != nullptr ? error->what() : "an unknown exception"));
+    m_ExitStatus = 1;
+}
+
+void AppDelegate::FinishGameThread()
+{
+    m_View.ReleaseCurrent();
+    m_Throttle.Close();
+    {
+        std::lock_guard lock(m_EndMutex);
+        m_GameThreadEnded = true;
+    }
+    m_EndCondition.notify_all();
+    if (m_Hooks.ended) {
+        m_Hooks.ended();
+    }
+}
+
+std::int64_t AppDelegate::NowMicroseconds() const
+{
+    if (m_StartInfo.steppedClock) {
+        return std::llround(static_cast<double>(m_SteppedFrames) * static_cast<double>(m_DtPerFrame.load()) * 1e6);
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_ClockStart)
+        .count();
+}
+
+AppDelegate::RunInfo AppDelegate::TakeRunInfo()
+{
+    RunInfo taken;
+    std::lock_guard lock(m_RunInfoMutex);
+    taken.run = m_RunMainLoop;
+    taken.paused = m_Paused;
+    taken.active = m_Active;
+    taken.movieComplete = std::exchange(m_MovieComplete, false);
+    taken.promptNo = std::exchange(m_PromptNo, false);
+    taken.promptYes = std::exchange(m_PromptYes, false);
+    taken.input = std::exchange(m_Input, {});
+    taken.acceleration = std::exchange(m_AccelerationEvents, {});
+    taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
+    taken.launchURL = std::exchange(m_LaunchURL, {});
+    return taken;
+}
+
+void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
+{
+    bool firstFrame = true;
+    bool wasPaused = true;
+    std::int64_t lastFrameTime = NowMicroseconds();
+    for (;;) {
+        if (m_Hooks.beforeFrame) {
+            m_Hooks.beforeFrame(m_SteppedFrames);
+        }
+        std::int64_t const now = NowMicroseconds();
+        RunInfo taken = TakeRunInfo();
+        if (!taken.run) {
+            DeliverLeftovers(engine, taken);
+            return;
+        }
+        bool pausedNow = false;
+        {
+            ViewLock lock(m_View);
+            m_View.BindFrameBuffer();
+            if (!taken.launchURL.empty()) {
+                engine.OpenLaunchURL(taken.launchURL);
+            }
+            bool const effective = firstFrame || taken.active;
+            // Recorded before the notice, so a notice that throws part way is
+            // still matched by a deactivation before shutdown.
+            bool const wasActiveBefore = std::exchange(wasActive, effective);
+            if (!effective && wasActiveBefore) {
+                engine.NotifyDeactivated();
+            } else if (effective && !wasActiveBefore) {
+                engine.NotifyActivated();
+            }
+            pausedNow = taken.paused && !firstFrame;
+            if (!pausedNow && wasPaused) {
+                lastFrameTime = now;
+            }
+            if (m_Hooks.inputTaken) {
+                m_Hooks.inputTaken(m_SteppedFrames, taken.input);
+            }
+            DeliverInput(engine, taken);
+            DeliverAnswers(engine, taken);
+            if (effective) {
+                float const dt = m_DtPerFrame.load();
+                ZUtil::TimeStep const step =
+                    pausedNow ? ZUtil::TimeStep(0, 0.0f, dt)
+                              : ZUtil::TimeStep(1, static_cast<float>(now - lastFrameTime) * 1e-6f, dt);
+                engine.Update(step);
+                engine.Render();
+                if (!pausedNow) {
+                    if (m_Hooks.afterRender) {
+                        m_Hooks.afterRender(m_SteppedFrames);
+                    }
+                    ++m_SteppedFrames;
+                }
+                m_View.Present();
+                lastFrameTime = now;
+            }
+        }
+        m_Throttle.WaitForFrameThrottle();
+        firstFrame = false;
+        wasPaused = pausedNow;
+    }
+}
+
+void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
+{
+    for (TouchEvent const& touch : taken.input.touches) {
+        auto const id = TouchId(touch.touch);
+        auto const x = static_cast<float>(touch.x);
+        auto const y = static_cast<float>(touch.y);
+        auto const time = static_cast<float>(touch.timestamp);
+        switch (touch.type) {
+        case 0: engine.PointerPressed(id, x, y, time); break;
+        case 1: engine.PointerMoved(id, x, y, time); break;
+        case 2: engine.PointerReleased(id, x, y, time); break;
+        case 3: engine.PointerCancelled(id, x, y, time); break;
+        case 4: engine.CancelAllPointers(); break;
+        default: break; // not a touch change
+        }
+    }
+    for (DeviceEvent const& device : taken.input.devices) {
+        switch (device.kind) {
+        case DeviceEvent::Kind::KeyDown: engine.KeyDown(device.code); break;
+        case DeviceEvent::Kind::KeyUp: engine.KeyUp(device.code); break;
+        case DeviceEvent::Kind::ButtonDown: engine.JoystickButtonDown(device.joystick, device.code); break;
+        case DeviceEvent::Kind::ButtonUp: engine.JoystickButtonUp(device.joystick, device.code); break;
+        case DeviceEvent::Kind::AxisMoved: engine.JoystickAxisMoved(device.joystick, device.code, device.value); break;
+        }
+    }
+    for (auto const& sample : taken.acceleration) {
+        engine.AddAccelerationSample(sample);
+    }
+}
+
+void AppDelegate::DeliverAnswers(ShellEngine& engine, RunInfo& taken) const
+{
+    if (taken.movieComplete) {
+        engine.OnMovieComplete();
+    }
+    if (taken.promptNo) {
+        engine.OnPromptNo();
+    }
+    if (taken.promptYes) {
+        engine.OnPromptYes();
+    }
+    if (!taken.cloudPairs.empty()) {
+        engine.MergeCloudData(taken.cloudPairs);
+    }
+}
+
+void AppDelegate::DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const
+{
+    // Answers and received cloud pairs still reach the game, so the shutdown
+    // that follows commits them; input for a frame that will not run is
+    // dropped.
+    if (!taken.launchURL.empty()) {
+        engine.OpenLaunchURL(taken.launchURL);
+    }
+    DeliverAnswers(engine, taken);
+    std::size_t const dropped =
+        taken.input.touches.size() + taken.input.devices.size() + taken.acceleration.size();
+    if (dropped != 0) {
+        ZUtil::Log("Quit: " + std::to_string(dropped) + " input events arrived too late for a frame.");
+    }
+}
+
+} // namespace App

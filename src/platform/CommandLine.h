@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace App {
+
+// The rux program's options.
+struct ShellOptions {
+    std::string bundlePath;    // the folder that holds Media/
+    std::string documentsPath; // where the progress databases live
+    int width = 960;
+    int height = 640;
+    bool headless = false;
+    std::optional<std::uint64_t> frames; // stop after this many frames
+    std::string scriptPath;              // input script to replay
+    std::string screenshotDir;           // write every screenshotInterval-th frame here
+    std::uint64_t screenshotInterval = 0;
+    std::string recordPath; // record the window session's input here
+    std::optional<std::uint32_t> seed;
+    bool showFps = false;
+    bool help = false;
+};
+
+// A command line that cannot be used; the message says why.
+class CommandLineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The defaults the command line starts from.
+struct ShellDefaults {
+    std::string bundlePath;    // the built sample game
+    std::string documentsPath; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
+};
+
+// Reads the arguments (without the program name). Throws CommandLineError on
+// an unknown option, a missing or malformed value.
+ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDefaults const& defaults);
+
+// The --help text.
+std::string CommandLineHelp(ShellDefaults const& defaults);
+
+// $XDG_DATA_HOME/rux, else $HOME/.local/share/rux (from the given values, which
+// may be null).
+std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home);
+
+// Checks what the options name on disk: the bundle folder and the script are
+// readable, the documents folder exists or can be made (it is made), and the
+// screenshot folder can be made (it is made). Throws CommandLineError.
+void CheckPaths(ShellOptions const& options);
+
+} // namespace App

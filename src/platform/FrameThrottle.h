@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace App {
+
+// Paces the game thread by the frame clock and lets the main thread hand it a
+// number of frames and wait for them. The counter reads: above 0, passes the
+// game thread may still make; 0, it waits; -1, it runs freely.
+class FrameThrottle {
+public:
+    // Frame clock tick under the hard frame-rate limit: allow one frame. Set,
+    // not added: ticks the game thread missed do not pile up into a catch-up.
+    void Tick();
+    // Game thread: wait while the counter is 0, then use one pass if any.
+    void WaitForFrameThrottle();
+    // Free run (the frame clock was started).
+    void NotifyFrameThrottle();
+    // Stop the game thread at the end of its frame.
+    void CancelFrameThrottle();
+    // Main thread: hand over n passes and return once they are used, then put
+    // the counter back. Below 1 the counter is set and restored at once. Must
+    // not be called while holding a lock the game thread needs for a frame.
+    // Returns at once once the game thread has ended.
+    void WaitForGameLoop(std::int32_t n);
+    // The game thread's last act: counter 0, and no one waits for it again.
+    void Close();
+
+    std::int32_t GetCounter() const;
+
+private:
+    void SetLocked(std::int32_t value);
+
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Condition;
+    std::int32_t m_Counter = 0;
+    bool m_Closed = false;
+};
+
+} // namespace App

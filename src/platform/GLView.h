@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace App {
+
+// The surface the game draws into and its GL context. The game thread makes
+// the context current, binds the framebuffer, draws and presents under the
+// view's lock; the main thread takes the same lock to lay the view out, which
+// drops the framebuffer so the next bind rebuilds it at the new size. The
+// lock is recursive: the guarded operations are called while holding it.
+class GLView {
+public:
+    virtual ~GLView() = default;
+
+    virtual void Lock() { m_FrameBufferMutex.lock(); }
+    virtual void Unlock() { m_FrameBufferMutex.unlock(); }
+
+    // Makes the context current on the calling thread (the game thread).
+    virtual void SetCurrent() = 0;
+    // Lets go of the context on the calling thread (the game thread's end).
+    virtual void ReleaseCurrent() = 0;
+    // Builds the framebuffer if there is none, then binds it.
+    void BindFrameBuffer();
+    // The framebuffer's size in pixels; 0 by 0 until one was built. Either
+    // pointer may be null.
+    void GetSize(int* width, int* height);
+    // The view's size changed: drop the framebuffer.
+    void LayoutSubviews();
+    // Shows the frame drawn. Callers hold the lock.
+    virtual void Present() = 0;
+    // The bound framebuffer's pixels as RGBA rows from the bottom up.
+    std::vector<std::uint8_t> ReadPixels();
+
+    // How many framebuffers were built so far: a new one after each layout.
+    int GetFramebufferGeneration();
+
+protected:
+    // Makes the framebuffer and answers its size in pixels.
+    virtual void CreateFramebuffer(int& width, int& height) = 0;
+    // A view that draws into its surface's own framebuffer (a window, a
+    // pbuffer) has nothing to delete or bind.
+    virtual void DestroyFramebuffer() {}
+    virtual void BindCurrentFramebuffer() {}
+
+private:
+    std::recursive_mutex m_FrameBufferMutex;
+    bool m_HasFramebuffer = false;
+    int m_BackingWidth = 0;
+    int m_BackingHeight = 0;
+    int m_Generation = 0;
+};
+
+} // namespace App

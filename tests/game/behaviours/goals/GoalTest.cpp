@@ -1,0 +1,160 @@
+#include "game/behaviours/player/HeroScene.h"
+
+#include "engine/util/SaveState.h"
+#include "game/behaviours/goals/CheckpointBehaviour.h"
+#include "game/behaviours/goals/LevelEndBehaviour.h"
+#include "game/behaviours/goals/LevelWarpBehaviour.h"
+#include "game/objects/ActletMatrix.h"
+#include "game/objects/Box.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace HeroTests;
+
+class GoalTest : public HeroScene {
+protected:
+    template <typename T>
+    static std::shared_ptr<T> First(App::IObject const& object)
+    {
+        for (auto const& behaviour : object.GetBehaviours()) {
+            if (auto typed = std::dynamic_pointer_cast<T>(behaviour)) {
+                return typed;
+            }
+        }
+        return {};
+    }
+
+    // A checkpoint: a box body the checkpoint turns into a sensor.
+    std::shared_ptr<App::CheckpointBehaviour> Checkpoint(b2Vec2 const& at, Props const& properties = {})
+    {
+        auto actor = Place(App::ObjectType::Actor, CrateClass, FxTests::Around(at, 16, 400),
+                           {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"staticPosition", "1"}}},
+                            BehaviourRecord{2, "CheckpointBehaviour", properties}});
+        return First<App::CheckpointBehaviour>(*actor);
+    }
+};
+
+TEST_F(GoalTest, LandingOnTheLevelEndCompletesTheLevelOnceAndSwitchesItOff)
+{
+    auto results = AddResults();
+    Hero(b2Vec2(300, GroundY + 80));
+    // The goal stands on the ground; the hero drops onto its top.
+    auto goal = Place(App::ObjectType::Actor, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 16), 64, 32),
+                      {BehaviourRecord{1, "LevelEndBehaviour", {{"staticPosition", "0"}}}});
+    auto end = First<App::LevelEndBehaviour>(*goal);
+    EXPECT_EQ(end->GetBody()->GetType(), b2_kinematicBody);
+    ASSERT_TRUE(RunUntil([&] { return hero->HasWon(); }, 240));
+    Run(30);
+    EXPECT_FALSE(end->IsPhysicsActive());
+    EXPECT_FALSE(end->GetBody()->IsEnabled());
+}
+
+TEST_F(GoalTest, RunningIntoTheLevelEndsSideDoesNotCompleteTheLevel)
+{
+    auto goal = Place(App::ObjectType::Actor, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 100), 32, 200),
+                      {BehaviourRecord{1, "LevelEndBehaviour", {}}});
+    Hero(b2Vec2(200, GroundY + HeroHalf));
+    Press("rght");
+    Run(240);
+    EXPECT_FALSE(hero->HasWon());
+    EXPECT_TRUE(First<App::LevelEndBehaviour>(*goal)->IsPhysicsActive());
+}
+
+TEST_F(GoalTest, WarpHandsTheHeroItsLevelOnceAndIgnoresOtherBodies)
+{
+    auto warp = Place<App::Box>(App::ObjectType::Box, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 40), 64, 80),
+                                {BehaviourRecord{1, "LevelWarpBehaviour", {{"level", "7"}}}});
+    auto behaviour = First<App::LevelWarpBehaviour>(*warp);
+    // A crate falls through the doorway: nothing happens.
+    Place(App::ObjectType::Actor, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 60), 8, 8),
+          {BehaviourRecord{1, "BoxPhysicsBehaviour", {}}});
+    Run(30);
+    EXPECT_FALSE(behaviour->HasFired());
+    Hero(b2Vec2(300, GroundY + 60));
+    ASSERT_TRUE(RunUntil([&] { return behaviour->HasFired(); }, 60));
+    EXPECT_TRUE(hero->IsWarping());
+}
+
+TEST_F(GoalTest, WarpWithoutALevelNeverFires)
+{
+    auto warp = Place<App::Box>(App::ObjectType::Box, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 40), 64, 80),
+                                {BehaviourRecord{1, "LevelWarpBehaviour", {}}});
+    Hero(b2Vec2(300, GroundY + 60));
+    Run(60);
+    EXPECT_FALSE(First<App::LevelWarpBehaviour>(*warp)->HasFired());
+    EXPECT_FALSE(hero->IsWarping());
+}
+
+TEST_F(GoalTest, CheckpointSavesOnceRearmsBeyondItsDistanceAndResetsTheOthers)
+{
+    // The checkpoints find the hero when they start, as a level's objects do.
+    Hero(b2Vec2(300, GroundY + HeroHalf));
+    auto first = Checkpoint(b2Vec2(300, GroundY), {{"reactivateDistX", "100"}});
+    auto second = Checkpoint(b2Vec2(900, GroundY));
+    ASSERT_TRUE(RunUntil([&] { return first->GetState() == App::CheckpointBehaviour::Fired; }, 30));
+    // Bouncing on the spot never saves again: the level's snapshot was asked for once.
+    Run(60);
+    EXPECT_EQ(first->GetState(), App::CheckpointBehaviour::Fired);
+    // Away to the second checkpoint: the first re-arms by distance, then the
+    // second's firing resets it.
+    Press("rght");
+    ASSERT_TRUE(RunUntil([&] { return second->GetState() == App::CheckpointBehaviour::Fired; }, 900));
+    EXPECT_EQ(first->GetState(), App::CheckpointBehaviour::Armed);
+}
+
+TEST_F(GoalTest, InitialCheckpointStartsFiredAndKeepsItsStateThroughASnapshot)
+{
+    auto checkpoint = Checkpoint(b2Vec2(300, GroundY), {{"initial", "1"}});
+    EXPECT_EQ(checkpoint->GetState(), App::CheckpointBehaviour::Fired);
+    App::SaveState state;
+    App::SaveStateScope scope(&state, 1);
+    checkpoint->SaveState(scope);
+    checkpoint->Deactivate();
+    checkpoint->RestoreState(scope);
+    EXPECT_EQ(checkpoint->GetState(), App::CheckpointBehaviour::Fired);
+}
+
+TEST_F(GoalTest, SpringBouncesTheHeroAtLeastToItsJumpPower)
+{
+    Place<App::ActletMatrix>(App::ObjectType::ActletMatrix, CrateClass,
+                             FxTests::Around(b2Vec2(300, GroundY + 16), 96, 32),
+                             {BehaviourRecord{1, "BoxGroupPhysicsBehaviour", {}},
+                              BehaviourRecord{2, "SpringBehaviour", {{"jumpPower", "400"}}}},
+                             {{"actletWidth", "32"}, {"actletHeight", "32"}});
+    Hero(b2Vec2(300, GroundY + 60));
+    float highest = 0.0f;
+    for (int i = 0; i < 180; ++i) {
+        Run(1);
+        highest = std::max(highest, HeroHeight());
+    }
+    // 400 above the spring's top (32 above the ground).
+    EXPECT_GT(highest, 32.0f + 400.0f - 30.0f);
+}
+
+TEST_F(GoalTest, DeadlyBodyKillsTheHero)
+{
+    Place(App::ObjectType::Actor, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 8), 64, 16),
+          {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"staticPosition", "1"}}},
+           BehaviourRecord{2, "DeadlyBehaviour", {}}});
+    Hero(b2Vec2(300, GroundY + 60));
+    EXPECT_TRUE(RunUntil([&] { return hero->IsDead(); }, 120));
+}
+
+TEST_F(GoalTest, TrampolineHandsTheHeroOneBouncePerLanding)
+{
+    Place<App::ActletMatrix>(App::ObjectType::ActletMatrix, CrateClass,
+                             FxTests::Around(b2Vec2(300, GroundY + 16), 96, 32),
+                             {BehaviourRecord{1, "BoxGroupPhysicsBehaviour", {}},
+                              BehaviourRecord{2, "TrampolineBehaviour", {}}},
+                             {{"actletWidth", "32"}, {"actletHeight", "32"}});
+    Hero(b2Vec2(300, GroundY + 60));
+    ASSERT_TRUE(RunUntil([&] { return hero->GetTrampolinePeak() > 0.0f; }, 120));
+    float const firstPeak = hero->GetTrampolinePeak();
+    // Each landing raises the recorded peak by at most one jump: one bounce each.
+    RunUntil([&] { return hero->GetTrampolinePeak() > firstPeak; }, 240);
+    EXPECT_LE(hero->GetTrampolinePeak() - firstPeak, hero->GetJumpHeight() + 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// Running the rux program from tests, and reading what it wrote.
+namespace ShellTest {
+
+namespace fs = std::filesystem;
+
+inline std::string FindProgram(std::string const& name)
+{
+    char const* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t const end = std::min(dirs.find(':', start), dirs.size());
+        fs::path const candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// A child process started without a shell, ended by the destructor if it
+// still runs.
+class Child {
+public:
+    Child(std::vector<std::string> const& argv, std::vector<std::string> const& extraEnvironment,
+          posix_spawn_file_actions_t const* actions = nullptr)
+    {
+        std::vector<char*> args;
+        for (auto const& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        std::vector<std::string> envStrings(extraEnvironment);
+        for (char** e = environ; *e != nullptr; ++e) {
+            envStrings.emplace_back(*e);
+        }
+        std::vector<char*> env;
+        for (auto& e : envStrings) {
+            env.push_back(e.data());
+        }
+        env.push_back(nullptr);
+        if (posix_spawn(&m_Pid, args[0], actions, nullptr, args.data(), env.data()) != 0) {
+            m_Pid = -1;
+        }
+    }
+    ~Child()
+    {
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGKILL);
+            ::waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    Child(Child const&) = delete;
+    Child& operator=(Child const&) = delete;
+
+    bool Started() const { return m_Pid > 0; }
+    void Signal(int signal) const { ::kill(m_Pid, signal); }
+    // Waits for the end (up to the timeout); the exit status, or -1.
+    int Wait(std::chrono::seconds timeout)
+    {
+        auto const until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+};
+
+template <typename Condition>
+inline bool WaitFor(Condition condition, std::chrono::seconds timeout)
+{
+    auto const until = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Reads an 8-bit RGBA PNG into rows top-first.
+inline std::vector<std::uint8_t> ReadPng(std::string const& path, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
+inline std::string FileBytes(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace ShellTest

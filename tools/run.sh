@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the game on the sample game.
+# With a display it opens a window; with none (no DISPLAY or WAYLAND_DISPLAY)
+# it runs headless and says what ran and where its frames went. Arguments are
+# passed on to rux (see: build/src/rux --help).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RUX_BUILD_DIR:-$root/build}
+
+bash "$root/tools/build.sh"
+
+bundle=$(sed -n 's/^RUX_DEFAULT_BUNDLE_DIR:PATH=//p' "$build/CMakeCache.txt")
+args=()
+if [[ ! -f "$bundle/Media/project.pgame" ]]; then
+  echo "The sample game is not in $bundle: starting on an empty game folder (the game will say its data is missing)."
+  mkdir -p "$build/empty-bundle"
+  args+=(--bundle "$build/empty-bundle")
+fi
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "Starting Rux in a window: close it (or press Ctrl+C here) to quit."
+  exec "$build/src/rux" "${args[@]}" "$@"
+fi
+frames=${RUX_FRAMES_DIR:-$build/run-frames}
+echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running Rux headless for 600 frames (10 seconds of"
+echo "game time), writing every 60th frame as a PNG to $frames."
+exec "$build/src/rux" --headless --frames 600 --screenshot "$frames@60" "${args[@]}" "$@"
