@@ -26,7 +26,7 @@ std::map<std::string, std::uint64_t> const ObjectTypes = {
 
 std::map<std::string, std::uint64_t> const LayerNames = {
     {"sky", LayerId::Sky}, {"hills", LayerId::Hills}, {"main", LayerId::Main}, {"secret", LayerId::Secret},
-    {"hud", LayerId::Hud}};
+    {"hud", LayerId::Hud}, {"results", LayerId::Results}, {"pause", LayerId::Pause}};
 
 // Names that "@name" property values may refer to: templates and levels.
 using IdTable = std::map<std::string, std::uint64_t>;
@@ -270,7 +270,7 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         if (object.Has("layer")) {
             std::string const layer = object.GetString("layer");
             if (!LayerNames.contains(layer)) {
-                object.Fail("layer", "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud)");
+                object.Fail("layer", "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud, results, pause)");
             }
             placed.layerId = LayerNames.at(layer);
         }
@@ -378,7 +378,9 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
                     LayerSource{LayerId::Hills, "hills", {HillsParallax, HillsParallax}, false},
                     LayerSource{LayerId::Main, "main", {1.0f, 1.0f}, false},
                     LayerSource{LayerId::Secret, "secret", {1.0f, 1.0f}, false},
-                    LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false}};
+                    LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false},
+                    LayerSource{LayerId::Results, "results", {0.0f, 0.0f}, false},
+                    LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false}};
     ReadLevelObjects(source, level, grid, legend, templates, ids, base + ".txt");
     // The hills stand where the camera sees them above the ground the hero
     // starts on.

@@ -115,6 +115,9 @@ constexpr std::uint64_t Hills = 2;
 constexpr std::uint64_t Main = 3;
 constexpr std::uint64_t Secret = 5; // covers secret places; drawn over the main layer
 constexpr std::uint64_t Hud = 4;
+// The in-level screens, each on a fixed layer of its own that its controller hides during play.
+constexpr std::uint64_t Results = 6;
+constexpr std::uint64_t Pause = 7;
 } // namespace LayerId
 
 constexpr float HillsParallax = 0.3f;

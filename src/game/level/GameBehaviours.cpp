@@ -1,6 +1,18 @@
 #include "game/level/BehaviourRegistry.h"
 
+#include "game/ui/ActionButtons.h"
+#include "game/ui/GraphicsButtons.h"
+#include "game/ui/HUDController.h"
 #include "game/ui/InputHelper.h"
+#include "game/ui/LevelButtons.h"
+#include "game/ui/LevelCompleteController.h"
+#include "game/ui/LevelSelectController.h"
+#include "game/ui/LinkButtons.h"
+#include "game/ui/PauseMenuController.h"
+#include "game/ui/ScreenControllers.h"
+#include "game/ui/TitleScreenController.h"
+#include "game/ui/ToggleButtons.h"
+#include "game/ui/WorldButtons.h"
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 #include "game/behaviours/goals/LevelEndBehaviour.h"
 #include "game/behaviours/goals/LevelWarpBehaviour.h"
@@ -70,6 +82,29 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<FinalBossBehaviour>("FinalBossBehaviour");
     registry.Register<FinalBossBulletBehaviour>("FinalBossBulletBehaviour");
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<CutsceneMovieController>("CutsceneMovieController");
+    registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
+    registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
+    registry.Register<GfxResolutionButton>("GfxResolutionButton");
+    registry.Register<GfxWindowModeButton>("GfxWindowModeButton");
+    registry.Register<HUDController>("HUDController");
+    registry.Register<HUDMenuBehaviour>("HUDMenuBehaviour");
+    registry.Register<LevelButtonBehaviour>("LevelButtonBehaviour");
+    registry.Register<LevelChangeTimerController>("LevelChangeTimerController");
+    registry.Register<LevelCompleteContinueButton>("LevelCompleteContinueButton");
+    registry.Register<LevelCompleteController>("LevelCompleteController");
+    registry.Register<LevelCompleteRestartButton>("LevelCompleteRestartButton");
+    registry.Register<LevelSelectButton>("LevelSelectButton");
+    registry.Register<LevelSelectController>("LevelSelectController");
+    registry.Register<LevelSelectMinimizeButton>("LevelSelectMinimizeButton");
+    registry.Register<PauseMenuController>("PauseMenuController");
+    registry.Register<PauseRestartBehaviour>("PauseRestartBehaviour");
+    registry.Register<ResetButtonBehaviour>("ResetButtonBehaviour");
+    registry.Register<SFXToggleBehaviour>("SFXToggleBehaviour");
+    registry.Register<TitleScreenController>("TitleScreenController");
+    registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
+    registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
+    registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
     registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
     registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");

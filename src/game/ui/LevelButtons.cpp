@@ -1,0 +1,80 @@
+#include "game/ui/LevelButtons.h"
+
+#include "engine/util/Properties.h"
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
+#include "game/level/LevelTask.h"
+#include "game/level/Project.h"
+#include "game/ui/ActionButtons.h"
+#include "game/ui/LevelSelectController.h"
+#include "persistence/PersistentData.h"
+
+#include <boost/format.hpp>
+
+namespace App {
+
+namespace Keys = ZUtil::Keys;
+
+void LevelButtonBehaviour::OnStart()
+{
+    ButtonBaseBehaviour::OnStart();
+    m_LevelId = GetProperties().GetUInt64("level", 0);
+    SetEnabled(m_LevelId != 0);
+    m_FirstTimeLevel = GetProperties().GetUInt64("firstTimeLevel", 0);
+}
+
+void LevelButtonBehaviour::SetLevel(std::uint64_t levelId)
+{
+    m_LevelId = levelId;
+    SetEnabled(levelId != 0);
+}
+
+void LevelButtonBehaviour::SaveState(SaveStateScope& scope) { scope.Set<std::uint64_t>(Keys::lvId, m_LevelId); }
+
+void LevelButtonBehaviour::RestoreState(SaveStateScope& scope)
+{
+    m_LevelId = scope.Get<std::uint64_t>(Keys::lvId);
+}
+
+void LevelButtonBehaviour::OnPressed()
+{
+    Project* project = ButtonBaseBehaviour::GetLevel()->GetProject();
+    std::shared_ptr<Actor> owner = GetOwner();
+    if (project == nullptr || !owner) {
+        return;
+    }
+    std::string const key = (boost::format("level-button/%1%/first-done") % owner->GetId()).str();
+    PersistentData& data = project->GetPersistentData();
+    if (data.GetBool(key, false) || m_FirstTimeLevel == 0) {
+        LoadMenuLevel(*ButtonBaseBehaviour::GetLevel(), m_LevelId);
+        return;
+    }
+    LoadMenuLevel(*ButtonBaseBehaviour::GetLevel(), m_FirstTimeLevel);
+    // The first-time level counts as seen only when it exists to be opened.
+    if (!project->HasLevel(m_FirstTimeLevel)) {
+        return;
+    }
+    data.SetBool(key, true, OnConflict::KeepLocal, true);
+    data.Commit();
+}
+
+void LevelSelectButton::OnStart()
+{
+    LevelButtonBehaviour::OnStart();
+    SetLevel(ButtonBaseBehaviour::GetLevel()->GetProperties().GetUInt64("levelSelect", 0));
+}
+
+void LevelSelectMinimizeButton::OnStart()
+{
+    ButtonBaseBehaviour::OnStart();
+    m_Controller = GetLevel()->FindBehaviour<LevelSelectController>();
+}
+
+void LevelSelectMinimizeButton::OnPressed()
+{
+    if (std::shared_ptr<LevelSelectController> controller = m_Controller.lock()) {
+        controller->ToggleMinimized();
+    }
+}
+
+} // namespace App

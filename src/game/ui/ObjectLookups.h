@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/util/Properties.h"
+#include "game/level/LevelLayer.h"
+#include "game/level/LevelTask.h"
+#include "game/objects/IBehaviour.h"
+
+#include <memory>
+#include <string>
+
+namespace App {
+
+// Points target at the object whose id the behaviour's property `key` names,
+// when that object is a T. An id of 0 (or no key) leaves target as it was; an
+// id that names no object, or an object of another kind, empties it.
+template <typename T>
+void ResolveObjectProperty(std::weak_ptr<T>& target, LevelTask* level, IBehaviour* behaviour, std::string const& key)
+{
+    std::uint64_t const id = behaviour->GetProperties().GetUInt64(key, 0);
+    if (id == 0) {
+        return;
+    }
+    target = std::dynamic_pointer_cast<T>(level->FindObject<IObject>(id));
+}
+
+// The live object that carries the behaviour; empty when none does.
+inline std::shared_ptr<IObject> FindBehaviourOwner(LevelTask const& level, IBehaviour const* behaviour)
+{
+    if (behaviour == nullptr) {
+        return nullptr;
+    }
+    for (auto const& object : level.GetObjects()) {
+        for (auto const& candidate : object->GetBehaviours()) {
+            if (candidate.get() == behaviour) {
+                return object;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Shows or hides the layer of the object that carries the behaviour, if any.
+inline void SetOwnerLayerVisible(LevelTask const& level, IBehaviour const* behaviour, bool visible)
+{
+    if (std::shared_ptr<IObject> owner = FindBehaviourOwner(level, behaviour)) {
+        if (std::shared_ptr<LevelLayer> layer = owner->GetLayer()) {
+            layer->SetVisible(visible);
+        }
+    }
+}
+
+} // namespace App
