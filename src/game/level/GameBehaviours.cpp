@@ -21,6 +21,11 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
 #include "game/fx/ParticleDefSettings.h"
+#include "game/behaviours/enemies/BulletSource.h"
+#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/level/EndlessController.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 namespace App {
 
@@ -55,12 +60,17 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
     registry.Register<BoxGroupPhysicsBehaviour>("BoxGroupPhysicsBehaviour");
     registry.Register<BoxPhysicsBehaviour>("BoxPhysicsBehaviour");
+    registry.Register<BulletSource>("BulletSource");
     registry.Register<CirclePhysicsBehaviour>("CirclePhysicsBehaviour");
+    registry.Register<EndlessController>("EndlessController");
+    registry.Register<EnemyJumperBehaviour>("EnemyJumperBehaviour");
     registry.Register<FollowCameraBehaviour>("FollowCameraBehaviour");
     registry.Register<FollowObjectBehaviour>("FollowObjectBehaviour");
     registry.Register<InputHelper>("InputHelper");
+    registry.Register<KillableEnemyBehaviour>("KillableEnemyBehaviour");
     registry.Register<PanBehaviour>("PanBehaviour");
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
+    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
 }
 
 } // namespace App

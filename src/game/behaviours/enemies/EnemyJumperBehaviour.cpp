@@ -1,10 +1,28 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
+#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "game/physics/CollisionWorld.h"
+
+#include "engine/util/Properties.h"
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
+#include "engine/util/TimeStep.h"
 
 namespace App {
+
+namespace Keys = ZUtil::Keys;
+
+namespace {
+
+// Within about 18 degrees of straight up.
+constexpr float GroundNormalY = 0.95f;
+constexpr float DefaultJumpHeight = 60.0f;
+
+} // namespace
 
 EnemyJumperBehaviour::EnemyJumperBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                            LevelTask* level)
@@ -14,9 +32,56 @@ EnemyJumperBehaviour::EnemyJumperBehaviour(std::uint64_t id, std::shared_ptr<Beh
 
 EnemyJumperBehaviour::~EnemyJumperBehaviour() = default;
 
-void EnemyJumperBehaviour::OnStart() {}
-void EnemyJumperBehaviour::SaveState(SaveStateScope&) {}
-void EnemyJumperBehaviour::RestoreState(SaveStateScope&) {}
+void EnemyJumperBehaviour::OnStart()
+{
+    std::shared_ptr<Actor> owner = GetOwner();
+    if (!owner) {
+        return;
+    }
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
+    if (!physics) {
+        return;
+    }
+    Properties const& properties = GetProperties();
+    m_Target = m_Level->FindObjectByDataId<IObject>(properties.GetUInt64("followClass", 0));
+    m_PhysicsBehaviour = physics;
+    if (b2Body* body = physics->GetBody()) {
+        body->SetSleepingAllowed(false);
+        body->SetAwake(true);
+    }
+    m_JumpDelay = properties.GetFloat("jumpDelay", 1.0f);
+    m_JumpXVelocity = properties.GetFloat("jumpXVelocity", 100.0f);
+    m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
+    // A height of 0 or less has no launch speed.
+    if (!(m_JumpHeight > 0.0f)) {
+        LogBadProperty(*owner, *this, "jumpHeight", "must be above 0, using 60");
+        m_JumpHeight = DefaultJumpHeight;
+    }
+    m_StandingAnimation = owner->GetAnimationInstance("standing", "standing");
+    m_JumpingAnimation = owner->GetAnimationInstance("jumping", "jumping");
+    if (m_StandingAnimation) {
+        owner->SetCurrentAnimation(m_StandingAnimation);
+        m_StandingAnimation->Restart();
+    }
+}
+
+void EnemyJumperBehaviour::SaveState(SaveStateScope& scope)
+{
+    scope.Set(Keys::spcl, m_SpecialMode);
+    scope.Set(Keys::jmpD, m_JumpDelay);
+    scope.Set(Keys::jmpY, m_JumpHeight);
+    scope.Set(Keys::jXVl, m_JumpXVelocity);
+    scope.Set(Keys::cnJT, m_JumpTimer);
+}
+
+void EnemyJumperBehaviour::RestoreState(SaveStateScope& scope)
+{
+    m_SpecialMode = scope.Get<bool>(Keys::spcl);
+    m_JumpDelay = scope.Get<float>(Keys::jmpD);
+    m_JumpHeight = scope.Get<float>(Keys::jmpY);
+    m_JumpXVelocity = scope.Get<float>(Keys::jXVl);
+    m_JumpTimer = scope.Get<float>(Keys::cnJT);
+}
 
 void EnemyJumperBehaviour::StartJumping(float timer, float delay)
 {
@@ -26,8 +91,59 @@ void EnemyJumperBehaviour::StartJumping(float timer, float delay)
 }
 
 void EnemyJumperBehaviour::StopJumping() { m_SpecialMode = false; }
-void EnemyJumperBehaviour::OnPreStep(ZUtil::TimeStep const&) {}
-void EnemyJumperBehaviour::OnEndContact(bool, b2Contact*) {}
-void EnemyJumperBehaviour::OnPostSolve(bool, b2Contact*) {}
+
+void EnemyJumperBehaviour::OnPreStep(ZUtil::TimeStep const& step)
+{
+    std::shared_ptr<BasePhysicsBehaviour> physics = m_PhysicsBehaviour.lock();
+    std::shared_ptr<Actor> owner = GetOwner();
+    b2Body* body = physics ? physics->GetBody() : nullptr;
+    if (body == nullptr || !body->IsEnabled() || !owner) {
+        return;
+    }
+    std::shared_ptr<IObject> target = m_Target.lock();
+    bool const facingRight = target && target->GetPosition().x > owner->GetPosition().x;
+    float const dt = step.GetDelta();
+
+    if (m_GroundFixtures.empty()) {
+        if (!m_SpecialMode) {
+            m_JumpTimer = 0.0f;
+        } else {
+            m_JumpTimer += dt;
+            if (m_JumpTimer > m_JumpDelay) {
+                m_JumpTimer -= m_JumpDelay;
+            }
+        }
+        return;
+    }
+    if (m_JumpTimer <= m_JumpDelay) {
+        owner->SetCurrentAnimation(m_StandingAnimation);
+    } else {
+        float const vx = facingRight ? m_JumpXVelocity : -m_JumpXVelocity;
+        float const vy = GetLaunchSpeed(m_JumpHeight, 0.0f, CollisionWorld::Gravity.y);
+        if (body->GetType() != b2_staticBody) {
+            body->SetLinearVelocity(CollisionWorld::MetresPerPixel * b2Vec2(vx, vy));
+        }
+        owner->SetCurrentAnimation(m_JumpingAnimation);
+    }
+    m_JumpTimer += dt;
+}
+
+void EnemyJumperBehaviour::OnPostSolve(bool isA, b2Contact* contact)
+{
+    if (m_PhysicsBehaviour.expired()) {
+        return;
+    }
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    float const normalY = isA ? -manifold.normal.y : manifold.normal.y;
+    if (normalY > GroundNormalY) {
+        m_GroundFixtures.insert(isA ? contact->GetFixtureB() : contact->GetFixtureA());
+    }
+}
+
+void EnemyJumperBehaviour::OnEndContact(bool isA, b2Contact* contact)
+{
+    m_GroundFixtures.erase(isA ? contact->GetFixtureB() : contact->GetFixtureA());
+}
 
 } // namespace App

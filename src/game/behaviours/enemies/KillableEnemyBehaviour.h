@@ -14,6 +14,7 @@ namespace App {
 
 class BasePhysicsBehaviour;
 class IAlternationTarget;
+class IKillableEnemyAffector;
 class LevelTask;
 class ParticleEffect;
 
@@ -52,6 +53,8 @@ public:
 private:
     void StartDying();
     void FinishDying(Actor& owner);
+    void DecideLanding(IKillableEnemyAffector& affector, b2Contact& contact, b2Body const& ownBody,
+                       b2Body const& otherBody);
 
     LevelTask* m_Level;
     std::weak_ptr<BasePhysicsBehaviour> m_PhysicsBehaviour;

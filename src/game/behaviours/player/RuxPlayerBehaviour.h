@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/core/BufferedInput.h"
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace App {
@@ -95,19 +97,26 @@ protected:
     void OnPostSolve(bool isA, b2Contact* contact) override;
 
 private:
-    struct StepContext;
+    static constexpr float DefaultJumpHeight = 80.0f;
 
-    void CheckSettings();
+    void CheckSettings(Actor const& actor);
+    std::weak_ptr<ParticleEffect> MakeEffect(Actor const& actor, char const* key);
     float LaunchSpeedFor(float height) const;
     void SetCategory(std::uint16_t category);
-    int Steering(Actor& actor, HUDController* hud);
-    bool RestartKeyPressed(HUDController* hud) const;
+    void AfterStep(std::function<void(RuxPlayerBehaviour&)> const& change);
+    void SetBodyEnabled(bool enabled);
+
     void PlayNormal(Actor& actor, HUDController* hud, float dt);
-    void Launch(Actor& actor, b2Vec2 const& position, float& vx, float& vy);
+    int Steering(Actor& actor, HUDController* hud);
+    int TouchAnywhere(Actor const& actor, ZEngine::BufferedInput::Pointer const& pointer) const;
+    bool RestartKeyPressed(HUDController* hud) const;
+    std::shared_ptr<IObject> FindHudObject(HUDController const& hud) const;
+    void Launch(Actor& actor, b2Vec2 const& p, float dt, float& vx, float& vy);
+    void SetJumpPose(float vStart);
     void PlayDeath(Actor& actor, HUDController* hud, float dt);
-    void PlayFlight(Actor& actor, HUDController* hud, float& timer, b2Vec2 const& start, float dt);
-    void ReleaseCamera();
-    void StartTerminalFallback(float timer, float threshold, float dt);
+    void PlayWin(Actor& actor, HUDController* hud, float dt);
+    void PlayWarp(Actor& actor, HUDController* hud, float dt);
+    void PlayFlight(Actor& actor, HUDController* hud, float t0, float t1, b2Vec2 const& start);
 
     std::weak_ptr<HUDController> m_Hud;
     std::weak_ptr<LevelCompleteController> m_LevelCompleteController;

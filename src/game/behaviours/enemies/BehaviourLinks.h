@@ -1,0 +1,86 @@
+#pragma once
+
+#include "game/level/LevelTask.h"
+#include "game/objects/IBehaviour.h"
+#include "game/objects/IObject.h"
+#include "game/physics/BasePhysicsBehaviour.h"
+
+#include "engine/util/Log.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace App {
+
+// The first of the object's behaviours, in order, that is a T; empty when none.
+template <typename T>
+std::shared_ptr<T> FindFirstBehaviour(IObject const& object)
+{
+    for (auto const& behaviour : object.GetBehaviours()) {
+        if (auto match = std::dynamic_pointer_cast<T>(behaviour)) {
+            return match;
+        }
+    }
+    return nullptr;
+}
+
+// A weak link to a behaviour from its own code, taken from the owner that
+// shares it; deferred work holds this instead of the raw pointer.
+template <typename T>
+std::weak_ptr<T> WeakSelf(IObject const& owner, T const* self)
+{
+    for (auto const& behaviour : owner.GetBehaviours()) {
+        if (behaviour.get() == static_cast<IBehaviour const*>(self)) {
+            return std::dynamic_pointer_cast<T>(behaviour);
+        }
+    }
+    return {};
+}
+
+// Appends every live object of the level made from the template dataId that
+// is a T, in the level's order; objects still pending are not searched.
+template <typename T>
+void FindObjectsByDataId(LevelTask const& level, std::uint64_t dataId, std::vector<std::shared_ptr<T>>& out)
+{
+    for (auto const& object : level.GetObjects()) {
+        if (object->GetDataId() != dataId) {
+            continue;
+        }
+        if (auto match = std::dynamic_pointer_cast<T>(object)) {
+            out.push_back(match);
+        }
+    }
+}
+
+// One line for a property of level data that the behaviour cannot use as given.
+inline void LogBadProperty(IObject const& owner, IBehaviour const& behaviour, std::string const& property,
+                           std::string const& problem)
+{
+    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ", property \"" +
+               property + "\": " + problem);
+}
+
+// One line for a behaviour that lacks a partner it needs and stays inert.
+inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::string const& missing)
+{
+    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ": no " + missing +
+               ", it stays inert");
+}
+
+// The owner's first physics behaviour, started, with the listener hearing its
+// body; empty (and said once) when the owner has none.
+inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
+                                                             PhysicsObjectEventListener* listener)
+{
+    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(owner);
+    if (!physics) {
+        LogInert(owner, behaviour, "physics behaviour");
+        return nullptr;
+    }
+    physics->Start();
+    physics->AddListener(listener);
+    return physics;
+}
+
+} // namespace App
