@@ -8,6 +8,8 @@
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/LinkButtons.h"
+#include "game/ui/LevelStartController.h"
+#include "game/ui/PauseButtons.h"
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/ScreenControllers.h"
 #include "game/ui/TitleScreenController.h"
@@ -48,10 +50,13 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<LevelCompleteController>("LevelCompleteController");
     registry.Register<LevelCompleteRestartButton>("LevelCompleteRestartButton");
     registry.Register<LevelSelectButton>("LevelSelectButton");
+    registry.Register<LevelStartController>("LevelStartController");
     registry.Register<LevelSelectController>("LevelSelectController");
     registry.Register<LevelSelectMinimizeButton>("LevelSelectMinimizeButton");
     registry.Register<PauseMenuController>("PauseMenuController");
     registry.Register<PauseRestartBehaviour>("PauseRestartBehaviour");
+    registry.Register<PauseResumeBehaviour>("PauseResumeBehaviour");
+    registry.Register<QuitButtonBehaviour>("QuitButtonBehaviour");
     registry.Register<ResetButtonBehaviour>("ResetButtonBehaviour");
     registry.Register<SFXToggleBehaviour>("SFXToggleBehaviour");
     registry.Register<TitleScreenController>("TitleScreenController");
