@@ -11,6 +11,7 @@
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
 #include "game/ui/PauseMenuController.h"
+#include "game/ui/SettingToggles.h"
 #include "game/ui/ScreenControllers.h"
 #include "game/ui/TitleScreenController.h"
 #include "game/ui/ToggleButtons.h"
@@ -51,6 +52,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<LevelCompleteRestartButton>("LevelCompleteRestartButton");
     registry.Register<LevelSelectButton>("LevelSelectButton");
     registry.Register<LevelStartController>("LevelStartController");
+    registry.Register<MusicToggleBehaviour>("MusicToggleBehaviour");
     registry.Register<LevelSelectController>("LevelSelectController");
     registry.Register<LevelSelectMinimizeButton>("LevelSelectMinimizeButton");
     registry.Register<PauseMenuController>("PauseMenuController");
@@ -60,6 +62,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<ResetButtonBehaviour>("ResetButtonBehaviour");
     registry.Register<SFXToggleBehaviour>("SFXToggleBehaviour");
     registry.Register<TitleScreenController>("TitleScreenController");
+    registry.Register<TurboToggleBehaviour>("TurboToggleBehaviour");
     registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
     registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
