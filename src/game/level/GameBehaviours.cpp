@@ -8,6 +8,7 @@
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/LinkButtons.h"
+#include "game/ui/GfxApplyButton.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
 #include "game/ui/PauseMenuController.h"
@@ -41,6 +42,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
+    registry.Register<GfxApplyButton>("GfxApplyButton");
     registry.Register<GfxResolutionButton>("GfxResolutionButton");
     registry.Register<GfxWindowModeButton>("GfxWindowModeButton");
     registry.Register<HUDController>("HUDController");
