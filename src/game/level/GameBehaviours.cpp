@@ -8,6 +8,7 @@
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/LinkButtons.h"
+#include "game/ui/ControlSchemeButton.h"
 #include "game/ui/GfxApplyButton.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
@@ -39,6 +40,7 @@ namespace App {
 void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<ControlSchemeButton>("ControlSchemeButton");
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");

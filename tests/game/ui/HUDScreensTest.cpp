@@ -5,6 +5,7 @@
 #include "MenuScene.h"
 
 #include "engine/util/SaveState.h"
+#include "game/ui/ControlSchemeButton.h"
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
@@ -22,7 +23,9 @@ inline constexpr std::uint64_t Controller = 50, Coins = 51, Jumps = 52, SwitchTi
                                SwitchBacking = 55, DPad = 56, LeftArrow = 57, Left = 58, Right = 59, TopLeft = 60;
 inline constexpr std::uint64_t Card = 70, Stage = 71, Name = 72, Ready = 73, Lower = 74;
 inline constexpr std::uint64_t Pause = 80, Resume = 81, Quit = 82;
-inline constexpr std::uint64_t Turbo = 90, Music = 91;
+inline constexpr std::uint64_t Turbo = 90, Music = 91, Scheme = 92, SchemeCaption = 93;
+// An actor class with the scheme previews but for "dpadCentre".
+inline constexpr std::uint64_t PreviewClass = 40;
 } // namespace Hud
 
 // A level 2000 units wide whose HUD layer (3) is designed for 400 by 280: the
@@ -87,6 +90,15 @@ protected:
         LevelRecord options = Screen(20, {{"music", "0"}});
         Place(options, Button(Hud::Turbo, b2Vec2(100, 250), "TurboToggleBehaviour"));
         Place(options, Button(Hud::Music, b2Vec2(100, 150), "MusicToggleBehaviour"));
+        Place(options, Object(Hud::Scheme, App::ObjectType::Actor, Hud::PreviewClass, b2Vec2(300, 250), b2Vec2(64, 32),
+                              {BehaviourRecord{1, "ControlSchemeButton", {{"caption", "93"}}}}));
+        Place(options, Text(Hud::SchemeCaption, b2Vec2(300, 200)));
+        AssetWriter::AnimationSetRecord set;
+        std::uint64_t clipId = 1;
+        for (char const* look : {"up", "down", "disabled", "default", "dpadLeft", "dpadRight", "defaultHidden"}) {
+            set.clips.push_back(AssetWriter::AnimationClipRecord{clipId++, look, 10, {}, {}});
+        }
+        AssetWriter::SaveAnimationSet(BundlePath(), Hud::PreviewClass, set);
         AddLevel(options);
     }
     void TearDown() override { App::ClearQuitRequest(); }
@@ -302,4 +314,39 @@ TEST_F(HUDScreensTest, TurboAndMusicTogglesStoreTheirSettingsAndShowTheStoredVal
     App::PersistentData reopened(DocumentsPath());
     EXPECT_TRUE(reopened.GetBool("turbo-mode", false));
     EXPECT_FALSE(reopened.GetBool("music-enabled", true));
+}
+
+TEST_F(HUDScreensTest, TheControlSchemeButtonCyclesTheStoredSchemeAndShowsItsPreviewAndName)
+{
+    struct Case {
+        int stored;
+        int shown;
+        int afterPress;
+    };
+    for (Case const c : {Case{3, 3, 4}, Case{4, 4, 0}, Case{9, 0, 1}, Case{-2, 0, 1}}) {
+        SCOPED_TRACE(c.stored);
+        if (!m_Project) {
+            Open();
+        }
+        m_Project->GetPersistentData().SetInt("control-scheme", c.stored, App::OnConflict::KeepLocal, true);
+        Go(20);
+        auto const button = BehaviourOf<App::ControlSchemeButton>(Hud::Scheme);
+        EXPECT_EQ(button->GetScheme(), c.shown);
+        EXPECT_EQ(Find<App::TextObject>(Hud::SchemeCaption)->GetText(), App::ControlSchemeButton::Label(c.shown));
+        Tap(300, 250);
+        EXPECT_EQ(button->GetScheme(), c.afterPress);
+        EXPECT_EQ(m_Project->GetPersistentData().GetInt("control-scheme", -9), c.afterPress);
+    }
+    // The last case left scheme 1 and its preview; a press to 2, whose
+    // preview the actor lacks, keeps the last look it had.
+    auto const actor = Find<App::Actor>(Hud::Scheme);
+    EXPECT_EQ(Find<App::TextObject>(Hud::SchemeCaption)->GetText(), "D-Pad (Left)");
+    EXPECT_EQ(actor->GetCurrentAnimation(), actor->GetAnimationInstance("dpadLeft", "dpadLeft"));
+    Tap(300, 250);
+    EXPECT_EQ(Find<App::TextObject>(Hud::SchemeCaption)->GetText(), "D-Pad (Middle)");
+    EXPECT_NE(actor->GetCurrentAnimation(), nullptr);
+
+    CloseProject();
+    App::PersistentData reopened(DocumentsPath());
+    EXPECT_EQ(reopened.GetInt("control-scheme", -9), 2);
 }
