@@ -9,6 +9,7 @@
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/LinkButtons.h"
 #include "game/ui/ControlSchemeButton.h"
+#include "game/ui/ControlsKeyButton.h"
 #include "game/ui/GfxApplyButton.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
@@ -41,6 +42,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
 {
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<ControlSchemeButton>("ControlSchemeButton");
+    registry.Register<ControlsKeyButton>("ControlsKeyButton");
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
