@@ -26,6 +26,8 @@ inline constexpr std::uint64_t Pause = 80, Resume = 81, Quit = 82;
 inline constexpr std::uint64_t Turbo = 90, Music = 91, Scheme = 92, SchemeCaption = 93;
 // An actor class with the scheme previews but for "dpadCentre".
 inline constexpr std::uint64_t PreviewClass = 40;
+// The d-pad's class: clips 1 "idle", 2 "left", 3 "right".
+inline constexpr std::uint64_t DPadClass = 41;
 } // namespace Hud
 
 // A level 2000 units wide whose HUD layer (3) is designed for 400 by 280: the
@@ -49,7 +51,9 @@ LevelRecord HudLevel(std::uint64_t id, Props properties)
     Place(level, Text(SwitchTime, b2Vec2(60, 200)), 3);
     Place(level, Object(SwitchIcon, App::ObjectType::Actor, ButtonClass, b2Vec2(20, 200), b2Vec2(16, 16)), 3);
     Place(level, Object(SwitchBacking, App::ObjectType::Actor, ButtonClass, b2Vec2(50, 200), b2Vec2(80, 24)), 3);
-    Place(level, Object(DPad, App::ObjectType::Actor, ButtonClass, b2Vec2(200, 40), b2Vec2(40, 40)), 3);
+    Place(level, Object(DPad, App::ObjectType::Actor, DPadClass, b2Vec2(200, 40), b2Vec2(40, 40), {},
+                        {{"defaultAnimation", "1"}}),
+          3);
     Place(level, Object(LeftArrow, App::ObjectType::Actor, ButtonClass, b2Vec2(30, 30), b2Vec2(20, 20)), 3);
     Place(level, Object(Left, App::ObjectType::Actor, ButtonClass, b2Vec2(20, 100), b2Vec2(8, 8), {},
                         {{"anchorLeft", "1"}, {"anchorRight", "1"}}),
@@ -99,6 +103,11 @@ protected:
             set.clips.push_back(AssetWriter::AnimationClipRecord{clipId++, look, 10, {}, {}});
         }
         AssetWriter::SaveAnimationSet(BundlePath(), Hud::PreviewClass, set);
+        AssetWriter::AnimationSetRecord dpad;
+        dpad.clips = {AssetWriter::AnimationClipRecord{1, "idle", 10, {}, {}},
+                      AssetWriter::AnimationClipRecord{2, "left", 10, {}, {}},
+                      AssetWriter::AnimationClipRecord{3, "right", 10, {}, {}}};
+        AssetWriter::SaveAnimationSet(BundlePath(), Hud::DPadClass, dpad);
         AddLevel(options);
     }
     void TearDown() override { App::ClearQuitRequest(); }
@@ -349,4 +358,21 @@ TEST_F(HUDScreensTest, TheControlSchemeButtonCyclesTheStoredSchemeAndShowsItsPre
     CloseProject();
     App::PersistentData reopened(DocumentsPath());
     EXPECT_EQ(reopened.GetInt("control-scheme", -9), 2);
+}
+
+TEST_F(HUDScreensTest, ALayoutWhileTheDPadLeansLeftKeepsItsNeutralLook)
+{
+    Open();
+    m_Project->GetPersistentData().SetInt("control-scheme", 1, App::OnConflict::KeepLocal, true);
+    Go(11);
+    auto const hud = HudOf();
+    auto const dpad = Find<App::Actor>(Hud::DPad);
+    auto const neutral = dpad->GetCurrentAnimation();
+    ASSERT_NE(neutral, nullptr);
+    hud->SetDPadDirection(-1);
+    EXPECT_EQ(dpad->GetCurrentAnimation(), dpad->GetAnimationInstance("left", "left"));
+    ZEngine::ScreenRect rect{0, 480, 0, 320};
+    hud->OnViewportChanged(rect, 1.0f);
+    hud->SetDPadDirection(0);
+    EXPECT_EQ(dpad->GetCurrentAnimation(), neutral);
 }
