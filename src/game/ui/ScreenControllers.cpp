@@ -8,15 +8,17 @@
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
+#include "game/objects/DataChecks.h"
 #include "game/ui/ActionButtons.h"
 #include "persistence/PersistentData.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace App {
 
 namespace {
+
+constexpr float MaxSeconds = 1.0e6f;
 
 bool IsTouchDown(LevelTask& level)
 {
@@ -92,12 +94,10 @@ LevelChangeTimerController::~LevelChangeTimerController() = default;
 
 void LevelChangeTimerController::OnStart()
 {
-    float const time = GetProperties().GetFloat("time", 1.0f);
-    if (std::isnan(time)) {
-        ZUtil::Log("Object " + std::to_string(GetOwner() ? GetOwner()->GetId() : 0) +
-                   ", LevelChangeTimerController: \"time\" is not a number; 1 is used");
-    }
-    m_TimeLeft = std::isnan(time) ? 1.0f : time;
+    std::shared_ptr<Actor> owner = GetOwner();
+    // NaN would never count down; a bound keeps every value a real time.
+    m_TimeLeft = CheckedFloatProperty(GetProperties(), "time", 1.0f, -MaxSeconds, MaxSeconds, owner ? owner->GetId() : 0,
+                                      "LevelChangeTimerController");
 }
 
 void LevelChangeTimerController::Update(ZUtil::TimeStep const& ts)

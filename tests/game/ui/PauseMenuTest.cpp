@@ -188,3 +188,13 @@ TEST_F(PauseMenuTest, WithoutACameraAnAnimatedCloseStillCompletes)
     EXPECT_FALSE(menu->IsOpen());
     EXPECT_TRUE(StacksAtBase());
 }
+
+TEST_F(PauseMenuTest, TheHudsMenuButtonOpensTheMenuWithItsSlide)
+{
+    Tap(440, 290);
+    EXPECT_TRUE(menu->IsOpen());
+    EXPECT_EQ(Input()->GetFocus(), nullptr) << "the focus comes when the slide ends";
+    Run(10);
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(PauseRestart));
+    EXPECT_TRUE(Find<App::Actor>(Ids::HudMenu)->GetLayer()->IsPaused());
+}
