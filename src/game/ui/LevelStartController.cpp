@@ -14,6 +14,7 @@
 #include "game/ui/InputHelper.h"
 #include "game/ui/ScreenKind.h"
 #include "game/ui/ScreenMotion.h"
+#include "game/ui/WorldSelectController.h"
 #include "persistence/LevelProgress.h"
 
 #include <boost/format.hpp>
@@ -32,16 +33,8 @@ LevelStartController::~LevelStartController() = default;
 
 int LevelStartController::DisplayedWorld(int world)
 {
-    switch (world) {
-    case 2:
-        return 3;
-    case 3:
-        return 4;
-    case 4:
-        return 2;
-    default:
-        return world;
-    }
+    // The world map and the card number worlds alike.
+    return WorldSelectController::MapWorld(world);
 }
 
 void LevelStartController::OnStart()
