@@ -91,7 +91,8 @@ protected:
         properties["toboWorld"] = "2";
         properties["name"] = "Frosty Steps";
         AddLevel(HudLevel(11, properties));
-        LevelRecord options = Screen(20, {{"music", "0"}});
+        project.music = {{5, "theme.ogg", {}}};
+        LevelRecord options = Screen(20, {{"music", "5"}});
         Place(options, Button(Hud::Turbo, b2Vec2(100, 250), "TurboToggleBehaviour"));
         Place(options, Button(Hud::Music, b2Vec2(100, 150), "MusicToggleBehaviour"));
         Place(options, Object(Hud::Scheme, App::ObjectType::Actor, Hud::PreviewClass, b2Vec2(300, 250), b2Vec2(64, 32),
@@ -375,4 +376,19 @@ TEST_F(HUDScreensTest, ALayoutWhileTheDPadLeansLeftKeepsItsNeutralLook)
     hud->OnViewportChanged(rect, 1.0f);
     hud->SetDPadDirection(0);
     EXPECT_EQ(dpad->GetCurrentAnimation(), neutral);
+}
+
+TEST_F(HUDScreensTest, TheMusicToggleStopsAndRestartsTheLevelsTrackAtOnce)
+{
+    Open();
+    Go(20);
+    int const stopsBefore = m_Music.stops;
+    Tap(100, 150);
+    EXPECT_GT(m_Music.stops, stopsBefore);
+    std::size_t const playsBefore = m_Music.plays.size();
+    Tap(100, 150);
+    ASSERT_EQ(m_Music.plays.size(), playsBefore + 1);
+    EXPECT_NE(m_Music.plays.back().path.find("theme.ogg"), std::string::npos);
+    EXPECT_EQ(m_Music.plays.back().loops, -1);
+    EXPECT_TRUE(m_Project->GetPersistentData().GetBool("music-enabled", false));
 }
