@@ -8,7 +8,13 @@
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/LinkButtons.h"
+#include "game/ui/ControlSchemeButton.h"
+#include "game/ui/ControlsKeyButton.h"
+#include "game/ui/GfxApplyButton.h"
+#include "game/ui/LevelStartController.h"
+#include "game/ui/PauseButtons.h"
 #include "game/ui/PauseMenuController.h"
+#include "game/ui/SettingToggles.h"
 #include "game/ui/ScreenControllers.h"
 #include "game/ui/TitleScreenController.h"
 #include "game/ui/ToggleButtons.h"
@@ -82,9 +88,12 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<FinalBossBehaviour>("FinalBossBehaviour");
     registry.Register<FinalBossBulletBehaviour>("FinalBossBulletBehaviour");
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
+    registry.Register<ControlSchemeButton>("ControlSchemeButton");
+    registry.Register<ControlsKeyButton>("ControlsKeyButton");
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
+    registry.Register<GfxApplyButton>("GfxApplyButton");
     registry.Register<GfxResolutionButton>("GfxResolutionButton");
     registry.Register<GfxWindowModeButton>("GfxWindowModeButton");
     registry.Register<HUDController>("HUDController");
@@ -95,13 +104,18 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<LevelCompleteController>("LevelCompleteController");
     registry.Register<LevelCompleteRestartButton>("LevelCompleteRestartButton");
     registry.Register<LevelSelectButton>("LevelSelectButton");
+    registry.Register<LevelStartController>("LevelStartController");
+    registry.Register<MusicToggleBehaviour>("MusicToggleBehaviour");
     registry.Register<LevelSelectController>("LevelSelectController");
     registry.Register<LevelSelectMinimizeButton>("LevelSelectMinimizeButton");
     registry.Register<PauseMenuController>("PauseMenuController");
     registry.Register<PauseRestartBehaviour>("PauseRestartBehaviour");
+    registry.Register<PauseResumeBehaviour>("PauseResumeBehaviour");
+    registry.Register<QuitButtonBehaviour>("QuitButtonBehaviour");
     registry.Register<ResetButtonBehaviour>("ResetButtonBehaviour");
     registry.Register<SFXToggleBehaviour>("SFXToggleBehaviour");
     registry.Register<TitleScreenController>("TitleScreenController");
+    registry.Register<TurboToggleBehaviour>("TurboToggleBehaviour");
     registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
     registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");

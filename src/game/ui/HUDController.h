@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/ApplicationStateChangeListener.h"
 #include "engine/core/BufferedInput.h"
 #include "game/objects/Behaviour.h"
 #include "game/objects/IObject.h"
@@ -13,15 +14,17 @@ namespace App {
 
 class Actor;
 class AnimationInstance;
+class InputHelper;
 class LevelTask;
 class TextObject;
 
-// The level's heads-up display, so far with what the hero uses of it: the
-// coin and jump counters, the on-screen d-pad (its direction and its hit
-// test), the faded restore of the level's last snapshot, and the switch
-// countdown's and anchors' entry points. Layout, the arrows and the switch
-// slide come with the HUD screen itself.
-class HUDController : public Behaviour<IObject> {
+// The level's heads-up display: the coin and jump counters, the objects of its
+// layer held against the real screen's edges (anchors), the on-screen
+// movement controls of the chosen control scheme (arrows or a d-pad) and the
+// d-pad's hit test, the timed switch's countdown (a time text and its backing
+// sliding in from the left, an icon flying from the switch into the HUD), and
+// the faded restore of the level's last snapshot.
+class HUDController : public Behaviour<IObject>, public ZEngine::ApplicationStateChangeListener {
 public:
     HUDController(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
     ~HUDController() override;
@@ -30,6 +33,11 @@ public:
     void SaveState(SaveStateScope& scope) override;
     void RestoreState(SaveStateScope& scope) override;
     void Update(ZUtil::TimeStep const& ts) override;
+    void OnViewportChanged(ZEngine::ScreenRect& viewport, float scale) override;
+
+    // Parked switch items sit this far from their homes.
+    static constexpr float SwitchHiddenOffset = -128.0f;
+    static constexpr float SwitchSlideSeconds = 0.75f;
 
     // "collected / total".
     void SetCoinCounter(int collected, int total);
@@ -42,6 +50,7 @@ public:
     // grown by 16 on every side, else 0; 0 without a d-pad or camera.
     int GetDPadDirection(ZEngine::BufferedInput::Pointer const& pointer) const;
     // The control scheme places the on-screen d-pad (schemes 1 to 3).
+    int GetControlScheme() const { return m_ControlScheme; }
     bool IsDPadVisible() const { return m_ControlScheme >= 1 && m_ControlScheme <= 3; }
     bool IsAnalogControl() const { return false; }
     // Asks the level for the faded restore of its last snapshot, once until
@@ -52,19 +61,33 @@ public:
     void StartSwitchTimer(b2Vec2 const& switchWorldPosition, float seconds);
     float GetSwitchTimeRemaining() const { return m_SwitchTimeRemaining; }
     bool IsSwitchActive() const { return m_SwitchActive; }
+    // Empty once the owner has gone; screens hide and show its layer.
+    std::shared_ptr<IObject> GetOwnerObject() const { return GetOwner(); }
     // Hides every actor and text object whose properties anchor it both left and top.
     void HideLeftAndTopAnchors();
 
 private:
+    void UpdateLayout();
+    void UpdateSwitchTimeText();
+    void UpdateSwitchSlide();
+    void SetSwitchItemsVisible(bool visible);
+
     LevelTask* m_Level;
+    std::shared_ptr<InputHelper> m_Input;
     int m_ControlScheme = 0;
     std::weak_ptr<TextObject> m_CoinText;
     std::weak_ptr<TextObject> m_JumpText;
+    std::weak_ptr<TextObject> m_SwitchTimeText;
+    std::weak_ptr<Actor> m_SwitchIcon;
+    std::weak_ptr<Actor> m_SwitchBacking;
     std::weak_ptr<Actor> m_DPad;
     std::shared_ptr<AnimationInstance> m_DPadNeutralAnimation;
     std::shared_ptr<AnimationInstance> m_DPadLeftAnimation;
     std::shared_ptr<AnimationInstance> m_DPadRightAnimation;
+    b2Vec2 m_SwitchTimeHome{0.0f, 0.0f};
     b2Vec2 m_SwitchWorldPosition{0.0f, 0.0f};
+    b2Vec2 m_SwitchIconHome{0.0f, 0.0f};
+    b2Vec2 m_SwitchBackingHome{0.0f, 0.0f};
     int m_DPadDirection = 0;
     float m_SwitchTimeRemaining = 0.0f;
     bool m_SwitchActive = false;

@@ -1,0 +1,130 @@
+#include "game/ui/ControlsKeyButton.h"
+
+#include "engine/core/InputAction.h"
+#include "engine/util/Properties.h"
+#include "game/level/LevelLayer.h"
+#include "game/level/LevelTask.h"
+#include "game/objects/TextObject.h"
+#include "game/ui/InputHelper.h"
+
+#include "engine/util/Log.h"
+
+namespace App {
+
+namespace {
+
+constexpr int RestValuesFrame = 3;
+constexpr int FocusReturnFrame = 2;
+
+InputAction* ActionNamed(InputHelper& input, std::string const& name)
+{
+    if (name == "left") {
+        return &input.GetLeft();
+    }
+    if (name == "right") {
+        return &input.GetRight();
+    }
+    if (name == "up") {
+        return &input.GetUp();
+    }
+    if (name == "down") {
+        return &input.GetDown();
+    }
+    if (name == "accept") {
+        return &input.GetAccept();
+    }
+    if (name == "cancel") {
+        return &input.GetCancel();
+    }
+    if (name == "checkpoint") {
+        return &input.GetCheckpoint();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string ControlsKeyButton::CaptionText() const
+{
+    return m_Action != nullptr ? m_Action->GetBindingName(m_Index) : "Error";
+}
+
+void ControlsKeyButton::OnStart()
+{
+    ButtonBaseBehaviour::OnStart();
+    Properties const& properties = GetProperties();
+    LevelTask* level = GetLevel();
+    if (std::shared_ptr<LevelLayer> help = level->FindLayer(properties.GetUInt64("helpLayer", 0))) {
+        help->SetVisible(false);
+        m_HelpLayer = help;
+    }
+    if (auto back = std::dynamic_pointer_cast<Actor>(
+            level->FindObjectByDataId<IObject>(properties.GetUInt64("backButton", 0)))) {
+        for (auto const& behaviour : back->GetBehaviours()) {
+            if (auto button = std::dynamic_pointer_cast<ButtonBaseBehaviour>(behaviour)) {
+                m_BackButton = button;
+                break;
+            }
+        }
+    }
+    if (std::shared_ptr<InputHelper> input = GetInputHelper()) {
+        m_Action = ActionNamed(*input, properties.GetString("key", ""));
+        if (m_Action == nullptr) {
+            std::shared_ptr<Actor> owner = GetOwner();
+            ZUtil::Log("ControlsKeyButton on object " + std::to_string(owner ? owner->GetId() : 0) +
+                       ": property \"key\" names no action; the button captures nothing");
+        }
+    }
+    m_Index = properties.GetInt("index", 0);
+    if (std::uint64_t const id = properties.GetUInt64("caption", 0); id != 0) {
+        if (std::shared_ptr<TextObject> caption = level->FindObject<TextObject>(id)) {
+            caption->SetText(CaptionText());
+            m_Caption = caption;
+        }
+    }
+}
+
+void ControlsKeyButton::Update(ZUtil::TimeStep const& ts)
+{
+    ButtonBaseBehaviour::Update(ts);
+    ++m_Frames;
+    std::shared_ptr<InputHelper> input = GetInputHelper();
+    if (!m_Capturing) {
+        if (m_Frames == FocusReturnFrame) {
+            if (input) {
+                input->SetFocus(GetOwner());
+            }
+            if (std::shared_ptr<ButtonBaseBehaviour> back = m_BackButton.lock()) {
+                back->SetCancelButton(true);
+            }
+        }
+        // A button without an action would wait for a capture that never ends.
+        if (m_Action != nullptr && input && input->GetFocus() == GetOwner() && input->GetAccept().WasPressed()) {
+            input->SetFocus(nullptr);
+            if (std::shared_ptr<ButtonBaseBehaviour> back = m_BackButton.lock()) {
+                back->SetCancelButton(false);
+            }
+            if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
+                help->SetVisible(true);
+            }
+            m_Capturing = true;
+            m_Frames = 0;
+        }
+        return;
+    }
+    if (m_Frames == RestValuesFrame) {
+        m_Action->BeginCapture();
+    }
+    if (m_Frames > RestValuesFrame && m_Action->CaptureBinding(m_Index)) {
+        m_Capturing = false;
+        m_Frames = 0;
+        if (std::shared_ptr<TextObject> caption = m_Caption.lock()) {
+            caption->SetText(CaptionText());
+        }
+        if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
+            help->SetVisible(false);
+        }
+    }
+}
+
+} // namespace App

@@ -1,0 +1,43 @@
+#include "game/ui/PauseButtons.h"
+
+#include "game/level/LevelTask.h"
+#include "game/objects/Actor.h"
+#include "game/objects/Camera.h"
+#include "game/ui/PauseMenuController.h"
+#include "game/ui/QuitRequest.h"
+
+#include <algorithm>
+
+namespace App {
+
+void PauseResumeBehaviour::OnPressed()
+{
+    if (std::shared_ptr<PauseMenuController> menu = GetPauseMenu()) {
+        menu->Close(true);
+    }
+}
+
+void QuitButtonBehaviour::OnStart()
+{
+    ButtonBaseBehaviour::OnStart();
+    std::shared_ptr<Actor> owner = GetOwner();
+    std::shared_ptr<Camera> camera = GetLevel()->GetActiveCamera();
+    if (!owner || !camera) {
+        return;
+    }
+    // A view larger than the level sees only the level.
+    b2Vec2 const view = camera->GetViewSize();
+    b2Vec2 const levelSize = GetLevel()->GetSize();
+    float const width = std::min(view.x, levelSize.x);
+    float const height = std::min(view.y, levelSize.y);
+    b2Vec2 const p = camera->GetPosition();
+    b2Vec2 const half = owner->GetHalfSize();
+    owner->SetPosition(b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset));
+}
+
+void QuitButtonBehaviour::OnPressed()
+{
+    RequestQuit();
+}
+
+} // namespace App

@@ -1,0 +1,81 @@
+// The key-binding entry: accept while focused captures a new binding for its
+// slot, which the next run of the program reads back.
+
+#include "MenuScene.h"
+
+#include "engine/core/InputAction.h"
+#include "game/ui/ControlsKeyButton.h"
+#include "persistence/PersistentData.h"
+
+using namespace MenuTests;
+
+namespace {
+
+constexpr std::uint64_t LeftKey = 5, NoAction = 6, Back = 7, Caption = 8;
+
+class ControlsKeyButtonTest : public MenuScene {
+protected:
+    void SetUp() override
+    {
+        LevelRecord screen = Screen(20);
+        Place(screen, Button(LeftKey, b2Vec2(100, 250), "ControlsKeyButton",
+                             {{"key", "left"}, {"index", "0"}, {"caption", "8"}, {"helpLayer", "3"},
+                              {"backButton", "7"}}));
+        Place(screen, Button(NoAction, b2Vec2(100, 150), "ControlsKeyButton", {{"key", "menu"}}));
+        Place(screen, Button(Back, b2Vec2(300, 50), "CountingButton", {{"cancelButton", "1"}}));
+        Place(screen, Text(Caption, b2Vec2(200, 250)));
+        AddLevel(screen);
+    }
+    std::shared_ptr<App::ControlsKeyButton> KeyButton(std::uint64_t id)
+    {
+        return BehaviourOf<App::ControlsKeyButton>(id);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlsKeyButtonTest, AcceptCapturesANewKeyThatOutlivesTheProgram)
+{
+    Open();
+    Go(20);
+    auto const button = KeyButton(LeftKey);
+    auto const back = BehaviourOf<CountingButton>(Back);
+    std::string const before = Input()->GetLeft().GetBindingName(0);
+    EXPECT_EQ(Find<App::TextObject>(Caption)->GetText(), before);
+    EXPECT_FALSE(Level().FindLayer(3)->IsVisible());
+
+    Tap(100, 250);
+    EXPECT_FALSE(button->IsCapturing()) << "a pointer press starts no capture";
+
+    Input()->SetFocus(Find<App::Actor>(LeftKey));
+    PressKey("x");
+    EXPECT_TRUE(button->IsCapturing());
+    EXPECT_EQ(Input()->GetFocus(), nullptr);
+    EXPECT_TRUE(Level().FindLayer(3)->IsVisible());
+    Run(3);
+    PressKey("a");
+    EXPECT_FALSE(button->IsCapturing());
+    EXPECT_FALSE(Level().FindLayer(3)->IsVisible());
+    std::string const after = Input()->GetLeft().GetBindingName(0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Find<App::TextObject>(Caption)->GetText(), after);
+    EXPECT_EQ(back->presses, 0) << "the back button ignored the capture's keys";
+    Run(2);
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(LeftKey)) << "the focus comes back two frames later";
+
+    CloseProject();
+    App::PersistentData reopened(DocumentsPath());
+    App::InputAction const reread(App::InputServices{m_Engine.GetBufferedKeyboardInput(), m_Engine.GetBufferedJoystickInput(), &reopened}, "left", {Key("left")});
+    EXPECT_EQ(reread.GetBindingName(0), after);
+}
+
+TEST_F(ControlsKeyButtonTest, AButtonWhoseKeyNamesNoActionShowsErrorAndStartsNoCapture)
+{
+    Open();
+    Go(20);
+    auto const button = KeyButton(NoAction);
+    Input()->SetFocus(Find<App::Actor>(NoAction));
+    PressKey("x");
+    EXPECT_FALSE(button->IsCapturing());
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(NoAction)) << "the menu is not left without a focus";
+}
