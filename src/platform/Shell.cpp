@@ -2,6 +2,7 @@
 
 #include "engine/util/Log.h"
 #include "game/level/LevelTask.h"
+#include "game/ui/QuitRequest.h"
 #include "platform/AudioSession.h"
 #include "platform/ContentScale.h"
 #include "platform/DeviceInfo.h"
@@ -217,6 +218,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     runHooks.SetShell(shell);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
+    App::ClearQuitRequest();
 
     // One window that is always key and on top: activity alone decides.
     shell.WindowDidBecomeKey(true);
@@ -226,7 +228,8 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     while (!shell.WaitForGameThreadEnd(std::chrono::milliseconds(10))) {
         mainThread.RunPending();
         fps.Poll();
-        if (s_QuitSignal) {
+        // The game's quit button asks as a signal does.
+        if (s_QuitSignal || App::IsQuitRequested()) {
             break;
         }
     }
@@ -295,6 +298,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     // The frame clock: a 60 Hz tick on the main thread.
     auto const period = std::chrono::microseconds(16667);
     auto nextTick = Clock::now() + period;
+    App::ClearQuitRequest();
     bool quit = false;
     while (!quit && !shell.HasGameThreadEnded()) {
         auto const wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
@@ -312,6 +316,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         }
         mainThread.RunPending();
         fps.Poll();
+        // The game's quit button closes the window as the window's own close does.
+        quit = quit || App::IsQuitRequested();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);

@@ -26,7 +26,8 @@ std::map<std::string, std::uint64_t> const ObjectTypes = {
 
 std::map<std::string, std::uint64_t> const LayerNames = {
     {"sky", LayerId::Sky}, {"hills", LayerId::Hills}, {"main", LayerId::Main}, {"secret", LayerId::Secret},
-    {"hud", LayerId::Hud}, {"results", LayerId::Results}, {"pause", LayerId::Pause}};
+    {"hud", LayerId::Hud}, {"results", LayerId::Results}, {"pause", LayerId::Pause},
+    {"start", LayerId::Start}};
 
 // Names that "@name" property values may refer to: templates and levels.
 using IdTable = std::map<std::string, std::uint64_t>;
@@ -380,7 +381,8 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
                     LayerSource{LayerId::Secret, "secret", {1.0f, 1.0f}, false},
                     LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false},
                     LayerSource{LayerId::Results, "results", {0.0f, 0.0f}, false},
-                    LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false}};
+                    LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false},
+                    LayerSource{LayerId::Start, "start", {0.0f, 0.0f}, false}};
     ReadLevelObjects(source, level, grid, legend, templates, ids, base + ".txt");
     // The hills stand where the camera sees them above the ground the hero
     // starts on.

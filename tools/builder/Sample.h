@@ -118,6 +118,7 @@ constexpr std::uint64_t Hud = 4;
 // The in-level screens, each on a fixed layer of its own that its controller hides during play.
 constexpr std::uint64_t Results = 6;
 constexpr std::uint64_t Pause = 7;
+constexpr std::uint64_t Start = 8;
 } // namespace LayerId
 
 constexpr float HillsParallax = 0.3f;

@@ -71,11 +71,6 @@
 #include "game/behaviours/switches/AnimationToggleBehaviour.h"
 #include "game/behaviours/switches/ProximityActivateBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
-#include "game/behaviours/enemies/BulletSource.h"
-#include "game/behaviours/enemies/EnemyJumperBehaviour.h"
-#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
-#include "game/behaviours/level/EndlessController.h"
-#include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 namespace App {
 
@@ -168,7 +163,6 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<ParticleDefSettings>("ParticleDefSettings");
     registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
     registry.Register<RotatingBehaviour>("RotatingBehaviour");
-    registry.Register<RuxPlayerBehaviour>("RuxPlayerBehaviour");
     registry.Register<SeesawBehaviour>("SeesawBehaviour");
     registry.Register<WaterAreaBehaviour>("WaterAreaBehaviour");
 }

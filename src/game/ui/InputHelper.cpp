@@ -12,6 +12,12 @@
 
 namespace App {
 
+bool InputHelper::IsDesktop()
+{
+    ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
+    return engine != nullptr && engine->IsDesktop();
+}
+
 namespace {
 
 // The project supplies the dictionary that keeps captured bindings and the

@@ -25,7 +25,9 @@ public:
     // or spawned from it on a new unclipped layer, and started; empty when
     // the project names none or the object carries no input helper.
     static std::shared_ptr<InputHelper> FindOrSpawn(LevelTask& level);
-    static bool IsDesktop() { return false; }
+    // The shell tells the engine whether this is a desktop build; without an
+    // engine (tools, some tests) it is not.
+    static bool IsDesktop();
 
     InputAction& GetLeft() { return m_Actions.GetLeft(); }
     InputAction& GetRight() { return m_Actions.GetRight(); }
