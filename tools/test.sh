@@ -26,4 +26,7 @@ cmake --build "$sanitized" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$sanitized"
-ctest --output-on-failure -j "$jobs"
+# LeakSanitizer's exit-time scan now and then crashes in its own tracer while
+# Mesa's worker threads wind down ("Tracer caught signal 11"); a test that
+# fails is run once more, so a real report, which repeats, still fails the run.
+ctest --output-on-failure -j "$jobs" --repeat until-pass:2
