@@ -35,7 +35,7 @@ void MagnetBehaviour::OnStart()
     for (auto const& behaviour : matrix->GetBehaviours()) {
         if (auto found = std::dynamic_pointer_cast<BoxGroupPhysicsBehaviour>(behaviour)) {
             if (group) {
-                LogPropertyFix(*this, matrix.get(), "BoxGroupPhysicsBehaviour",
+                LogDataFix(*this, matrix.get(), "BoxGroupPhysicsBehaviour",
                                "is given twice; the magnet stays inert");
                 return;
             }
@@ -47,7 +47,7 @@ void MagnetBehaviour::OnStart()
     }
     b2AABB const bounds = matrix->GetBounds();
     if (matrix->GetCellCount() <= 0 || !(bounds.upperBound.x - bounds.lowerBound.x > 0.0f)) {
-        LogPropertyFix(*this, matrix.get(), "cells", "leave the magnet no cells or no width; it stays inert");
+        LogDataFix(*this, matrix.get(), "cells", "leave the magnet no cells or no width; it stays inert");
         return;
     }
     group->AddListener(this);

@@ -70,7 +70,7 @@ void FrogSpecialBallBehaviour::OnStart()
     Properties const& properties = GetProperties();
     m_Period = properties.GetFloat("period", DefaultPeriod);
     if (!(m_Period > 0.0f) || !std::isfinite(m_Period)) {
-        LogPropertyFix(*this, ball.get(), "period", "is not a positive number; using 2");
+        LogDataFix(*this, ball.get(), "period", "is not a positive number; using 2");
         m_Period = DefaultPeriod;
     }
     std::shared_ptr<Actor> const left = m_Level->FindObject<Actor>(properties.GetUInt64("frogLeft", 0));
@@ -90,7 +90,7 @@ void FrogSpecialBallBehaviour::OnStart()
     // The first flight is timed by the left frog's rise, which needs a height to rise to.
     float const height = leftJumper->GetJumpHeight();
     if (!(height > 0.0f) || !std::isfinite(height)) {
-        LogPropertyFix(*this, ball.get(), "frogLeft",
+        LogDataFix(*this, ball.get(), "frogLeft",
                        "names a frog without a positive jump height; the ball is not thrown");
         return;
     }

@@ -47,7 +47,7 @@ void OscillatingBehaviour::OnStart()
     float const speed = read("speed");
     float const timeOffset = read("timeOffset");
     if (!(maxMove > minMove)) {
-        LogPropertyFix(*this, actor.get(), "maxMove", "does not exceed \"minMove\"; the platform holds still");
+        LogDataFix(*this, actor.get(), "maxMove", "does not exceed \"minMove\"; the platform holds still");
     }
     Configure(actor->GetPosition(), b2Vec2(moveX, moveY), minMove, maxMove, speed, timeOffset);
 }

@@ -36,7 +36,7 @@ void RotatingBehaviour::OnStart()
         CheckFinite(*this, actor.get(), "rotationSpeed", properties.GetFloat("rotationSpeed", 90.0f), 90.0f);
     float power = CheckFinite(*this, actor.get(), "rotationPower", properties.GetFloat("rotationPower", 1.0f), 1.0f);
     if (power < 0.0f) {
-        LogPropertyFix(*this, actor.get(), "rotationPower", "is negative; using 0");
+        LogDataFix(*this, actor.get(), "rotationPower", "is negative; using 0");
         power = 0.0f;
     }
     m_Joint = CreatePivotMotor(*m_Level->GetCollisionWorld()->GetWorld(), *physics->GetBody(),

@@ -36,7 +36,7 @@ void SeesawBehaviour::OnStart()
     float friction = CheckFinite(*this, actor.get(), "rotationalFriction",
                                  properties.GetFloat("rotationalFriction", 1.0f), 1.0f);
     if (friction < 0.0f) {
-        LogPropertyFix(*this, actor.get(), "rotationalFriction", "is negative; using 0");
+        LogDataFix(*this, actor.get(), "rotationalFriction", "is negative; using 0");
         friction = 0.0f;
     }
     m_Joint = CreatePivotMotor(*GetLevel()->GetCollisionWorld()->GetWorld(), *body, 0.0f, friction);
