@@ -37,7 +37,7 @@ struct ArtDef {
     int frameWidth;
     int frameHeight;
     int frameCount;
-    std::vector<ClipSpec> clips;
+    std::vector<ArtClip> clips;
     FrameDrawer draw;
 };
 
@@ -536,7 +536,7 @@ std::vector<std::string> ArtNames()
     return names;
 }
 
-std::vector<ClipSpec> ArtClips(std::string const& name) { return Find(name).clips; }
+std::vector<ArtClip> ArtClips(std::string const& name) { return Find(name).clips; }
 
 AssetWriter::TextureRecord ToTexture(Canvas const& canvas)
 {
@@ -569,12 +569,12 @@ AssetWriter::AnimationSetRecord DrawArt(std::string const& name)
     AssetWriter::AnimationSetRecord set;
     set.textures.push_back(ToTexture(canvas));
     for (std::size_t c = 0; c < art.clips.size(); ++c) {
-        ClipSpec const& spec = art.clips[c];
+        ArtClip const& source = art.clips[c];
         AssetWriter::AnimationClipRecord clip;
         clip.id = c;
-        clip.name = spec.name;
-        clip.ticksPerSecond = spec.ticksPerSecond;
-        for (int f : spec.frames) {
+        clip.name = source.name;
+        clip.ticksPerSecond = source.ticksPerSecond;
+        for (int f : source.frames) {
             auto const& [u0, v0, u1, v1] = uv.at(static_cast<std::size_t>(f));
             clip.frames.push_back(App::AnimationFrame{1, 0, {u0, v0, u1, v0, u0, v1, u1, v1}, {0, 0, 1, 1}});
         }

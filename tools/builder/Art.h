@@ -11,7 +11,7 @@
 namespace Builder {
 
 // One clip of a drawn sprite: its name, rate and the frames it shows.
-struct ClipSpec {
+struct ArtClip {
     std::string name;
     int ticksPerSecond = 10;
     std::vector<int> frames;
@@ -25,7 +25,7 @@ std::vector<std::string> ArtNames();
 AssetWriter::AnimationSetRecord DrawArt(std::string const& name);
 
 // The clips of a drawn sprite, for checks of level data.
-std::vector<ClipSpec> ArtClips(std::string const& name);
+std::vector<ArtClip> ArtClips(std::string const& name);
 
 // A canvas as one uncompressed RGBA texture level.
 AssetWriter::TextureRecord ToTexture(Canvas const& canvas);

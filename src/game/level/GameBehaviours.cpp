@@ -41,7 +41,7 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/camera/PanBehaviour.h"
 #include "game/behaviours/environment/MagnetBehaviour.h"
-#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/FrogBallBehaviour.h"
 #include "game/behaviours/helpers/HelperBirdBehaviour.h"
 #include "game/behaviours/environment/WaterAreaBehaviour.h"
 #include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"

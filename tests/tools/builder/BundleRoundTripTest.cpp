@@ -56,7 +56,7 @@ TEST_F(BundleRoundTripTest, EveryDrawnClassHasASetWhoseClipsAndTexturesTheGameRe
         ASSERT_NO_THROW(set = std::make_shared<App::AnimationSet>("Media/Anims/" + std::to_string(id) + ".panims"));
         ASSERT_NE(set->GetTexture(0), nullptr);
         EXPECT_EQ(set->GetTexture(1), nullptr) << "one sheet per set";
-        std::vector<Builder::ClipSpec> const clips = Builder::ArtClips(art);
+        std::vector<Builder::ArtClip> const clips = Builder::ArtClips(art);
         for (std::size_t i = 0; i < clips.size(); ++i) {
             std::shared_ptr<App::Animation> const byName = set->FindAnimation(clips[i].name);
             ASSERT_NE(byName, nullptr) << clips[i].name;

@@ -1,4 +1,4 @@
-#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/FrogBallBehaviour.h"
 
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"

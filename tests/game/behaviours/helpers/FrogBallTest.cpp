@@ -2,7 +2,7 @@
 
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
-#include "game/behaviours/helpers/FrogSpecialBallBehaviour.h"
+#include "game/behaviours/helpers/FrogBallBehaviour.h"
 
 #include <gtest/gtest.h>
 
