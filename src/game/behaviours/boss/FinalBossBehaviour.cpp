@@ -127,7 +127,7 @@ b2Vec2 Ease(b2Vec2 const& toward, b2Vec2 const& value, float k) { return k * tow
 
 std::shared_ptr<FollowObjectBehaviour> CameraFollow(Camera const& camera)
 {
-    return FindFirstBehaviour<FollowObjectBehaviour>(camera);
+    return FirstBehaviourOf<FollowObjectBehaviour>(camera);
 }
 
 } // namespace
@@ -285,7 +285,7 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
         }
     }
     for (auto const& object : objects) {
-        if (std::shared_ptr<IBullet> bullet = FindFirstBehaviour<IBullet>(*object)) {
+        if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {
             m_Bullets.push_back(bullet);
         }
     }

@@ -13,7 +13,7 @@ FinalBossBulletBehaviour::FinalBossBulletBehaviour(std::uint64_t id, std::shared
 
 void FinalBossBulletBehaviour::OnBulletStart(Actor& owner)
 {
-    m_Killable = FindFirstBehaviour<KillableEnemyBehaviour>(owner);
+    m_Killable = FirstBehaviourOf<KillableEnemyBehaviour>(owner);
 }
 
 void FinalBossBulletBehaviour::OnLaunch(Actor& owner, b2Vec2 const& direction)

@@ -132,10 +132,10 @@ void FinalBossBehaviourEnemy::Bind(b2Vec2 const& offset, std::uint64_t objectTem
         return;
     }
     if (std::shared_ptr<Actor> object = MakeObject(offset, objectTemplate)) {
-        m_Killable = FindFirstBehaviour<KillableEnemyBehaviour>(*object);
-        m_Oscillating = FindFirstBehaviour<OscillatingBehaviour>(*object);
-        m_Diagonal = FindFirstBehaviour<DiagonalBehaviour>(*object);
-        m_Orbit = FindFirstBehaviour<OrbitBehaviour>(*object);
+        m_Killable = FirstBehaviourOf<KillableEnemyBehaviour>(*object);
+        m_Oscillating = FirstBehaviourOf<OscillatingBehaviour>(*object);
+        m_Diagonal = FirstBehaviourOf<DiagonalBehaviour>(*object);
+        m_Orbit = FirstBehaviourOf<OrbitBehaviour>(*object);
         Despawn();
     }
     BindEffect(effectTemplate);
@@ -147,7 +147,7 @@ void FinalBossBehaviourEnemy::Despawn()
     if (!object) {
         return;
     }
-    if (auto killable = FindFirstBehaviour<KillableEnemyBehaviour>(*object)) {
+    if (auto killable = FirstBehaviourOf<KillableEnemyBehaviour>(*object)) {
         killable->SetDead();
     }
 }

@@ -33,7 +33,7 @@ BreakableBehaviour::BreakableBehaviour(std::uint64_t id, std::shared_ptr<Behavio
 void BreakableBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindFirstBehaviour<BasePhysicsBehaviour>(*actor) : nullptr;
+    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FirstBehaviourOf<BasePhysicsBehaviour>(*actor) : nullptr;
     if (!physics) {
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 #include "game/physics/BasePhysicsBehaviour.h"
@@ -12,18 +14,6 @@
 #include <vector>
 
 namespace App {
-
-// The first of the object's behaviours, in order, that is a T; empty when none.
-template <typename T>
-std::shared_ptr<T> FindFirstBehaviour(IObject const& object)
-{
-    for (auto const& behaviour : object.GetBehaviours()) {
-        if (auto match = std::dynamic_pointer_cast<T>(behaviour)) {
-            return match;
-        }
-    }
-    return nullptr;
-}
 
 // A weak link to a behaviour from its own code, taken from the owner that
 // shares it; deferred work holds this instead of the raw pointer.
@@ -53,14 +43,6 @@ void FindObjectsByDataId(LevelTask const& level, std::uint64_t dataId, std::vect
     }
 }
 
-// One line for a property of level data that the behaviour cannot use as given.
-inline void LogBadProperty(IObject const& owner, IBehaviour const& behaviour, std::string const& property,
-                           std::string const& problem)
-{
-    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ", property \"" +
-               property + "\": " + problem);
-}
-
 // One line for a behaviour that lacks a partner it needs and stays inert.
 inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::string const& missing)
 {
@@ -73,7 +55,7 @@ inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::str
 inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
                                                              PhysicsObjectEventListener* listener)
 {
-    std::shared_ptr<BasePhysicsBehaviour> physics = FindFirstBehaviour<BasePhysicsBehaviour>(owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(owner);
     if (!physics) {
         LogInert(owner, behaviour, "physics behaviour");
         return nullptr;

@@ -81,7 +81,7 @@ std::vector<float> BulletSource::ReadAngleList(char const* key) const
     std::string const text = GetProperties().GetString(key, std::string());
     if (!text.empty() && !ParseAngleList(text, angles)) {
         if (std::shared_ptr<Actor> owner = GetOwner()) {
-            LogBadProperty(*owner, *this, key, "\"" + text + "\" is not a list of numbers, using none");
+            LogDataFix(*this, owner.get(), key, "\"" + text + "\" is not a list of numbers, using none");
         }
     }
     return angles;
@@ -100,7 +100,7 @@ void BulletSource::OnStart()
     m_TimeMin = properties.GetFloat("timeMin", 3.0f);
     m_TimeMax = properties.GetFloat("timeMax", 5.0f);
     if (!(m_TimeMin >= ShortestInterval)) {
-        LogBadProperty(*owner, *this, "timeMin", "the shot interval must be above 0, using 1/60 s");
+        LogDataFix(*this, owner.get(), "timeMin", "the shot interval must be above 0, using 1/60 s");
         m_TimeMin = ShortestInterval;
     }
     m_TargetingMode = properties.GetString("targetingMode", std::string());
@@ -111,8 +111,8 @@ void BulletSource::OnStart()
     m_ValidAngles = ReadAngleList("targetValidAngles");
     m_ExtraShots = ReadAngleList("extraShots");
 
-    m_PhysicsObject = FindFirstBehaviour<PhysicsObject>(*owner);
-    m_KillableEnemy = FindFirstBehaviour<KillableEnemyBehaviour>(*owner);
+    m_PhysicsObject = FirstBehaviourOf<PhysicsObject>(*owner);
+    m_KillableEnemy = FirstBehaviourOf<KillableEnemyBehaviour>(*owner);
 
     m_IdleShootAnimation = owner->GetAnimationInstance("idleShoot", "idleShoot");
     m_PreShootAnimation = owner->GetAnimationInstance("preShoot", "preShoot");
@@ -148,7 +148,7 @@ void BulletSource::FillPool(std::shared_ptr<Actor> const& owner, std::uint64_t b
         }
     }
     for (auto const& object : objects) {
-        if (std::shared_ptr<IBullet> bullet = FindFirstBehaviour<IBullet>(*object)) {
+        if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {
             m_Bullets.push_back(bullet);
         }
     }

@@ -54,7 +54,7 @@ void EnemyJumperBehaviour::OnStart()
     m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
     // A height of 0 or less has no launch speed.
     if (!(m_JumpHeight > 0.0f)) {
-        LogBadProperty(*owner, *this, "jumpHeight", "must be above 0, using 60");
+        LogDataFix(*this, owner.get(), "jumpHeight", "must be above 0, using 60");
         m_JumpHeight = DefaultJumpHeight;
     }
     m_StandingAnimation = owner->GetAnimationInstance("standing", "standing");

@@ -51,7 +51,7 @@ void KillableEnemyBehaviour::OnStart()
     Properties const& properties = GetProperties();
     m_DieTime = properties.GetFloat("dieTime", 0.1f);
     if (!(m_DieTime >= ShortestDieTime)) {
-        LogBadProperty(*owner, *this, "dieTime", "must be above 0, using 0.001");
+        LogDataFix(*this, owner.get(), "dieTime", "must be above 0, using 0.001");
         m_DieTime = ShortestDieTime;
     }
     m_VulnerableSize = properties.GetFloat("vulnerableSize", 8.0f);
@@ -65,7 +65,7 @@ void KillableEnemyBehaviour::OnStart()
             spawned->SetPaused(true);
             m_SpawnedActor = spawned;
         } else {
-            LogBadProperty(*owner, *this, "spawnActor", "names no actor template, nothing is revealed");
+            LogDataFix(*this, owner.get(), "spawnActor", "names no actor template, nothing is revealed");
         }
     }
     if (std::uint64_t const explosionId = properties.GetUInt64("explosionActor", 0); explosionId != 0) {
@@ -75,7 +75,7 @@ void KillableEnemyBehaviour::OnStart()
             effect->SetDrawOrder(owner->GetZIndex() + 1);
             m_ExplosionEffect = effect;
         } else {
-            LogBadProperty(*owner, *this, "explosionActor", "names no particle effect template, no explosion");
+            LogDataFix(*this, owner.get(), "explosionActor", "names no particle effect template, no explosion");
         }
     }
     m_AlternateOnDeath = properties.GetInt("alternateOnDeath", 0) != 0;

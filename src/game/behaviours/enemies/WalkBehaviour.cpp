@@ -38,7 +38,7 @@ WalkBehaviour::WalkBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData con
 void WalkBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FindFirstBehaviour<BasePhysicsBehaviour>(*actor) : nullptr;
+    std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FirstBehaviourOf<BasePhysicsBehaviour>(*actor) : nullptr;
     if (!physics) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
@@ -28,7 +29,7 @@ void DiagonalBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    if (!MoverHelpers::FindPhysics(*actor)) {
+    if (!FirstBehaviourOf<BasePhysicsBehaviour>(*actor)) {
         return;
     }
     Properties const& properties = GetProperties();

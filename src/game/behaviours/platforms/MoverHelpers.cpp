@@ -6,25 +6,16 @@
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/level/LevelLayer.h"
 #include "game/objects/Actor.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 
 #include <cmath>
 
 namespace App::MoverHelpers {
 
-std::shared_ptr<BasePhysicsBehaviour> FindPhysics(IObject const& object)
-{
-    for (auto const& behaviour : object.GetBehaviours()) {
-        if (auto physics = std::dynamic_pointer_cast<BasePhysicsBehaviour>(behaviour)) {
-            return physics;
-        }
-    }
-    return nullptr;
-}
-
 std::shared_ptr<BasePhysicsBehaviour> BindPhysics(IObject const& object, PhysicsObjectEventListener& listener)
 {
-    std::shared_ptr<BasePhysicsBehaviour> const physics = FindPhysics(object);
+    std::shared_ptr<BasePhysicsBehaviour> const physics = FirstBehaviourOf<BasePhysicsBehaviour>(object);
     if (!physics) {
         return nullptr;
     }

@@ -21,9 +21,6 @@ class Properties;
 
 namespace MoverHelpers {
 
-// The object's first physics behaviour, or none.
-std::shared_ptr<BasePhysicsBehaviour> FindPhysics(IObject const& object);
-
 // The object's first physics behaviour, started so that its body exists,
 // with the listener registered on it; none when there is no such behaviour
 // or it made no body.

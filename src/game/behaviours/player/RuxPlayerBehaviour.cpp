@@ -169,7 +169,7 @@ void RuxPlayerBehaviour::CheckSettings(Actor const& actor)
 {
     auto check = [&](float& value, bool valid, float fallback, char const* key, char const* rule) {
         if (!valid || !std::isfinite(value)) {
-            LogBadProperty(actor, *this, key, std::string(rule) + ", using the default");
+            LogDataFix(*this, &actor, key, std::string(rule) + ", using the default");
             value = fallback;
         }
     };
@@ -189,7 +189,7 @@ std::weak_ptr<ParticleEffect> RuxPlayerBehaviour::MakeEffect(Actor const& actor,
     }
     auto effect = std::dynamic_pointer_cast<ParticleEffect>(GetLevel()->CreateObject(templateId, actor.GetLayer()));
     if (!effect) {
-        LogBadProperty(actor, *this, key, "names no particle effect template");
+        LogDataFix(*this, &actor, key, "names no particle effect template");
         return {};
     }
     effect->Start();
@@ -746,7 +746,7 @@ void RuxPlayerBehaviour::PlayWarp(Actor& actor, HUDController* hud, float dt)
 void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, float t1, b2Vec2 const& start)
 {
     if (std::shared_ptr<Camera> camera = GetLevel()->GetActiveCamera()) {
-        if (auto follow = FindFirstBehaviour<FollowObjectBehaviour>(*camera)) {
+        if (auto follow = FirstBehaviourOf<FollowObjectBehaviour>(*camera)) {
             follow->SetTarget(nullptr);
         }
     }
