@@ -2,28 +2,26 @@
 
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 
 namespace App {
 
-void HurtOrKill(BasePhysicsBehaviour& toucher)
+void HurtOrKill(BasePhysicsBehaviour& toucher, bool killEnemies)
 {
     std::shared_ptr<Actor> owner = toucher.GetOwnerActor();
     if (!owner) {
         return;
     }
-    IObject::BehaviourList const behaviours = owner->GetBehaviours();
-    for (auto const& behaviour : behaviours) {
-        if (auto affector = std::dynamic_pointer_cast<IKillableEnemyAffector>(behaviour)) {
-            affector->OnHitByEnemy();
-            return;
-        }
+    if (auto affector = FirstBehaviourOf<IKillableEnemyAffector>(*owner)) {
+        affector->OnHitByEnemy();
+        return;
     }
-    for (auto const& behaviour : behaviours) {
-        if (auto enemy = std::dynamic_pointer_cast<KillableEnemyBehaviour>(behaviour)) {
-            enemy->Kill();
-            return;
-        }
+    if (!killEnemies) {
+        return;
+    }
+    if (auto enemy = FirstBehaviourOf<KillableEnemyBehaviour>(*owner)) {
+        enemy->Kill();
     }
 }
 

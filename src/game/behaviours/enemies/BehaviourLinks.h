@@ -6,6 +6,7 @@
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "game/physics/BodyListening.h"
 
 #include "engine/util/Log.h"
 
@@ -55,13 +56,10 @@ inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::str
 inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
                                                              PhysicsObjectEventListener* listener)
 {
-    std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(owner);
+    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(owner, listener);
     if (!physics) {
         LogInert(owner, behaviour, "physics behaviour");
-        return nullptr;
     }
-    physics->Start();
-    physics->AddListener(listener);
     return physics;
 }
 

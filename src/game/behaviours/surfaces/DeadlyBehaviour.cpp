@@ -1,7 +1,6 @@
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
-#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/behaviours/common/ContactVictims.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
@@ -38,21 +37,9 @@ void DeadlyBehaviour::OnPostSolve(bool isA, b2Contact* contact)
     if (victim == nullptr) {
         return;
     }
-    std::shared_ptr<Actor> actor = victim->GetOwnerActor();
-    if (!actor) {
-        return;
-    }
-    // Both calls only record: the affector dies, and the enemy queues its
-    // death, after the step. Repeats within a step change nothing.
-    if (auto affector = FirstBehaviourOf<IKillableEnemyAffector>(*actor)) {
-        affector->OnHitByEnemy();
-        return;
-    }
-    if (m_KillEnemies) {
-        if (auto enemy = FirstBehaviourOf<KillableEnemyBehaviour>(*actor)) {
-            enemy->Kill();
-        }
-    }
+    // Only records: the affector dies, and the enemy queues its death, after
+    // the step. Repeats within a step change nothing.
+    HurtOrKill(*victim, m_KillEnemies);
 }
 
 } // namespace App
