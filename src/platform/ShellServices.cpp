@@ -21,4 +21,8 @@ void PromptYesNo(std::string const& title, std::string const& message)
     ZUtil::Log("Prompt requested: " + title + ": " + message);
 }
 
+void SetIdleTimerEnabled(bool)
+{
+}
+
 } // namespace App

@@ -33,4 +33,8 @@ void PlayMovie(std::string const& path);
 // OnPromptNo. This build has no alert window, so the request is logged.
 void PromptYesNo(std::string const& title, std::string const& message);
 
+// Keeps the screen awake (false) or lets it sleep again (true) while a scene
+// plays without input. This build has no idle timer yet, so it does nothing.
+void SetIdleTimerEnabled(bool enabled);
+
 } // namespace App
