@@ -4,6 +4,7 @@
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
 #include "platform/GLView.h"
+#include "platform/ShellServices.h"
 
 #include <cmath>
 #include <cstdint>
@@ -83,11 +84,17 @@ void AppDelegate::ApplicationDidBecomeActive()
     if (AudioSession* const session = AudioSession::Get()) {
         session->ActivateMusic();
     }
+    if (auto const services = GetShellServices()) {
+        services->DidBecomeActive();
+    }
     WaitForGameLoop(2);
 }
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
+    if (auto const services = GetShellServices()) {
+        services->DidEnterBackground();
+    }
     Deactivate();
     if (AudioSession* const session = AudioSession::Get()) {
         session->DeactivateMusic();
@@ -97,6 +104,9 @@ void AppDelegate::ApplicationDidEnterBackground()
 
 int AppDelegate::ApplicationWillTerminate()
 {
+    if (auto const services = GetShellServices()) {
+        services->WillTerminate();
+    }
     {
         std::lock_guard lock(m_RunInfoMutex);
         Deactivate();
@@ -215,6 +225,21 @@ void AppDelegate::OnPromptAnswer(bool yes)
 {
     std::lock_guard lock(m_RunInfoMutex);
     (yes ? m_PromptYes : m_PromptNo) = true;
+}
+
+void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
+                                   std::function<void()> const& post)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_UrlPromptTitle = title;
+    m_UrlPromptMessage = message;
+    post();
+}
+
+std::pair<std::string, std::string> AppDelegate::GetPromptTexts() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return {m_UrlPromptTitle, m_UrlPromptMessage};
 }
 
 void AppDelegate::OnMovieComplete()

@@ -20,7 +20,8 @@ std::string const ScriptHeader =
     "#   button JOYSTICK BUTTON down|up  a game controller's button (numbers from 0)\n"
     "#   axis JOYSTICK AXIS VALUE     AXIS x, y, z, r, u, v, dpdX or dpdY; VALUE -100 to 100\n"
     "#   pointer down|move|up X Y     the left mouse button: pixels, origin upper left, y downward\n"
-    "#   prompt yes|no                the answer to a yes/no prompt\n"
+    "#   prompt yes|no                answers a yes/no prompt on this frame; a headless run answers \"no\"\n"
+    "#                                at once to each prompt beyond the script's prompt lines\n"
     "# Events of one frame arrive in the order given.\n";
 
 std::uint64_t const MouseIdentity = 1;
