@@ -4,6 +4,7 @@
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
 #include "platform/GLView.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/ShellServices.h"
 
 #include <cmath>
@@ -198,7 +199,17 @@ void AppDelegate::Update(double frameDuration)
     }
 }
 
-void AppDelegate::WaitForGameLoop(std::int32_t n) { m_Throttle.WaitForGameLoop(n); }
+void AppDelegate::WaitForGameLoop(std::int32_t n)
+{
+    // A headless game thread may be waiting for the main thread's queue; it
+    // must not while the main thread waits for it.
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n);
+    if (services) {
+        services->GetMainThread().ReleaseWaiters(released);
+    }
+}
 
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {

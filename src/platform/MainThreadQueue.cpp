@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 namespace App {
 
@@ -28,13 +29,15 @@ void MainThreadQueue::WaitForPostedCalls()
     m_Changed.wait(lock, [&] { return m_Ran >= target || m_WaitersReleased; });
 }
 
-void MainThreadQueue::ReleaseWaiters(bool released)
+bool MainThreadQueue::ReleaseWaiters(bool released)
 {
+    bool previous = false;
     {
         std::lock_guard lock(m_Mutex);
-        m_WaitersReleased = released;
+        previous = std::exchange(m_WaitersReleased, released);
     }
     m_Changed.notify_all();
+    return previous;
 }
 
 void MainThreadQueue::PostAndWait(std::function<void()> const& call)

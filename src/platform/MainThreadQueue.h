@@ -57,8 +57,9 @@ public:
     void WaitForPostedCalls();
     // Main thread: while released, WaitForPostedCalls returns at once. For
     // the times the main thread itself waits for the game thread (start-up,
-    // quitting), which would otherwise wait for each other.
-    void ReleaseWaiters(bool released);
+    // lifecycle changes, quitting), which would otherwise wait for each
+    // other. Answers the previous setting.
+    bool ReleaseWaiters(bool released);
 
 private:
     struct Delayed {

@@ -153,8 +153,13 @@ std::shared_ptr<ShellServiceSet> MakeShellServices(MainThreadQueue& mainThread, 
                                                    std::function<void(bool)> applyIdle,
                                                    std::string const& documentsPath)
 {
-    auto service = std::make_unique<LocalGameService>(mainThread, LocalGameService::FolderIn(documentsPath),
-                                                      LocalGameService::PlayerFromEnvironment());
+    // Without a documents folder there is nowhere to keep the player's file:
+    // the service is unavailable and everything stays pending.
+    std::unique_ptr<LocalGameService> service;
+    if (!documentsPath.empty()) {
+        service = std::make_unique<LocalGameService>(mainThread, LocalGameService::FolderIn(documentsPath),
+                                                     LocalGameService::PlayerFromEnvironment());
+    }
     auto achievements = std::make_shared<AchievementReporter>(mainThread, std::move(service));
     auto services = std::make_shared<ShellServiceSet>(mainThread, shell, std::move(alerts),
                                                       std::make_unique<IdleTimer>(std::move(applyIdle)), achievements);

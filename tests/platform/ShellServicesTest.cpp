@@ -158,6 +158,28 @@ TEST_F(ShellServicesTest, TheIdleTimerAndLinksAreSwitchedFromTheMainThread)
     EXPECT_THAT(launched, ElementsAre("https://example.org"));
 }
 
+using HeadlessQueueTest = ShellTest::ShellFixture;
+
+TEST_F(HeadlessQueueTest, AMainThreadCallThatWaitsForFramesIsNotStuckBehindFramesThatWaitForTheMainThread)
+{
+    App::MainThreadQueue mainThread;
+    App::FrameHooks hooks;
+    hooks.beforeFrame = [&mainThread](std::uint64_t) { mainThread.WaitForPostedCalls(); };
+    Launch(hooks);
+    std::vector<std::string> shown;
+    bool const pressYes = false;
+    App::InstallShellServices(std::make_shared<App::ShellServiceSet>(
+        mainThread, *m_Shell, std::make_unique<FakeAlerts>(shown, pressYes), std::make_unique<App::IdleTimer>(),
+        std::make_shared<App::AchievementReporter>(mainThread, nullptr)));
+    int const done = m_View.GetUnlocks();
+    // As a movie's start does: the call hands the game thread two frames and waits for them.
+    mainThread.Post([this] { m_Shell->ApplicationWillResignActive(); });
+    EXPECT_EQ(mainThread.RunPending(), 1u);
+    EXPECT_GT(m_View.GetUnlocks(), done) << "frames ran while the call waited";
+    App::InstallShellServices(nullptr);
+    m_Shell.reset();
+}
+
 TEST(IdleTimerTest, TheScreensaverIsHeldOffWhileTheGameIsActiveOrAsksForTheScreenToStayOn)
 {
     std::vector<bool> applied;
