@@ -1,5 +1,6 @@
 // Sending the game's achievements and scores to the local service, with the
 // game's real store (SQLite) and the service's real player file.
+#include "DatabaseRows.h"
 #include "persistence/Achievements.h"
 #include "platform/AchievementReporter.h"
 #include "platform/LocalGameService.h"
@@ -9,8 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -19,25 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
-
-// name:state rows of a table of the achievements file.
-std::vector<std::string> States(std::string const& file, char const* sql)
-{
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                rows.push_back(reinterpret_cast<char const*>(sqlite3_column_text(statement, 0)) + std::string(":") +
-                               reinterpret_cast<char const*>(sqlite3_column_text(statement, 1)));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 class AchievementReporterTest : public testing::Test {
 protected:
@@ -67,8 +47,11 @@ protected:
         }
     }
 
-    std::vector<std::string> Achievements() { return States(m_File, "SELECT name, state FROM achievements ORDER BY name"); }
-    std::vector<std::string> Scores() { return States(m_File, "SELECT name, value || '/' || state FROM scores"); }
+    std::vector<std::string> Achievements()
+    {
+        return ShellTest::Rows(m_File, "SELECT name, state FROM achievements ORDER BY name");
+    }
+    std::vector<std::string> Scores() { return ShellTest::Rows(m_File, "SELECT name, value || '/' || state FROM scores"); }
 
     TestSupport::TempDir m_Dir;
     std::string const m_File = m_Dir.File("achievements-data.db");

@@ -1,5 +1,6 @@
 // The shell's services in whole runs: prompts answered by a script in process,
 // and the sample game's achievements reported by the real program.
+#include "DatabaseRows.h"
 #include "ProcessHelpers.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Task.h"
@@ -12,8 +13,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,25 +93,6 @@ TEST_F(PromptRunTest, AHeadlessPromptIsLoggedAndAnsweredByTheScriptOrNoByDefault
     EXPECT_NE(out.find("Prompt: Visit: Open the web site? (answered no)\n"), std::string::npos) << out;
 }
 
-// name:state rows of a table of a database file.
-std::vector<std::string> Rows(std::string const& file, char const* sql)
-{
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                rows.push_back(reinterpret_cast<char const*>(sqlite3_column_text(statement, 0)) + std::string(":") +
-                               reinterpret_cast<char const*>(sqlite3_column_text(statement, 1)));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 TEST(SampleAchievementsTest, AchievementsEarnedInARunOfTheSampleGameEndUpReported)
 {
     std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
@@ -140,10 +120,10 @@ TEST(SampleAchievementsTest, AchievementsEarnedInARunOfTheSampleGameEndUpReporte
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
 
     std::string const db = docs + "/achievements-data.db";
-    auto const achievements = Rows(db, "SELECT name, state FROM achievements ORDER BY name");
+    auto const achievements = ShellTest::Rows(db, "SELECT name, state FROM achievements ORDER BY name");
     EXPECT_THAT(achievements, testing::Contains("world1goal:2"));
     EXPECT_THAT(achievements, testing::Each(testing::EndsWith(":2")));
-    EXPECT_THAT(Rows(db, "SELECT name, value || '/' || state FROM scores"), testing::ElementsAre("world1jumps:75/2"));
+    EXPECT_THAT(ShellTest::Rows(db, "SELECT name, value || '/' || state FROM scores"), testing::ElementsAre("world1jumps:75/2"));
     std::string const player = ShellTest::FileBytes(fs::path(docs) / "players" / "sam.txt");
     EXPECT_NE(player.find("achievement world1goal\n"), std::string::npos) << player;
     EXPECT_NE(player.find("score world1jumps 75\n"), std::string::npos) << player;
