@@ -387,6 +387,8 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
     taken.input = std::exchange(m_Input, {});
+    taken.input.promptNo = taken.promptNo;
+    taken.input.promptYes = taken.promptYes;
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
     taken.launchURL = std::exchange(m_LaunchURL, {});

@@ -42,10 +42,13 @@ struct DeviceEvent {
     bool operator==(DeviceEvent const&) const = default;
 };
 
-// The input one frame took from the queue, in queue order per kind.
+// The input one frame took from the queue, in queue order per kind, and the
+// prompt answers it took (the game hears no before yes).
 struct FrameInput {
     std::vector<TouchEvent> touches;
     std::vector<DeviceEvent> devices;
+    bool promptNo = false;
+    bool promptYes = false;
 };
 
 // What the game thread hands the engine at start.

@@ -285,6 +285,16 @@ std::vector<ScriptEvent> InputScript::FromFrameInput(std::uint64_t frame, FrameI
         event.device = device;
         events.push_back(event);
     }
+    // A window's answers replay on the frame that took them.
+    for (bool const yes : {false, true}) {
+        if (yes ? input.promptYes : input.promptNo) {
+            ScriptEvent event;
+            event.frame = frame;
+            event.kind = ScriptEvent::Kind::Prompt;
+            event.yes = yes;
+            events.push_back(event);
+        }
+    }
     return events;
 }
 
