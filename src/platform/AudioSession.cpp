@@ -12,10 +12,19 @@ namespace App {
 
 namespace {
 
-bool DefaultOutputOpens()
+bool DefaultOutputAvailable()
 {
+    static std::atomic<bool> opened{false};
+    if (opened) {
+        // The audio layer has chosen its backend by now; naming the default
+        // device opens nothing, so an output the game already holds
+        // exclusively still counts.
+        ALCchar const* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+        return name != nullptr && name[0] != '\0';
+    }
     try {
         ZAudio::OpenALDevice const device;
+        opened = true;
         return true;
     } catch (ZUtil::OpenALException const&) {
         return false;
@@ -29,7 +38,7 @@ std::atomic<AudioSession*> AudioSession::s_Current{nullptr};
 AudioSession::AudioSession(MainThreadQueue& mainThread, bool musicSwitchedOff, OutputProbe probe)
     : m_MainThread(mainThread)
     , m_MusicSwitchedOff(musicSwitchedOff)
-    , m_Probe(probe ? std::move(probe) : OutputProbe(&DefaultOutputOpens))
+    , m_Probe(probe ? std::move(probe) : OutputProbe(&DefaultOutputAvailable))
 {
     s_Current = this;
     ActivateMusic();

@@ -27,7 +27,8 @@ public:
     using OutputProbe = std::function<bool()>;
 
     // Becomes the process's session until it is destroyed. Without a probe,
-    // the default OpenAL output (its null device when there is no card).
+    // whether OpenAL has a default output (its null device when there is no
+    // card: music then plays silently, as sound effects do).
     AudioSession(MainThreadQueue& mainThread, bool musicSwitchedOff, OutputProbe probe = {});
     ~AudioSession();
     AudioSession(AudioSession const&) = delete;

@@ -9,13 +9,13 @@
 #include "platform/DeviceInfo.h"
 #include "platform/GLView.h"
 #include "platform/HeadlessGLView.h"
+#include "platform/IdleTimer.h"
 #include "platform/InputScript.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/PngWriter.h"
 #include "platform/SDLGLView.h"
 #include "platform/SDLInput.h"
 #include "platform/ShellServices.h"
-#include "platform/IdleTimer.h"
 
 #include <SDL.h>
 
