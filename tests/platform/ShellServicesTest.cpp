@@ -10,6 +10,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/PlatformBridges.h"
 #include "platform/ShellServices.h"
+#include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +157,30 @@ TEST_F(ShellServicesTest, TheIdleTimerAndLinksAreSwitchedFromTheMainThread)
     EXPECT_TRUE(launched.empty());
     m_MainThread.RunPending();
     EXPECT_THAT(launched, ElementsAre("https://example.org"));
+}
+
+TEST_F(ShellServicesTest, TheBackgroundSignsThePlayerOutAndBecomingActiveAgainSignsThePlayerIn)
+{
+    TestSupport::TempDir docs;
+    auto reporter = std::make_shared<App::AchievementReporter>(
+        m_MainThread, std::make_unique<App::LocalGameService>(m_MainThread, docs.File("players"), "ann"),
+        App::AchievementEntries{[](auto&, auto&, bool) {}, [](std::string const&) {}, [](std::string const&, int) {}});
+    App::InstallShellServices(std::make_shared<App::ShellServiceSet>(m_MainThread, *m_Shell,
+                                                                     std::make_unique<FakeAlerts>(m_Shown, m_PressYes),
+                                                                     std::make_unique<App::IdleTimer>(), reporter));
+    reporter->AuthenticateLocalPlayer();
+    m_MainThread.RunPending();
+    ASSERT_TRUE(reporter->IsOnline());
+
+    m_Shell->ApplicationDidEnterBackground();
+    EXPECT_FALSE(reporter->IsOnline());
+    m_Shell->ApplicationDidBecomeActive();
+    EXPECT_FALSE(reporter->IsOnline()) << "until the service answers";
+    m_MainThread.RunPending();
+    EXPECT_TRUE(reporter->IsOnline());
+
+    m_Shell->ApplicationWillTerminate();
+    EXPECT_FALSE(reporter->IsOnline());
 }
 
 using HeadlessQueueTest = ShellTest::ShellFixture;
