@@ -18,6 +18,8 @@
 
 namespace App {
 
+using ScreenMotion::LerpClamped;
+
 namespace {
 
 // Script times: absolute scene seconds, or offsets from the pan's end P.
@@ -39,18 +41,6 @@ constexpr float PromptArmTime = 0.5f;
 constexpr float FirstPressTime = 1.0f;
 constexpr float FadeOutSeconds = 2.0f;
 constexpr float FadeInSeconds = 0.35f;
-
-// b at f >= 1, a at f <= 0 (NaN included), the blend between.
-float ClampedLerp(float a, float b, float f)
-{
-    if (!(f > 0.0f)) {
-        return a;
-    }
-    if (f >= 1.0f) {
-        return b;
-    }
-    return ScreenMotion::Lerp(a, b, f);
-}
 
 // The single update in which the scene time reaches the mark.
 bool Crosses(float prev, float t, float mark) { return prev < mark && mark <= t; }
@@ -133,17 +123,17 @@ void CutsceneEndingController::Update(ZUtil::TimeStep const& ts)
     m_Time = t;
     float const panEnd = GetPanEnd();
 
-    float const tint = ClampedLerp(1.0f, 0.0f, (t - TintStart) / TintLength);
+    float const tint = LerpClamped(1.0f, 0.0f, (t - TintStart) / TintLength);
     if (std::shared_ptr<Actor> actor = m_TintObject.lock()) {
         actor->SetColour(tint, tint, tint, 1.0f);
     }
     if (std::shared_ptr<Actor> actor = m_FadeInObject.lock()) {
-        actor->SetColour(1.0f, 1.0f, 1.0f, ClampedLerp(0.0f, 1.0f, (t - TintStart) / TintLength));
+        actor->SetColour(1.0f, 1.0f, 1.0f, LerpClamped(0.0f, 1.0f, (t - TintStart) / TintLength));
     }
 
     if (std::shared_ptr<Camera> camera = m_Level->GetActiveCamera()) {
         // A camera at or below the target height (P <= 0) stays where it is.
-        float const y = panEnd > 0.0f ? ClampedLerp(m_CameraStartY, PanTargetY, t / panEnd) : m_CameraStartY;
+        float const y = panEnd > 0.0f ? LerpClamped(m_CameraStartY, PanTargetY, t / panEnd) : m_CameraStartY;
         camera->SetPosition(b2Vec2(camera->GetPosition().x, y));
         std::shared_ptr<FinalBossBehaviour> boss = m_Boss.lock();
         std::shared_ptr<Actor> bossActor = boss ? boss->GetOwnerActor() : nullptr;
@@ -157,11 +147,11 @@ void CutsceneEndingController::Update(ZUtil::TimeStep const& ts)
     PlaceCharacter(m_First, meet - MeetingGap, prev, t, panEnd);
     PlaceCharacter(m_Second, meet + MeetingGap, prev, t, panEnd);
 
-    float const captions = ClampedLerp(1.0f, 0.0f, (t - (panEnd + WalkStart)) / (CaptionFadeEnd - WalkStart));
+    float const captions = LerpClamped(1.0f, 0.0f, (t - (panEnd + WalkStart)) / (CaptionFadeEnd - WalkStart));
     SetTextAlpha(m_FirstCaption, captions);
     SetTextAlpha(m_SecondCaption, captions);
     SetTextAlpha(m_EndCaption,
-                 ClampedLerp(0.0f, 1.0f, (t - (panEnd + EndCaptionStart)) / (EndCaptionEnd - EndCaptionStart)));
+                 LerpClamped(0.0f, 1.0f, (t - (panEnd + EndCaptionStart)) / (EndCaptionEnd - EndCaptionStart)));
 
     if (Crosses(prev, t, panEnd + CreditsTime)) {
         Project* project = m_Level->GetProject();
@@ -209,7 +199,7 @@ void CutsceneEndingController::PlaceCharacter(Character& character, float target
     }
     b2Vec2 const start = *character.start;
     float const walk = (t - (panEnd + WalkStart)) / (WalkEnd - WalkStart);
-    actor->SetPosition(b2Vec2(ClampedLerp(start.x, targetX, walk), start.y));
+    actor->SetPosition(b2Vec2(LerpClamped(start.x, targetX, walk), start.y));
     std::shared_ptr<AnimationInstance> const* next = nullptr;
     if (prev <= 0.0f && 0.0f < t) {
         next = &character.standing;

@@ -34,20 +34,11 @@ constexpr float KovethMiddleOffset = 256.0f;
 constexpr float KovethEndOffset = 138.0f;
 constexpr float CameraEndOffset = 128.0f;
 
-float ClampedLerp(float a, float b, float u)
-{
-    if (u <= 0.0f) {
-        return a;
-    }
-    if (u >= 1.0f) {
-        return b;
-    }
-    return ScreenMotion::Lerp(a, b, u);
-}
+using ScreenMotion::LerpClamped;
 
-b2Vec2 ClampedLerp(b2Vec2 const& a, b2Vec2 const& b, float u)
+b2Vec2 LerpClamped(b2Vec2 const& a, b2Vec2 const& b, float u)
 {
-    return b2Vec2(ClampedLerp(a.x, b.x, u), ClampedLerp(a.y, b.y, u));
+    return b2Vec2(LerpClamped(a.x, b.x, u), LerpClamped(a.y, b.y, u));
 }
 
 // The first mark the update passes (old <= mark < t); -1 when none.
@@ -161,7 +152,7 @@ void EndOfGameCutsceneController::Update(ZUtil::TimeStep const& ts)
         // The sender may hand the camera back to the hero after arming us
         // (the boss does, right after its last signal): the scene keeps it.
         StopCameraFollowing();
-        camera->SetPosition(b2Vec2(ClampedLerp(m_CameraStartX, m_CameraEndX, t), camera->GetPosition().y));
+        camera->SetPosition(b2Vec2(LerpClamped(m_CameraStartX, m_CameraEndX, t), camera->GetPosition().y));
     }
     StepKoveth(old, t);
     StepSarvel(old, t);
@@ -183,8 +174,8 @@ void EndOfGameCutsceneController::StepKoveth(float old, float t)
         return;
     }
     koveth->SetPosition(t <= KovethArrive
-                            ? ClampedLerp(m_KovethStart, m_KovethMiddle, t / KovethArrive)
-                            : ClampedLerp(m_KovethMiddle, m_KovethEnd, (t - WalkStart) / (WalkEnd - WalkStart)));
+                            ? LerpClamped(m_KovethStart, m_KovethMiddle, t / KovethArrive)
+                            : LerpClamped(m_KovethMiddle, m_KovethEnd, (t - WalkStart) / (WalkEnd - WalkStart)));
     switch (FirstPassed(old, t, {0.0f, KovethArrive, WalkStart, WalkEnd})) {
     case 0:
     case 2:
@@ -206,7 +197,7 @@ void EndOfGameCutsceneController::StepSarvel(float old, float t)
         return;
     }
     sarvel->SetScale(t <= TurnTime ? b2Vec2(-1.0f, 1.0f) : b2Vec2(1.0f, 1.0f));
-    sarvel->SetPosition(ClampedLerp(m_SarvelStart, m_SarvelEnd, (t - WalkStart) / (WalkEnd - WalkStart)));
+    sarvel->SetPosition(LerpClamped(m_SarvelStart, m_SarvelEnd, (t - WalkStart) / (WalkEnd - WalkStart)));
     switch (FirstPassed(old, t, {0.0f, WalkStart, WalkEnd})) {
     case 0:
     case 2:

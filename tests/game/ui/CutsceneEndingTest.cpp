@@ -3,6 +3,7 @@
 // left, and scenes that lack some of their pieces.
 
 #include "MenuScene.h"
+#include "StoryCharacters.h"
 
 #include "game/objects/Camera.h"
 #include "game/ui/CutsceneEndingController.h"
@@ -15,7 +16,6 @@ using namespace MenuTests;
 
 namespace {
 
-constexpr std::uint64_t CharacterClass = 40;
 constexpr std::uint64_t Scene = 1, Next = 2, Lone = 3, Bare = 4;
 constexpr std::uint64_t Koveth = 70, Sarvel = 71, KovethText = 72, SarvelText = 73, EndText = 74, ContinueText = 75,
                         Tint = 76, FadeIn = 77, Controller = 78;
@@ -27,10 +27,7 @@ class CutsceneEndingTest : public MenuScene {
 protected:
     void SetUp() override
     {
-        AssetWriter::AnimationSetRecord characters;
-        characters.clips = {AssetWriter::AnimationClipRecord{0, "standing", 10, {}, {}},
-                            AssetWriter::AnimationClipRecord{1, "walking", 10, {}, {}}};
-        AssetWriter::SaveAnimationSet(BundlePath(), CharacterClass, characters);
+        SaveCharacterArt(BundlePath());
 
         AddLevel(SceneLevel(Scene, {{"koveth", "70"}, {"kovethText", "72"}, {"sarvel", "71"}, {"sarvelText", "73"},
                                     {"endText", "74"}, {"continueText", "75"}, {"tintObject", "76"},

@@ -4,6 +4,7 @@
 // 8 s.
 
 #include "MenuScene.h"
+#include "StoryCharacters.h"
 
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -21,7 +22,6 @@ using MenuTests::Ids::Pause;
 
 namespace {
 
-constexpr std::uint64_t CharacterClass = 40;
 constexpr std::uint64_t Arena = 21, Next = 22, Bare = 23;
 constexpr std::uint64_t Rux = 70, Sarvel = 71, Koveth = 72, Controller = 73;
 constexpr float HeroX = 800.0f, SarvelX = 1000.0f, GroundY = 100.0f;
@@ -30,10 +30,7 @@ class EndOfGameCutsceneTest : public MenuScene {
 protected:
     void SetUp() override
     {
-        AssetWriter::AnimationSetRecord characters;
-        characters.clips = {AssetWriter::AnimationClipRecord{0, "standing", 10, {}, {}},
-                            AssetWriter::AnimationClipRecord{1, "walking", 10, {}, {}}};
-        AssetWriter::SaveAnimationSet(BundlePath(), CharacterClass, characters);
+        SaveCharacterArt(BundlePath());
 
         LevelRecord arena = GameLevel(Arena, GameLevelProperties(4, 0, Next, 0, 0));
         arena.width = 2000.0f;
