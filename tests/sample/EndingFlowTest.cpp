@@ -1,13 +1,13 @@
-// The end of the sample game, as the game runs it: the boss level's last
-// signal starts its closing scene, which leads to the ending cutscene, whose
+// The end of the sample game, as the game runs it: the boss's defeat starts
+// the boss level's closing scene, which leads to the ending cutscene, whose
 // confirming tap leads to the end-of-game screen, whose taps lead back to the
 // title. Each screen is written as a PNG under the build folder
 // (test-images/ending-flow/) for a person to look at.
 
 #include "SampleGameFixture.h"
 
+#include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
-#include "game/behaviours/switches/AlternationTarget.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/level/GameSetup.h"
 #include "game/ui/CutsceneEndingController.h"
@@ -16,6 +16,9 @@
 #include "persistence/Achievements.h"
 #include "support/GameEntryStubs.h"
 
+#include "engine/util/FourCC.h"
+#include "engine/util/SaveKeys.h"
+#include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +31,7 @@ namespace {
 constexpr float FrameTime = 1.0f / 60.0f;
 constexpr int ScreenWidth = 960;
 constexpr int ScreenHeight = 640;
-// What the beaten boss sends with its last area: its area bit (4) and the
-// level's extras for the last area, 33: the last gate (32) and the closing
-// scene (1).
-constexpr unsigned int BossBeatenSignal = 37;
+constexpr std::uint32_t Plain(char const* chars) { return ZUtil::FourCC(chars).GetValue(); }
 
 class EndingFlowTest : public TestSupport::GLTest {
 protected:
@@ -110,9 +110,9 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
 {
     ASSERT_NE(App::GetProject(), nullptr) << ::testing::internal::GetCapturedStdout();
     Run(2);
-    std::uint64_t const boss = LevelId("w2-4");
-    Project().LoadLevel(boss, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
-    ASSERT_TRUE(RunUntilLevel(boss, 30));
+    std::uint64_t const bossLevel = LevelId("w2-4");
+    Project().LoadLevel(bossLevel, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
+    ASSERT_TRUE(RunUntilLevel(bossLevel, 30));
     Run(2);
     // The hero where the last fight leaves it, in the boss's last area.
     auto const hero = Find<App::RuxPlayerBehaviour>();
@@ -120,11 +120,24 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
     hero->GetBody()->SetTransform((1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(2850.0f, 120.0f), 0.0f);
     Run(90);
 
-    // The boss's last signal, as its defeat sends it.
+    // The boss as its last hit leaves it: dying in its last area, a moment
+    // before the end of its death; its defeat sends the level's last signal.
+    auto const boss = Find<App::FinalBossBehaviour>();
+    ASSERT_NE(boss, nullptr);
+    App::SaveState state;
+    App::SaveStateScope scope(&state, App::SaveState::RootScope);
+    boss->SaveState(scope);
+    scope.Set<int>(ZUtil::Keys::st8, App::FinalBossBehaviour::Dying);
+    scope.Set<int>(Plain("crSd"), boss->GetAreaCount());
+    scope.Set<float>(Plain("nxtI"), 2800.0f);
+    scope.Set<float>(Plain("dthT"), 2.9f);
+    boss->RestoreState(scope);
+    boss->GetOwnerActor()->SetPaused(false);
     auto const closing = Find<App::EndOfGameCutsceneController>();
     ASSERT_NE(closing, nullptr);
-    App::SendAlternation(App::CollectAlternationTargets(*Project().GetCurrentLevel()), BossBeatenSignal);
-    ASSERT_TRUE(closing->IsRunning());
+    Run(10);
+    ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::Defeated);
+    ASSERT_TRUE(closing->IsRunning()) << "armed by the boss's defeat";
     Run(30);
     Snapshot("01-boss-level-scene-begins");
     Run(270);
