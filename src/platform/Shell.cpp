@@ -4,6 +4,7 @@
 #include "game/level/LevelTask.h"
 #include "game/ui/QuitRequest.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudSync.h"
 #include "platform/ContentScale.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GLView.h"
@@ -216,6 +217,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
     runHooks.SetShell(shell);
+    CloudSync cloud(options.cloudPath, shell, mainThread);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
     App::ClearQuitRequest();
@@ -223,6 +225,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     // One window that is always key and on top: activity alone decides.
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
     while (!shell.WaitForGameThreadEnd(std::chrono::milliseconds(10))) {
@@ -287,11 +290,13 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
+    CloudSync cloud(options.cloudPath, shell, mainThread);
     FpsReport fps(options.showFps, runHooks);
     SDL_DisableScreenSaver();
 
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 

@@ -1,6 +1,7 @@
 #include "platform/ShellServices.h"
 
 #include "engine/util/Log.h"
+#include "platform/CloudSync.h"
 
 namespace App {
 
@@ -8,8 +9,12 @@ void SendPendingAchievements()
 {
 }
 
-void SendICloudData(std::vector<std::pair<std::string, std::string>> const&)
+void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
 {
+    // Without a cloud (tests of game code, tools) the pairs are dropped unsent.
+    if (CloudSync* const cloud = CloudSync::Get()) {
+        cloud->Send(pairs);
+    }
 }
 
 void ShowError(std::string const& message) { ZUtil::Log("Error: " + message); }
