@@ -236,6 +236,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
             break;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
     int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
@@ -329,6 +330,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
     int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
