@@ -3,6 +3,7 @@
 #include "engine/util/Log.h"
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudStore.h"
 #include "platform/GLView.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/ShellServices.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 namespace App {
 
@@ -263,6 +265,64 @@ void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::s
 {
     std::lock_guard lock(m_RunInfoMutex);
     m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
+
+void AppDelegate::StartICloud()
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (CloudValue& value : m_CloudStore->Snapshot()) {
+        if (value.IsString()) { // numbers, data and the like do not travel
+            pairs.emplace_back(std::move(value.key), std::move(value.value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    // Read before locking, so the game thread never waits on the disk.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string const& key : changedKeys) {
+        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
+            pairs.emplace_back(key, std::move(*value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::SendICloudData()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        pairs = std::exchange(m_PendingICloudSend, {});
+    }
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    int writes = 0;
+    for (auto const& [key, value] : pairs) {
+        if (m_CloudStore->StringForKey(key) != value) {
+            writes += m_CloudStore->SetString(key, value) ? 1 : 0;
+        }
+    }
+    if (writes >= 1) {
+        m_CloudStore->Synchronize();
+    }
 }
 
 void AppDelegate::EndRun()

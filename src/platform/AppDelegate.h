@@ -17,6 +17,7 @@
 
 namespace App {
 
+class CloudStore;
 class GLView;
 
 // One touch change as the main thread hands it over: 0 began, 1 moved,
@@ -128,6 +129,19 @@ public:
     std::pair<std::string, std::string> GetPromptTexts() const;
     void OnMovieComplete();
     void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
+
+    // Cloud key-value sync, main thread. With no store attached the cloud is
+    // unavailable: nothing is received and queued pairs are dropped unsent.
+    void AttachCloudStore(CloudStore* store);
+    // The initial pull: every string value the store holds reaches the game.
+    void StartICloud();
+    // Another writer changed these keys: their string values reach the game.
+    void OnICloudDataChanged(std::vector<std::string> const& changedKeys);
+    // Writes the queued pairs whose value differs from the store's, then
+    // synchronizes once if anything was written.
+    void SendICloudData();
+    // Any thread: queues pairs for the next SendICloudData.
+    void QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs);
     // Drops the run flag: the next pass shuts the game down. Callable from a
     // beforeFrame hook to end the run before that pass.
     void EndRun();
@@ -191,7 +205,11 @@ private:
     std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
+    std::vector<std::pair<std::string, std::string>> m_PendingICloudSend;
     std::string m_LaunchURL;
+
+    // Main thread only.
+    CloudStore* m_CloudStore = nullptr;
 
     // Game thread only.
     std::uint64_t m_SteppedFrames = 0;

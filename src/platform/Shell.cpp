@@ -5,6 +5,7 @@
 #include "game/ui/QuitRequest.h"
 #include "platform/Alerts.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudSync.h"
 #include "platform/ContentScale.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GLView.h"
@@ -246,6 +247,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     runHooks.SetShell(shell);
     InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<ScriptedAlertPresenter>(script),
                                                  {}, options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
     App::ClearQuitRequest();
@@ -255,6 +257,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     shell.SetGLViewTop(true);
     runHooks.WaitForMainThreadEachFrame(mainThread);
     mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
     mainThread.ReleaseWaiters(false);
@@ -268,6 +271,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
             break;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     mainThread.ReleaseWaiters(true); // quitting waits for the game thread
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
@@ -325,10 +329,12 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     runHooks.SetShell(shell);
     InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
                                                  IdleTimer::SDLScreenSaver(), options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
     FpsReport fps(options.showFps, runHooks);
 
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 
@@ -362,6 +368,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
     int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);

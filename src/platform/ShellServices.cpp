@@ -4,6 +4,7 @@
 #include "platform/AchievementReporter.h"
 #include "platform/Alerts.h"
 #include "platform/AppDelegate.h"
+#include "platform/CloudSync.h"
 #include "platform/IdleTimer.h"
 #include "platform/LocalGameService.h"
 #include "platform/MainThreadQueue.h"
@@ -58,8 +59,12 @@ void SendPendingAchievements()
     PostToServices([](ShellServiceSet& services) { services.SendPendingAchievements(); });
 }
 
-void SendICloudData(std::vector<std::pair<std::string, std::string>> const&)
+void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
 {
+    // Without a cloud (tests of game code, tools) the pairs are dropped unsent.
+    if (CloudSync* const cloud = CloudSync::Get()) {
+        cloud->Send(pairs);
+    }
 }
 
 void ShowError(std::string const& message)

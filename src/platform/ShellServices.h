@@ -15,8 +15,8 @@ namespace App {
 // the game's entry points). No result, no failure.
 void SendPendingAchievements();
 
-// Queues (key, value) pairs for the cloud key-value store. No result, no
-// failure.
+// Queues (key, value) pairs for the cloud key-value store and posts their
+// writing to the main thread. No result, no failure.
 void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs);
 
 } // namespace App

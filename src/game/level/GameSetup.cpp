@@ -145,6 +145,9 @@ void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const
     WithProject([&pairs](Project& project) {
         project.GetPersistentData().Merge(pairs);
         PushPersistentDataToICloud(project);
+        // Committed at once: values that arrive as the game quits would
+        // otherwise go with the standing transaction's rollback.
+        project.GetPersistentData().Commit();
     });
 }
 

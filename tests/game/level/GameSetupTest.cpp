@@ -124,13 +124,16 @@ TEST_F(GameSetupTest, EntryFunctionsReachTheProjectsActions)
     EXPECT_EQ(ran, (std::vector<std::string>{"movie", "yes"}));
 }
 
-TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionary)
+TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionaryAndCommittedAtOnce)
 {
     WriteSmallProject();
     App::Initialise();
     App::OnICloudDataReceived({{"tobo-stats/7/finished", "1"}});
 
     EXPECT_TRUE(App::GetProject()->GetPersistentData().GetBool("tobo-stats/7/finished", false));
+    // The game quits at once: the merged value is in the file all the same.
+    App::Shutdown();
+    EXPECT_TRUE(App::PersistentData(m_Documents.Path().string()).GetBool("tobo-stats/7/finished", false));
 }
 
 TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
