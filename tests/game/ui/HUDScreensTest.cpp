@@ -12,6 +12,7 @@
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/QuitRequest.h"
 #include "game/ui/SettingToggles.h"
+#include "game/objects/Camera.h"
 #include "persistence/PersistentData.h"
 
 using namespace MenuTests;
@@ -313,6 +314,21 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellTo
     menu->Open(false);
     Tap(At(Hud::Quit).x, At(Hud::Quit).y);
     EXPECT_TRUE(App::IsQuitRequested());
+}
+
+TEST_F(HUDScreensTest, TheQuitButtonOfAMenuFixedToTheScreenSitsInTheScreensCornerWhereverTheCameraStands)
+{
+    LevelRecord level = HudLevel(12, GameLevelProperties(1, 0, 0, 10, 15));
+    level.layers[3].parallax[0] = 0.0f;
+    level.layers[3].parallax[1] = 0.0f;
+    ObjectRecord& camera = level.objects[0].record;
+    camera.bounds[0] += 900;
+    camera.bounds[2] += 900;
+    AddLevel(level);
+    Open();
+    Go(12);
+    ASSERT_GT(Level().GetActiveCamera()->GetPosition().x, 1000.0f);
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24));
 }
 
 TEST_F(HUDScreensTest, TurboAndMusicTogglesStoreTheirSettingsAndShowTheStoredValueAfterARestore)
