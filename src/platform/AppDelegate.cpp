@@ -4,6 +4,8 @@
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
 #include "platform/GLView.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ShellServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +86,17 @@ void AppDelegate::ApplicationDidBecomeActive()
     if (AudioSession* const session = AudioSession::Get()) {
         session->ActivateMusic();
     }
+    if (auto const services = GetShellServices()) {
+        services->DidBecomeActive();
+    }
     WaitForGameLoop(2);
 }
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
+    if (auto const services = GetShellServices()) {
+        services->DidEnterBackground();
+    }
     Deactivate();
     if (AudioSession* const session = AudioSession::Get()) {
         session->DeactivateMusic();
@@ -98,6 +106,9 @@ void AppDelegate::ApplicationDidEnterBackground()
 
 int AppDelegate::ApplicationWillTerminate()
 {
+    if (auto const services = GetShellServices()) {
+        services->WillTerminate();
+    }
     {
         std::lock_guard lock(m_RunInfoMutex);
         Deactivate();
@@ -189,7 +200,17 @@ void AppDelegate::Update(double frameDuration)
     }
 }
 
-void AppDelegate::WaitForGameLoop(std::int32_t n) { m_Throttle.WaitForGameLoop(n); }
+void AppDelegate::WaitForGameLoop(std::int32_t n)
+{
+    // A headless game thread may be waiting for the main thread's queue; it
+    // must not while the main thread waits for it.
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n);
+    if (services) {
+        services->GetMainThread().ReleaseWaiters(released);
+    }
+}
 
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
@@ -216,6 +237,21 @@ void AppDelegate::OnPromptAnswer(bool yes)
 {
     std::lock_guard lock(m_RunInfoMutex);
     (yes ? m_PromptYes : m_PromptNo) = true;
+}
+
+void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
+                                   std::function<void()> const& post)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_UrlPromptTitle = title;
+    m_UrlPromptMessage = message;
+    post();
+}
+
+std::pair<std::string, std::string> AppDelegate::GetPromptTexts() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return {m_UrlPromptTitle, m_UrlPromptMessage};
 }
 
 void AppDelegate::OnMovieComplete()
@@ -352,6 +388,8 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
     taken.input = std::exchange(m_Input, {});
+    taken.input.promptNo = taken.promptNo;
+    taken.input.promptYes = taken.promptYes;
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
     taken.launchURL = std::exchange(m_LaunchURL, {});

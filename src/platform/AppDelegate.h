@@ -42,10 +42,13 @@ struct DeviceEvent {
     bool operator==(DeviceEvent const&) const = default;
 };
 
-// The input one frame took from the queue, in queue order per kind.
+// The input one frame took from the queue, in queue order per kind, and the
+// prompt answers it took (the game hears no before yes).
 struct FrameInput {
     std::vector<TouchEvent> touches;
     std::vector<DeviceEvent> devices;
+    bool promptNo = false;
+    bool promptYes = false;
 };
 
 // What the game thread hands the engine at start.
@@ -117,6 +120,12 @@ public:
     void OnDeviceEvent(DeviceEvent const& event);
     void OnAccelerationEvent(ZEngine::AccelerationEvent const& event);
     void OnPromptAnswer(bool yes);
+    // The prompt bridge: leaves the prompt's texts for the main thread and
+    // runs post (which posts the prompt) while still holding the run-info
+    // mutex, so the main thread reads the texts of this prompt or a later one.
+    void LeavePromptTexts(std::string const& title, std::string const& message, std::function<void()> const& post);
+    // The texts last left, title then message.
+    std::pair<std::string, std::string> GetPromptTexts() const;
     void OnMovieComplete();
     void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
     // Drops the run flag: the next pass shuts the game down. Callable from a
@@ -178,6 +187,8 @@ private:
     std::vector<ZEngine::AccelerationEvent> m_AccelerationEvents;
     bool m_PromptYes = false;
     bool m_PromptNo = false;
+    std::string m_UrlPromptTitle;
+    std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
     std::string m_LaunchURL;

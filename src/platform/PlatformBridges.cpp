@@ -2,6 +2,7 @@
 
 #include "engine/util/Log.h"
 #include "persistence/PersistentData.h"
+#include "platform/ShellServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -233,10 +234,17 @@ void OpenURL(std::string const& url)
         std::lock_guard<std::mutex> lock(g_BridgeMutex);
         launcher = g_Launcher;
     }
-    std::vector<std::string> const argv = {"xdg-open", url};
-    bool const started = launcher ? launcher(argv) : SpawnDetached(argv);
-    if (!started) {
-        ZUtil::Log("Could not start xdg-open for " + url);
+    auto const open = [launcher, url] {
+        std::vector<std::string> const argv = {"xdg-open", url};
+        bool const started = launcher ? launcher(argv) : SpawnDetached(argv);
+        if (!started) {
+            ZUtil::Log("Could not start xdg-open for " + url);
+        }
+    };
+    // The opener starts from the shell's main thread, as every bridge's work
+    // does; without a shell (tools, tests) it starts here.
+    if (!PostToShellMainThread(open)) {
+        open();
     }
 }
 

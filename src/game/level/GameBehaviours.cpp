@@ -10,6 +10,9 @@
 #include "game/ui/LinkButtons.h"
 #include "game/ui/ControlSchemeButton.h"
 #include "game/ui/ControlsKeyButton.h"
+#include "game/ui/CutsceneEndingController.h"
+#include "game/ui/EndOfGameController.h"
+#include "game/ui/EndOfGameCutsceneController.h"
 #include "game/ui/GfxApplyButton.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
@@ -86,7 +89,10 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<ControlSchemeButton>("ControlSchemeButton");
     registry.Register<ControlsKeyButton>("ControlsKeyButton");
+    registry.Register<CutsceneEndingController>("CutsceneEndingController");
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
+    registry.Register<EndOfGameController>("EndOfGameController");
+    registry.Register<EndOfGameCutsceneController>("EndOfGameCutsceneController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
     registry.Register<GfxApplyButton>("GfxApplyButton");
