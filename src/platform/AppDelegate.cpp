@@ -8,6 +8,7 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/ShellServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -460,6 +461,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
     bool firstFrame = true;
     bool wasPaused = true;
     std::int64_t lastFrameTime = NowMicroseconds();
+    int framebufferGeneration = m_View.GetFramebufferGeneration();
     for (;;) {
         if (m_Hooks.beforeFrame) {
             m_Hooks.beforeFrame(m_SteppedFrames);
@@ -474,6 +476,16 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         {
             ViewLock lock(m_View);
             m_View.BindFrameBuffer();
+            // A laid-out view has a new framebuffer, perhaps of a new size:
+            // the game lays its screens out again before drawing into it.
+            if (int const generation = m_View.GetFramebufferGeneration(); generation != framebufferGeneration) {
+                framebufferGeneration = generation;
+                int width = 0;
+                int height = 0;
+                m_View.GetSize(&width, &height);
+                engine.ChangeScreenSize(static_cast<float>(std::max(width, height)),
+                                        static_cast<float>(std::min(width, height)));
+            }
             if (!taken.launchURL.empty()) {
                 engine.OpenLaunchURL(taken.launchURL);
             }

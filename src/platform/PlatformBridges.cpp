@@ -186,6 +186,20 @@ void StoreGraphicsSettings(PersistentData& data, Resolution const& resolution, s
     data.Commit();
 }
 
+bool ApplyStoredGraphicsSettings(PersistentData const& data)
+{
+    StoredGraphicsSettings const stored = ReadGraphicsSettings(data);
+    if (stored.windowMode.empty() || stored.resolution.width == 0) {
+        return false;
+    }
+    if (!GetDisplayProvider()->Apply(stored.resolution, stored.windowMode)) {
+        ZUtil::Log("The stored display settings were not applied: " + stored.windowMode + " " +
+                   std::to_string(stored.resolution.width) + "x" + std::to_string(stored.resolution.height));
+        return false;
+    }
+    return true;
+}
+
 void SetUrlLauncher(UrlLauncher launcher)
 {
     std::lock_guard<std::mutex> lock(g_BridgeMutex);

@@ -12,8 +12,11 @@
 #include "platform/HeadlessGLView.h"
 #include "platform/IdleTimer.h"
 #include "platform/InputScript.h"
+#include "platform/MainThreadDisplayProvider.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/PlatformBridges.h"
 #include "platform/PngWriter.h"
+#include "platform/SDLDisplayProvider.h"
 #include "platform/SDLGLView.h"
 #include "platform/SDLInput.h"
 #include "platform/ShellServices.h"
@@ -280,6 +283,18 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     return finalStatus;
 }
 
+// The window's display provider serves the game for as long as the window
+// lives: the game falls back to the fake one when it goes.
+struct InstalledDisplayProvider {
+    explicit InstalledDisplayProvider(std::shared_ptr<IDisplayProvider> provider)
+    {
+        InstallDisplayProvider(std::move(provider));
+    }
+    ~InstalledDisplayProvider() { InstallDisplayProvider(nullptr); }
+    InstalledDisplayProvider(InstalledDisplayProvider const&) = delete;
+    InstalledDisplayProvider& operator=(InstalledDisplayProvider const&) = delete;
+};
+
 // The SDL library and a window, released in the right order.
 struct SDLWindow {
     SDL_Window* window = nullptr;
@@ -322,6 +337,13 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     float const scale = GetContentScale(facts);
 
     MainThreadQueue mainThread;
+    // Window changes run on the main thread; the view then drops its
+    // framebuffer and the game thread, finding a new one of another size,
+    // has the game lay itself out again.
+    SDLGLView* const glView = view.get();
+    auto const sdlDisplay = std::make_shared<SDLDisplayProvider>(
+        sdl.window, [glView](int /*width*/, int /*height*/) { glView->LayoutSubviews(); });
+    InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
     RunFrameHooks runHooks(options, script, *view);

@@ -84,6 +84,12 @@ public:
     void Shutdown() override { Record("Shutdown", "Shutdown"); }
     void NotifyActivated() override { Record("Activated", "Activated"); }
     void NotifyDeactivated() override { Record("Deactivated", "Deactivated"); }
+    void ChangeScreenSize(float width, float height) override
+    {
+        std::ostringstream call;
+        call << "ScreenSize " << width << "x" << height;
+        Record("ScreenSize", call.str());
+    }
     void OpenLaunchURL(std::string const& url) override { Record("URL", "URL " + url); }
     void PointerPressed(std::uint64_t touch, float x, float y, float) override { Pointer("Pressed", touch, x, y); }
     void PointerMoved(std::uint64_t touch, float x, float y, float) override { Pointer("Moved", touch, x, y); }

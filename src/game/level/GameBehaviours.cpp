@@ -22,6 +22,7 @@
 #include "game/ui/TitleScreenController.h"
 #include "game/ui/ToggleButtons.h"
 #include "game/ui/WorldButtons.h"
+#include "game/ui/WorldSelectController.h"
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 #include "game/behaviours/goals/LevelEndBehaviour.h"
 #include "game/behaviours/goals/LevelWarpBehaviour.h"
@@ -120,6 +121,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
     registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
+    registry.Register<WorldSelectController>("WorldSelectController");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
     registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
     registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");

@@ -3,6 +3,7 @@
 #include "game/level/Project.h"
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
+#include "platform/PlatformBridges.h"
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
@@ -156,4 +157,26 @@ TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
     App::GetPendingAchievements(achievements, scores, false);
     EXPECT_TRUE(achievements.empty());
     EXPECT_TRUE(scores.empty());
+}
+
+TEST_F(GameSetupTest, TheAppliedDisplayChoiceIsKeptInTheProjectsDictionaryAndAppliedAtTheNextStart)
+{
+    WriteSmallProject();
+    auto display = std::make_shared<App::FakeDisplayProvider>();
+    App::InstallDisplayProvider(display);
+    App::Initialise();
+    EXPECT_EQ(display->GetApplyCount(), 0) << "nothing stored yet";
+    App::ApplyGraphicsSettings({1280, 720}, "borderless");
+    App::Shutdown();
+    App::ApplyGraphicsSettings({640, 480}, "windowed"); // no project: applied, not stored
+
+    display = std::make_shared<App::FakeDisplayProvider>();
+    App::InstallDisplayProvider(display);
+    App::Initialise();
+    std::vector<App::Resolution> resolutions;
+    App::Resolution current;
+    display->GetDisplayResolutions(resolutions, current);
+    EXPECT_EQ(display->GetApplyCount(), 1);
+    EXPECT_EQ(current, (App::Resolution{1280, 720}));
+    App::InstallDisplayProvider(nullptr);
 }
