@@ -60,5 +60,8 @@ bool RunInputScript(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> InputScriptSeeds();
 bool RunSampleSources(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> SampleSourcesSeeds();
+// The cloud folder's files.
+bool RunCloudFile(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> CloudFileSeeds();
 
 } // namespace Fuzz

@@ -3,11 +3,16 @@
 #include "engine/util/Log.h"
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudStore.h"
 #include "platform/GLView.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ShellServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 namespace App {
 
@@ -83,11 +88,17 @@ void AppDelegate::ApplicationDidBecomeActive()
     if (AudioSession* const session = AudioSession::Get()) {
         session->ActivateMusic();
     }
+    if (auto const services = GetShellServices()) {
+        services->DidBecomeActive();
+    }
     WaitForGameLoop(2);
 }
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
+    if (auto const services = GetShellServices()) {
+        services->DidEnterBackground();
+    }
     Deactivate();
     if (AudioSession* const session = AudioSession::Get()) {
         session->DeactivateMusic();
@@ -97,6 +108,9 @@ void AppDelegate::ApplicationDidEnterBackground()
 
 int AppDelegate::ApplicationWillTerminate()
 {
+    if (auto const services = GetShellServices()) {
+        services->WillTerminate();
+    }
     {
         std::lock_guard lock(m_RunInfoMutex);
         Deactivate();
@@ -188,7 +202,17 @@ void AppDelegate::Update(double frameDuration)
     }
 }
 
-void AppDelegate::WaitForGameLoop(std::int32_t n) { m_Throttle.WaitForGameLoop(n); }
+void AppDelegate::WaitForGameLoop(std::int32_t n)
+{
+    // A headless game thread may be waiting for the main thread's queue; it
+    // must not while the main thread waits for it.
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n);
+    if (services) {
+        services->GetMainThread().ReleaseWaiters(released);
+    }
+}
 
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
@@ -217,6 +241,21 @@ void AppDelegate::OnPromptAnswer(bool yes)
     (yes ? m_PromptYes : m_PromptNo) = true;
 }
 
+void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
+                                   std::function<void()> const& post)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_UrlPromptTitle = title;
+    m_UrlPromptMessage = message;
+    post();
+}
+
+std::pair<std::string, std::string> AppDelegate::GetPromptTexts() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return {m_UrlPromptTitle, m_UrlPromptMessage};
+}
+
 void AppDelegate::OnMovieComplete()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -227,6 +266,64 @@ void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::s
 {
     std::lock_guard lock(m_RunInfoMutex);
     m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
+
+void AppDelegate::StartICloud()
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (CloudValue& value : m_CloudStore->Snapshot()) {
+        if (value.IsString()) { // numbers, data and the like do not travel
+            pairs.emplace_back(std::move(value.key), std::move(value.value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    // Read before locking, so the game thread never waits on the disk.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string const& key : changedKeys) {
+        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
+            pairs.emplace_back(key, std::move(*value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::SendICloudData()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        pairs = std::exchange(m_PendingICloudSend, {});
+    }
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    int writes = 0;
+    for (auto const& [key, value] : pairs) {
+        if (m_CloudStore->StringForKey(key) != value) {
+            writes += m_CloudStore->SetString(key, value) ? 1 : 0;
+        }
+    }
+    if (writes >= 1) {
+        m_CloudStore->Synchronize();
+    }
 }
 
 void AppDelegate::EndRun()
@@ -351,6 +448,8 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
     taken.input = std::exchange(m_Input, {});
+    taken.input.promptNo = taken.promptNo;
+    taken.input.promptYes = taken.promptYes;
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
     taken.launchURL = std::exchange(m_LaunchURL, {});
@@ -362,6 +461,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
     bool firstFrame = true;
     bool wasPaused = true;
     std::int64_t lastFrameTime = NowMicroseconds();
+    int framebufferGeneration = m_View.GetFramebufferGeneration();
     for (;;) {
         if (m_Hooks.beforeFrame) {
             m_Hooks.beforeFrame(m_SteppedFrames);
@@ -376,6 +476,16 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         {
             ViewLock lock(m_View);
             m_View.BindFrameBuffer();
+            // A laid-out view has a new framebuffer, perhaps of a new size:
+            // the game lays its screens out again before drawing into it.
+            if (int const generation = m_View.GetFramebufferGeneration(); generation != framebufferGeneration) {
+                framebufferGeneration = generation;
+                int width = 0;
+                int height = 0;
+                m_View.GetSize(&width, &height);
+                engine.ChangeScreenSize(static_cast<float>(std::max(width, height)),
+                                        static_cast<float>(std::min(width, height)));
+            }
             if (!taken.launchURL.empty()) {
                 engine.OpenLaunchURL(taken.launchURL);
             }
