@@ -135,6 +135,25 @@ protected:
         EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 128 + SIGKILL) << "the run ended before the kill";
     }
 
+    // A bundle of links to the sample's files in which every level file is
+    // the named level's: the game starts on that level whichever its start
+    // level is, and every level change comes back to it.
+    fs::path BundleWhereEveryLevelIs(std::string const& level) const
+    {
+        fs::path const bundle = m_Temp.Path() / ("only-" + level);
+        fs::create_directories(bundle / "Media/Levels");
+        for (auto const& entry : fs::directory_iterator(SampleBundle / "Media")) {
+            if (entry.path().filename() != "Levels") {
+                fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
+            }
+        }
+        for (auto const& entry : fs::directory_iterator(SampleBundle / "Media/Levels")) {
+            fs::create_symlink(SampleBundle / "Media/Levels" / (level + ".plevel"),
+                               bundle / "Media/Levels" / entry.path().filename());
+        }
+        return bundle;
+    }
+
     // Both databases pass the integrity check (a database the run had not
     // made yet is no fault).
     void ExpectSoundDatabases(std::string const& when) const
@@ -165,10 +184,11 @@ protected:
 };
 
 // Holding right (the right half of the screen is the touch control), the
-// hero crosses the start level onto its goal: the completion is committed
+// hero crosses the first level onto its goal: the completion is committed
 // in the frame that shows the results, and kept by every later kill.
 TEST_F(CrashSafeProgressTest, ALevelCompletionCommittedBeforeAKillIsKeptByEveryLaterKill)
 {
+    fs::path const bundle = BundleWhereEveryLevelIs("w1-1");
     std::string const script = WriteScript("hold-right.txt", "0 pointer down 450 160\n");
     std::string const finished = "tobo-stats/1101/finished";
     // The run commits the completion while it draws this frame.
@@ -179,7 +199,7 @@ TEST_F(CrashSafeProgressTest, ALevelCompletionCommittedBeforeAKillIsKeptByEveryL
     Rows completed;
     for (KillPoint const& point : points) {
         std::string const when = Describe(point);
-        RunAndKill(SampleBundle, script, point);
+        RunAndKill(bundle, script, point);
         ExpectSoundDatabases(when);
         Rows const rows = DictionaryOf(m_Documents);
         if (completed.empty() && point.frame >= CompletionFrame) {
@@ -195,30 +215,18 @@ TEST_F(CrashSafeProgressTest, ALevelCompletionCommittedBeforeAKillIsKeptByEveryL
         }
     }
     ASSERT_FALSE(completed.empty());
-    ExpectACleanRun(SampleBundle);
+    ExpectACleanRun(bundle);
     EXPECT_EQ(DictionaryOf(m_Documents).at(finished), "1");
 }
 
 // The settings toggles of the options screen commit each change as it is
-// made. A bundle whose start level is the options screen lets a script press
-// the four toggles; each run flips every toggle it reaches, so a kill must
+// made. A bundle that starts on the options screen lets a script press the
+// four toggles; each run flips every toggle it reaches, so a kill must
 // leave each setting flipped when its press came before the kill and either
 // way when it came after.
 TEST_F(CrashSafeProgressTest, SettingsCommittedBeforeAKillAreKeptAndLaterOnesAreWhole)
 {
-    fs::path const bundle = m_Temp.Path() / "options-first";
-    fs::create_directories(bundle / "Media/Levels");
-    for (auto const& entry : fs::directory_iterator(SampleBundle / "Media")) {
-        if (entry.path().filename() != "Levels") {
-            fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
-        }
-    }
-    for (auto const& entry : fs::directory_iterator(SampleBundle / "Media/Levels")) {
-        fs::path const name = entry.path().filename();
-        // The start level's file is the options screen's.
-        fs::path const target = name == "w1-1.plevel" ? SampleBundle / "Media/Levels/options.plevel" : entry.path();
-        fs::create_symlink(target, bundle / "Media/Levels" / name);
-    }
+    fs::path const bundle = BundleWhereEveryLevelIs("options");
 
     // Each toggle as the options screen lays it out (design 480x320, y up),
     // pressed on one frame and released on the next, which commits it.
