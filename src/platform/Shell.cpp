@@ -10,6 +10,7 @@
 #include "platform/HeadlessGLView.h"
 #include "platform/InputScript.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/MovieService.h"
 #include "platform/PngWriter.h"
 #include "platform/SDLGLView.h"
 #include "platform/SDLInput.h"
@@ -216,6 +217,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
     runHooks.SetShell(shell);
+    MovieService movies(mainThread, shell);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
     App::ClearQuitRequest();
@@ -287,6 +289,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
+    MovieService movies(mainThread, shell);
     FpsReport fps(options.showFps, runHooks);
     SDL_DisableScreenSaver();
 

@@ -25,8 +25,9 @@ namespace App {
 // window, so the message goes to the log.
 void ShowError(std::string const& message);
 
-// Asks for the movie at path to play full screen; the shell answers through
-// OnMovieComplete. This build has no movie player, so the request is logged.
+// Asks for the movie at path to play full screen; returns at once. The shell
+// answers through OnMovieComplete once it has played, was skipped or could
+// not be played. Without a running shell nothing happens.
 void PlayMovie(std::string const& path);
 
 // Asks for a yes/no alert; the shell answers through OnPromptYes or
