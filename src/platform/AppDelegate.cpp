@@ -150,11 +150,15 @@ void AppDelegate::SetPlayingMovie(bool playing)
 
 void AppDelegate::PlayMovie(std::string const& path)
 {
+    std::uint64_t firstPass = 0;
     {
         std::lock_guard lock(m_RunInfoMutex);
         if (m_PlayingMovie || !m_RunMainLoop) {
             return; // one movie at a time; none once the game is ending
         }
+        // The two frames handed out below are game frames, however the
+        // game thread's passes fall against this thread's wait.
+        firstPass = m_PassCount + 3;
     }
     // Queued before the flag is set, so it is not dropped: no pointer stays
     // down while the movie plays.
@@ -168,10 +172,18 @@ void AppDelegate::PlayMovie(std::string const& path)
     WaitForGameLoop(2);
     std::lock_guard lock(m_RunInfoMutex);
     m_MoviePath = path;
+    m_MovieFirstPass = firstPass;
     // Movie frames run while the game is paused: by the frame clock's ticks in
     // a window, freely in a headless run, which has no clock.
     if (m_StartInfo.steppedClock) {
         m_Throttle.NotifyFrameThrottle();
+    }
+}
+
+void AppDelegate::HoldFramesForMovie()
+{
+    if (m_StartInfo.steppedClock) {
+        m_Throttle.CancelFrameThrottle();
     }
 }
 
@@ -403,7 +415,10 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.movieComplete = std::exchange(m_MovieComplete, false);
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
-    taken.moviePath = std::exchange(m_MoviePath, {});
+    ++m_PassCount;
+    if (m_PassCount >= m_MovieFirstPass) {
+        taken.moviePath = std::exchange(m_MoviePath, {});
+    }
     taken.input = std::exchange(m_Input, {});
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
@@ -476,9 +491,9 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                 m_View.Present();
                 lastFrameTime = now;
             }
-        }
-        if (movieEnded) {
-            EndMovie();
+            if (movieEnded) {
+                EndMovie();
+            }
         }
         m_Throttle.WaitForFrameThrottle();
         firstFrame = false;

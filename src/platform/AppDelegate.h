@@ -117,6 +117,10 @@ public:
     // nothing of touches until it has ended; then the frame loop reports its
     // completion once. Ignored while a movie plays or after termination.
     void PlayMovie(std::string const& path);
+    // Game thread, when the game asks for a movie: a headless run's frames
+    // stop after this one until the main thread has taken the request, so
+    // the movie starts on the same frame in every run.
+    void HoldFramesForMovie();
     // Ends the movie playing at its next frame (a click or a key).
     void SkipMovie();
     bool IsPlayingMovie() const { return m_PlayingMovie; }
@@ -169,7 +173,7 @@ private:
     // one's next frame. True when a movie frame was drawn; movieEnded is set
     // when the movie has played out, was skipped or could not be played.
     bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
-    // Game thread, view unlocked: the movie's completion for the frame loop.
+    // Game thread: the movie's completion for the frame loop.
     void EndMovie();
     void FinishGameThread();
 
@@ -201,6 +205,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
     std::string m_LaunchURL;
     std::string m_MoviePath; // accepted, not yet opened by the game thread
+    std::uint64_t m_PassCount = 0;      // passes that took the block
+    std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
 
     MovieFactory m_MovieFactory;
     std::atomic<bool> m_SkipMovie{false};

@@ -31,6 +31,7 @@ bool MovieService::Post(std::string const& path)
         return false;
     }
     AppDelegate* const shell = &s_Current->m_Shell;
+    shell->HoldFramesForMovie();
     s_Current->m_MainThread.Post([shell, path] { shell->PlayMovie(path); });
     return true;
 }

@@ -19,7 +19,7 @@ public:
     MovieService(MovieService const&) = delete;
     MovieService& operator=(MovieService const&) = delete;
 
-    // Any thread, without waiting. False when no shell runs.
+    // The game thread, without waiting. False when no shell runs.
     static bool Post(std::string const& path);
 
 private:

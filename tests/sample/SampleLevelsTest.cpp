@@ -27,6 +27,8 @@ namespace {
 
 using SampleTests::BundleDir;
 constexpr float FrameTime = 1.0f / 60.0f;
+// The first level of the first world (the game starts with the intro movie).
+constexpr std::uint64_t FirstLevel = 1101;
 
 class SampleGameTest : public SampleTests::SampleGameFixture {
 protected:
@@ -152,7 +154,7 @@ TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
             GTEST_SKIP() << needed << " is not built yet";
         }
     }
-    std::uint64_t const first = project->GetProperties().GetUInt64("startLevel", 0);
+    std::uint64_t const first = FirstLevel;
     std::shared_ptr<App::LevelTask> const level = Load(first);
     engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
     int frame = 0;
