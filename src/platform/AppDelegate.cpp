@@ -103,6 +103,7 @@ int AppDelegate::ApplicationWillTerminate()
         std::lock_guard lock(m_RunInfoMutex);
         Deactivate();
         m_RunMainLoop = false;
+        ReleaseMovieHold();
     }
     // Let the game thread reach the start of its next pass, where it sees the
     // run flag down and shuts the engine down; the databases close with it.
@@ -154,11 +155,13 @@ void AppDelegate::PlayMovie(std::string const& path)
     {
         std::lock_guard lock(m_RunInfoMutex);
         if (m_PlayingMovie || !m_RunMainLoop) {
+            ReleaseMovieHold();
             return; // one movie at a time; none once the game is ending
         }
-        // The two frames handed out below are game frames, however the
-        // game thread's passes fall against this thread's wait.
-        firstPass = m_PassCount + 3;
+        // The movie opens in the first pass after the game frames below
+        // (the held one, if any, and the two handed out), however the game
+        // thread's passes fall against this thread's wait.
+        firstPass = m_PassCount + (m_MovieHold ? 4 : 3);
     }
     // Queued before the flag is set, so it is not dropped: no pointer stays
     // down while the movie plays.
@@ -167,15 +170,19 @@ void AppDelegate::PlayMovie(std::string const& path)
     OnTouchEvent(cancelAll);
     m_SkipMovie = false;
     SetPlayingMovie(true);
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        m_MoviePath = path;
+        m_MovieFirstPass = firstPass;
+        ReleaseMovieHold();
+    }
     // The game thread runs two frames that see the cancelled touches and the
     // pause before the movie takes the screen.
     WaitForGameLoop(2);
-    std::lock_guard lock(m_RunInfoMutex);
-    m_MoviePath = path;
-    m_MovieFirstPass = firstPass;
     // Movie frames run while the game is paused: by the frame clock's ticks in
     // a window, freely in a headless run, which has no clock.
     if (m_StartInfo.steppedClock) {
+        std::lock_guard lock(m_RunInfoMutex);
         m_Throttle.NotifyFrameThrottle();
     }
 }
@@ -183,8 +190,25 @@ void AppDelegate::PlayMovie(std::string const& path)
 void AppDelegate::HoldFramesForMovie()
 {
     if (m_StartInfo.steppedClock) {
-        m_Throttle.CancelFrameThrottle();
+        std::lock_guard lock(m_RunInfoMutex);
+        m_MovieHold = true;
     }
+}
+
+void AppDelegate::ReleaseMovieHold()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MovieHold = false;
+    m_MovieHoldCondition.notify_all();
+}
+
+bool AppDelegate::IsHeldForMovie()
+{
+    // A short wait, not an endless one: the main thread may itself be waiting
+    // for passes of this thread (a lifecycle change), and gets them.
+    std::unique_lock lock(m_RunInfoMutex);
+    return !m_MovieHoldCondition.wait_for(lock, std::chrono::milliseconds(2),
+                                          [this] { return !m_MovieHold || !m_RunMainLoop; });
 }
 
 void AppDelegate::SkipMovie()
@@ -292,6 +316,7 @@ void AppDelegate::EndRun()
 {
     std::lock_guard lock(m_RunInfoMutex);
     m_RunMainLoop = false;
+    ReleaseMovieHold();
 }
 
 bool AppDelegate::IsPaused() const
@@ -434,6 +459,11 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
     for (;;) {
         if (m_Hooks.beforeFrame) {
             m_Hooks.beforeFrame(m_SteppedFrames);
+        }
+        if (IsHeldForMovie()) {
+            // Nothing of the game runs until the movie request is taken.
+            m_Throttle.WaitForFrameThrottle();
+            continue;
         }
         std::int64_t const now = NowMicroseconds();
         RunInfo taken = TakeRunInfo();

@@ -117,9 +117,9 @@ public:
     // nothing of touches until it has ended; then the frame loop reports its
     // completion once. Ignored while a movie plays or after termination.
     void PlayMovie(std::string const& path);
-    // Game thread, when the game asks for a movie: a headless run's frames
-    // stop after this one until the main thread has taken the request, so
-    // the movie starts on the same frame in every run.
+    // Game thread, when the game asks for a movie: a headless run's passes
+    // run nothing of the game until the main thread has taken the request,
+    // so the movie starts on the same frame in every run.
     void HoldFramesForMovie();
     // Ends the movie playing at its next frame (a click or a key).
     void SkipMovie();
@@ -175,6 +175,8 @@ private:
     bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
     // Game thread: the movie's completion for the frame loop.
     void EndMovie();
+    void ReleaseMovieHold();
+    bool IsHeldForMovie();
     void FinishGameThread();
 
     GLView& m_View;
@@ -207,6 +209,8 @@ private:
     std::string m_MoviePath; // accepted, not yet opened by the game thread
     std::uint64_t m_PassCount = 0;      // passes that took the block
     std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
+    bool m_MovieHold = false;           // a headless pass waits for playMovie
+    std::condition_variable_any m_MovieHoldCondition;
 
     MovieFactory m_MovieFactory;
     std::atomic<bool> m_SkipMovie{false};

@@ -18,6 +18,8 @@ using namespace MovieCodec;
 constexpr double SoundLead = 0.5;
 // A file whose sound lies far behind its pictures is not read without bound.
 constexpr std::size_t MaxQueuedPicturePackets = 600;
+// A picture due on the clock's tick shows on that tick, rounding aside.
+constexpr double TimeTolerance = 1.0e-6;
 
 CodecPtr OpenDecoder(AVStream const& stream)
 {
@@ -205,7 +207,8 @@ bool MovieDecoder::AdvanceTo(double seconds)
             }
         }
         // The first picture shows from the start, whatever its stamp.
-        bool const due = m_HasNext && (m_NextTime <= seconds || (m_Picture.rgba.empty() && !changed));
+        bool const due =
+            m_HasNext && (m_NextTime <= seconds + TimeTolerance || (m_Picture.rgba.empty() && !changed));
         if (!due) {
             break;
         }

@@ -135,11 +135,15 @@ void MovieScreen::Draw(int width, int height) const
     float const h = static_cast<float>(m_PictureHeight) * scale;
     float const x0 = (static_cast<float>(width) - w) * 0.5f;
     float const y0 = (static_cast<float>(height) - h) * 0.5f;
-    float const u = static_cast<float>(m_PictureWidth) / static_cast<float>(m_TextureWidth);
-    float const v = static_cast<float>(m_PictureHeight) / static_cast<float>(m_TextureHeight);
+    // Half a texel in from the picture's edges, so filtering never reaches
+    // the unused part of the texture.
+    float const u0 = 0.5f / static_cast<float>(m_TextureWidth);
+    float const v0 = 0.5f / static_cast<float>(m_TextureHeight);
+    float const u1 = (static_cast<float>(m_PictureWidth) - 0.5f) / static_cast<float>(m_TextureWidth);
+    float const v1 = (static_cast<float>(m_PictureHeight) - 0.5f) / static_cast<float>(m_TextureHeight);
     // The picture's first row is its top.
     GLfloat const corners[] = {x0, y0, x0 + w, y0, x0, y0 + h, x0 + w, y0 + h};
-    GLfloat const texture[] = {0.0f, v, u, v, 0.0f, 0.0f, u, 0.0f};
+    GLfloat const texture[] = {u0, v1, u1, v1, u0, v0, u1, v0};
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -127,8 +127,11 @@ private:
             m_Shell->EndRun();
             return;
         }
-        if (m_Script != nullptr) {
+        // Paused passes (before and after a movie) repeat a frame number: its
+        // scripted input is queued once.
+        if (m_Script != nullptr && frame != m_LastQueued) {
             m_Script->QueueFrame(frame, *m_Shell);
+            m_LastQueued = frame;
         }
     }
 
@@ -149,6 +152,7 @@ private:
     InputScript const* m_Script;
     GLView& m_View;
     AppDelegate* m_Shell = nullptr;
+    std::uint64_t m_LastQueued = ~std::uint64_t{0};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
     mutable std::mutex m_RecordMutex;

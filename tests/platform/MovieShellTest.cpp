@@ -78,7 +78,7 @@ protected:
             }
             return std::make_unique<ScriptedMovie>(m_Log, movieFrames);
         });
-        RunPasses(1, [&] { m_Shell->Launch(); });
+        RunPasses(2, [&] { m_Shell->Launch(); }); // the engine made, then the first frame
         RunPasses(2, [&] { m_Shell->ApplicationDidBecomeActive(); });
         m_Log.Take();
     }

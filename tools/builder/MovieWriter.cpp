@@ -200,6 +200,11 @@ private:
                 return;
             }
             Check(result, "encoding");
+            // Without a duration the last picture would lie beyond the end
+            // the file's edit list gives, and players would drop it.
+            if (packet->duration == 0 && track.codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+                packet->duration = 1;
+            }
             av_packet_rescale_ts(packet.get(), track.codec->time_base, track.stream->time_base);
             packet->stream_index = track.stream->index;
             Check(av_interleaved_write_frame(m_Output.get(), packet.get()), "writing a packet");
