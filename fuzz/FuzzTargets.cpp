@@ -3,7 +3,7 @@
 namespace Fuzz {
 
 // The level target covers the backdrop and geometry blocks inside a level.
-// A reader that lands (texture groups, cloud files, input scripts,
+// A reader that lands (texture groups, input scripts,
 // sample-game sources) adds its target here and a folder under
 // fuzz/corpus; the corpus test and tools/fuzz.sh pick it up by name.
 std::vector<Target> const& Targets()
@@ -20,6 +20,7 @@ std::vector<Target> const& Targets()
         {"sound", &RunSound, &SoundSeeds},
         {"persistent_data", &RunPersistentData, &PersistentDataSeeds},
         {"achievements", &RunAchievements, &AchievementsSeeds},
+        {"cloud_file", &RunCloudFile, &CloudFileSeeds},
     };
     return targets;
 }

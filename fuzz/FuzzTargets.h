@@ -53,5 +53,8 @@ bool RunPersistentData(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> PersistentDataSeeds();
 bool RunAchievements(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> AchievementsSeeds();
+// The cloud folder's files.
+bool RunCloudFile(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> CloudFileSeeds();
 
 } // namespace Fuzz

@@ -128,7 +128,7 @@ bool LevelProgress::BeatJumpPar() const { return IsSetJumpFigure(m_JumpPar) && m
 
 bool LevelProgress::BeatJumpBest() const { return IsSetJumpFigure(m_JumpBest) && m_JumpCount <= m_JumpBest; }
 
-void ReportWorldAchievements(Project& project)
+std::map<std::uint64_t, std::vector<LevelProgress>> GameLevelsByLevelSelect(Project& project)
 {
     // Every level of the project takes part on its own: going through the
     // name map would merge levels that share a name (or have none).
@@ -139,6 +139,12 @@ void ReportWorldAchievements(Project& project)
             worlds[progress.GetLevelSelect()].push_back(progress);
         }
     }
+    return worlds;
+}
+
+void ReportWorldAchievements(Project& project)
+{
+    std::map<std::uint64_t, std::vector<LevelProgress>> const worlds = GameLevelsByLevelSelect(project);
 
     Achievements::Names achievements;
     Achievements::Scores scores;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace App {
 
@@ -78,6 +80,10 @@ private:
     int m_JumpCount = NoJumps;
     bool m_GotSalamander = false;
 };
+
+// The project's game levels that name a level-select screen, filed under
+// that screen's id (one world each), in level id order.
+std::map<std::uint64_t, std::vector<LevelProgress>> GameLevelsByLevelSelect(Project& project);
 
 // Tallies every world's stored progress and reports the world achievements
 // and jump scores that are earned.

@@ -3,11 +3,16 @@
 #include "engine/util/Log.h"
 #include "engine/util/TimeStep.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudStore.h"
 #include "platform/GLView.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/ShellServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace App {
@@ -85,11 +90,17 @@ void AppDelegate::ApplicationDidBecomeActive()
     if (AudioSession* const session = AudioSession::Get()) {
         session->ActivateMusic();
     }
+    if (auto const services = GetShellServices()) {
+        services->DidBecomeActive();
+    }
     WaitForGameLoop(2);
 }
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
+    if (auto const services = GetShellServices()) {
+        services->DidEnterBackground();
+    }
     Deactivate();
     if (AudioSession* const session = AudioSession::Get()) {
         session->DeactivateMusic();
@@ -99,11 +110,13 @@ void AppDelegate::ApplicationDidEnterBackground()
 
 int AppDelegate::ApplicationWillTerminate()
 {
+    if (auto const services = GetShellServices()) {
+        services->WillTerminate();
+    }
     {
         std::lock_guard lock(m_RunInfoMutex);
         Deactivate();
         m_RunMainLoop = false;
-        ReleaseMovieHold();
     }
     // Let the game thread reach the start of its next pass, where it sees the
     // run flag down and shuts the engine down; the databases close with it.
@@ -155,13 +168,12 @@ void AppDelegate::PlayMovie(std::string const& path)
     {
         std::lock_guard lock(m_RunInfoMutex);
         if (m_PlayingMovie || !m_RunMainLoop) {
-            ReleaseMovieHold();
             return; // one movie at a time; none once the game is ending
         }
-        // The movie opens in the first pass after the game frames below
-        // (the held one, if any, and the two handed out), however the game
-        // thread's passes fall against this thread's wait.
-        firstPass = m_PassCount + (m_MovieHold ? 4 : 3);
+        // Not before the third pass from here: the first two are the game
+        // frames below, however the game thread's passes fall against this
+        // thread's wait.
+        firstPass = m_PassCount + 3;
     }
     // Queued before the flag is set, so it is not dropped: no pointer stays
     // down while the movie plays.
@@ -174,7 +186,6 @@ void AppDelegate::PlayMovie(std::string const& path)
         std::lock_guard lock(m_RunInfoMutex);
         m_MoviePath = path;
         m_MovieFirstPass = firstPass;
-        ReleaseMovieHold();
     }
     // The game thread runs two frames that see the cancelled touches and the
     // pause before the movie takes the screen.
@@ -185,30 +196,6 @@ void AppDelegate::PlayMovie(std::string const& path)
         std::lock_guard lock(m_RunInfoMutex);
         m_Throttle.NotifyFrameThrottle();
     }
-}
-
-void AppDelegate::HoldFramesForMovie()
-{
-    if (m_StartInfo.steppedClock) {
-        std::lock_guard lock(m_RunInfoMutex);
-        m_MovieHold = true;
-    }
-}
-
-void AppDelegate::ReleaseMovieHold()
-{
-    std::lock_guard lock(m_RunInfoMutex);
-    m_MovieHold = false;
-    m_MovieHoldCondition.notify_all();
-}
-
-bool AppDelegate::IsHeldForMovie()
-{
-    // A short wait, not an endless one: the main thread may itself be waiting
-    // for passes of this thread (a lifecycle change), and gets them.
-    std::unique_lock lock(m_RunInfoMutex);
-    return !m_MovieHoldCondition.wait_for(lock, std::chrono::milliseconds(2),
-                                          [this] { return !m_MovieHold || !m_RunMainLoop; });
 }
 
 void AppDelegate::SkipMovie()
@@ -261,7 +248,17 @@ void AppDelegate::Update(double frameDuration)
     }
 }
 
-void AppDelegate::WaitForGameLoop(std::int32_t n) { m_Throttle.WaitForGameLoop(n); }
+void AppDelegate::WaitForGameLoop(std::int32_t n)
+{
+    // A headless game thread may be waiting for the main thread's queue; it
+    // must not while the main thread waits for it.
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n);
+    if (services) {
+        services->GetMainThread().ReleaseWaiters(released);
+    }
+}
 
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
@@ -300,6 +297,21 @@ void AppDelegate::OnPromptAnswer(bool yes)
     (yes ? m_PromptYes : m_PromptNo) = true;
 }
 
+void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
+                                   std::function<void()> const& post)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_UrlPromptTitle = title;
+    m_UrlPromptMessage = message;
+    post();
+}
+
+std::pair<std::string, std::string> AppDelegate::GetPromptTexts() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return {m_UrlPromptTitle, m_UrlPromptMessage};
+}
+
 void AppDelegate::OnMovieComplete()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -312,11 +324,68 @@ void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::s
     m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
 }
 
+void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
+
+void AppDelegate::StartICloud()
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (CloudValue& value : m_CloudStore->Snapshot()) {
+        if (value.IsString()) { // numbers, data and the like do not travel
+            pairs.emplace_back(std::move(value.key), std::move(value.value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    // Read before locking, so the game thread never waits on the disk.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string const& key : changedKeys) {
+        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
+            pairs.emplace_back(key, std::move(*value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::SendICloudData()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        pairs = std::exchange(m_PendingICloudSend, {});
+    }
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    int writes = 0;
+    for (auto const& [key, value] : pairs) {
+        if (m_CloudStore->StringForKey(key) != value) {
+            writes += m_CloudStore->SetString(key, value) ? 1 : 0;
+        }
+    }
+    if (writes >= 1) {
+        m_CloudStore->Synchronize();
+    }
+}
+
 void AppDelegate::EndRun()
 {
     std::lock_guard lock(m_RunInfoMutex);
     m_RunMainLoop = false;
-    ReleaseMovieHold();
 }
 
 bool AppDelegate::IsPaused() const
@@ -445,6 +514,8 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
         taken.moviePath = std::exchange(m_MoviePath, {});
     }
     taken.input = std::exchange(m_Input, {});
+    taken.input.promptNo = taken.promptNo;
+    taken.input.promptYes = taken.promptYes;
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
     taken.launchURL = std::exchange(m_LaunchURL, {});
@@ -456,14 +527,10 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
     bool firstFrame = true;
     bool wasPaused = true;
     std::int64_t lastFrameTime = NowMicroseconds();
+    int framebufferGeneration = m_View.GetFramebufferGeneration();
     for (;;) {
         if (m_Hooks.beforeFrame) {
             m_Hooks.beforeFrame(m_SteppedFrames);
-        }
-        if (IsHeldForMovie()) {
-            // Nothing of the game runs until the movie request is taken.
-            m_Throttle.WaitForFrameThrottle();
-            continue;
         }
         std::int64_t const now = NowMicroseconds();
         RunInfo taken = TakeRunInfo();
@@ -476,6 +543,16 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         {
             ViewLock lock(m_View);
             m_View.BindFrameBuffer();
+            // A laid-out view has a new framebuffer, perhaps of a new size:
+            // the game lays its screens out again before drawing into it.
+            if (int const generation = m_View.GetFramebufferGeneration(); generation != framebufferGeneration) {
+                framebufferGeneration = generation;
+                int width = 0;
+                int height = 0;
+                m_View.GetSize(&width, &height);
+                engine.ChangeScreenSize(static_cast<float>(std::max(width, height)),
+                                        static_cast<float>(std::min(width, height)));
+            }
             if (!taken.launchURL.empty()) {
                 engine.OpenLaunchURL(taken.launchURL);
             }

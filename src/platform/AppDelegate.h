@@ -18,6 +18,7 @@
 
 namespace App {
 
+class CloudStore;
 class GLView;
 
 // One touch change as the main thread hands it over: 0 began, 1 moved,
@@ -43,10 +44,13 @@ struct DeviceEvent {
     bool operator==(DeviceEvent const&) const = default;
 };
 
-// The input one frame took from the queue, in queue order per kind.
+// The input one frame took from the queue, in queue order per kind, and the
+// prompt answers it took (the game hears no before yes).
 struct FrameInput {
     std::vector<TouchEvent> touches;
     std::vector<DeviceEvent> devices;
+    bool promptNo = false;
+    bool promptYes = false;
 };
 
 // What the game thread hands the engine at start.
@@ -117,10 +121,6 @@ public:
     // nothing of touches until it has ended; then the frame loop reports its
     // completion once. Ignored while a movie plays or after termination.
     void PlayMovie(std::string const& path);
-    // Game thread, when the game asks for a movie: a headless run's passes
-    // run nothing of the game until the main thread has taken the request,
-    // so the movie starts on the same frame in every run.
-    void HoldFramesForMovie();
     // Ends the movie playing at its next frame (a click or a key).
     void SkipMovie();
     bool IsPlayingMovie() const { return m_PlayingMovie; }
@@ -134,8 +134,27 @@ public:
     void OnDeviceEvent(DeviceEvent const& event);
     void OnAccelerationEvent(ZEngine::AccelerationEvent const& event);
     void OnPromptAnswer(bool yes);
+    // The prompt bridge: leaves the prompt's texts for the main thread and
+    // runs post (which posts the prompt) while still holding the run-info
+    // mutex, so the main thread reads the texts of this prompt or a later one.
+    void LeavePromptTexts(std::string const& title, std::string const& message, std::function<void()> const& post);
+    // The texts last left, title then message.
+    std::pair<std::string, std::string> GetPromptTexts() const;
     void OnMovieComplete();
     void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
+
+    // Cloud key-value sync, main thread. With no store attached the cloud is
+    // unavailable: nothing is received and queued pairs are dropped unsent.
+    void AttachCloudStore(CloudStore* store);
+    // The initial pull: every string value the store holds reaches the game.
+    void StartICloud();
+    // Another writer changed these keys: their string values reach the game.
+    void OnICloudDataChanged(std::vector<std::string> const& changedKeys);
+    // Writes the queued pairs whose value differs from the store's, then
+    // synchronizes once if anything was written.
+    void SendICloudData();
+    // Any thread: queues pairs for the next SendICloudData.
+    void QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs);
     // Drops the run flag: the next pass shuts the game down. Callable from a
     // beforeFrame hook to end the run before that pass.
     void EndRun();
@@ -175,8 +194,6 @@ private:
     bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
     // Game thread: the movie's completion for the frame loop.
     void EndMovie();
-    void ReleaseMovieHold();
-    bool IsHeldForMovie();
     void FinishGameThread();
 
     GLView& m_View;
@@ -203,17 +220,21 @@ private:
     std::vector<ZEngine::AccelerationEvent> m_AccelerationEvents;
     bool m_PromptYes = false;
     bool m_PromptNo = false;
+    std::string m_UrlPromptTitle;
+    std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
+    std::vector<std::pair<std::string, std::string>> m_PendingICloudSend;
     std::string m_LaunchURL;
     std::string m_MoviePath; // accepted, not yet opened by the game thread
     std::uint64_t m_PassCount = 0;      // passes that took the block
     std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
-    bool m_MovieHold = false;           // a headless pass waits for playMovie
-    std::condition_variable_any m_MovieHoldCondition;
 
     MovieFactory m_MovieFactory;
     std::atomic<bool> m_SkipMovie{false};
+
+    // Main thread only.
+    CloudStore* m_CloudStore = nullptr;
 
     // Game thread only.
     std::unique_ptr<Movie> m_Movie;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace App {
@@ -15,14 +16,20 @@ public:
 };
 
 // The application's audio session: decides whether the game may play its own
-// music and tells one listener of every change. Music is allowed from start-up
-// unless it is switched off; entering the background or an interruption
-// withdraws it and leaves no OpenAL context current. Main thread only, apart
-// from Get and GetMainThread.
+// music and tells one listener of every change. Music is allowed while it is
+// not switched off and an audio output can be opened; a failed decision on
+// activation is tried again after 1 to 5 seconds on the main-thread queue.
+// Entering the background or an interruption withdraws it and leaves no
+// OpenAL context current. Main thread only, apart from Get and GetMainThread.
 class AudioSession {
 public:
-    // Becomes the process's session until it is destroyed.
-    AudioSession(MainThreadQueue& mainThread, bool musicSwitchedOff);
+    // True when the music has an output to play through now.
+    using OutputProbe = std::function<bool()>;
+
+    // Becomes the process's session until it is destroyed. Without a probe,
+    // whether OpenAL has a default output (its null device when there is no
+    // card: music then plays silently, as sound effects do).
+    AudioSession(MainThreadQueue& mainThread, bool musicSwitchedOff, OutputProbe probe = {});
     ~AudioSession();
     AudioSession(AudioSession const&) = delete;
     AudioSession& operator=(AudioSession const&) = delete;
@@ -43,13 +50,17 @@ public:
     // An interruption (a call, an alarm) began or ended.
     void AudioInterrupted(bool began);
 
-private:
+    // The decision itself; also what the delayed retries run.
     void DetectCanPlayMusic();
+
+private:
+    void CancelRetries();
     void WithdrawMusic();
     void SetCanPlay(bool allowed);
 
     MainThreadQueue& m_MainThread;
     bool const m_MusicSwitchedOff;
+    OutputProbe const m_Probe;
     bool m_CanPlayMusic = false;
     std::weak_ptr<CanPlayMusicListener> m_Listener;
 

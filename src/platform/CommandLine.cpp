@@ -84,6 +84,8 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "\n"
            "  --bundle DIR         the game's folder, holding Media/ (default " + defaults.bundlePath + ")\n"
            "  --documents DIR      where progress is kept (default " + defaults.documentsPath + ")\n"
+           "  --cloud-dir DIR      the cloud folder: progress shared with the games that use it too, e.g.\n"
+           "                       a folder synced between machines (default DOCUMENTS/cloud)\n"
            "  --size WxH           the window (or headless frame) size in pixels (default 960x640)\n"
            "  --headless           draw off screen with no window and no sound card; one 1/60 s step per frame\n"
            "  --frames N           stop after N frames\n"
@@ -130,6 +132,11 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             options.bundlePath = takeValue();
         } else if (option == "--documents") {
             options.documentsPath = takeValue();
+        } else if (option == "--cloud-dir") {
+            options.cloudPath = takeValue();
+            if (options.cloudPath.empty()) {
+                throw CommandLineError("--cloud-dir cannot be empty");
+            }
         } else if (option == "--size") {
             ParseSize(takeValue(), options);
         } else if (option == "--headless") {
@@ -157,6 +164,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
     }
     options.bundlePath = Absolute(options.bundlePath);
     options.documentsPath = Absolute(options.documentsPath);
+    options.cloudPath = options.cloudPath.empty() ? options.documentsPath + "/cloud" : Absolute(options.cloudPath);
     return options;
 }
 
@@ -171,6 +179,7 @@ void CheckPaths(ShellOptions const& options)
         throw CommandLineError("the script \"" + options.scriptPath + "\" cannot be read");
     }
     MakeFolder("--documents", options.documentsPath);
+    MakeFolder("--cloud-dir", options.cloudPath);
     if (!options.screenshotDir.empty()) {
         MakeFolder("--screenshot", options.screenshotDir);
     }

@@ -12,6 +12,7 @@ namespace App {
 struct ShellOptions {
     std::string bundlePath;    // the folder that holds Media/
     std::string documentsPath; // where the progress databases live
+    std::string cloudPath;     // the cloud folder (default: "cloud" in the documents folder)
     int width = 960;
     int height = 640;
     bool headless = false;
@@ -49,8 +50,9 @@ std::string CommandLineHelp(ShellDefaults const& defaults);
 std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home);
 
 // Checks what the options name on disk: the bundle folder and the script are
-// readable, the documents folder exists or can be made (it is made), and the
-// screenshot folder can be made (it is made). Throws CommandLineError.
+// readable, the documents and cloud folders exist or can be made (they are
+// made), and the screenshot folder can be made (it is made). Throws
+// CommandLineError.
 void CheckPaths(ShellOptions const& options);
 
 } // namespace App

@@ -25,6 +25,7 @@ public:
     void Shutdown() override { m_Engine.Shutdown(); }
     void NotifyActivated() override { m_Engine.NotifyActivated(); }
     void NotifyDeactivated() override { m_Engine.NotifyDeactivated(); }
+    void ChangeScreenSize(float width, float height) override { m_Engine.ChangeScreenSize(width, height); }
     void OpenLaunchURL(std::string const& url) override { m_Engine.OpenLaunchURL(url); }
     void PointerPressed(std::uint64_t touch, float x, float y, float time) override
     {

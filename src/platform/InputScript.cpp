@@ -20,7 +20,8 @@ std::string const ScriptHeader =
     "#   button JOYSTICK BUTTON down|up  a game controller's button (numbers from 0)\n"
     "#   axis JOYSTICK AXIS VALUE     AXIS x, y, z, r, u, v, dpdX or dpdY; VALUE -100 to 100\n"
     "#   pointer down|move|up X Y     the left mouse button: pixels, origin upper left, y downward\n"
-    "#   prompt yes|no                the answer to a yes/no prompt\n"
+    "#   prompt yes|no                answers a yes/no prompt on this frame; a headless run answers \"no\"\n"
+    "#                                at once to each prompt beyond the script's prompt lines\n"
     "# Events of one frame arrive in the order given.\n";
 
 std::uint64_t const MouseIdentity = 1;
@@ -283,6 +284,16 @@ std::vector<ScriptEvent> InputScript::FromFrameInput(std::uint64_t frame, FrameI
         event.frame = frame;
         event.device = device;
         events.push_back(event);
+    }
+    // A window's answers replay on the frame that took them.
+    for (bool const yes : {false, true}) {
+        if (yes ? input.promptYes : input.promptNo) {
+            ScriptEvent event;
+            event.frame = frame;
+            event.kind = ScriptEvent::Kind::Prompt;
+            event.yes = yes;
+            events.push_back(event);
+        }
     }
     return events;
 }

@@ -40,7 +40,7 @@ public:
 //   FRAME button JOYSTICK BUTTON down|up
 //   FRAME axis JOYSTICK AXIS VALUE      AXIS x, y, z, r, u, v, dpdX, dpdY; VALUE -100 to 100
 //   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward
-//   FRAME prompt yes|no
+//   FRAME prompt yes|no                 the n-th prompt line answers the n-th prompt shown
 // Write puts this description at the top of every file it writes.
 class InputScript {
 public:

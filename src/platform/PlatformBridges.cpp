@@ -2,6 +2,7 @@
 
 #include "engine/util/Log.h"
 #include "persistence/PersistentData.h"
+#include "platform/ShellServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -185,6 +186,20 @@ void StoreGraphicsSettings(PersistentData& data, Resolution const& resolution, s
     data.Commit();
 }
 
+bool ApplyStoredGraphicsSettings(PersistentData const& data)
+{
+    StoredGraphicsSettings const stored = ReadGraphicsSettings(data);
+    if (stored.windowMode.empty() || stored.resolution.width == 0) {
+        return false;
+    }
+    if (!GetDisplayProvider()->Apply(stored.resolution, stored.windowMode)) {
+        ZUtil::Log("The stored display settings were not applied: " + stored.windowMode + " " +
+                   std::to_string(stored.resolution.width) + "x" + std::to_string(stored.resolution.height));
+        return false;
+    }
+    return true;
+}
+
 void SetUrlLauncher(UrlLauncher launcher)
 {
     std::lock_guard<std::mutex> lock(g_BridgeMutex);
@@ -219,10 +234,17 @@ void OpenURL(std::string const& url)
         std::lock_guard<std::mutex> lock(g_BridgeMutex);
         launcher = g_Launcher;
     }
-    std::vector<std::string> const argv = {"xdg-open", url};
-    bool const started = launcher ? launcher(argv) : SpawnDetached(argv);
-    if (!started) {
-        ZUtil::Log("Could not start xdg-open for " + url);
+    auto const open = [launcher, url] {
+        std::vector<std::string> const argv = {"xdg-open", url};
+        bool const started = launcher ? launcher(argv) : SpawnDetached(argv);
+        if (!started) {
+            ZUtil::Log("Could not start xdg-open for " + url);
+        }
+    };
+    // The opener starts from the shell's main thread, as every bridge's work
+    // does; without a shell (tools, tests) it starts here.
+    if (!PostToShellMainThread(open)) {
+        open();
     }
 }
 

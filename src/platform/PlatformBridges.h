@@ -79,6 +79,9 @@ struct StoredGraphicsSettings {
 // The stored choice, or nothing stored yet (a resolution of 0 by 0, no mode).
 StoredGraphicsSettings ReadGraphicsSettings(PersistentData const& data);
 void StoreGraphicsSettings(PersistentData& data, Resolution const& resolution, std::string const& windowMode);
+// Applies the stored choice through the provider, when one is stored; true
+// when the provider took it.
+bool ApplyStoredGraphicsSettings(PersistentData const& data);
 
 // Starts a program with an argument vector (no shell); true when it started.
 using UrlLauncher = std::function<bool(std::vector<std::string> const& argv)>;

@@ -3,17 +3,24 @@
 #include "engine/util/Log.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/QuitRequest.h"
+#include "platform/Alerts.h"
 #include "platform/AudioSession.h"
+#include "platform/CloudSync.h"
 #include "platform/ContentScale.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GLView.h"
 #include "platform/HeadlessGLView.h"
+#include "platform/IdleTimer.h"
 #include "platform/InputScript.h"
+#include "platform/MainThreadDisplayProvider.h"
 #include "platform/MainThreadQueue.h"
-#include "platform/MovieService.h"
+#include "platform/MoviePlayer.h"
+#include "platform/PlatformBridges.h"
 #include "platform/PngWriter.h"
+#include "platform/SDLDisplayProvider.h"
 #include "platform/SDLGLView.h"
 #include "platform/SDLInput.h"
+#include "platform/ShellServices.h"
 
 #include <SDL.h>
 
@@ -81,6 +88,9 @@ public:
     }
 
     void SetShell(AppDelegate& shell) { m_Shell = &shell; }
+    // Headless: each frame first waits for the main thread to handle what
+    // was posted to it before.
+    void WaitForMainThreadEachFrame(MainThreadQueue& mainThread) { m_MainThread = &mainThread; }
 
     FrameHooks Make()
     {
@@ -123,6 +133,9 @@ public:
 private:
     void BeforeFrame(std::uint64_t frame)
     {
+        if (m_MainThread != nullptr) {
+            m_MainThread->WaitForPostedCalls();
+        }
         if (m_Options.frames && frame >= *m_Options.frames) {
             m_Shell->EndRun();
             return;
@@ -152,6 +165,7 @@ private:
     InputScript const* m_Script;
     GLView& m_View;
     AppDelegate* m_Shell = nullptr;
+    MainThreadQueue* m_MainThread = nullptr;
     std::uint64_t m_LastQueued = ~std::uint64_t{0};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
@@ -193,6 +207,24 @@ ShellStartInfo StartInfo(ShellOptions const& options, bool headless)
     return info;
 }
 
+// The bridges reach these services for the length of a run.
+class InstalledServices {
+public:
+    explicit InstalledServices(std::shared_ptr<ShellServiceSet> services) : m_Services(std::move(services))
+    {
+        InstallShellServices(m_Services);
+    }
+    ~InstalledServices() { InstallShellServices(nullptr); }
+    InstalledServices(InstalledServices const&) = delete;
+    InstalledServices& operator=(InstalledServices const&) = delete;
+
+    // Main loop: the screensaver follows whether the game is active.
+    void Poll(AppDelegate const& shell) { m_Services->GetIdleTimer().SetActive(shell.IsActive()); }
+
+private:
+    std::shared_ptr<ShellServiceSet> m_Services;
+};
+
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
 void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status)
@@ -221,7 +253,10 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
     runHooks.SetShell(shell);
-    MovieService movies(mainThread, shell);
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<ScriptedAlertPresenter>(script),
+                                                 {}, options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
     App::ClearQuitRequest();
@@ -229,22 +264,42 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     // One window that is always key and on top: activity alone decides.
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
+    runHooks.WaitForMainThreadEachFrame(mainThread);
+    mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
-    while (!shell.WaitForGameThreadEnd(std::chrono::milliseconds(10))) {
+    mainThread.ReleaseWaiters(false);
+    while (!shell.HasGameThreadEnded()) {
+        mainThread.WaitForCalls(std::chrono::milliseconds(10));
         mainThread.RunPending();
+        services.Poll(shell);
         fps.Poll();
         // The game's quit button asks as a signal does.
         if (s_QuitSignal || App::IsQuitRequested()) {
             break;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
+    mainThread.ReleaseWaiters(true); // quitting waits for the game thread
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
     int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
     Summarise(options, runHooks, true, finalStatus);
     return finalStatus;
 }
+
+// The window's display provider serves the game for as long as the window
+// lives: the game falls back to the fake one when it goes.
+struct InstalledDisplayProvider {
+    explicit InstalledDisplayProvider(std::shared_ptr<IDisplayProvider> provider)
+    {
+        InstallDisplayProvider(std::move(provider));
+    }
+    ~InstalledDisplayProvider() { InstallDisplayProvider(nullptr); }
+    InstalledDisplayProvider(InstalledDisplayProvider const&) = delete;
+    InstalledDisplayProvider& operator=(InstalledDisplayProvider const&) = delete;
+};
 
 // The SDL library and a window, released in the right order.
 struct SDLWindow {
@@ -288,17 +343,27 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     float const scale = GetContentScale(facts);
 
     MainThreadQueue mainThread;
+    // Window changes run on the main thread; the view then drops its
+    // framebuffer and the game thread, finding a new one of another size,
+    // has the game lay itself out again.
+    SDLGLView* const glView = view.get();
+    auto const sdlDisplay = std::make_shared<SDLDisplayProvider>(
+        sdl.window, [glView](int /*width*/, int /*height*/) { glView->LayoutSubviews(); });
+    InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
-    MovieService movies(mainThread, shell);
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
+                                                 IdleTimer::SDLScreenSaver(), options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
-    SDL_DisableScreenSaver();
 
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
+    cloud.Start(); // the initial pull reaches the first frame
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 
@@ -322,6 +387,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
             } while (SDL_PollEvent(&event));
         }
         mainThread.RunPending();
+        services.Poll(shell);
         fps.Poll();
         // The game's quit button closes the window as the window's own close does.
         quit = quit || App::IsQuitRequested();
@@ -331,6 +397,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     int const status = shell.ApplicationWillTerminate();
     mainThread.RunPending();
     int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);

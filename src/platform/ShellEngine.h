@@ -28,6 +28,8 @@ public:
 
     virtual void NotifyActivated() = 0;
     virtual void NotifyDeactivated() = 0;
+    // The view's drawable has a new size (pixels, wider side first).
+    virtual void ChangeScreenSize(float width, float height) = 0;
     virtual void OpenLaunchURL(std::string const& url) = 0;
 
     virtual void PointerPressed(std::uint64_t touch, float x, float y, float time) = 0;

@@ -1,28 +1,30 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 // What the game asks of the application shell for GameKit and the cloud
-// key-value store. This desktop build has neither service, so both calls
-// return at once; the shell replaces them when it gains its own passes.
+// key-value store. Each call posts to the shell's main thread and returns at
+// once; without a running shell it only logs or does nothing.
 namespace App {
 
 // Posts the achievement sending pass (which reads the pending lists through
 // the game's entry points). No result, no failure.
 void SendPendingAchievements();
 
-// Queues (key, value) pairs for the cloud key-value store. No result, no
-// failure.
+// Queues (key, value) pairs for the cloud key-value store and posts their
+// writing to the main thread. No result, no failure.
 void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs);
 
 } // namespace App
 
 namespace App {
 
-// Shows the message to the user; returns at once. This build has no alert
-// window, so the message goes to the log.
+// Shows the message to the user in an error alert; returns at once.
+// Dismissing it reaches the game as a "No" answer.
 void ShowError(std::string const& message);
 
 // Asks for the movie at path to play full screen; returns at once. The shell
@@ -30,12 +32,81 @@ void ShowError(std::string const& message);
 // not be played. Without a running shell nothing happens.
 void PlayMovie(std::string const& path);
 
-// Asks for a yes/no alert; the shell answers through OnPromptYes or
-// OnPromptNo. This build has no alert window, so the request is logged.
+// Asks for a yes/no alert; returns at once. The answer reaches the game
+// through OnPromptYes or OnPromptNo in a later frame.
 void PromptYesNo(std::string const& title, std::string const& message);
 
 // Keeps the screen awake (false) or lets it sleep again (true) while a scene
-// plays without input. This build has no idle timer yet, so it does nothing.
+// plays without input.
 void SetIdleTimerEnabled(bool enabled);
+
+} // namespace App
+
+namespace App {
+
+class AchievementReporter;
+class AlertPresenter;
+class AppDelegate;
+class IdleTimer;
+class MainThreadQueue;
+
+// The services of a running shell, which the bridges above reach. The shell
+// makes one, installs it, and uninstalls and drops it before the objects it
+// names go; work posted for it holds it weakly, so a prompt or a report still
+// queued when the program quits is dropped rather than run against a shell
+// that is gone. The operations run on the main thread.
+class ShellServiceSet : public std::enable_shared_from_this<ShellServiceSet> {
+public:
+    ShellServiceSet(MainThreadQueue& mainThread, AppDelegate& shell, std::unique_ptr<AlertPresenter> alerts,
+                    std::unique_ptr<IdleTimer> idleTimer, std::shared_ptr<AchievementReporter> achievements);
+    ~ShellServiceSet();
+    ShellServiceSet(ShellServiceSet const&) = delete;
+    ShellServiceSet& operator=(ShellServiceSet const&) = delete;
+
+    MainThreadQueue& GetMainThread() const { return m_MainThread; }
+    AppDelegate& GetShell() const { return m_Shell; }
+    IdleTimer& GetIdleTimer() const { return *m_IdleTimer; }
+    AchievementReporter& GetAchievements() const { return *m_Achievements; }
+
+    // Shows the prompt whose texts the bridge left in the shell.
+    void PromptYesNo();
+    void ShowError(std::string const& message);
+    void SetIdleTimerEnabled(bool enabled);
+    void SendPendingAchievements();
+
+    // The shell's lifecycle, as the delegate hears it. After termination
+    // no alert is shown any more: the game that would hear the answer is gone.
+    void DidBecomeActive();
+    void DidEnterBackground();
+    void WillTerminate();
+
+private:
+    void Answer(bool yes);
+
+    bool m_Terminated = false;
+
+    MainThreadQueue& m_MainThread;
+    AppDelegate& m_Shell;
+    std::unique_ptr<AlertPresenter> m_Alerts;
+    std::unique_ptr<IdleTimer> m_IdleTimer;
+    std::shared_ptr<AchievementReporter> m_Achievements;
+};
+
+// Posts the call to the running shell's main thread without waiting; false
+// (and nothing posted) when no shell runs. The call is dropped if the shell's
+// services are gone before it runs.
+bool PostToShellMainThread(std::function<void()> call);
+
+// The services the bridges use; null uninstalls.
+void InstallShellServices(std::shared_ptr<ShellServiceSet> services);
+std::shared_ptr<ShellServiceSet> GetShellServices();
+
+// The services of a shell run: the alerts given, the idle timer applying its
+// decisions through applyIdle (empty: recorded only) and the local
+// achievements service in the documents folder, signed in at once.
+std::shared_ptr<ShellServiceSet> MakeShellServices(MainThreadQueue& mainThread, AppDelegate& shell,
+                                                   std::unique_ptr<AlertPresenter> alerts,
+                                                   std::function<void(bool)> applyIdle,
+                                                   std::string const& documentsPath);
 
 } // namespace App

@@ -227,6 +227,18 @@ TEST_F(AppDelegateTest, TheEngineGetsTheWiderSideAsWidthAndLargeScreensAreAbove3
     }
 }
 
+TEST_F(AppDelegateTest, AViewLaidOutAtANewSizeHasTheGameLayItselfOutBeforeTheNextFrame)
+{
+    Launch();
+    m_Log.Take();
+    m_View.SetSize(720, 1280);
+    m_View.LayoutSubviews();
+    StepFrame();
+    EXPECT_THAT(m_Log.Take(), ElementsAre("ScreenSize 1280x720", "Deactivated"));
+    StepFrame();
+    EXPECT_TRUE(m_Log.Take().empty()) << "told once per layout";
+}
+
 TEST_F(AppDelegateTest, EndingTheRunBeforeAFrameStopsExactlyThere)
 {
     App::FrameHooks hooks;

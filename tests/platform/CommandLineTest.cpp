@@ -20,10 +20,11 @@ TEST(CommandLineTest, OptionsAreReadWithTheirValues)
     auto const options =
         ParseCommandLine({"--bundle", "/games/r\xc3\xbcx/", "--documents=/tmp/docs", "--size", "1280x720",
                           "--headless", "--frames", "120", "--script", "play.txt", "--screenshot", "/tmp/s@60",
-                          "--record", "rec.txt", "--seed", "42", "--fps"},
+                          "--record", "rec.txt", "--seed", "42", "--fps", "--cloud-dir", "/mnt/sync/rux/"},
                          Defaults);
     EXPECT_EQ(options.bundlePath, "/games/r\xc3\xbcx");
     EXPECT_EQ(options.documentsPath, "/tmp/docs");
+    EXPECT_EQ(options.cloudPath, "/mnt/sync/rux");
     EXPECT_EQ(options.width, 1280);
     EXPECT_EQ(options.height, 720);
     EXPECT_TRUE(options.headless);
@@ -42,6 +43,7 @@ TEST(CommandLineTest, WithoutOptionsTheDefaultsHold)
     auto const options = ParseCommandLine({}, Defaults);
     EXPECT_EQ(options.bundlePath, Defaults.bundlePath);
     EXPECT_EQ(options.documentsPath, Defaults.documentsPath);
+    EXPECT_EQ(options.cloudPath, Defaults.documentsPath + "/cloud");
     EXPECT_FALSE(options.headless);
     EXPECT_FALSE(options.frames);
     EXPECT_FALSE(options.seed);

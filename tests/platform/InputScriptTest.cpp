@@ -111,10 +111,14 @@ TEST(InputScriptTest, RecordedFrameInputBecomesEventsOfThatFrame)
     touch.type = 4; // a cancel-all is not the mouse's
     input.touches.push_back(touch);
     input.devices.push_back({DeviceEvent::Kind::KeyDown, 0, Code("up"), 0.0f});
+    input.promptYes = true;
+    input.promptNo = true;
     auto const events = InputScript::FromFrameInput(9, input);
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(InputScript::FormatLine(events[0]), "9 pointer down 4 5");
     EXPECT_EQ(InputScript::FormatLine(events[1]), "9 key up down");
+    EXPECT_EQ(InputScript::FormatLine(events[2]), "9 prompt no") << "in the order the game hears them";
+    EXPECT_EQ(InputScript::FormatLine(events[3]), "9 prompt yes");
 }
 
 } // namespace

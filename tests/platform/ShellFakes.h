@@ -39,11 +39,24 @@ public:
         std::lock_guard lock(m_Mutex);
         return m_Calls;
     }
+    // The cloud pairs the engine was handed, all calls in order.
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    void AddCloudPairs(Pairs const& pairs)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_CloudPairs.insert(m_CloudPairs.end(), pairs.begin(), pairs.end());
+    }
+    Pairs TakeCloudPairs()
+    {
+        std::lock_guard lock(m_Mutex);
+        return std::exchange(m_CloudPairs, {});
+    }
 
 private:
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::vector<std::string> m_Calls;
+    Pairs m_CloudPairs;
 };
 
 // The engine as a list of the calls the game thread made. A test may make
@@ -71,6 +84,12 @@ public:
     void Shutdown() override { Record("Shutdown", "Shutdown"); }
     void NotifyActivated() override { Record("Activated", "Activated"); }
     void NotifyDeactivated() override { Record("Deactivated", "Deactivated"); }
+    void ChangeScreenSize(float width, float height) override
+    {
+        std::ostringstream call;
+        call << "ScreenSize " << width << "x" << height;
+        Record("ScreenSize", call.str());
+    }
     void OpenLaunchURL(std::string const& url) override { Record("URL", "URL " + url); }
     void PointerPressed(std::uint64_t touch, float x, float y, float) override { Pointer("Pressed", touch, x, y); }
     void PointerMoved(std::uint64_t touch, float x, float y, float) override { Pointer("Moved", touch, x, y); }
@@ -99,6 +118,7 @@ public:
     void OnPromptYes() override { Record("PromptYes", "PromptYes"); }
     void MergeCloudData(std::vector<std::pair<std::string, std::string>> const& pairs) override
     {
+        m_Log.AddCloudPairs(pairs);
         Record("Cloud", "Cloud " + std::to_string(pairs.size()));
     }
 

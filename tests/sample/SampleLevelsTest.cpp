@@ -27,8 +27,6 @@ namespace {
 
 using SampleTests::BundleDir;
 constexpr float FrameTime = 1.0f / 60.0f;
-// The first level of the first world (the game starts with the intro movie).
-constexpr std::uint64_t FirstLevel = 1101;
 
 class SampleGameTest : public SampleTests::SampleGameFixture {
 protected:
@@ -154,7 +152,14 @@ TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
             GTEST_SKIP() << needed << " is not built yet";
         }
     }
-    std::uint64_t const first = FirstLevel;
+    std::uint64_t first = 0;
+    for (auto const& [id, properties] : project->GetLevelPropertiesTable()) {
+        App::LevelProgress const progress = App::LevelProgress::ForLevel(*project, id);
+        if (progress.GetWorld() == 1 && progress.GetLevelNumber() == 1) {
+            first = id;
+        }
+    }
+    ASSERT_NE(first, 0u) << "the sample has a first level of world 1";
     std::shared_ptr<App::LevelTask> const level = Load(first);
     engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
     int frame = 0;

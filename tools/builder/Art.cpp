@@ -302,6 +302,19 @@ void DrawArrow(Canvas& c, float x, float y, int i)
     c.FillPolygon({x + 10, y + 7, x + 25, y + 16, x + 10, y + 25}, White);
 }
 
+// A world's achievement medal on the world map: not earned (a dim disc),
+// earned (gold) and bettered (gold with a white star).
+void DrawMedal(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 8, y + 8, 7, i == 0 ? Rgba{0, 0, 0, 110} : GoldDark);
+    c.FillCircle(x + 8, y + 8, 5, i == 0 ? Grey.WithAlpha(160) : Gold);
+    if (i == 2) {
+        c.FillPolygon({x + 8, y + 3, x + 9.5f, y + 7, x + 13, y + 7, x + 10, y + 9.5f, x + 11, y + 13, x + 8, y + 10.5f,
+                       x + 5, y + 13, x + 6, y + 9.5f, x + 3, y + 7, x + 6.5f, y + 7},
+                      White);
+    }
+}
+
 // The on-screen steering pad: neutral, left held, right held.
 void DrawDPad(Canvas& c, float x, float y, int i)
 {
@@ -334,6 +347,67 @@ void DrawBird(Canvas& c, float x, float y, int i)
     c.FillPolygon({x + 12, y + 16, x + 20, y + 16, x + 14, y + 16 + wing}, Orange);
     c.FillPolygon({x + 26, y + 15, x + 31, y + 13, x + 26, y + 11}, Orange);
     c.FillCircle(x + 22, y + 17, 1.5f, Black);
+}
+
+// Sarvel, the hero's friend from the story: a tall blue creature with a
+// round head and a scarf; frames stand, step left foot, step right foot.
+void DrawSarvel(Canvas& c, float x, float y, int i)
+{
+    Rgba const body{70, 110, 210, 255};
+    Rgba const dark{40, 60, 140, 255};
+    float const step = i == 1 ? -3.0f : (i == 2 ? 3.0f : 0.0f);
+    c.Line(x + 12, y + 12, x + 12 + step, y + 2, 3, dark);
+    c.Line(x + 20, y + 12, x + 20 - step, y + 2, 3, dark);
+    c.FillEllipse(x + 16, y + 16, 9, 8, body);
+    c.FillCircle(x + 16, y + 29, 9, body);
+    c.FillRect(x + 8, y + 21, x + 24, y + 24, Red);
+    c.Line(x + 9, y + 22, x + 5, y + 15 + step * 0.5f, 3, Red);
+    Eye(c, x + 13, y + 31, 3, 1.0f);
+    Eye(c, x + 20, y + 31, 3, 1.0f);
+    c.Line(x + 13, y + 25.5f, x + 20, y + 25.5f, 1.5f, dark);
+}
+
+// The evening sky of the ending: a gradient from pale yellow at the
+// horizon to light blue; tinted darker as the scene falls into night.
+void DrawDusk(Canvas& c, float x, float y, int)
+{
+    c.VerticalGradient(x, y, x + 16, y + 64, Rgba{250, 230, 170, 255}, Rgba{150, 200, 250, 255});
+}
+
+// A field of stars and a moon on a transparent sky, faded in as night falls.
+void DrawStars(Canvas& c, float x, float y, int)
+{
+    static float const stars[][3] = {{20, 100, 2.5f}, {60, 116, 1.5f}, {104, 88, 3.0f}, {150, 120, 2.0f},
+                                     {192, 104, 2.5f}, {236, 80, 1.5f}, {40, 60, 2.0f},   {88, 44, 1.5f},
+                                     {132, 68, 2.5f},  {176, 52, 1.5f}, {216, 36, 3.0f},  {12, 24, 1.5f},
+                                     {120, 16, 2.0f},  {248, 116, 2.0f}, {72, 84, 1.2f},  {164, 92, 1.2f}};
+    for (auto const& star : stars) {
+        c.FillCircle(x + star[0], y + star[1], star[2], White);
+    }
+    c.FillCircle(x + 200, y + 92, 12, Rgba{250, 250, 220, 255});
+}
+
+// The end-of-game trophy: a gold cup with handles on a dark plinth, and a
+// star above it.
+void DrawTrophy(Canvas& c, float x, float y, int)
+{
+    c.FillRect(x + 20, y + 2, x + 44, y + 10, WoodDark);
+    c.FillRect(x + 29, y + 10, x + 35, y + 22, GoldDark);
+    c.FillEllipse(x + 32, y + 34, 14, 13, GoldDark);
+    c.FillEllipse(x + 32, y + 35, 12, 11, Gold);
+    c.FillRect(x + 18, y + 36, x + 46, y + 46, Gold);
+    c.Line(x + 18, y + 42, x + 11, y + 36, 3, GoldDark);
+    c.Line(x + 11, y + 36, x + 19, y + 28, 3, GoldDark);
+    c.Line(x + 46, y + 42, x + 53, y + 36, 3, GoldDark);
+    c.Line(x + 53, y + 36, x + 45, y + 28, 3, GoldDark);
+    std::vector<float> star;
+    for (int k = 0; k < 10; ++k) {
+        float const a = Pi / 2 + k * Pi / 5;
+        float const r = k % 2 == 0 ? 8.0f : 3.5f;
+        star.push_back(x + 32 + r * std::cos(a));
+        star.push_back(y + 54 + r * std::sin(a));
+    }
+    c.FillPolygon(star, White);
 }
 
 // A spiked ball for the boss and for bullets: frames idle, hurt.
@@ -439,6 +513,12 @@ std::map<std::string, ArtDef> const& Catalogue()
                    {"deathjump", 8, {7}},
                    {"idle", 8, {1}}},
                   DrawHero}},
+        // The hero as the story shows it: standing and walking.
+        {"koveth", {32, 32, 8, {{"standing", 8, {1}}, {"walking", 8, {4, 5}}}, DrawHero}},
+        {"sarvel", {32, 40, 3, {{"standing", 1, {0}}, {"walking", 8, {1, 0, 2, 0}}}, DrawSarvel}},
+        {"dusk", {16, 64, 1, {{"idle", 1, {0}}}, DrawDusk}},
+        {"stars", {256, 128, 1, {{"idle", 1, {0}}}, DrawStars}},
+        {"trophy", {64, 64, 1, {{"idle", 1, {0}}}, DrawTrophy}},
         {"walker", {32, 24, 5,
                     {{"walking", 6, {0, 1}},
                      {"walkRight", 6, {0, 1}},
@@ -481,6 +561,7 @@ std::map<std::string, ArtDef> const& Catalogue()
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
+        {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
         {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
         {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},

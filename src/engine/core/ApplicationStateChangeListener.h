@@ -20,7 +20,7 @@ public:
     virtual void OnActivated() {}
     virtual void OnDeactivated() {}
     virtual void OnShutdown() {}
-    // The engine never sends this: its screen rectangle does not change after Init.
+    // Sent when the screen rectangle changes size (Engine::ChangeScreenSize).
     virtual void OnViewportChanged(ScreenRect& rect, float scale)
     {
         (void)rect;

@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include <utility>
+
 #include "audio/IMusicManager.h"
 #include "audio/ISoundManager.h"
 #include "engine/core/AccelerometerFilter.h"
@@ -16,6 +18,8 @@
 #include "engine/util/Exceptions.h"
 
 #include <GLES/gl.h>
+
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +137,27 @@ void Engine::NotifyActivated()
 void Engine::NotifyDeactivated()
 {
     NotifyListeners([](ApplicationStateChangeListener& l) { l.OnDeactivated(); });
+}
+
+void Engine::ChangeScreenSize(float width, float height)
+{
+    if (height > width) {
+        std::swap(width, height);
+    }
+    if (!(width > 0.0f && height > 0.0f)) {
+        return;
+    }
+    ScreenRect const changed{0.0f, width, 0.0f, height};
+    if (changed.right == m_ScreenRect.right && changed.upper == m_ScreenRect.upper) {
+        return;
+    }
+    m_ScreenRect = changed;
+    float const scale = GetDisplayScale();
+    NotifyListeners([this, scale](ApplicationStateChangeListener& l) {
+        // Each listener gets its own copy: the notice lets it adjust the rectangle.
+        ScreenRect rect = m_ScreenRect;
+        l.OnViewportChanged(rect, scale);
+    });
 }
 
 void Engine::OpenLaunchURL(std::string const& url) { App::HandleOpenUrl(url); }

@@ -63,6 +63,11 @@ public:
 
     void NotifyActivated();
     void NotifyDeactivated();
+    // The drawable changed size (a new window mode or resolution): the screen
+    // rectangle follows (wider side first) and every listener hears of it, so
+    // cameras, text and screens lay themselves out again. A size of zero or
+    // the current size changes nothing.
+    void ChangeScreenSize(float width, float height);
 
     void OpenLaunchURL(std::string const& url);
     // Touches arrive in the shell's pixels (y downward) and reach the pointer

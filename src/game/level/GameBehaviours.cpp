@@ -10,6 +10,9 @@
 #include "game/ui/LinkButtons.h"
 #include "game/ui/ControlSchemeButton.h"
 #include "game/ui/ControlsKeyButton.h"
+#include "game/ui/CutsceneEndingController.h"
+#include "game/ui/EndOfGameController.h"
+#include "game/ui/EndOfGameCutsceneController.h"
 #include "game/ui/GfxApplyButton.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/PauseButtons.h"
@@ -19,6 +22,7 @@
 #include "game/ui/TitleScreenController.h"
 #include "game/ui/ToggleButtons.h"
 #include "game/ui/WorldButtons.h"
+#include "game/ui/WorldSelectController.h"
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 #include "game/behaviours/goals/LevelEndBehaviour.h"
 #include "game/behaviours/goals/LevelWarpBehaviour.h"
@@ -85,7 +89,10 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<BackgroundBehaviour>("BackgroundBehaviour");
     registry.Register<ControlSchemeButton>("ControlSchemeButton");
     registry.Register<ControlsKeyButton>("ControlsKeyButton");
+    registry.Register<CutsceneEndingController>("CutsceneEndingController");
     registry.Register<CutsceneMovieController>("CutsceneMovieController");
+    registry.Register<EndOfGameController>("EndOfGameController");
+    registry.Register<EndOfGameCutsceneController>("EndOfGameCutsceneController");
     registry.Register<DeveloperCommentsController>("DeveloperCommentsController");
     registry.Register<DeveloperCommentsToggleBehaviour>("DeveloperCommentsToggleBehaviour");
     registry.Register<GfxApplyButton>("GfxApplyButton");
@@ -114,6 +121,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry)
     registry.Register<WebLinkButtonBehaviour>("WebLinkButtonBehaviour");
     registry.Register<WorldButtonBehaviour>("WorldButtonBehaviour");
     registry.Register<WorldLevelButtonBehaviour>("WorldLevelButtonBehaviour");
+    registry.Register<WorldSelectController>("WorldSelectController");
     registry.Register<DeadlyBehaviour>("DeadlyBehaviour");
     registry.Register<HelperBirdPerchBehaviour>("HelperBirdPerchBehaviour");
     registry.Register<SecretRevealerBehaviour>("SecretRevealerBehaviour");

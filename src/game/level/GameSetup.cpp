@@ -5,6 +5,7 @@
 #include "game/level/ProjectFormat.h"
 #include "persistence/Achievements.h"
 #include "persistence/LevelProgress.h"
+#include "platform/PlatformBridges.h"
 #include "platform/ShellServices.h"
 
 #include "audio/ISoundManager.h"
@@ -86,6 +87,8 @@ void Initialise()
     earlier.reset();
 
     Project& current = *g_Holder.project;
+    AttachGraphicsSettingsStore(&current.GetPersistentData());
+    ApplyStoredGraphicsSettings(current.GetPersistentData());
     try {
         ZEngine::Engine::GetInstance()->GetSoundManager()->SetVolume(
             current.GetPersistentData().GetFloat("sound-volume", 1.0f));
@@ -103,6 +106,7 @@ void Shutdown()
         return;
     }
     std::lock_guard lock(g_GameMutex);
+    AttachGraphicsSettingsStore(nullptr);
     std::unique_ptr<Project> project(g_Holder.project);
     g_Holder.project = nullptr;
 }
@@ -145,6 +149,9 @@ void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const
     WithProject([&pairs](Project& project) {
         project.GetPersistentData().Merge(pairs);
         PushPersistentDataToICloud(project);
+        // Committed at once: values that arrive as the game quits would
+        // otherwise go with the standing transaction's rollback.
+        project.GetPersistentData().Commit();
     });
 }
 

@@ -1,10 +1,12 @@
 #include "game/ui/HUDController.h"
 
+#include "game/behaviours/switches/AnimationToggleBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Actor.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/TextObject.h"
@@ -74,11 +76,14 @@ void HUDController::OnStart()
     bind(m_SwitchIcon, "switchIcon");
     bind(m_SwitchBacking, "switchBacking");
     bind(m_DPad, "dpad");
-    for (char const* key : {"leftArrow", "rightArrow"}) {
+    std::pair<char const*, std::weak_ptr<AnimationToggleBehaviour>*> const arrows[] = {
+        {"leftArrow", &m_LeftArrowToggle}, {"rightArrow", &m_RightArrowToggle}};
+    for (auto const& [key, toggle] : arrows) {
         std::uint64_t const id = properties.GetUInt64(key, 0);
         if (std::shared_ptr<Actor> arrow = id != 0 ? m_Level->FindObject<Actor>(id) : nullptr) {
             arrow->Start();
             arrow->SetVisible(m_ControlScheme == 0);
+            *toggle = FirstBehaviourOf<AnimationToggleBehaviour>(*arrow);
         }
     }
     UpdateLayout();
@@ -312,6 +317,12 @@ void HUDController::SetDPadDirection(int direction)
         return;
     }
     m_DPadDirection = direction;
+    if (std::shared_ptr<AnimationToggleBehaviour> left = m_LeftArrowToggle.lock()) {
+        direction == -1 ? left->TurnOn() : left->TurnOff();
+    }
+    if (std::shared_ptr<AnimationToggleBehaviour> right = m_RightArrowToggle.lock()) {
+        direction == 1 ? right->TurnOn() : right->TurnOff();
+    }
     std::shared_ptr<Actor> dpad = m_DPad.lock();
     if (!dpad) {
         return;

@@ -14,6 +14,7 @@ namespace App {
 
 class Actor;
 class AnimationInstance;
+class AnimationToggleBehaviour;
 class InputHelper;
 class LevelTask;
 class TextObject;
@@ -84,6 +85,8 @@ private:
     std::shared_ptr<AnimationInstance> m_DPadNeutralAnimation;
     std::shared_ptr<AnimationInstance> m_DPadLeftAnimation;
     std::shared_ptr<AnimationInstance> m_DPadRightAnimation;
+    std::weak_ptr<AnimationToggleBehaviour> m_LeftArrowToggle;
+    std::weak_ptr<AnimationToggleBehaviour> m_RightArrowToggle;
     b2Vec2 m_SwitchTimeHome{0.0f, 0.0f};
     b2Vec2 m_SwitchWorldPosition{0.0f, 0.0f};
     b2Vec2 m_SwitchIconHome{0.0f, 0.0f};

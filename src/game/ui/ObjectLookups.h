@@ -23,6 +23,19 @@ void ResolveObjectProperty(std::weak_ptr<T>& target, LevelTask* level, IBehaviou
     target = std::dynamic_pointer_cast<T>(level->FindObject<IObject>(id));
 }
 
+// Points target at the level layer whose id the behaviour's property `key`
+// names. An id of 0 (or no key) leaves target as it was; an id that names no
+// layer of the level empties it.
+inline void ResolveLayerProperty(std::weak_ptr<LevelLayer>& target, LevelTask* level, IBehaviour* behaviour,
+                                 std::string const& key)
+{
+    std::uint64_t const id = behaviour->GetProperties().GetUInt64(key, 0);
+    if (id == 0) {
+        return;
+    }
+    target = level->FindLayer(id);
+}
+
 // The live object that carries the behaviour; empty when none does.
 inline std::shared_ptr<IObject> FindBehaviourOwner(LevelTask const& level, IBehaviour const* behaviour)
 {

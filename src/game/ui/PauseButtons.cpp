@@ -30,7 +30,10 @@ void QuitButtonBehaviour::OnStart()
     b2Vec2 const levelSize = GetLevel()->GetSize();
     float const width = std::min(view.x, levelSize.x);
     float const height = std::min(view.y, levelSize.y);
-    b2Vec2 const p = camera->GetPosition();
+    // The centre of the view as the button's own layer sees it: a menu on a
+    // layer fixed to the screen has its corner on the screen, wherever the
+    // camera stands in the level.
+    b2Vec2 const p = camera->GetLayerPosition(owner->GetLayer());
     b2Vec2 const half = owner->GetHalfSize();
     owner->SetPosition(b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset));
 }

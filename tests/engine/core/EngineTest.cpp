@@ -35,6 +35,12 @@ public:
     void OnEngineInitialised() override { Events().push_back(m_Name + " initialised"); }
     void OnActivated() override { Events().push_back(m_Name + " activated"); }
     void OnDeactivated() override { Events().push_back(m_Name + " deactivated"); }
+    void OnViewportChanged(ZEngine::ScreenRect& rect, float scale) override
+    {
+        Events().push_back(m_Name + " viewport " + std::to_string(static_cast<int>(rect.right)) + "x" +
+                           std::to_string(static_cast<int>(rect.upper)) + " scale " +
+                           std::to_string(static_cast<int>(scale)));
+    }
     void OnShutdown() override
     {
         Events().push_back(m_Name + " shutdown");
@@ -175,6 +181,21 @@ TEST_F(EngineTest, ActivationReachesEveryListenerOnce)
     EXPECT_THAT(Events(), testing::UnorderedElementsAre("a deactivated", "b deactivated", "a activated", "b activated"));
     EXPECT_THAT(std::vector<std::string>(Events().begin(), Events().begin() + 2),
                 testing::UnorderedElementsAre("a deactivated", "b deactivated"));
+}
+
+TEST_F(EngineTest, ANewScreenSizeReachesEveryListenerWithItsScaleOnceAndZeroSizesAreIgnored)
+{
+    RecordingListener a("a");
+    Init(480, 320);
+    Events().clear();
+    engine->ChangeScreenSize(640, 960);
+    EXPECT_THAT(Events(), testing::ElementsAre("a viewport 960x640 scale 2"));
+    EXPECT_EQ(engine->GetScreenRect().right, 960.0f);
+    Events().clear();
+    engine->ChangeScreenSize(960, 640);
+    engine->ChangeScreenSize(0, 640);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(engine->GetScreenRect().upper, 640.0f);
 }
 
 TEST_F(EngineTest, ShutdownTellsListenersThenStopsTheGameThenDropsTheServices)

@@ -3,6 +3,7 @@
 #include "game/level/Project.h"
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
+#include "platform/PlatformBridges.h"
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
@@ -124,13 +125,16 @@ TEST_F(GameSetupTest, EntryFunctionsReachTheProjectsActions)
     EXPECT_EQ(ran, (std::vector<std::string>{"movie", "yes"}));
 }
 
-TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionary)
+TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionaryAndCommittedAtOnce)
 {
     WriteSmallProject();
     App::Initialise();
     App::OnICloudDataReceived({{"tobo-stats/7/finished", "1"}});
 
     EXPECT_TRUE(App::GetProject()->GetPersistentData().GetBool("tobo-stats/7/finished", false));
+    // The game quits at once: the merged value is in the file all the same.
+    App::Shutdown();
+    EXPECT_TRUE(App::PersistentData(m_Documents.Path().string()).GetBool("tobo-stats/7/finished", false));
 }
 
 TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
@@ -153,4 +157,26 @@ TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
     App::GetPendingAchievements(achievements, scores, false);
     EXPECT_TRUE(achievements.empty());
     EXPECT_TRUE(scores.empty());
+}
+
+TEST_F(GameSetupTest, TheAppliedDisplayChoiceIsKeptInTheProjectsDictionaryAndAppliedAtTheNextStart)
+{
+    WriteSmallProject();
+    auto display = std::make_shared<App::FakeDisplayProvider>();
+    App::InstallDisplayProvider(display);
+    App::Initialise();
+    EXPECT_EQ(display->GetApplyCount(), 0) << "nothing stored yet";
+    App::ApplyGraphicsSettings({1280, 720}, "borderless");
+    App::Shutdown();
+    App::ApplyGraphicsSettings({640, 480}, "windowed"); // no project: applied, not stored
+
+    display = std::make_shared<App::FakeDisplayProvider>();
+    App::InstallDisplayProvider(display);
+    App::Initialise();
+    std::vector<App::Resolution> resolutions;
+    App::Resolution current;
+    display->GetDisplayResolutions(resolutions, current);
+    EXPECT_EQ(display->GetApplyCount(), 1);
+    EXPECT_EQ(current, (App::Resolution{1280, 720}));
+    App::InstallDisplayProvider(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/QuitRequest.h"
 #include "game/ui/SettingToggles.h"
+#include "game/objects/Camera.h"
 #include "persistence/PersistentData.h"
 
 using namespace MenuTests;
@@ -20,7 +21,8 @@ namespace {
 
 namespace Hud {
 inline constexpr std::uint64_t Controller = 50, Coins = 51, Jumps = 52, SwitchTime = 53, SwitchIcon = 54,
-                               SwitchBacking = 55, DPad = 56, LeftArrow = 57, Left = 58, Right = 59, TopLeft = 60;
+                               SwitchBacking = 55, DPad = 56, LeftArrow = 57, Left = 58, Right = 59, TopLeft = 60,
+                               RightArrow = 61;
 inline constexpr std::uint64_t Card = 70, Stage = 71, Name = 72, Ready = 73, Lower = 74;
 inline constexpr std::uint64_t Pause = 80, Resume = 81, Quit = 82;
 inline constexpr std::uint64_t Turbo = 90, Music = 91, Scheme = 92, SchemeCaption = 93;
@@ -44,7 +46,7 @@ LevelRecord HudLevel(std::uint64_t id, Props properties)
                  {BehaviourRecord{1, "HUDController",
                                   {{"coinText", "51"}, {"jumpText", "52"}, {"switchTime", "53"},
                                    {"switchIcon", "54"}, {"switchBacking", "55"}, {"dpad", "56"},
-                                   {"leftArrow", "57"}}}}),
+                                   {"leftArrow", "57"}, {"rightArrow", "61"}}}}),
           3);
     Place(level, Text(Coins, b2Vec2(100, 260)), 3);
     Place(level, Text(Jumps, b2Vec2(200, 260)), 3);
@@ -54,7 +56,12 @@ LevelRecord HudLevel(std::uint64_t id, Props properties)
     Place(level, Object(DPad, App::ObjectType::Actor, DPadClass, b2Vec2(200, 40), b2Vec2(40, 40), {},
                         {{"defaultAnimation", "1"}}),
           3);
-    Place(level, Object(LeftArrow, App::ObjectType::Actor, ButtonClass, b2Vec2(30, 30), b2Vec2(20, 20)), 3);
+    for (std::uint64_t arrow : {LeftArrow, RightArrow}) {
+        Place(level,
+              Object(arrow, App::ObjectType::Actor, ButtonClass, b2Vec2(arrow == LeftArrow ? 30 : 370, 30),
+                     b2Vec2(20, 20), {BehaviourRecord{1, "AnimationToggleBehaviour", {}}}),
+              3);
+    }
     Place(level, Object(Left, App::ObjectType::Actor, ButtonClass, b2Vec2(20, 100), b2Vec2(8, 8), {},
                         {{"anchorLeft", "1"}, {"anchorRight", "1"}}),
           3);
@@ -184,6 +191,23 @@ TEST_F(HUDScreensTest, ControlSchemePlacesTheDPadAndShowsTheArrowsOnlyForTheArro
     }
 }
 
+TEST_F(HUDScreensTest, TheArrowsLightTheSideThePlayerMovesTowards)
+{
+    Open();
+    Go(11);
+    auto const hud = HudOf();
+    struct Case {
+        int direction;
+        char const* left;
+        char const* right;
+    };
+    for (Case const c : {Case{-1, "on", "off"}, Case{1, "off", "on"}, Case{0, "off", "off"}, Case{1, "off", "on"}}) {
+        hud->SetDPadDirection(c.direction);
+        EXPECT_EQ(LookOf(Hud::LeftArrow), c.left) << c.direction;
+        EXPECT_EQ(LookOf(Hud::RightArrow), c.right) << c.direction;
+    }
+}
+
 TEST_F(HUDScreensTest, SwitchCountdownSlidesInShowsItsTimeAndParksOutOfSightAgain)
 {
     Open();
@@ -290,6 +314,21 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellTo
     menu->Open(false);
     Tap(At(Hud::Quit).x, At(Hud::Quit).y);
     EXPECT_TRUE(App::IsQuitRequested());
+}
+
+TEST_F(HUDScreensTest, TheQuitButtonOfAMenuFixedToTheScreenSitsInTheScreensCornerWhereverTheCameraStands)
+{
+    LevelRecord level = HudLevel(12, GameLevelProperties(1, 0, 0, 10, 15));
+    level.layers[3].parallax[0] = 0.0f;
+    level.layers[3].parallax[1] = 0.0f;
+    ObjectRecord& camera = level.objects[0].record;
+    camera.bounds[0] += 900;
+    camera.bounds[2] += 900;
+    AddLevel(level);
+    Open();
+    Go(12);
+    ASSERT_GT(Level().GetActiveCamera()->GetPosition().x, 1000.0f);
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24));
 }
 
 TEST_F(HUDScreensTest, TurboAndMusicTogglesStoreTheirSettingsAndShowTheStoredValueAfterARestore)

@@ -34,6 +34,8 @@ protected:
         AddLevel(Screen(3));
         AddLevel(Screen(4));
         AddLevel(Screen(5));
+        // World three's one level, filed under its level select (4).
+        AddLevel(Screen(11, GameLevelProperties(1, 0, 4, 5, 0)));
         Open();
         Go(2);
     }
@@ -43,14 +45,19 @@ protected:
 
 TEST_F(LevelButtonsTest, AWorldButtonSelectsItsWorldWhileFocusedAndAPressOnTheSelectedWorldStartsItsLevel)
 {
+    m_Project->GetPersistentData().SetInt("last-world", 3, App::OnConflict::KeepLocal, false);
+    Go(3);
+    Go(2);
     auto const map = BehaviourOf<App::WorldSelectController>(Map);
-    EXPECT_EQ(map->GetSelectedWorld(), 4) << "world 3 stands fourth on the map";
+    EXPECT_EQ(map->GetCurrentPosition(), 4) << "the map opens on the last world, 3, which stands fourth";
     EXPECT_FALSE(BehaviourOf<App::WorldLevelButtonBehaviour>(NoLevel)->IsEnabled());
     EXPECT_EQ(BehaviourOf<App::WorldLevelButtonBehaviour>(NoLevel)->GetLevelId(), 0u);
     Input()->SetFocus(nullptr);
     Tap(300, 200);
-    EXPECT_EQ(map->GetSelectedWorld(), 4) << "a disabled button takes no press";
-    Tap(100, 200);
+    EXPECT_EQ(map->GetCurrentPosition(), 4) << "a disabled button takes no press";
+    // The view has scrolled to the fourth position: the button is pressed by key.
+    Input()->SetFocus(Find<App::Actor>(WorldThree));
+    PressKey("x");
     Run(30);
     EXPECT_TRUE(IsRunning(4));
 }

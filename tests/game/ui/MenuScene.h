@@ -210,8 +210,6 @@ protected:
         App::Project& opened = OpenProject();
         App::RegisterGameBehaviours(opened.GetBehaviourRegistry());
         opened.GetBehaviourRegistry().Register<CountingButton>("CountingButton");
-        // The world map's own screen is not built yet; its buttons' calls are.
-        opened.GetBehaviourRegistry().Register<App::WorldSelectController>("WorldSelectController");
         opened.Start();
         // The fade task joins the task list at the next frame; a change asked
         // for before then would be dropped when it starts.
