@@ -5,7 +5,6 @@
 
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
 #include "engine/util/FourCC.h"
 #include "engine/util/TimeStep.h"
@@ -14,6 +13,7 @@
 #include "platform/ShellServices.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
+#include "support/ProbeTask.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -31,18 +31,13 @@ using MovieTest::Near;
 // Asks for the movie twice in its third update (the second request comes
 // while the first plays and must be ignored), counts its updates and the
 // space presses it sees, and draws a yellow square on black.
-class MovieProbe final : public ZEngine::Task {
+class MovieProbe final : public TestSupport::ProbeTaskBase {
 public:
     MovieProbe(std::string path, int& updates, int& spacePresses)
         : m_Path(std::move(path)), m_Updates(updates), m_SpacePresses(spacePresses)
     {
     }
 
-    bool IsOpaque() override { return false; }
-    void OnStart() override {}
-    void OnStop() override {}
-    void OnPause() override {}
-    void OnResume(ZUtil::TimeStep const&) override {}
     bool OnUpdate(ZUtil::TimeStep const&) override
     {
         if (++m_Updates == 3) {
