@@ -9,7 +9,7 @@ namespace App {
 namespace {
 
 constexpr int BufferCount = 6;
-constexpr int BufferSeconds10 = 1; // a tenth of a second per buffer
+constexpr int BuffersPerSecond = 10; // a tenth of a second each
 
 } // namespace
 
@@ -63,7 +63,7 @@ void MovieSound::Feed(MovieDecoder& decoder)
         alSourceUnqueueBuffers(source, 1, &buffer);
         m_Free.push_back(buffer);
     }
-    auto const chunk = static_cast<std::size_t>(m_SampleRate * BufferSeconds10 / 10 * m_Channels);
+    auto const chunk = static_cast<std::size_t>(m_SampleRate / BuffersPerSecond * m_Channels);
     ALenum const format = m_Channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     while (!m_Free.empty()) {
         std::vector<std::int16_t> const pcm = decoder.TakeSound(chunk);
