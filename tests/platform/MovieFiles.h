@@ -14,21 +14,21 @@ namespace MovieTest {
 inline void WriteSolidMovie(std::string const& path, std::vector<Builder::Rgba> const& colours, int frames, int fps,
                             double soundSeconds, int width = 32, int height = 16)
 {
-    Builder::MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frameCount = frames;
-    spec.draw = [colours, width, height](int index, Builder::Canvas& canvas) {
+    Builder::MovieContent content;
+    content.width = width;
+    content.height = height;
+    content.fps = fps;
+    content.frameCount = frames;
+    content.draw = [colours, width, height](int index, Builder::Canvas& canvas) {
         canvas.FillRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
                         colours[static_cast<std::size_t>(index) % colours.size()]);
     };
-    auto const samples = static_cast<std::size_t>(soundSeconds * spec.sampleRate);
+    auto const samples = static_cast<std::size_t>(soundSeconds * content.sampleRate);
     for (std::size_t i = 0; i < samples; ++i) {
-        spec.sound.push_back(0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) /
-                                                                spec.sampleRate)));
+        content.sound.push_back(0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) /
+                                                                content.sampleRate)));
     }
-    Builder::WriteMovie(path, spec);
+    Builder::WriteMovie(path, content);
 }
 
 inline Builder::Rgba const Red{255, 0, 0, 255};

@@ -45,7 +45,7 @@ struct Track {
 
 class Encoder {
 public:
-    Encoder(std::string const& path, MovieSpec const& spec) : m_Spec(spec)
+    Encoder(std::string const& path, MovieContent const& content) : m_Content(content)
     {
         QuietenLibraryLog();
         AVFormatContext* raw = nullptr;
@@ -53,7 +53,7 @@ public:
         m_Output.reset(raw);
         m_Output->flags |= AVFMT_FLAG_BITEXACT;
         OpenVideo();
-        if (!spec.sound.empty()) {
+        if (!content.sound.empty()) {
             OpenAudio();
         }
         Check(avio_open(&m_Output->pb, path.c_str(), AVIO_FLAG_WRITE), "opening " + path);
@@ -62,10 +62,10 @@ public:
 
     void Run()
     {
-        for (int i = 0; i < m_Spec.frameCount; ++i) {
+        for (int i = 0; i < m_Content.frameCount; ++i) {
             // The sound up to the end of this picture goes first, so the two
             // interleave in time order.
-            WriteSoundUntil(static_cast<double>(i + 1) / m_Spec.fps);
+            WriteSoundUntil(static_cast<double>(i + 1) / m_Content.fps);
             WritePicture(i);
         }
         WriteSoundUntil(1.0e9);
@@ -106,18 +106,18 @@ private:
 
     void OpenVideo()
     {
-        if (m_Spec.width <= 0 || m_Spec.height <= 0 || m_Spec.width % 2 != 0 || m_Spec.height % 2 != 0 ||
-            m_Spec.fps <= 0 || m_Spec.frameCount <= 0) {
+        if (m_Content.width <= 0 || m_Content.height <= 0 || m_Content.width % 2 != 0 || m_Content.height % 2 != 0 ||
+            m_Content.fps <= 0 || m_Content.frameCount <= 0) {
             throw std::runtime_error("writing a movie: the size must be even and the rate and length above 0");
         }
         m_Video = AddTrack(AV_CODEC_ID_MPEG4, "MPEG-4 video");
         AVCodecContext& c = *m_Video.codec;
-        c.width = m_Spec.width;
-        c.height = m_Spec.height;
-        c.time_base = AVRational{1, m_Spec.fps};
-        c.framerate = AVRational{m_Spec.fps, 1};
+        c.width = m_Content.width;
+        c.height = m_Content.height;
+        c.time_base = AVRational{1, m_Content.fps};
+        c.framerate = AVRational{m_Content.fps, 1};
         c.pix_fmt = AV_PIX_FMT_YUV420P;
-        c.gop_size = m_Spec.fps;
+        c.gop_size = m_Content.fps;
         c.max_b_frames = 0;
         // Fixed quality: small files that still show clean shapes.
         c.flags |= AV_CODEC_FLAG_QSCALE;
@@ -140,9 +140,9 @@ private:
         m_Audio = AddTrack(AV_CODEC_ID_MP2, "MPEG audio layer II");
         AVCodecContext& c = *m_Audio.codec;
         c.sample_fmt = AV_SAMPLE_FMT_S16;
-        c.sample_rate = m_Spec.sampleRate;
+        c.sample_rate = m_Content.sampleRate;
         c.bit_rate = 64000;
-        c.time_base = AVRational{1, m_Spec.sampleRate};
+        c.time_base = AVRational{1, m_Content.sampleRate};
         av_channel_layout_default(&c.ch_layout, 1);
         OpenTrack(m_Audio, "sound");
         m_Sound = MakeFrame();
@@ -155,15 +155,15 @@ private:
 
     void WritePicture(int index)
     {
-        Canvas canvas(m_Spec.width, m_Spec.height);
-        m_Spec.draw(index, canvas);
+        Canvas canvas(m_Content.width, m_Content.height);
+        m_Content.draw(index, canvas);
         Check(av_frame_make_writable(m_Picture.get()), "reusing a picture");
         // The canvas keeps its bottom row first; a movie starts at the top.
-        int const stride = m_Spec.width * 4;
-        std::uint8_t const* lastRow = canvas.Pixels().data() + static_cast<std::ptrdiff_t>(m_Spec.height - 1) * stride;
+        int const stride = m_Content.width * 4;
+        std::uint8_t const* lastRow = canvas.Pixels().data() + static_cast<std::ptrdiff_t>(m_Content.height - 1) * stride;
         std::uint8_t const* planes[1] = {lastRow};
         int const strides[1] = {-stride};
-        sws_scale(m_Scaler.get(), planes, strides, 0, m_Spec.height, m_Picture->data, m_Picture->linesize);
+        sws_scale(m_Scaler.get(), planes, strides, 0, m_Content.height, m_Picture->data, m_Picture->linesize);
         m_Picture->pts = index;
         Encode(m_Video, m_Picture.get());
     }
@@ -173,15 +173,15 @@ private:
         if (!m_Audio.codec) {
             return;
         }
-        auto const total = static_cast<std::int64_t>(m_Spec.sound.size());
-        auto const until = std::min<std::int64_t>(total, static_cast<std::int64_t>(seconds * m_Spec.sampleRate));
+        auto const total = static_cast<std::int64_t>(m_Content.sound.size());
+        auto const until = std::min<std::int64_t>(total, static_cast<std::int64_t>(seconds * m_Content.sampleRate));
         int const frameSize = m_Audio.codec->frame_size;
         while (m_SoundWritten < until) {
             Check(av_frame_make_writable(m_Sound.get()), "reusing sound");
             auto* out = reinterpret_cast<std::int16_t*>(m_Sound->data[0]);
             for (int i = 0; i < frameSize; ++i) {
                 std::int64_t const at = m_SoundWritten + i;
-                float const v = at < total ? std::clamp(m_Spec.sound[static_cast<std::size_t>(at)], -1.0f, 1.0f) : 0.0f;
+                float const v = at < total ? std::clamp(m_Content.sound[static_cast<std::size_t>(at)], -1.0f, 1.0f) : 0.0f;
                 out[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
             }
             m_Sound->pts = m_SoundWritten;
@@ -213,7 +213,7 @@ private:
 
     void Drain(Track& track) { Encode(track, nullptr); }
 
-    MovieSpec const& m_Spec;
+    MovieContent const& m_Content;
     OutputPtr m_Output;
     Track m_Video;
     Track m_Audio;
@@ -225,12 +225,12 @@ private:
 
 } // namespace
 
-void WriteMovie(std::string const& path, MovieSpec const& spec)
+void WriteMovie(std::string const& path, MovieContent const& content)
 {
-    if (!spec.draw) {
+    if (!content.draw) {
         throw std::runtime_error("writing a movie: nothing draws its pictures");
     }
-    Encoder encoder(path, spec);
+    Encoder encoder(path, content);
     encoder.Run();
 }
 

@@ -10,7 +10,7 @@ namespace Builder {
 
 // A short movie to encode: its pictures, drawn one by one, and its mono
 // soundtrack (samples in [-1, 1]; empty for a silent movie).
-struct MovieSpec {
+struct MovieContent {
     int width = 192;  // pixels, even
     int height = 128; // pixels, even
     int fps = 24;
@@ -23,8 +23,8 @@ struct MovieSpec {
 
 // Writes the movie as an MP4 file: MPEG-4 part 2 video and MPEG audio layer
 // II, encoders every build of FFmpeg's libavcodec has. The output is the same
-// bytes for the same spec. Throws std::runtime_error naming the step that
+// bytes for the same content. Throws std::runtime_error naming the step that
 // failed.
-void WriteMovie(std::string const& path, MovieSpec const& spec);
+void WriteMovie(std::string const& path, MovieContent const& content);
 
 } // namespace Builder

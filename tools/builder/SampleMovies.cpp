@@ -42,20 +42,20 @@ void DrawPicture(MovieSource const& movie, int index, Canvas& canvas)
 
 } // namespace
 
-MovieSpec DrawMovie(MovieSource const& movie)
+MovieContent DrawMovie(MovieSource const& movie)
 {
-    MovieSpec spec;
-    spec.width = movie.width;
-    spec.height = movie.height;
-    spec.fps = movie.fps;
-    spec.frameCount = std::max(1, static_cast<int>(std::lround(movie.seconds * movie.fps)));
-    spec.draw = [movie](int index, Canvas& canvas) { DrawPicture(movie, index, canvas); };
-    spec.sampleRate = SynthRate;
+    MovieContent content;
+    content.width = movie.width;
+    content.height = movie.height;
+    content.fps = movie.fps;
+    content.frameCount = std::max(1, static_cast<int>(std::lround(movie.seconds * movie.fps)));
+    content.draw = [movie](int index, Canvas& canvas) { DrawPicture(movie, index, canvas); };
+    content.sampleRate = SynthRate;
     if (!movie.voices.empty()) {
-        spec.sound = RenderSample(movie.voices);
-        spec.sound.resize(static_cast<std::size_t>(movie.seconds * SynthRate), 0.0f);
+        content.sound = RenderSample(movie.voices);
+        content.sound.resize(static_cast<std::size_t>(movie.seconds * SynthRate), 0.0f);
     }
-    return spec;
+    return content;
 }
 
 void WriteMovies(SampleGame const& game, std::string const& bundleDir)
