@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace App {
 
@@ -42,6 +43,7 @@ struct AppDelegate::RunInfo {
     bool movieComplete = false;
     bool promptNo = false;
     bool promptYes = false;
+    std::string moviePath;
     FrameInput input;
     std::vector<ZEngine::AccelerationEvent> acceleration;
     std::vector<std::pair<std::string, std::string>> cloudPairs;
@@ -160,6 +162,49 @@ void AppDelegate::SetPlayingMovie(bool playing)
     ResolvePaused();
 }
 
+void AppDelegate::PlayMovie(std::string const& path)
+{
+    std::uint64_t firstPass = 0;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        if (m_PlayingMovie || !m_RunMainLoop) {
+            return; // one movie at a time; none once the game is ending
+        }
+        // Not before the third pass from here: the first two are the game
+        // frames below, however the game thread's passes fall against this
+        // thread's wait.
+        firstPass = m_PassCount + 3;
+    }
+    // Queued before the flag is set, so it is not dropped: no pointer stays
+    // down while the movie plays.
+    TouchEvent cancelAll;
+    cancelAll.type = 4;
+    OnTouchEvent(cancelAll);
+    m_SkipMovie = false;
+    SetPlayingMovie(true);
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        m_MoviePath = path;
+        m_MovieFirstPass = firstPass;
+    }
+    // The game thread runs two frames that see the cancelled touches and the
+    // pause before the movie takes the screen.
+    WaitForGameLoop(2);
+    // Movie frames run while the game is paused: by the frame clock's ticks in
+    // a window, freely in a headless run, which has no clock.
+    if (m_StartInfo.steppedClock) {
+        std::lock_guard lock(m_RunInfoMutex);
+        m_Throttle.NotifyFrameThrottle();
+    }
+}
+
+void AppDelegate::SkipMovie()
+{
+    if (m_PlayingMovie) {
+        m_SkipMovie = true;
+    }
+}
+
 void AppDelegate::ResolvePaused()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -193,11 +238,12 @@ void AppDelegate::Pause()
 void AppDelegate::Update(double frameDuration)
 {
     std::lock_guard lock(m_RunInfoMutex);
-    if (m_Paused) {
+    bool const movieFrame = m_PlayingMovie && m_Active;
+    if (m_Paused && !movieFrame) {
         return; // a stopped clock does not tick
     }
     m_DtPerFrame = static_cast<float>(frameDuration);
-    if (m_HardFramerateLimit) {
+    if (m_HardFramerateLimit || movieFrame) {
         m_Throttle.Tick();
     }
 }
@@ -217,6 +263,9 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
     if (m_PlayingMovie) {
+        if (event.type == 0) {
+            SkipMovie(); // a click skips the movie and reaches no one else
+        }
         return;
     }
     std::lock_guard lock(m_RunInfoMutex);
@@ -225,6 +274,13 @@ void AppDelegate::OnTouchEvent(TouchEvent const& event)
 
 void AppDelegate::OnDeviceEvent(DeviceEvent const& event)
 {
+    // A key or button press skips a movie and is not passed on; releases
+    // still are, so nothing stays held down for the game.
+    bool const press = event.kind == DeviceEvent::Kind::KeyDown || event.kind == DeviceEvent::Kind::ButtonDown;
+    if (press && m_PlayingMovie) {
+        SkipMovie();
+        return;
+    }
     std::lock_guard lock(m_RunInfoMutex);
     m_Input.devices.push_back(event);
 }
@@ -376,6 +432,12 @@ void AppDelegate::MainLoop()
     } catch (...) {
         FailFrame("running", nullptr);
     }
+    {
+        // A movie still playing at quit is stopped and freed while its GL
+        // context and the engine's sound are still there.
+        ViewLock lock(m_View);
+        m_Movie.reset();
+    }
     if (engine) {
         try {
             // Every activation notice the listeners had is matched before
@@ -447,6 +509,10 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.movieComplete = std::exchange(m_MovieComplete, false);
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
+    ++m_PassCount;
+    if (m_PassCount >= m_MovieFirstPass) {
+        taken.moviePath = std::exchange(m_MoviePath, {});
+    }
     taken.input = std::exchange(m_Input, {});
     taken.input.promptNo = taken.promptNo;
     taken.input.promptYes = taken.promptYes;
@@ -473,6 +539,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             return;
         }
         bool pausedNow = false;
+        bool movieEnded = false;
         {
             ViewLock lock(m_View);
             m_View.BindFrameBuffer();
@@ -507,7 +574,15 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             }
             DeliverInput(engine, taken);
             DeliverAnswers(engine, taken);
-            if (effective) {
+            if (ShowMovie(taken.moviePath, now, movieEnded)) {
+                // A movie frame counts as a drawn frame: screenshots and the
+                // frame limit see it, and the stepped clock moves on.
+                if (m_Hooks.afterRender) {
+                    m_Hooks.afterRender(m_SteppedFrames);
+                }
+                ++m_SteppedFrames;
+                m_View.Present();
+            } else if (effective) {
                 float const dt = m_DtPerFrame.load();
                 ZUtil::TimeStep const step =
                     pausedNow ? ZUtil::TimeStep(0, 0.0f, dt)
@@ -523,11 +598,61 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                 m_View.Present();
                 lastFrameTime = now;
             }
+            if (movieEnded) {
+                EndMovie();
+            }
         }
         m_Throttle.WaitForFrameThrottle();
         firstFrame = false;
         wasPaused = pausedNow;
     }
+}
+
+bool AppDelegate::ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded)
+{
+    try {
+        if (!newPath.empty()) {
+            m_Movie = m_MovieFactory ? m_MovieFactory(newPath) : nullptr;
+            if (!m_Movie) {
+                throw std::runtime_error("no movie player for " + newPath);
+            }
+            m_MovieStart = now;
+        }
+        if (!m_Movie) {
+            return false;
+        }
+        if (m_SkipMovie.exchange(false)) {
+            m_Movie.reset();
+            movieEnded = true;
+            return false;
+        }
+        int width = 0;
+        int height = 0;
+        m_View.GetSize(&width, &height);
+        if (!m_Movie->Show(static_cast<double>(now - m_MovieStart) * 1e-6, width, height)) {
+            m_Movie.reset();
+            movieEnded = true;
+        }
+        return true;
+    } catch (std::exception const& error) {
+        // The game goes on as though the movie had played.
+        ZUtil::Log(std::string("Movie not played: ") + error.what());
+        m_Movie.reset();
+        movieEnded = true;
+        return false;
+    }
+}
+
+void AppDelegate::EndMovie()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MovieComplete = true;
+    m_PlayingMovie = false;
+    // The movie's free run ends with it unless the game resumes.
+    if (m_Paused) {
+        m_Throttle.CancelFrameThrottle();
+    }
+    ResolvePaused();
 }
 
 void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FrameThrottle.h"
+#include "platform/Movie.h"
 #include "platform/ShellEngine.h"
 
 #include <atomic>
@@ -91,6 +92,10 @@ public:
     AppDelegate(AppDelegate const&) = delete;
     AppDelegate& operator=(AppDelegate const&) = delete;
 
+    // How movies are opened (before Launch). Without one every movie is
+    // reported unplayable and completes at once.
+    void SetMovieFactory(MovieFactory factory) { m_MovieFactory = std::move(factory); }
+
     // Starts the game thread and opens its start gate. The engine is made on
     // the game thread after this returns; the shell starts inactive and paused.
     void Launch();
@@ -111,6 +116,14 @@ public:
     void WindowDidBecomeKey(bool isMainWindow);
     void SetGLViewTop(bool onTop);
     void SetPlayingMovie(bool playing);
+
+    // Main thread: plays the movie full screen. The game pauses and hears
+    // nothing of touches until it has ended; then the frame loop reports its
+    // completion once. Ignored while a movie plays or after termination.
+    void PlayMovie(std::string const& path);
+    // Ends the movie playing at its next frame (a click or a key).
+    void SkipMovie();
+    bool IsPlayingMovie() const { return m_PlayingMovie; }
 
     // A frame clock tick lasting frameDuration seconds; ignored while the
     // clock is stopped.
@@ -175,6 +188,12 @@ private:
     void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
     std::int64_t NowMicroseconds() const;
     void FailFrame(char const* where, std::exception const* error);
+    // Game thread, view locked: opens a movie asked for and shows the playing
+    // one's next frame. True when a movie frame was drawn; movieEnded is set
+    // when the movie has played out, was skipped or could not be played.
+    bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
+    // Game thread: the movie's completion for the frame loop.
+    void EndMovie();
     void FinishGameThread();
 
     GLView& m_View;
@@ -207,11 +226,19 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudSend;
     std::string m_LaunchURL;
+    std::string m_MoviePath; // accepted, not yet opened by the game thread
+    std::uint64_t m_PassCount = 0;      // passes that took the block
+    std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
+
+    MovieFactory m_MovieFactory;
+    std::atomic<bool> m_SkipMovie{false};
 
     // Main thread only.
     CloudStore* m_CloudStore = nullptr;
 
     // Game thread only.
+    std::unique_ptr<Movie> m_Movie;
+    std::int64_t m_MovieStart = 0;
     std::uint64_t m_SteppedFrames = 0;
     std::chrono::steady_clock::time_point const m_ClockStart = std::chrono::steady_clock::now();
 

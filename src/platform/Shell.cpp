@@ -14,6 +14,7 @@
 #include "platform/InputScript.h"
 #include "platform/MainThreadDisplayProvider.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/MoviePlayer.h"
 #include "platform/PlatformBridges.h"
 #include "platform/PngWriter.h"
 #include "platform/SDLDisplayProvider.h"
@@ -139,8 +140,11 @@ private:
             m_Shell->EndRun();
             return;
         }
-        if (m_Script != nullptr) {
+        // Paused passes (before and after a movie) repeat a frame number: its
+        // scripted input is queued once.
+        if (m_Script != nullptr && frame != m_LastQueued) {
             m_Script->QueueFrame(frame, *m_Shell);
+            m_LastQueued = frame;
         }
     }
 
@@ -162,6 +166,7 @@ private:
     GLView& m_View;
     AppDelegate* m_Shell = nullptr;
     MainThreadQueue* m_MainThread = nullptr;
+    std::uint64_t m_LastQueued = ~std::uint64_t{0};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
     mutable std::mutex m_RecordMutex;
@@ -251,6 +256,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<ScriptedAlertPresenter>(script),
                                                  {}, options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
     QuitSignals signals;
     App::ClearQuitRequest();
@@ -352,6 +358,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
                                                  IdleTimer::SDLScreenSaver(), options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
 
     shell.WindowDidBecomeKey(true);

@@ -74,7 +74,12 @@ void ShowError(std::string const& message)
     }
 }
 
-void PlayMovie(std::string const& path) { ZUtil::Log("Movie requested: " + path); }
+void PlayMovie(std::string const& path)
+{
+    // Without a running shell (the game's own tests) there is no screen to
+    // play on and no frame loop to report to: the request goes nowhere.
+    PostToServices([path](ShellServiceSet& services) { services.GetShell().PlayMovie(path); });
+}
 
 void PromptYesNo(std::string const& title, std::string const& message)
 {

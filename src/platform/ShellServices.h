@@ -27,8 +27,9 @@ namespace App {
 // Dismissing it reaches the game as a "No" answer.
 void ShowError(std::string const& message);
 
-// Asks for the movie at path to play full screen; the shell answers through
-// OnMovieComplete. This build has no movie player, so the request is logged.
+// Asks for the movie at path to play full screen; returns at once. The shell
+// answers through OnMovieComplete once it has played, was skipped or could
+// not be played. Without a running shell nothing happens.
 void PlayMovie(std::string const& path);
 
 // Asks for a yes/no alert; returns at once. The answer reaches the game

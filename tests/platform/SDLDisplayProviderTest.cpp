@@ -14,8 +14,12 @@ class SDLDisplayProviderTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Set only for SDL's start-up: programs these tests spawn later must
+        // find the real display driver.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        int const started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        unsetenv("SDL_VIDEODRIVER");
+        ASSERT_EQ(started, 0) << SDL_GetError();
         window = SDL_CreateWindow("rux", 0, 0, 960, 640, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
     }

@@ -1,5 +1,5 @@
 // The sample game played from its start as a player would, by the real rux
-// program headless with a script: the title, the world select (a drag, then
+// program headless with a script: the intro movie (skipped), the title, the world select (a drag, then
 // keys), a world's level select, the level's start card, the level with its
 // HUD, the pause menu and its quit button. The frames are kept in
 // build/sample-flow/ for a person to look at.
@@ -18,7 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Frame numbers are those of the screenshots (every 30th frame).
-constexpr char const* Script = R"(# title: accept on the focused play button
+constexpr char const* Script = R"(# the intro movie the game opens with: a key skips it
+5 key spc down
+6 key spc up
+# title: accept on the focused play button
 70 key x down
 72 key x up
 # world select: drag the strip to the left, past half a world, for half a second

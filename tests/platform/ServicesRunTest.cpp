@@ -3,12 +3,12 @@
 #include "DatabaseRows.h"
 #include "ProcessHelpers.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
 #include "persistence/PersistentData.h"
 #include "platform/Shell.h"
 #include "platform/ShellServices.h"
 #include "support/GameEntryStubs.h"
+#include "support/ProbeTask.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -22,13 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Asks a yes/no question in its thirtieth update, as a link button would.
-class PromptingTask final : public ZEngine::Task {
+class PromptingTask final : public TestSupport::ProbeTaskBase {
 public:
-    bool IsOpaque() override { return false; }
-    void OnStart() override {}
-    void OnStop() override {}
-    void OnPause() override {}
-    void OnResume(ZUtil::TimeStep const&) override {}
     bool OnUpdate(ZUtil::TimeStep const&) override
     {
         if (++m_Updates == 30) {

@@ -1,6 +1,7 @@
 #include "builder/Bundle.h"
 
 #include "builder/Art.h"
+#include "builder/SampleMovies.h"
 #include "builder/Synth.h"
 
 #include "assetwriter/AnimationSetWriter.h"
@@ -69,6 +70,7 @@ void BuildBundle(BundleOptions const& options)
     WriteFonts(options.fontDir, root);
     WriteSamples(game, root);
     WriteMusic(game, root);
+    WriteMovies(game, root);
     WriteLevels(game, root);
     WriteProject(game, root);
     fs::path const media = fs::path(options.bundleDir) / "Media";

@@ -201,6 +201,68 @@ bool SafeFileName(std::string const& name)
            name != "." && name != "..";
 }
 
+std::array<std::uint8_t, 3> ReadRgb(JsonObject const& object, std::string const& key,
+                                    std::array<std::uint8_t, 3> const& fallback)
+{
+    if (!object.Has(key)) {
+        return fallback;
+    }
+    Json const& rgb = object.Get(key);
+    std::array<std::uint8_t, 3> colour{};
+    if (!rgb.is_array() || rgb.size() != 3) {
+        object.Fail(key, "a colour is [red, green, blue], each 0 to 255");
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!rgb[i].is_number_integer() || rgb[i].get<int>() < 0 || rgb[i].get<int>() > 255) {
+            object.Fail(key, "a colour is [red, green, blue], each 0 to 255");
+        }
+        colour[i] = static_cast<std::uint8_t>(rgb[i].get<int>());
+    }
+    return colour;
+}
+
+MovieSource ReadMovie(JsonObject const& object, std::string const& name)
+{
+    object.AllowOnly({"seconds", "size", "fps", "skyBottom", "skyTop", "bounces", "voices"});
+    MovieSource movie;
+    movie.name = name;
+    movie.file = name + ".mp4";
+    if (!SafeFileName(movie.file)) {
+        object.Fail("a movie name must be a plain file name");
+    }
+    movie.seconds = object.GetNumber("seconds", movie.seconds);
+    if (!(movie.seconds >= 0.25 && movie.seconds <= 10.0)) {
+        object.Fail("seconds", "a movie lasts from 0.25 to 10 seconds");
+    }
+    movie.fps = static_cast<int>(object.GetNumber("fps", movie.fps));
+    if (movie.fps < 5 || movie.fps > 60) {
+        object.Fail("fps", "\"fps\" must lie between 5 and 60");
+    }
+    if (object.Has("size")) {
+        Json const& size = object.Get("size");
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() || !size[1].is_number_integer()) {
+            object.Fail("size", "\"size\" is [width, height] in pixels");
+        }
+        movie.width = size[0].get<int>();
+        movie.height = size[1].get<int>();
+        if (movie.width < 16 || movie.height < 16 || movie.width > 640 || movie.height > 480 || movie.width % 2 != 0 ||
+            movie.height % 2 != 0) {
+            object.Fail("size", "a movie is 16 x 16 to 640 x 480 pixels, each side even");
+        }
+    }
+    movie.skyBottom = ReadRgb(object, "skyBottom", movie.skyBottom);
+    movie.skyTop = ReadRgb(object, "skyTop", movie.skyTop);
+    movie.bounces = static_cast<int>(object.GetNumber("bounces", movie.bounces));
+    if (movie.bounces < 0 || movie.bounces > 20) {
+        object.Fail("bounces", "\"bounces\" must lie between 0 and 20");
+    }
+    Json const& voices = object.GetArray("voices");
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        movie.voices.push_back(ReadVoice(JsonObject(object.Source(), object.Pointer("voices") / i)));
+    }
+    return movie;
+}
+
 struct LevelEntry {
     std::string name;
     std::uint64_t id;
@@ -462,7 +524,7 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
 {
     JsonSource const source = JsonSource::Load(mediaDir + "/project.json");
     JsonObject const root(source, Json::json_pointer());
-    root.AllowOnly({"properties", "templates", "levels", "worlds", "samples", "music"});
+    root.AllowOnly({"properties", "templates", "levels", "worlds", "samples", "music", "movies"});
 
     // First every name an "@name" value may use.
     IdTable ids;
@@ -599,6 +661,12 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
                 }
             }
             game.music.push_back(std::move(m));
+        }
+    }
+    if (root.Has("movies")) {
+        JsonObject const movies = root.GetObject("movies");
+        for (auto const& [name, value] : movies.Value().items()) {
+            game.movies.push_back(ReadMovie(JsonObject(source, movies.Pointer(name)), name));
         }
     }
     return game;

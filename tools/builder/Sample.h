@@ -46,6 +46,21 @@ struct MusicSource {
     std::string sourceFile;
 };
 
+// A short movie the builder draws and encodes: a sky, the ground and the hero
+// bouncing across, with a synthesized soundtrack.
+struct MovieSource {
+    std::string name; // the game plays it as NAME
+    std::string file; // NAME.mp4 under Media/Video/
+    int width = 192;  // pixels, even
+    int height = 128; // pixels, even
+    int fps = 24;
+    double seconds = 2.0;
+    std::array<std::uint8_t, 3> skyBottom{160, 210, 255};
+    std::array<std::uint8_t, 3> skyTop{40, 90, 200};
+    int bounces = 3; // hops of the hero on its way across
+    std::vector<Voice> voices;
+};
+
 struct TileQuad {
     int x, y, size; // pixels, lower left corner
     int tile;       // index into the atlas
@@ -96,6 +111,7 @@ struct SampleGame {
     std::vector<LevelSource> levels;
     std::vector<SampleSource> samples;
     std::vector<MusicSource> music;
+    std::vector<MovieSource> movies;
     std::map<std::string, TemplateSource> templates;
 
     // Every class id that needs an animation set, with the art it shows.

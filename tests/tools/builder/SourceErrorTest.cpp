@@ -35,7 +35,8 @@ struct MiniMedia {
   "samples": {"jump": {"file": "jump.wav", "voices": [{"wave": "square", "from": 300}]}},
   "music": {"tune": {"id": 1, "tracks": [
     {"wave": "square", "notes": "C4 . E4 -"}
-  ]}}
+  ]}},
+  "movies": {"clip": {"seconds": 0.5, "size": [32, 16], "fps": 10, "skyTop": [0, 0, 90]}}
 }
 )";
     std::string levelJson = R"({
@@ -139,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"unknown grid symbol", &MiniMedia::grid, "####", "##q#", "levels/one.txt", 2,
                    "symbol 'q' in column 3"},
         BrokenCase{"legend names no template", &MiniMedia::levelJson, R"("P": "hero")", R"("P": "hero", "Q": "ghost")",
-                   "levels/one.json", 2, "names no template: \"ghost\""}),
+                   "levels/one.json", 2, "names no template: \"ghost\""},
+        BrokenCase{"odd movie size", &MiniMedia::project, "[32, 16]", "[33, 16]", "project.json", 13, "each side even"},
+        BrokenCase{"endless movie", &MiniMedia::project, R"("seconds": 0.5)", R"("seconds": 600)", "project.json", 13,
+                   "from 0.25 to 10 seconds"},
+        BrokenCase{"movie colour out of range", &MiniMedia::project, "[0, 0, 90]", "[0, 0, 300]", "project.json", 13,
+                   "each 0 to 255"},
+        BrokenCase{"unsafe movie name", &MiniMedia::project, R"("clip": {)", R"("../clip": {)", "project.json", 13,
+                   "plain file name"}),
     [](auto const& info) {
         std::string name = info.param.what;
         for (char& c : name) {
@@ -201,7 +209,7 @@ TEST(BuilderProgramTest, GoodSourcesMakeAWholeBundle)
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (char const* file : {"Media/project.pgame", "Media/Levels/one.plevel", "Media/Anims/100.panims",
                              "Media/Anims/101.panims", "Media/Samples/jump.wav", "Media/Music/tune.ogg",
-                             "Media/Font/VeraBd.ttf"}) {
+                             "Media/Video/clip.mp4", "Media/Font/VeraBd.ttf"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.Path() / "out" / file)) << file;
     }
 }
