@@ -7,11 +7,9 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
@@ -22,28 +20,6 @@ using App::OnConflict;
 // Level statistics of the sample's first level: the keys the game pushes.
 std::string const Coins = "tobo-stats/1101/coin-count"; // the larger count wins
 std::string const Jumps = "tobo-stats/1101/jump-count"; // the smaller count wins
-
-// A row of a running game's dictionary, read without disturbing its
-// standing transaction; nothing while the file is busy.
-std::optional<std::string> CommittedValue(std::string const& documents, std::string const& key)
-{
-    sqlite3* db = nullptr;
-    std::optional<std::string> value;
-    if (sqlite3_open_v2((documents + "/persistent-data.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM persistent_dictionary WHERE key = ?1;", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
-                value = reinterpret_cast<char const*>(sqlite3_column_text(statement, 0));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
 
 void Seed(std::string const& documents, int coins, int jumps, bool pending)
 {
@@ -75,10 +51,14 @@ TEST(CloudProcessTest, TwoGamesSharingACloudFolderExchangeProgressAndMergeItByPo
     ASSERT_TRUE(firstGame.Started() && secondGame.Started());
 
     // The first game sends its figures at start; the second takes the coins and
-    // sends back its better jump count, which the first then takes.
+    // sends back its better jump count, which the first then takes (by its
+    // polling, or at the latest when it quits). The folder is watched, not
+    // the databases: a reader in a running game's database can make that
+    // game's commit fail as busy.
+    App::CloudStore watched(cloud);
     bool const exchanged = ShellTest::WaitFor(
-        [&] { return CommittedValue(second, Coins) == "9" && CommittedValue(first, Jumps) == "20"; },
-        std::chrono::seconds(120));
+        [&] { return watched.StringForKey(Coins) == "9" && watched.StringForKey(Jumps) == "20"; },
+        std::chrono::seconds(60));
     firstGame.Signal(SIGTERM);
     secondGame.Signal(SIGTERM);
     EXPECT_EQ(firstGame.Wait(std::chrono::seconds(120)), 0);
