@@ -3,8 +3,7 @@
 namespace Fuzz {
 
 // The level target covers the backdrop and geometry blocks inside a level.
-// A reader that lands (texture groups, input scripts,
-// sample-game sources) adds its target here and a folder under
+// Every reader of outside data has its target here and may have a folder under
 // fuzz/corpus; the corpus test and tools/fuzz.sh pick it up by name.
 std::vector<Target> const& Targets()
 {
@@ -18,8 +17,11 @@ std::vector<Target> const& Targets()
         {"texture", &RunTexture, &TextureSeeds},
         {"font", &RunFont, &FontSeeds},
         {"sound", &RunSound, &SoundSeeds},
+        {"texture_group", &RunTextureGroup, &TextureGroupSeeds},
         {"persistent_data", &RunPersistentData, &PersistentDataSeeds},
         {"achievements", &RunAchievements, &AchievementsSeeds},
+        {"input_script", &RunInputScript, &InputScriptSeeds},
+        {"sample_sources", &RunSampleSources, &SampleSourcesSeeds},
         {"cloud_file", &RunCloudFile, &CloudFileSeeds},
     };
     return targets;

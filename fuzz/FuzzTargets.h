@@ -48,11 +48,18 @@ bool RunFont(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> FontSeeds();
 bool RunSound(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> SoundSeeds();
+bool RunTextureGroup(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> TextureGroupSeeds();
 // The documents folder's databases.
 bool RunPersistentData(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> PersistentDataSeeds();
 bool RunAchievements(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> AchievementsSeeds();
+// Text written by hand: input scripts and the sample game's sources.
+bool RunInputScript(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> InputScriptSeeds();
+bool RunSampleSources(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> SampleSourcesSeeds();
 // The cloud folder's files.
 bool RunCloudFile(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> CloudFileSeeds();

@@ -1,10 +1,11 @@
 // Targets for the asset files a bundle holds: animation sets, textures,
-// fonts and sounds.
+// texture groups, fonts and sounds.
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzTargets.h"
 
 #include "assetwriter/AnimationSetWriter.h"
+#include "assetwriter/ProjectWriter.h"
 #include "assetwriter/SoundWriter.h"
 #include "assetwriter/StreamWriter.h"
 #include "assetwriter/TextureWriter.h"
@@ -14,6 +15,9 @@
 #include "engine/util/BinaryReader.h"
 #include "engine/util/Exceptions.h"
 #include "game/level/AnimationSet.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
+
 
 namespace Fuzz {
 
@@ -49,6 +53,9 @@ std::vector<AssetWriter::TextureRecord> SampleTextures()
 // The animation-set reader opens its file by path under the bundle.
 std::string const AnimationSetPath = "Media/Anims/fuzz.panims";
 std::string const FontPath = "Media/Fuzz/fuzz.ttf";
+// Texture groups are read by the project, from its folder of groups.
+std::string const TextureGroupFile = "fuzz.ptex";
+std::string const GroupProjectPath = "Media/fuzz-groups.pproject";
 
 // True when read() succeeds, false when it throws what the texture reader
 // promises (an animation set passes its textures' errors on).
@@ -108,6 +115,43 @@ std::vector<Bytes> TextureSeeds()
         seeds.push_back(BytesOf(stream));
     }
     return seeds;
+}
+
+// One project reads every group: made once, it stays with the environment.
+App::Project& GroupProject(Environment& environment)
+{
+    static std::weak_ptr<App::Project> current;
+    if (std::shared_ptr<App::Project> project = current.lock()) {
+        return *project;
+    }
+    AssetWriter::StreamWriter stream;
+    AssetWriter::WriteProject(stream, AssetWriter::ProjectFile{});
+    environment.WriteBundleFile(GroupProjectPath, AssetWriter::GzipCompress(BytesOf(stream)));
+    auto project = std::make_shared<App::Project>(nullptr, GroupProjectPath);
+    environment.Keep(project);
+    current = project;
+    return *project;
+}
+
+bool RunTextureGroup(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    App::Project& project = GroupProject(environment);
+    environment.WriteBundleFile(std::string(App::ProjectFormat::TextureGroupsFolder).substr(1) + TextureGroupFile,
+                                AssetWriter::GzipCompress(ToBytes(data, size)));
+    // A new key each time: the project reads a group once per key.
+    static std::uint64_t run = 0;
+    std::string const key = "fuzz-" + std::to_string(++run);
+    return ReadsOrRefusesAsATexture([&] { project.GetTextureGroup(key, TextureGroupFile); });
+}
+
+std::vector<Bytes> TextureGroupSeeds()
+{
+    AssetWriter::StreamWriter stream;
+    AssetWriter::WriteTextureGroup(stream, SampleTextures());
+    AssetWriter::StreamWriter empty;
+    AssetWriter::WriteTextureGroup(empty, {});
+    return {BytesOf(stream), BytesOf(empty)};
 }
 
 bool RunFont(std::uint8_t const* data, std::size_t size)

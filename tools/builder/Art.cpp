@@ -300,6 +300,15 @@ void DrawButton(Canvas& c, float x, float y, int i)
     }
 }
 
+// An on/off menu button: a lamp on its plate shows the setting (dark when
+// off, green when on); frames 0-1 are off up/down, 2-3 on up/down.
+void DrawToggleButton(Canvas& c, float x, float y, int i)
+{
+    DrawButton(c, x, y, i % 2);
+    c.FillCircle(x + 52, y + 16, 7, Black);
+    c.FillCircle(x + 52, y + 16, 5, i >= 2 ? Rgba{90, 230, 90, 255} : Rgba{60, 60, 60, 255});
+}
+
 // An arrow button for steering and menus, pointing right; the level flips it.
 void DrawArrow(Canvas& c, float x, float y, int i)
 {
@@ -566,6 +575,10 @@ std::map<std::string, ArtDef> const& Catalogue()
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}},
                      {"upOff", 1, {3}}, {"downOff", 1, {1}}, {"upOn", 1, {4}}, {"downOn", 1, {1}}},
                     DrawButton}},
+        {"toggle-button", {64, 32, 4,
+                           {{"upOff", 1, {0}}, {"downOff", 1, {1}}, {"upOn", 1, {2}}, {"downOn", 1, {3}},
+                            {"disabled", 1, {0}}},
+                           DrawToggleButton}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},

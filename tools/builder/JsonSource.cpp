@@ -277,6 +277,9 @@ double JsonObject::GetNumber(std::string const& key) const
     if (!value.is_number() || !std::isfinite(value.get<double>())) {
         Fail(key, "\"" + key + "\" must be a number, found " + KindOf(value));
     }
+    if (std::fabs(value.get<double>()) > MaxSourceNumber) {
+        Fail(key, "\"" + key + "\" must lie between -1000000 and 1000000");
+    }
     return value.get<double>();
 }
 

@@ -10,6 +10,11 @@ namespace Builder {
 
 using Json = nlohmann::json;
 
+// Every number of the sources (pixels, cells, degrees, draw orders, hertz,
+// seconds) lies within this of 0: far beyond any level, and small enough that
+// the builder's whole-number fields and cell arithmetic take it.
+constexpr double MaxSourceNumber = 1000000.0;
+
 // A JSON source file, parsed, that remembers on which line each value
 // starts, so that a fault found later names the line the author must fix.
 class JsonSource {

@@ -10,6 +10,8 @@
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace Builder {
@@ -72,6 +74,11 @@ std::array<double, 2> ReadPair(JsonObject const& owner, std::string const& key)
     Json const& value = owner.Get(key);
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
         owner.Fail(key, "\"" + key + "\" must be a pair of numbers [x, y]");
+    }
+    for (Json const& number : value) {
+        if (!(std::fabs(number.get<double>()) <= MaxSourceNumber)) {
+            owner.Fail(key, "\"" + key + "\" must be a pair of numbers between -1000000 and 1000000");
+        }
     }
     return {value[0].get<double>(), value[1].get<double>()};
 }
@@ -462,7 +469,8 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
 // coins: every cell of a coin group counts one.
 void CountCoins(LevelSource& level)
 {
-    int coins = 0;
+    // Wide: a coin group that is no matrix has no cap on its cells.
+    std::int64_t coins = 0;
     for (auto const& object : level.objects) {
         for (auto const& b : object.record.behaviours) {
             if (b.className != "CoinGroupBehaviour") {
@@ -474,7 +482,7 @@ void CountCoins(LevelSource& level)
             };
             double const w = object.record.bounds[2] - object.record.bounds[0];
             double const h = object.record.bounds[3] - object.record.bounds[1];
-            coins += static_cast<int>(std::max(1.0, std::round(w / cellSize("actletWidth"))) *
+            coins += static_cast<std::int64_t>(std::max(1.0, std::round(w / cellSize("actletWidth"))) *
                                       std::max(1.0, std::round(h / cellSize("actletHeight"))));
         }
     }
@@ -576,6 +584,8 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
         world.AllowOnly({"number", "levels"});
         int const number = static_cast<int>(world.GetNumber("number"));
         Json const& names = world.GetArray("levels", true);
+        // Every name is checked before any level is chained to the next one.
+        std::vector<LevelEntry*> listed;
         for (std::size_t i = 0; i < names.size(); ++i) {
             auto const entry = std::find_if(entries.begin(), entries.end(), [&](LevelEntry const& e) {
                 return names[i].is_string() && e.name == names[i].get<std::string>();
@@ -583,10 +593,13 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
             if (entry == entries.end()) {
                 source.Fail(world.Pointer("levels") / i, "a world lists levels by the names under \"levels\"");
             }
-            entry->properties.try_emplace("toboWorld", std::to_string(number));
-            entry->properties.try_emplace("toboLevel", std::to_string(i + 1));
-            if (i + 1 < names.size()) {
-                entry->properties.try_emplace("nextLevel", std::to_string(ids.at(names[i + 1].get<std::string>())));
+            listed.push_back(&*entry);
+        }
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            listed[i]->properties.try_emplace("toboWorld", std::to_string(number));
+            listed[i]->properties.try_emplace("toboLevel", std::to_string(i + 1));
+            if (i + 1 < listed.size()) {
+                listed[i]->properties.try_emplace("nextLevel", std::to_string(listed[i + 1]->id));
             }
         }
     }

@@ -11,8 +11,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/util/Exceptions.h"
+#include "engine/util/Log.h"
 
 #include <atomic>
+#include <ios>
 
 namespace App {
 
@@ -31,6 +33,27 @@ std::uint32_t NewLevelSeed()
     }
     std::random_device device;
     return device();
+}
+
+// Objects made while the level runs (dust, bullets, effects) come from
+// templates the game did not write. One that its data or its files cannot
+// make (a missing or damaged animation set, say) is left out with a line, as
+// a missing template is, rather than stopping the frame that asked for it.
+template <typename Make>
+std::shared_ptr<IObject> MadeOrLeftOut(std::uint64_t templateId, Make make)
+{
+    std::string problem;
+    try {
+        return make();
+    } catch (ZUtil::DataException const& e) {
+        problem = e.what();
+    } catch (ZUtil::NotSupportedException const& e) {
+        problem = e.what();
+    } catch (std::ios_base::failure const& e) {
+        problem = e.what();
+    }
+    ZUtil::Log("Object template " + std::to_string(templateId) + " cannot be made: " + problem + "; left out.");
+    return nullptr;
 }
 } // namespace
 
@@ -98,13 +121,13 @@ std::shared_ptr<IObject> LevelTask::CreateObject(std::uint64_t templateId, std::
     if (!record) {
         return nullptr;
     }
-    return SpawnObject(record, layer);
+    return MadeOrLeftOut(templateId, [&] { return SpawnObject(record, layer); });
 }
 
 std::shared_ptr<IObject> LevelTask::CloneObject(std::shared_ptr<IObject> const& source,
                                                 std::shared_ptr<LevelLayer> const& layer)
 {
-    return SpawnObject(source->GetObjectDataPtr(), layer);
+    return MadeOrLeftOut(source->GetDataId(), [&] { return SpawnObject(source->GetObjectDataPtr(), layer); });
 }
 
 std::shared_ptr<IObject> LevelTask::SpawnObject(std::shared_ptr<ObjectData const> const& record,

@@ -113,7 +113,10 @@ public:
     // Objects made at run time get a fresh id, are initialised at once and
     // wait in the pending list until the next update starts them. An unknown
     // template or a record of a type that makes no object gives an empty
-    // pointer; the id is used up all the same.
+    // pointer; the id is used up all the same. CreateObject and CloneObject
+    // also give an empty pointer, after a log line, when the template's data
+    // or files cannot make the object (a missing animation set, say);
+    // SpawnObject passes such an error on.
     std::shared_ptr<IObject> CreateObject(std::uint64_t templateId, std::shared_ptr<LevelLayer> const& layer);
     std::shared_ptr<IObject> CloneObject(std::shared_ptr<IObject> const& source,
                                          std::shared_ptr<LevelLayer> const& layer);

@@ -8,6 +8,7 @@
 #include "game/objects/Camera.h"
 #include "game/objects/ObjectData.h"
 
+#include "assetwriter/AnimationSetWriter.h"
 #include "assetwriter/ObjectRecordWriter.h"
 #include "assetwriter/TextureWriter.h"
 #include "engine/core/BufferedKeyboardInput.h"
@@ -23,6 +24,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -37,6 +39,8 @@ using TestSupport::Pixel;
 constexpr float Frame = 1.0f / 60.0f;
 constexpr std::uint64_t CameraTemplate = 500;
 constexpr std::uint64_t NothingTemplate = 501;
+// An actor whose animation set the bundle lacks until a test writes it.
+constexpr std::uint64_t UndrawnTemplate = 502;
 
 Pixel const Red(255, 0, 0, 255);
 Pixel const Blue(0, 0, 255, 255);
@@ -106,8 +110,8 @@ protected:
         ZEngine::Engine::SetInstance(nullptr);
     }
 
-    // Properties, no levels, samples or music, and two templates: a camera
-    // and a record that makes no object.
+    // Properties, no levels, samples or music, and three templates: a
+    // camera, a record that makes no object and an actor without art.
     void WriteProject()
     {
         AssetWriter::StreamWriter out;
@@ -116,7 +120,7 @@ protected:
         out.WriteInt32(0);
         out.WriteStringMap({});
         out.WriteInt32(0);
-        out.WriteInt32(2);
+        out.WriteInt32(3);
         ObjectRecord camera = CameraRecord(10, 10);
         camera.classId = CameraTemplate;
         ObjectRecord nothing;
@@ -124,6 +128,10 @@ protected:
         nothing.classId = NothingTemplate;
         AssetWriter::ObjectRecordWriter(out).Write(camera);
         AssetWriter::ObjectRecordWriter(out).Write(nothing);
+        ObjectRecord actor = CameraRecord(20, 20);
+        actor.type = App::ObjectType::Actor;
+        actor.classId = UndrawnTemplate;
+        AssetWriter::ObjectRecordWriter(out).Write(actor);
         out.SaveGzip((m_Bundle.Path() / App::ProjectFormat::ProjectFile).string());
     }
 
@@ -245,6 +253,30 @@ TEST_F(LevelSceneTest, ObjectsAreMadeFromTheProjectsTemplatesOnceEachForFindOrCr
     EXPECT_EQ(made->GetObjectDataPtr(), m_Project->FindObjectTemplate(CameraTemplate));
     EXPECT_EQ(level->FindOrCreateObject(CameraTemplate, layer), made) << "found in the pending list";
     EXPECT_NE(level->GetActiveCamera(), made) << "the file's camera came first";
+}
+
+// A template whose animation set is missing is a data fault of the bundle:
+// made while the level runs, it is left out with a line instead of letting
+// the file error stop the frame, and once the file is there it is made.
+TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetIsMissingIsLeftOutWithALogLineUntilTheFileIsThere)
+{
+    auto level = Load(Scene());
+    auto layer = level->GetLayer(0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(level->CreateObject(UndrawnTemplate, layer), nullptr);
+    EXPECT_EQ(level->FindOrCreateObject(UndrawnTemplate, layer), nullptr);
+    std::string const output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+    EXPECT_NE(output.find("Object template 502 cannot be made: "), std::string::npos) << output;
+    level->OnUpdate(ZUtil::TimeStep(1, Frame, Frame));
+
+    AssetWriter::AnimationSetRecord art;
+    art.textures = {TestSupport::SolidTexture(4, 255, 0, 0)};
+    art.clips = {AssetWriter::AnimationClipRecord{0, "idle", 10, {AssetWriter::FullFrame(0, 1)}, {}}};
+    AssetWriter::SaveAnimationSet(m_Bundle.Path().string(), UndrawnTemplate, art);
+    auto made = level->CreateObject(UndrawnTemplate, layer);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(level->CloneObject(made, layer), nullptr);
 }
 
 TEST_F(LevelSceneTest, AFadedRestoreFadesToBlackRestoresAndFadesBack)
