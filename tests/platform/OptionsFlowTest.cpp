@@ -138,9 +138,9 @@ TEST(OptionsFlowTest, TheOptionsStoreSchemeKeyTurboAndMusicAndTheReboundKeyMoves
     EXPECT_EQ(Shot(rebound, 290), Shot(unbound, 290)) << "the runs are alike up to the captured key";
     EXPECT_NE(Shot(rebound, 310), Shot(unbound, 310)) << "the key's caption names the new key";
     EXPECT_EQ(Shot(unbound, 260), Shot(unbound, 320)) << "a cancelled capture changes nothing on screen";
-    int const turboX = 760;
-    int const musicX = 880;
-    int const lampY = 392;
+    int const turboX = 790;
+    int const musicX = 910;
+    int const lampY = 380;
     EXPECT_TRUE(LampDark(ShellTest::ColourAt(rebound, 340, turboX, lampY))) << "turbo starts off";
     EXPECT_TRUE(LampLit(ShellTest::ColourAt(rebound, 340, musicX, lampY))) << "music starts on";
     EXPECT_TRUE(LampLit(ShellTest::ColourAt(rebound, 360, turboX, lampY))) << "turbo switched on";

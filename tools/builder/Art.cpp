@@ -293,11 +293,6 @@ void DrawButton(Canvas& c, float x, float y, int i)
     c.FillRoundRect(x, y, x + 64, y + 32, 8, Black);
     c.FillRoundRect(x + 2, y + 2, x + 62, y + 30, 7, plate);
     c.FillRoundRect(x + 5, y + 17, x + 59, y + 27, 5, plate.Mix(White, 0.3f));
-    // An on/off button's lamp: dark when off (3), lit when on (4).
-    if (i >= 3) {
-        c.FillCircle(x + 32, y + 12, 7, Black);
-        c.FillCircle(x + 32, y + 12, 5, i == 4 ? HeroGreen.Mix(White, 0.3f) : Grey.Mix(Black, 0.5f));
-    }
 }
 
 // An on/off menu button: a lamp on its plate shows the setting (dark when
@@ -571,9 +566,8 @@ std::map<std::string, ArtDef> const& Catalogue()
                   DrawFlag}},
         {"exit", {32, 28, 2, {{"idle", 1, {0}}, {"bounce", 8, {1, 0, 1, 0}}, {"open", 1, {1}}, {"close", 1, {0}}}, DrawExit}},
         {"link", {16, 16, 1, {{"idle", 1, {0}}}, DrawLink}},
-        {"button", {64, 32, 5,
-                    {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}},
-                     {"upOff", 1, {3}}, {"downOff", 1, {1}}, {"upOn", 1, {4}}, {"downOn", 1, {1}}},
+        {"button", {64, 32, 3,
+                    {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},
         {"toggle-button", {64, 32, 4,
                            {{"upOff", 1, {0}}, {"downOff", 1, {1}}, {"upOn", 1, {2}}, {"downOn", 1, {3}},
