@@ -98,11 +98,9 @@ protected:
     // Whether the screenshot of that frame is the movie's magenta, corner to corner.
     bool ShowsTheMovie(int frame)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
         int width = 0;
         int height = 0;
-        auto const pixels = ShellTest::ReadPng((fs::path(m_Shots) / name).string(), width, height);
+        auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(m_Shots, frame), width, height);
         for (auto const& [x, y] : {std::pair{2, 2}, std::pair{240, 160}, std::pair{477, 317}}) {
             std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
             if (!Near(pixels[at], 255) || !Near(pixels[at + 1], 0) || !Near(pixels[at + 2], 255)) {

@@ -11,18 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The colour at (x, y) of the screenshot of that frame, origin upper left.
-std::array<int, 3> ColourAt(std::string const& dir, int frame, int x, int y)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-    int width = 0;
-    int height = 0;
-    auto const pixels = ShellTest::ReadPng((fs::path(dir) / name).string(), width, height);
-    std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-    return {pixels[at], pixels[at + 1], pixels[at + 2]};
-}
-
 // The game opens with its intro movie, full screen, and moves on to the title
 // once the movie has reached the cutscene's end.
 TEST(MovieSampleRunTest, TheSampleGameOpensWithItsIntroMovieThenShowsTheTitle)
@@ -40,11 +28,11 @@ TEST(MovieSampleRunTest, TheSampleGameOpensWithItsIntroMovieThenShowsTheTitle)
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
 
     // A second in: the intro's sky, darkest at the top, fills the screen.
-    auto const top = ColourAt(shots, 60, 4, 4);
+    auto const top = ShellTest::ColourAt(shots, 60, 4, 4);
     EXPECT_TRUE(MovieTest::Near(top[0], 40) && MovieTest::Near(top[1], 90) && MovieTest::Near(top[2], 200))
         << top[0] << "," << top[1] << "," << top[2];
     // After its two seconds: the title's lighter sky.
-    auto const later = ColourAt(shots, 240, 4, 4);
+    auto const later = ShellTest::ColourAt(shots, 240, 4, 4);
     EXPECT_GT(later[0], 100) << later[0] << "," << later[1] << "," << later[2];
 }
 

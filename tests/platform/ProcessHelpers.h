@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +125,27 @@ inline std::vector<std::uint8_t> ReadPng(std::string const& path, int& width, in
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return pixels;
+}
+
+// The screenshot file the program writes for that frame ("--screenshot DIR@K").
+inline std::string FramePath(fs::path const& dir, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    return (dir / name).string();
+}
+
+// The red, green and blue at (x, y) of that frame's screenshot, origin upper left.
+inline std::array<int, 3> ColourAt(fs::path const& dir, int frame, int x, int y)
+{
+    int width = 0;
+    int height = 0;
+    auto const pixels = ReadPng(FramePath(dir, frame), width, height);
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        throw std::out_of_range("no pixel there in " + FramePath(dir, frame));
+    }
+    std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
+    return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
 inline std::string FileBytes(fs::path const& path)

@@ -48,13 +48,6 @@ constexpr char const* Script = R"(# the intro movie the game opens with: a key s
 722 pointer up 80 64
 )";
 
-std::string Frame(fs::path const& dir, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-    return (dir / name).string();
-}
-
 } // namespace
 
 TEST(SampleFlowTest, TheTitleLeadsThroughTheWorldAndLevelSelectIntoALevelWhosePauseMenuQuitsTheGame)
@@ -78,17 +71,18 @@ TEST(SampleFlowTest, TheTitleLeadsThroughTheWorldAndLevelSelectIntoALevelWhosePa
     // The quit button ended the run soon after it was pressed (frame 722),
     // long before the frame limit; the margin allows for the main thread
     // noticing the request a few frames late on a busy machine.
-    EXPECT_TRUE(fs::exists(Frame(shots, 720)));
-    EXPECT_FALSE(fs::exists(Frame(shots, 900))) << "the game went on after quit";
+    EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 720)));
+    EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 900))) << "the game went on after quit";
 
+    auto const Shot = [&](int frame) { return ShellTest::FileBytes(ShellTest::FramePath(shots, frame)); };
     // Each screen looks different from the one before it: title, world select
     // (on world 1, then dragged on), level select, start card, level, pause.
     int const screens[] = {60, 150, 210, 330, 420, 600, 690};
     for (std::size_t i = 1; i < std::size(screens); ++i) {
-        EXPECT_NE(ShellTest::FileBytes(Frame(shots, screens[i - 1])), ShellTest::FileBytes(Frame(shots, screens[i])))
+        EXPECT_NE(Shot(screens[i - 1]), Shot(screens[i]))
             << "frames " << screens[i - 1] << " and " << screens[i];
     }
-    EXPECT_EQ(ShellTest::FileBytes(Frame(shots, 150)), ShellTest::FileBytes(Frame(shots, 240)))
+    EXPECT_EQ(Shot(150), Shot(240))
         << "after the drag the left key scrolls the view back onto world 1 exactly";
 
     // World 1's level select was reached (it records the world).

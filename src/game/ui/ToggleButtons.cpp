@@ -86,7 +86,11 @@ void ToggleableButtonBehaviour::ShowOff()
 
 void ToggleableButtonBehaviour::InstallLooks(bool on)
 {
-    SetUpAnimation(on ? m_UpOn : m_UpOff);
+    // An actor without the state's looks keeps the plain button's rather
+    // than drawing nothing.
+    if (std::shared_ptr<AnimationInstance> const& up = on ? m_UpOn : m_UpOff) {
+        SetUpAnimation(up);
+    }
     if (std::shared_ptr<AnimationInstance> const& down = on ? m_DownOn : m_DownOff) {
         SetDownAnimation(down);
     }

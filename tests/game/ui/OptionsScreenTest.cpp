@@ -113,6 +113,30 @@ TEST_F(OptionsScreenTest, ARestoredToggleShowsItsRestoredState)
     EXPECT_EQ(LookOf(Sound), "upOff");
 }
 
+TEST_F(OptionsScreenTest, AToggleWhoseArtHasNoOnOrOffLooksKeepsThePlainButtonsLooks)
+{
+    // Art with only a plain button's looks, as a game's shared button art may have.
+    constexpr std::uint64_t PlainClass = 40;
+    AssetWriter::AnimationSetRecord plain;
+    plain.clips = {{1, "up", 10, {}, {}}, {2, "down", 10, {}, {}}, {3, "disabled", 10, {}, {}}};
+    AssetWriter::SaveAnimationSet(BundlePath(), PlainClass, plain);
+    LevelRecord level = Screen(21);
+    Place(level, Object(Comments, App::ObjectType::Actor, PlainClass, b2Vec2(100, 200), b2Vec2(64, 32),
+                        {BehaviourRecord{1, "DeveloperCommentsToggleBehaviour", {}}}));
+    AddLevel(level);
+    Open();
+    Go(21);
+    auto const actor = Find<App::Actor>(Comments);
+    auto const up = actor->GetAnimationInstance("up", "up");
+    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "shown off at start";
+
+    Tap(100, 200);
+    EXPECT_TRUE(BehaviourOf<App::DeveloperCommentsToggleBehaviour>(Comments)->IsOn());
+    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "switched on, still drawn";
+    Tap(100, 200);
+    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "switched off, still drawn";
+}
+
 TEST_F(OptionsScreenTest, TheChoosersStepThroughThePlatformsListsAndApplyIsStored)
 {
     m_Engine.GetSoundManager()->SetVolume(1.0f);
