@@ -304,6 +304,16 @@ void DrawToggleButton(Canvas& c, float x, float y, int i)
     c.FillCircle(x + 52, y + 16, 5, i >= 2 ? Rgba{90, 230, 90, 255} : Rgba{60, 60, 60, 255});
 }
 
+// One corner of the keyboard focus frame, pointing into the upper left
+// corner; the input helper turns the other three.
+void DrawFocusCorner(Canvas& c, float x, float y, int)
+{
+    c.FillRect(x, y + 10, x + 16, y + 16, Black);
+    c.FillRect(x, y, x + 6, y + 16, Black);
+    c.FillRect(x + 1, y + 11, x + 15, y + 15, Gold);
+    c.FillRect(x + 1, y + 1, x + 5, y + 15, Gold);
+}
+
 // An arrow button for steering and menus, pointing right; the level flips it.
 void DrawArrow(Canvas& c, float x, float y, int i)
 {
@@ -573,6 +583,7 @@ std::map<std::string, ArtDef> const& Catalogue()
                            {{"upOff", 1, {0}}, {"downOff", 1, {1}}, {"upOn", 1, {2}}, {"downOn", 1, {3}},
                             {"disabled", 1, {0}}},
                            DrawToggleButton}},
+        {"focus-corner", {16, 16, 1, {{"idle", 1, {0}}}, DrawFocusCorner}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
