@@ -1,6 +1,7 @@
 #include "platform/CloudStore.h"
 
 #include "engine/util/Log.h"
+#include "platform/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,43 +17,7 @@ namespace App {
 
 namespace {
 
-// Closes a descriptor when the scope ends unless it was closed already.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_Fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_Fd >= 0) {
-            ::close(m_Fd);
-        }
-    }
-    FileDescriptor(FileDescriptor const&) = delete;
-    FileDescriptor& operator=(FileDescriptor const&) = delete;
-
-    int Get() const { return m_Fd; }
-    bool Close() { return ::close(std::exchange(m_Fd, -1)) == 0; }
-
-private:
-    int m_Fd;
-};
-
 std::string ErrorText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::string const& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t const wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 // Reads at most limit + 1 bytes, so an oversized file is seen as such.
 bool ReadAll(int fd, std::size_t limit, std::string& out)
@@ -243,19 +208,10 @@ bool CloudStore::SetString(std::string const& key, std::string const& value)
         return false;
     }
     std::string const bytes = FormatCloudFile({key, "string", value});
-    // A dot name in the same folder: never a key's file, and renamed on the
-    // same file system.
-    std::string const temp =
-        m_Folder + "/.rux-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++m_TempCounter);
-    std::string const target = m_Folder + "/" + name;
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // The temporary file has a dot name: never a key's file.
     struct stat st {};
-    bool const written = fd.Get() >= 0 && WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 &&
-                         ::fstat(fd.Get(), &st) == 0 && fd.Close() && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!written) {
-        std::string const why = ErrorText();
-        ::unlink(temp.c_str());
-        ZUtil::Log("Cloud value for \"" + key + "\" not written to " + m_Folder + ": " + why + ".");
+    if (std::optional<std::string> const why = ReplaceFileAtomically(m_Folder + "/" + name, bytes, &st)) {
+        ZUtil::Log("Cloud value for \"" + key + "\" not written to " + m_Folder + ": " + *why + ".");
         return false;
     }
     // Our own write is no change by another writer. The signature comes from

@@ -73,7 +73,6 @@ private:
     std::string const m_Folder;
     std::map<std::string, Seen> m_Seen;
     std::set<std::pair<std::string, Signature>> m_Reported;
-    std::uint64_t m_TempCounter = 0;
     int m_SynchronizeCount = 0;
 };
 

@@ -1,10 +1,9 @@
 #include "platform/LocalGameService.h"
 
 #include "engine/util/SafePath.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/NumberText.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -186,27 +185,16 @@ void LocalGameService::Write(Record const& record) const
 {
     std::error_code error;
     fs::create_directories(m_Folder, error);
-    std::string const temporary = m_PlayerFile + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << "# Rux achievements and best scores of " << m_Player << "\n";
-        for (std::string const& name : record.achievements) {
-            out << "achievement " << name << "\n";
-        }
-        for (auto const& [name, value] : record.scores) {
-            out << "score " << name << " " << value << "\n";
-        }
-        out.flush();
-        if (!out) {
-            fs::remove(temporary, error);
-            throw std::runtime_error(m_PlayerFile + " cannot be written");
-        }
+    std::ostringstream out;
+    out << "# Rux achievements and best scores of " << m_Player << "\n";
+    for (std::string const& name : record.achievements) {
+        out << "achievement " << name << "\n";
     }
-    fs::rename(temporary, m_PlayerFile, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error(m_PlayerFile + " cannot be replaced: " + error.message());
+    for (auto const& [name, value] : record.scores) {
+        out << "score " << name << " " << value << "\n";
+    }
+    if (std::optional<std::string> const why = ReplaceFileAtomically(m_PlayerFile, out.str())) {
+        throw std::runtime_error(m_PlayerFile + " cannot be written: " + *why);
     }
 }
 

@@ -112,18 +112,24 @@ ShellServiceSet::~ShellServiceSet() = default;
 
 void ShellServiceSet::Answer(bool yes) { m_Shell.OnPromptAnswer(yes); }
 
+std::function<void(bool)> ShellServiceSet::AnswerHandler()
+{
+    // The alert may outlive the services (it is answered on a later pass).
+    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
+    return [weak](bool yes) {
+        if (auto const self = weak.lock()) {
+            self->Answer(yes);
+        }
+    };
+}
+
 void ShellServiceSet::PromptYesNo()
 {
     if (m_Terminated) {
         return;
     }
     auto const [title, message] = m_Shell.GetPromptTexts();
-    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
-    m_Alerts->AskYesNo(title, message, [weak](bool yes) {
-        if (auto const self = weak.lock()) {
-            self->Answer(yes);
-        }
-    });
+    m_Alerts->AskYesNo(title, message, AnswerHandler());
 }
 
 void ShellServiceSet::ShowError(std::string const& message)
@@ -131,12 +137,7 @@ void ShellServiceSet::ShowError(std::string const& message)
     if (m_Terminated) {
         return;
     }
-    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
-    m_Alerts->ShowError(message, [weak](bool yes) {
-        if (auto const self = weak.lock()) {
-            self->Answer(yes);
-        }
-    });
+    m_Alerts->ShowError(message, AnswerHandler());
 }
 
 void ShellServiceSet::SetIdleTimerEnabled(bool enabled) { m_IdleTimer->SetIdleTimerEnabled(enabled); }

@@ -82,6 +82,7 @@ public:
 
 private:
     void Answer(bool yes);
+    std::function<void(bool)> AnswerHandler();
 
     bool m_Terminated = false;
 

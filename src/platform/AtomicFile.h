@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+namespace App {
+
+// Closes a descriptor when the scope ends unless it was closed already.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor const&) = delete;
+    FileDescriptor& operator=(FileDescriptor const&) = delete;
+
+    int Get() const { return m_Fd; }
+    bool Close();
+
+private:
+    int m_Fd;
+};
+
+// Replaces the file at path with bytes so that readers, and a crash, see the
+// old file or the new one and never a part: the bytes go to a dot-named
+// temporary file beside it, are flushed to disk, then renamed over it. On
+// failure the temporary file is removed and the reason returned. written,
+// when given, receives the status of the file written.
+std::optional<std::string> ReplaceFileAtomically(std::string const& path, std::string const& bytes,
+                                                 struct stat* written = nullptr);
+
+} // namespace App
