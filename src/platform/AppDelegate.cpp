@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -371,15 +372,39 @@ void AppDelegate::SendICloudData()
     if (m_CloudStore == nullptr) {
         return;
     }
+    // A later pair for a key replaces an earlier one, so a failed write kept
+    // for later can never overwrite a newer value.
+    std::map<std::string, std::size_t> lastOfKey;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        lastOfKey[pairs[i].first] = i;
+    }
     int writes = 0;
-    for (auto const& [key, value] : pairs) {
-        if (m_CloudStore->StringForKey(key) != value) {
-            writes += m_CloudStore->SetString(key, value) ? 1 : 0;
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto const& [key, value] = pairs[i];
+        if (lastOfKey[key] != i || m_CloudStore->StringForKey(key) == value) {
+            continue;
+        }
+        if (m_CloudStore->SetString(key, value)) {
+            ++writes;
+        } else if (CloudStore::Accepts(key, value)) {
+            failed.emplace_back(key, value);
         }
     }
     if (writes >= 1) {
         m_CloudStore->Synchronize();
     }
+    if (!failed.empty()) {
+        // Tried again before anything queued since, which still wins.
+        std::lock_guard lock(m_RunInfoMutex);
+        m_PendingICloudSend.insert(m_PendingICloudSend.begin(), failed.begin(), failed.end());
+    }
+}
+
+bool AppDelegate::HasICloudSendQueued() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return !m_PendingICloudSend.empty();
 }
 
 void AppDelegate::EndRun()

@@ -151,10 +151,13 @@ public:
     // Another writer changed these keys: their string values reach the game.
     void OnICloudDataChanged(std::vector<std::string> const& changedKeys);
     // Writes the queued pairs whose value differs from the store's, then
-    // synchronizes once if anything was written.
+    // synchronizes once if anything was written. A pair whose file could not
+    // be written (a full disk, say) stays queued for the next call.
     void SendICloudData();
     // Any thread: queues pairs for the next SendICloudData.
     void QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs);
+    // Any thread: whether pairs wait for SendICloudData.
+    bool HasICloudSendQueued() const;
     // Drops the run flag: the next pass shuts the game down. Callable from a
     // beforeFrame hook to end the run before that pass.
     void EndRun();

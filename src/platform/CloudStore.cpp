@@ -199,6 +199,11 @@ std::optional<std::string> CloudStore::StringForKey(std::string const& key)
     return std::move(read.value->value);
 }
 
+bool CloudStore::Accepts(std::string const& key, std::string const& value)
+{
+    return value.size() <= MaxCloudValueBytes && !CloudFileName(key).empty();
+}
+
 bool CloudStore::SetString(std::string const& key, std::string const& value)
 {
     std::string const name = CloudFileName(key);
@@ -211,9 +216,12 @@ bool CloudStore::SetString(std::string const& key, std::string const& value)
     // The temporary file has a dot name: never a key's file.
     struct stat st {};
     if (std::optional<std::string> const why = ReplaceFileAtomically(m_Folder + "/" + name, bytes, &st)) {
-        ZUtil::Log("Cloud value for \"" + key + "\" not written to " + m_Folder + ": " + *why + ".");
+        if (m_FailingWrites.insert(name).second) {
+            ZUtil::Log("Cloud value for \"" + key + "\" not written to " + m_Folder + ": " + *why + ".");
+        }
         return false;
     }
+    m_FailingWrites.erase(name);
     // Our own write is no change by another writer. The signature comes from
     // the file we wrote, so another writer's rename after ours still shows.
     m_Seen[name] = Seen{SignatureOf<Signature>(st), value};

@@ -37,8 +37,12 @@ public:
     // The key's value when it is a string; nothing when the key has no file,
     // holds another kind or cannot be read.
     std::optional<std::string> StringForKey(std::string const& key);
+    // Whether SetString can ever store this pair: the key names a file and
+    // the value is not too long.
+    static bool Accepts(std::string const& key, std::string const& value);
     // Replaces the key's value; false (with a log line) when the key cannot be
-    // a file name or the file cannot be written.
+    // a file name or the file cannot be written. A key whose writes keep
+    // failing is logged once, until a write of it succeeds.
     bool SetString(std::string const& key, std::string const& value);
     // Makes the renames of the writes so far durable; false (logged) when the
     // folder cannot be flushed.
@@ -73,6 +77,7 @@ private:
     std::string const m_Folder;
     std::map<std::string, Seen> m_Seen;
     std::set<std::pair<std::string, Signature>> m_Reported;
+    std::set<std::string> m_FailingWrites; // file names
     int m_SynchronizeCount = 0;
 };
 

@@ -68,6 +68,10 @@ void CloudSync::PostTick()
         if (now >= sync.m_NextPoll) {
             sync.m_NextPoll = now + PollInterval;
             sync.Poll();
+            // Writes that failed are tried again at the same pace.
+            if (sync.m_Shell.HasICloudSendQueued()) {
+                sync.m_Shell.SendICloudData();
+            }
         }
         sync.PostTick();
     });

@@ -112,6 +112,48 @@ TEST_F(CloudSyncTest, TheGamesSendsWriteOnlyChangedValuesAndSynchronizeOncePerBa
     EXPECT_THAT(m_Log.TakeCloudPairs(), IsEmpty()) << "our own writes do not come back";
 }
 
+TEST_F(CloudSyncTest, AWriteThatFailsIsTriedAgainUntilItLandsAndANewerValueStillWins)
+{
+    LaunchWithCloud();
+    // A folder where the key's file belongs: the rename over it fails, as a
+    // full disk would make it.
+    fs::path const blocked = m_Folder / App::CloudFileName("coins");
+    fs::create_directories(blocked / "in-the-way");
+    testing::internal::CaptureStdout();
+    App::SendICloudData({{"coins", "9"}, {"jumps", "20"}});
+    m_MainThread.RunPending();
+    EXPECT_EQ(m_Other.StringForKey("jumps"), "20") << "the other keys still go";
+    EXPECT_TRUE(m_Shell->HasICloudSendQueued());
+    m_Shell->SendICloudData();
+    std::string const log = testing::internal::GetCapturedStdout();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("not written to"); at != std::string::npos; at = log.find("not written to", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << "a key that keeps failing is logged once\n" << log;
+
+    // Once the way is clear the main thread's queue writes it by itself.
+    fs::remove_all(blocked);
+    EXPECT_TRUE(ShellTest::WaitFor(
+        [&] {
+            m_MainThread.RunPending();
+            return m_Other.StringForKey("coins") == "9";
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(m_Shell->HasICloudSendQueued());
+
+    // A value sent while an older one waits is the one that lands.
+    fs::remove(blocked);
+    fs::create_directories(blocked / "in-the-way");
+    App::SendICloudData({{"coins", "10"}});
+    m_MainThread.RunPending();
+    App::SendICloudData({{"coins", "11"}});
+    fs::remove_all(blocked);
+    m_MainThread.RunPending();
+    EXPECT_EQ(m_Other.StringForKey("coins"), "11");
+    EXPECT_FALSE(m_Shell->HasICloudSendQueued());
+}
+
 TEST_F(CloudSyncTest, WithoutACloudQueuedPairsAreDroppedAndNothingArrives)
 {
     Create();
