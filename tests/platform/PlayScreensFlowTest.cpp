@@ -1,0 +1,129 @@
+// A playing level other than the first, reached through the menus by the real
+// rux program headless with a script: its start card, then the pause menu
+// opened with the menu key, the keyboard focus moved up from restart over
+// resume to the quit button, and accept there ending the run. The frames are
+// kept in build/play-screens-flow/ for a person to look at.
+#include "ProcessHelpers.h"
+#include "persistence/PersistentData.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Screenshots are taken every 10th frame.
+constexpr char const* Script = R"(# the intro movie: a key skips it
+5 key spc down
+6 key spc up
+# title: accept on play; world select: accept on world 1
+70 key x down
+72 key x up
+160 key x down
+162 key x up
+# level select: right to the second level, accept
+250 key rght down
+252 key rght up
+270 key x down
+272 key x up
+# in the level after its start card: the menu key pauses, focus on restart
+520 key s down
+522 key s up
+# up to resume, up to the quit button, accept there
+560 key up down
+562 key up up
+590 key up down
+592 key up up
+620 key x down
+622 key x up
+)";
+
+// The pause menu's buttons on the 960 x 640 frame: centres and half sizes.
+struct Button {
+    char const* name;
+    int x, y;
+};
+constexpr int HalfWidth = 96;
+constexpr int HalfHeight = 32;
+constexpr Button Quit{"quit", 96, 64};
+constexpr Button Resume{"resume", 480, 220};
+constexpr Button Restart{"restart", 480, 320};
+
+// Whether the gold corner of the focus frame shows at the upper right corner
+// of the button in that frame.
+bool FocusFrameAt(fs::path const& shots, int frame, Button const& button)
+{
+    int width = 0;
+    int height = 0;
+    auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(shots, frame), width, height);
+    for (int y = button.y - HalfHeight - 16; y < button.y - HalfHeight + 16; ++y) {
+        for (int x = button.x + HalfWidth - 16; x < button.x + HalfWidth + 16; ++x) {
+            if (x < 0 || y < 0 || x >= width || y >= height) {
+                continue;
+            }
+            std::uint8_t const* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (p[0] > 220 && p[1] > 170 && p[1] < 230 && p[2] < 90) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByKeys)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir temp;
+    fs::path const shots = fs::path(binary) / "play-screens-flow";
+    fs::remove_all(shots);
+    std::string const script = temp.File("flow.txt");
+    std::ofstream(script) << Script;
+    std::string const docs = temp.File("docs");
+    fs::create_directories(docs);
+    {
+        // The first level finished in an earlier session: the second is open.
+        App::PersistentData data(docs);
+        data.SetBool("tobo-stats/1101/finished", true, App::OnConflict::BoolOr, false);
+        data.SetBool("tobo-stats/1102/unlocked", true, App::OnConflict::BoolOr, false);
+        data.Commit();
+    }
+    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", "900", "--seed", "1", "--script", script,
+                           "--screenshot", shots.string() + "@10", "--documents", docs},
+                          {});
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
+
+    // Accept on the quit button ended the run long before the frame limit.
+    ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, 620)));
+    EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 750))) << "the game went on after quit";
+
+    // The start card of the second level: the plank bridge that level opens
+    // with stands behind it.
+    auto const Shot = [&](int frame) { return ShellTest::FileBytes(ShellTest::FramePath(shots, frame)); };
+    auto const plank = ShellTest::ColourAt(shots, 360, 800, 262);
+    EXPECT_TRUE(plank[0] > plank[2] + 40 && plank[1] < 140) << "no plank bridge: not the second level?";
+    EXPECT_NE(Shot(360), Shot(500)) << "the start card is gone once the level plays";
+
+    // The focus frame follows the keys over the pause menu.
+    struct Step {
+        int frame;
+        Button focused;
+    };
+    for (Step const& step : {Step{550, Restart}, Step{580, Resume}, Step{610, Quit}}) {
+        for (Button const& button : {Quit, Resume, Restart}) {
+            EXPECT_EQ(FocusFrameAt(shots, step.frame, button), button.name == step.focused.name)
+                << "frame " << step.frame << ", " << button.name << " button";
+        }
+    }
+    EXPECT_NE(Shot(500), Shot(550)) << "the pause menu opened";
+}
