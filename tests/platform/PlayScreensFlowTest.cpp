@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,26 +55,42 @@ constexpr Button Quit{"quit", 96, 64};
 constexpr Button Resume{"resume", 480, 220};
 constexpr Button Restart{"restart", 480, 320};
 
-// Whether the gold corner of the focus frame shows at the upper right corner
-// of the button in that frame.
-bool FocusFrameAt(fs::path const& shots, int frame, Button const& button)
+// Whether any pixel of the box (x0 <= x < x1, y0 <= y < y1, origin upper
+// left) of that frame passes the test.
+template <typename Test>
+bool AnyPixel(fs::path const& shots, int frame, int x0, int y0, int x1, int y1, Test test)
 {
     int width = 0;
     int height = 0;
     auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(shots, frame), width, height);
-    for (int y = button.y - HalfHeight - 16; y < button.y - HalfHeight + 16; ++y) {
-        for (int x = button.x + HalfWidth - 16; x < button.x + HalfWidth + 16; ++x) {
-            if (x < 0 || y < 0 || x >= width || y >= height) {
-                continue;
-            }
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
             std::uint8_t const* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            if (p[0] > 220 && p[1] > 170 && p[1] < 230 && p[2] < 90) {
+            if (test(p[0], p[1], p[2])) {
                 return true;
             }
         }
     }
     return false;
 }
+
+bool Gold(int r, int g, int b) { return r > 220 && g > 170 && g < 230 && b < 90; }
+bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
+
+// Whether the gold corner of the focus frame shows at the upper right corner
+// of the button in that frame.
+bool FocusFrameAt(fs::path const& shots, int frame, Button const& button)
+{
+    int const x = button.x + HalfWidth;
+    int const y = button.y - HalfHeight;
+    return AnyPixel(shots, frame, x - 16, y - 16, x + 16, y + 16, Gold);
+}
+
+// The white text of the start card ("STAGE" of "STAGE 1-2", left of where
+// the hero bounces, whose eyes are white too), and of the HUD's jump count
+// in the screen's upper right (the quit button covers its coin count).
+bool StartCardShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 390, 228, 450, 252, White); }
+bool HudShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 790, 30, 890, 65, White); }
 
 } // namespace
 
@@ -107,12 +124,14 @@ TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByK
     ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, 620)));
     EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 750))) << "the game went on after quit";
 
-    // The start card of the second level: the plank bridge that level opens
-    // with stands behind it.
-    auto const Shot = [&](int frame) { return ShellTest::FileBytes(ShellTest::FramePath(shots, frame)); };
+    // The start card of the second level (the plank bridge that level opens
+    // with stands behind it) hides the HUD; then the HUD shows in its place.
     auto const plank = ShellTest::ColourAt(shots, 360, 800, 262);
     EXPECT_TRUE(plank[0] > plank[2] + 40 && plank[1] < 140) << "no plank bridge: not the second level?";
-    EXPECT_NE(Shot(360), Shot(500)) << "the start card is gone once the level plays";
+    EXPECT_TRUE(StartCardShown(shots, 360));
+    EXPECT_FALSE(HudShown(shots, 360));
+    EXPECT_FALSE(StartCardShown(shots, 500));
+    EXPECT_TRUE(HudShown(shots, 500));
 
     // The focus frame follows the keys over the pause menu.
     struct Step {
@@ -121,9 +140,9 @@ TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByK
     };
     for (Step const& step : {Step{550, Restart}, Step{580, Resume}, Step{610, Quit}}) {
         for (Button const& button : {Quit, Resume, Restart}) {
-            EXPECT_EQ(FocusFrameAt(shots, step.frame, button), button.name == step.focused.name)
+            EXPECT_EQ(FocusFrameAt(shots, step.frame, button), std::string(button.name) == step.focused.name)
                 << "frame " << step.frame << ", " << button.name << " button";
         }
     }
-    EXPECT_NE(Shot(500), Shot(550)) << "the pause menu opened";
+    EXPECT_FALSE(HudShown(shots, 550)) << "the pause menu hides the HUD";
 }
