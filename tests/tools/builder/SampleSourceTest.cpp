@@ -103,8 +103,9 @@ TEST(SampleSourceTest, AGroupPlacesItsObjectsInEachLevelWithTheNamesOfThatLevel)
   }
 })");
     WriteText(dir.Path() / "levels/a.json", R"({"objects": [{"group": "screens"}]})");
-    WriteText(dir.Path() / "levels/b.json",
-              R"({"objects": [{"template": "camera", "at": [0, 0]}, {"group": "screens"}, {"template": "camera", "at": [9, 9]}]})");
+    WriteText(dir.Path() / "levels/b.json", R"({"objects": [
+  {"template": "camera", "at": [0, 0]}, {"group": "screens"}, {"template": "camera", "at": [9, 9]}
+]})");
     for (char const* level : {"a", "b"}) {
         WriteText(dir.Path() / "levels" / (std::string(level) + ".txt"), "..\n##\n");
     }
