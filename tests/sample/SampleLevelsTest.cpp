@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -213,4 +215,36 @@ TEST_F(SampleStartTest, TheGameStartsTheStartLevelWithEverySampleLoaded)
     for (auto const& [name, file] : project->GetSampleTable()) {
         EXPECT_TRUE(engine.GetSoundManager()->HasSample(name)) << name;
     }
+}
+
+// Every level of a world can be paused, restarted and quit, opens with its
+// start card and ends on the results screen or, for the boss, its closing
+// scene; no level places the input helper, which then takes a layer of its
+// own in front of every screen, so the focus frame shows on all of them.
+TEST(SampleScreensTest, EveryWorldLevelHasTheScreensAndNoLevelHidesTheFocusFrame)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::uint64_t const inputHelper = std::stoull(game.properties.at("inputHelper"));
+    int worldLevels = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        std::set<std::string> classes;
+        for (Builder::PlacedObject const& object : level.objects) {
+            EXPECT_NE(object.record.classId, inputHelper) << "the input helper is placed on a layer of the level";
+            for (auto const& behaviour : object.record.behaviours) {
+                classes.insert(behaviour.className);
+            }
+        }
+        if (!level.properties.contains("toboWorld")) {
+            continue;
+        }
+        ++worldLevels;
+        for (char const* needed : {"HUDController", "HUDMenuBehaviour", "LevelStartController", "PauseMenuController",
+                                   "PauseResumeBehaviour", "PauseRestartBehaviour", "QuitButtonBehaviour"}) {
+            EXPECT_TRUE(classes.contains(needed)) << needed;
+        }
+        EXPECT_NE(classes.contains("LevelCompleteController"), classes.contains("EndOfGameCutsceneController"))
+            << "the level ends on the results screen or on the boss's closing scene, one of the two";
+    }
+    EXPECT_GE(worldLevels, 7);
 }

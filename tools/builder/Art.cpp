@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 namespace Builder {
 
@@ -295,6 +296,18 @@ void DrawButton(Canvas& c, float x, float y, int i)
     c.FillRoundRect(x + 5, y + 17, x + 59, y + 27, 5, plate.Mix(White, 0.3f));
 }
 
+// The quit button: the menu plate with a white cross. The template stretches
+// it to half again its width, so the cross is drawn narrow to look square.
+void DrawQuitButton(Canvas& c, float x, float y, int i)
+{
+    DrawButton(c, x, y, i);
+    float const cx = x + 32, cy = y + 16;
+    for (auto const& [width, colour] : {std::pair{7.0f, Black}, std::pair{4.0f, White}}) {
+        c.Line(cx - 6, cy - 9, cx + 6, cy + 9, width, colour);
+        c.Line(cx - 6, cy + 9, cx + 6, cy - 9, width, colour);
+    }
+}
+
 // An on/off menu button: a lamp on its plate shows the setting (dark when
 // off, green when on); frames 0-1 are off up/down, 2-3 on up/down.
 void DrawToggleButton(Canvas& c, float x, float y, int i)
@@ -579,6 +592,9 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"button", {64, 32, 3,
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},
+        {"quit-button", {64, 32, 3,
+                         {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
+                         DrawQuitButton}},
         {"toggle-button", {64, 32, 4,
                            {{"upOff", 1, {0}}, {"downOff", 1, {1}}, {"upOn", 1, {2}}, {"downOn", 1, {3}},
                             {"disabled", 1, {0}}},

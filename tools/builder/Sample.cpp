@@ -269,9 +269,117 @@ struct LevelEntry {
     std::map<std::string, std::string> properties;
 };
 
+// The named lists of objects that levels share ("groups" of project.json):
+// a level's "objects" entry {"group": NAME} stands for the group's objects.
+struct ObjectGroups {
+    JsonSource const* source = nullptr;
+    std::map<std::string, Json::json_pointer> lists;
+};
+
+// One object entry of a level once its groups are expanded: where it is
+// written and, for an object from a group, which includes brought it in, so
+// that a fault in a shared object also names the level it was placed in.
+struct ObjectEntry {
+    JsonSource const* source;
+    Json::json_pointer pointer;
+    std::string includedBy;
+};
+
+std::string PlaceText(JsonSource const& source, Json::json_pointer const& pointer)
+{
+    return source.GetFile() + ":" + std::to_string(source.LineOf(pointer));
+}
+
+// Appends the object entries of the list at `list` to `out`, each group
+// include replaced by the group's entries. `chain` holds the groups being
+// expanded, so that a group that includes itself is found.
+void ExpandObjects(JsonSource const& source, Json::json_pointer const& list, ObjectGroups const& groups,
+                   std::vector<std::string>& chain, std::string const& includedBy, std::vector<ObjectEntry>& out)
+{
+    Json const& items = source.Root().at(list);
+    if (!items.is_array()) {
+        source.Fail(list, "a list of objects must be an array");
+    }
+    std::string const suffix = includedBy.empty() ? "" : " (" + includedBy + ")";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Json::json_pointer const pointer = list / i;
+        if (!items[i].is_object()) {
+            source.Fail(pointer, "an entry of a list of objects is {\"template\": ...} or {\"group\": ...}" + suffix);
+        }
+        if (!items[i].contains("group")) {
+            out.push_back(ObjectEntry{&source, pointer, includedBy});
+            continue;
+        }
+        JsonObject const include(source, pointer);
+        include.AllowOnly({"group"});
+        std::string const name = include.GetString("group");
+        auto const found = groups.lists.find(name);
+        if (found == groups.lists.end()) {
+            include.Fail("group", "unknown group \"" + name + "\"" + suffix);
+        }
+        if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+            std::string path;
+            for (std::string const& outer : chain) {
+                path += "\"" + outer + "\" > ";
+            }
+            include.Fail("group", "the group \"" + name + "\" includes itself: " + path + "\"" + name + "\"");
+        }
+        std::string inner = "in the group \"" + name + "\" included at " + PlaceText(source, pointer);
+        if (!includedBy.empty()) {
+            inner += ", " + includedBy;
+        }
+        chain.push_back(name);
+        ExpandObjects(*groups.source, found->second, groups, chain, inner, out);
+        chain.pop_back();
+    }
+}
+
+// Reads the "groups" member of the project and checks each group's shape
+// and includes once, used or not.
+ObjectGroups ReadGroups(JsonObject const& root)
+{
+    ObjectGroups groups;
+    groups.source = &root.Source();
+    if (!root.Has("groups")) {
+        return groups;
+    }
+    JsonObject const object = root.GetObject("groups");
+    for (auto const& [name, value] : object.Value().items()) {
+        if (name.empty()) {
+            object.Fail(name, "a group needs a name");
+        }
+        if (!value.is_array()) {
+            object.Fail(name, "the group \"" + name + "\" must be an array of objects");
+        }
+        groups.lists[name] = object.Pointer(name);
+    }
+    for (auto const& [name, pointer] : groups.lists) {
+        std::vector<std::string> chain{name};
+        std::vector<ObjectEntry> ignored;
+        ExpandObjects(root.Source(), pointer, groups, chain, "", ignored);
+    }
+    return groups;
+}
+
+// Runs `read` on one object entry; a fault in an object from a group also
+// names where the level included it.
+template <typename Read>
+void ReadEntry(ObjectEntry const& entry, Read&& read)
+{
+    if (entry.includedBy.empty()) {
+        read(JsonObject(*entry.source, entry.pointer));
+        return;
+    }
+    try {
+        read(JsonObject(*entry.source, entry.pointer));
+    } catch (SourceError const& error) {
+        throw SourceError(error.GetFile(), error.GetLine(), error.GetMessage() + " (" + entry.includedBy + ")");
+    }
+}
+
 void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& grid,
                       std::map<char, std::string> const& legend, std::map<std::string, TemplateSource> const& templates,
-                      IdTable const& ids, std::string const& gridPath)
+                      IdTable const& ids, ObjectGroups const& groups, std::string const& gridPath)
 {
     std::uint64_t nextId = FirstObjectId + level.id * 10000;
     auto const place = [&](TemplateSource const& t, double cx, double cy) {
@@ -295,20 +403,25 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         auto const [cx, cy] = cellCentre(marker.column, marker.row);
         level.objects.push_back(place(found->second, cx, cy));
     }
-    Json const& list = JsonObject(source, Json::json_pointer()).GetArray("objects");
-    // Named objects may be referred to as "@name" by the level's other objects.
-    IdTable local = ids;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        JsonObject const object(source, Json::json_pointer("/objects") / i);
-        if (object.Has("name")) {
-            std::string const name = object.GetString("name");
-            if (!local.emplace(name, nextId + i).second) {
-                object.Fail("name", "the name \"" + name + "\" is taken");
-            }
-        }
+    std::vector<ObjectEntry> entries;
+    if (source.Root().contains("objects")) {
+        std::vector<std::string> chain;
+        ExpandObjects(source, Json::json_pointer("/objects"), groups, chain, "", entries);
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        JsonObject const object(source, Json::json_pointer("/objects") / i);
+    // Named objects may be referred to as "@name" by the level's other
+    // objects; names given in a group belong to each level that includes it.
+    IdTable local = ids;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ReadEntry(entries[i], [&](JsonObject const& object) {
+            if (object.Has("name")) {
+                std::string const name = object.GetString("name");
+                if (!local.emplace(name, nextId + i).second) {
+                    object.Fail("name", "the name \"" + name + "\" is taken");
+                }
+            }
+        });
+    }
+    auto const readObject = [&](JsonObject const& object) {
         object.AllowOnly({"template", "name", "cell", "at", "size", "layer", "z", "angle", "visible", "paused",
                           "properties", "behaviours", "behaviourProperties"});
         std::string const name = object.GetString("template");
@@ -340,7 +453,8 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         if (object.Has("layer")) {
             std::string const layer = object.GetString("layer");
             if (!LayerNames.contains(layer)) {
-                object.Fail("layer", "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud, results, pause)");
+                object.Fail("layer",
+                            "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud, results, pause, start)");
             }
             placed.layerId = LayerNames.at(layer);
         }
@@ -368,6 +482,9 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         }
         CheckMatrix(object, placed.record);
         level.objects.push_back(std::move(placed));
+    };
+    for (ObjectEntry const& entry : entries) {
+        ReadEntry(entry, readObject);
     }
 }
 
@@ -407,7 +524,8 @@ void BuildTerrain(LevelSource& level, Grid const& grid)
 }
 
 LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
-                      std::map<std::string, TemplateSource> const& templates, IdTable const& ids)
+                      std::map<std::string, TemplateSource> const& templates, IdTable const& ids,
+                      ObjectGroups const& groups)
 {
     std::string const base = mediaDir + "/levels/" + entry.name;
     JsonSource const source = JsonSource::Load(base + ".json");
@@ -452,7 +570,7 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
                     LayerSource{LayerId::Results, "results", {0.0f, 0.0f}, false},
                     LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false},
                     LayerSource{LayerId::Start, "start", {0.0f, 0.0f}, false}};
-    ReadLevelObjects(source, level, grid, legend, templates, ids, base + ".txt");
+    ReadLevelObjects(source, level, grid, legend, templates, ids, groups, base + ".txt");
     // The hills stand where the camera sees them above the ground the hero
     // starts on.
     float startY = static_cast<float>(level.height) / 3.0f;
@@ -524,7 +642,7 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
 {
     JsonSource const source = JsonSource::Load(mediaDir + "/project.json");
     JsonObject const root(source, Json::json_pointer());
-    root.AllowOnly({"properties", "templates", "levels", "worlds", "samples", "music", "movies"});
+    root.AllowOnly({"properties", "templates", "groups", "levels", "worlds", "samples", "music", "movies"});
 
     // First every name an "@name" value may use.
     IdTable ids;
@@ -607,8 +725,9 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
         root.Fail("properties", "the project properties need \"startLevel\"");
     }
 
+    ObjectGroups const groups = ReadGroups(root);
     for (LevelEntry const& entry : entries) {
-        game.levels.push_back(LoadLevel(mediaDir, entry, game.templates, ids));
+        game.levels.push_back(LoadLevel(mediaDir, entry, game.templates, ids, groups));
         CountCoins(game.levels.back());
     }
 

@@ -6,6 +6,7 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/TextObject.h"
 #include "game/ui/InputHelper.h"
+#include "game/ui/ObjectLookups.h"
 
 #include "engine/util/Log.h"
 
@@ -54,9 +55,11 @@ void ControlsKeyButton::OnStart()
     ButtonBaseBehaviour::OnStart();
     Properties const& properties = GetProperties();
     LevelTask* level = GetLevel();
-    if (std::shared_ptr<LevelLayer> help = level->FindLayer(properties.GetUInt64("helpLayer", 0))) {
+    // No help layer is no layer: id 0 is that of layers made at run time,
+    // such as the input helper's, which must stay visible.
+    ResolveLayerProperty(m_HelpLayer, level, this, "helpLayer");
+    if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
         help->SetVisible(false);
-        m_HelpLayer = help;
     }
     if (auto back = std::dynamic_pointer_cast<Actor>(
             level->FindObjectByDataId<IObject>(properties.GetUInt64("backButton", 0)))) {

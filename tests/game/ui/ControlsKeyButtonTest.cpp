@@ -5,6 +5,7 @@
 
 #include "engine/core/InputAction.h"
 #include "game/ui/ControlsKeyButton.h"
+#include "game/ui/ObjectLookups.h"
 #include "persistence/PersistentData.h"
 
 using namespace MenuTests;
@@ -78,4 +79,19 @@ TEST_F(ControlsKeyButtonTest, AButtonWhoseKeyNamesNoActionShowsErrorAndStartsNoC
     PressKey("x");
     EXPECT_FALSE(button->IsCapturing());
     EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(NoAction)) << "the menu is not left without a focus";
+}
+
+// The button without a help layer (NoAction) hides no layer: not the one the
+// input helper makes for itself at run time, where the focus frame is drawn.
+TEST_F(ControlsKeyButtonTest, AButtonWithoutAHelpLayerLeavesTheFocusFrameVisible)
+{
+    Open();
+    Go(20);
+    Input()->SetFocus(Find<App::Actor>(NoAction));
+    Run(2);
+    auto const helperObject = App::FindBehaviourOwner(Level(), Input().get());
+    ASSERT_NE(helperObject, nullptr);
+    ASSERT_NE(helperObject->GetLayer(), nullptr);
+    EXPECT_TRUE(helperObject->GetLayer()->IsVisible());
+    EXPECT_FALSE(Level().FindLayer(3)->IsVisible()) << "the other button's help layer is hidden as before";
 }

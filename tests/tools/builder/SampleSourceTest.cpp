@@ -85,3 +85,43 @@ TEST(SampleSourceTest, ObjectsTakeTheirTemplateAndTheLevelsNamesAndIdsAboveTheRu
     EXPECT_EQ(properties.at("hero"), "100");
     EXPECT_EQ(b.properties.at("toboMaxCoins"), "3");
 }
+
+TEST(SampleSourceTest, AGroupPlacesItsObjectsInEachLevelWithTheNamesOfThatLevel)
+{
+    TestSupport::TempDir dir;
+    WriteText(dir.Path() / "project.json", R"({
+  "properties": {"startLevel": "@a"},
+  "levels": {"a": {"id": 7}, "b": {"id": 8}},
+  "templates": {
+    "camera": {"id": 102, "type": "camera"},
+    "watcher": {"id": 103, "type": "box", "behaviours": [{"class": "Watch", "properties": {"eye": "@camera"}}]}
+  },
+  "groups": {
+    "eye": [{"template": "camera", "name": "eye", "at": [1, 2]}],
+    "screens": [{"group": "eye"},
+                {"template": "watcher", "at": [3, 4], "behaviourProperties": {"Watch": {"eye": "@eye"}}}]
+  }
+})");
+    WriteText(dir.Path() / "levels/a.json", R"({"objects": [{"group": "screens"}]})");
+    WriteText(dir.Path() / "levels/b.json", R"({"objects": [
+  {"template": "camera", "at": [0, 0]}, {"group": "screens"}, {"template": "camera", "at": [9, 9]}
+]})");
+    for (char const* level : {"a", "b"}) {
+        WriteText(dir.Path() / "levels" / (std::string(level) + ".txt"), "..\n##\n");
+    }
+    Builder::SampleGame const game = Builder::LoadSampleGame(dir.Path().string());
+    ASSERT_EQ(game.levels.size(), 2u);
+    for (Builder::LevelSource const& level : game.levels) {
+        // In level b the group's objects stand between the level's own, in the order written.
+        std::size_t const first = level.name == "b" ? 1 : 0;
+        ASSERT_EQ(level.objects.size(), first == 1 ? 4u : 2u) << level.name;
+        auto const& eye = level.objects[first].record;
+        auto const& watcher = level.objects[first + 1].record;
+        EXPECT_EQ(eye.id, Builder::FirstObjectId + level.id * 10000 + first) << level.name;
+        EXPECT_FLOAT_EQ(eye.bounds[0] + 16.0f, 1.0f);
+        EXPECT_EQ(watcher.classId, 103u);
+        EXPECT_EQ(watcher.behaviours.at(0).properties.at("eye"), std::to_string(eye.id))
+            << level.name << ": \"@eye\" is the level's own camera of the group";
+    }
+    EXPECT_FLOAT_EQ(game.levels[1].objects[3].record.bounds[0] + 16.0f, 9.0f);
+}

@@ -36,13 +36,18 @@ struct MiniMedia {
   "music": {"tune": {"id": 1, "tracks": [
     {"wave": "square", "notes": "C4 . E4 -"}
   ]}},
-  "movies": {"clip": {"seconds": 0.5, "size": [32, 16], "fps": 10, "skyTop": [0, 0, 90]}}
+  "movies": {"clip": {"seconds": 0.5, "size": [32, 16], "fps": 10, "skyTop": [0, 0, 90]}},
+  "groups": {
+    "pickups": [{"template": "coins", "cell": [2, 0]}],
+    "row": [{"group": "pickups"}, {"template": "coins", "name": "last", "cell": [3, 0]}]
+  }
 }
 )";
     std::string levelJson = R"({
   "legend": {"P": "hero"},
   "objects": [
-    {"template": "coins", "cell": [1, 0]}
+    {"template": "coins", "cell": [1, 0]},
+    {"group": "row"}
   ]
 }
 )";
@@ -76,7 +81,7 @@ TEST(MiniMediaTest, TheUnbrokenMiniSampleLoads)
     TestSupport::TempDir dir;
     Builder::SampleGame const game = Builder::LoadSampleGame(MiniMedia{}.Write(dir));
     ASSERT_EQ(game.levels.size(), 1u);
-    EXPECT_EQ(game.levels[0].objects.size(), 2u);
+    EXPECT_EQ(game.levels[0].objects.size(), 4u) << "the hero, a coin row and the two of the included groups";
 }
 
 TEST_P(BrokenSourceTest, AFaultNamesTheFileTheLineAndWhatIsWrong)
@@ -147,7 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"movie colour out of range", &MiniMedia::project, "[0, 0, 90]", "[0, 0, 300]", "project.json", 13,
                    "each 0 to 255"},
         BrokenCase{"unsafe movie name", &MiniMedia::project, R"("clip": {)", R"("../clip": {)", "project.json", 13,
-                   "plain file name"}),
+                   "plain file name"},
+        BrokenCase{"level includes an unknown group", &MiniMedia::levelJson, R"({"group": "row"})",
+                   R"({"group": "rows"})", "levels/one.json", 5, "unknown group \"rows\""},
+        BrokenCase{"group include with another member", &MiniMedia::levelJson, R"({"group": "row"})",
+                   R"({"group": "row", "at": [1, 1]})", "levels/one.json", 5, "unknown member \"at\""},
+        BrokenCase{"group that is no list", &MiniMedia::project, R"([{"template": "coins", "cell": [2, 0]}])",
+                   R"({"template": "coins"})", "project.json", 15, "\"pickups\" must be an array of objects"},
+        BrokenCase{"groups including each other", &MiniMedia::project, R"([{"template": "coins", "cell": [2, 0]}])",
+                   R"([{"group": "row"}])", "project.json", 16,
+                   "the group \"pickups\" includes itself: \"pickups\" > \"row\" > \"pickups\""},
+        BrokenCase{"bad member of a group's object names the including level", &MiniMedia::project,
+                   R"("cell": [2, 0])", R"("cel": [2, 0])", "project.json", 15,
+                   "unknown member \"cel\" (in the group \"pickups\" included at "},
+        BrokenCase{"group placed twice repeats its names", &MiniMedia::levelJson, R"({"group": "row"})",
+                   R"({"group": "row"}, {"group": "row"})", "project.json", 16,
+                   "the name \"last\" is taken (in the group \"row\" included at "}),
     [](auto const& info) {
         std::string name = info.param.what;
         for (char& c : name) {

@@ -1,0 +1,148 @@
+// A playing level other than the first, reached through the menus by the real
+// rux program headless with a script: its start card, then the pause menu
+// opened with the menu key, the keyboard focus moved up from restart over
+// resume to the quit button, and accept there ending the run. The frames are
+// kept in build/play-screens-flow/ for a person to look at.
+#include "ProcessHelpers.h"
+#include "persistence/PersistentData.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Screenshots are taken every 10th frame.
+constexpr char const* Script = R"(# the intro movie: a key skips it
+5 key spc down
+6 key spc up
+# title: accept on play; world select: accept on world 1
+70 key x down
+72 key x up
+160 key x down
+162 key x up
+# level select: right to the second level, accept
+250 key rght down
+252 key rght up
+270 key x down
+272 key x up
+# in the level after its start card: the menu key pauses, focus on restart
+520 key s down
+522 key s up
+# up to resume, up to the quit button, accept there
+560 key up down
+562 key up up
+590 key up down
+592 key up up
+620 key x down
+622 key x up
+)";
+
+// The pause menu's buttons on the 960 x 640 frame: centres and half sizes.
+struct Button {
+    char const* name;
+    int x, y;
+};
+constexpr int HalfWidth = 96;
+constexpr int HalfHeight = 32;
+constexpr Button Quit{"quit", 96, 64};
+constexpr Button Resume{"resume", 480, 220};
+constexpr Button Restart{"restart", 480, 320};
+
+// Whether any pixel of the box (x0 <= x < x1, y0 <= y < y1, origin upper
+// left) of that frame passes the test.
+template <typename Test>
+bool AnyPixel(fs::path const& shots, int frame, int x0, int y0, int x1, int y1, Test test)
+{
+    int width = 0;
+    int height = 0;
+    auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(shots, frame), width, height);
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+            std::uint8_t const* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (test(p[0], p[1], p[2])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Gold(int r, int g, int b) { return r > 220 && g > 170 && g < 230 && b < 90; }
+bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
+
+// Whether the gold corner of the focus frame shows at the upper right corner
+// of the button in that frame.
+bool FocusFrameAt(fs::path const& shots, int frame, Button const& button)
+{
+    int const x = button.x + HalfWidth;
+    int const y = button.y - HalfHeight;
+    return AnyPixel(shots, frame, x - 16, y - 16, x + 16, y + 16, Gold);
+}
+
+// The white text of the start card ("STAGE" of "STAGE 1-2", left of where
+// the hero bounces, whose eyes are white too), and of the HUD's jump count
+// in the screen's upper right (the quit button covers its coin count).
+bool StartCardShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 390, 228, 450, 252, White); }
+bool HudShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 790, 30, 890, 65, White); }
+
+} // namespace
+
+TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByKeys)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir temp;
+    fs::path const shots = fs::path(binary) / "play-screens-flow";
+    fs::remove_all(shots);
+    std::string const script = temp.File("flow.txt");
+    std::ofstream(script) << Script;
+    std::string const docs = temp.File("docs");
+    fs::create_directories(docs);
+    {
+        // The first level finished in an earlier session: the second is open.
+        App::PersistentData data(docs);
+        data.SetBool("tobo-stats/1101/finished", true, App::OnConflict::BoolOr, false);
+        data.SetBool("tobo-stats/1102/unlocked", true, App::OnConflict::BoolOr, false);
+        data.Commit();
+    }
+    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", "900", "--seed", "1", "--script", script,
+                           "--screenshot", shots.string() + "@10", "--documents", docs},
+                          {});
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
+
+    // Accept on the quit button ended the run long before the frame limit.
+    ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, 620)));
+    EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 750))) << "the game went on after quit";
+
+    // The start card of the second level (the plank bridge that level opens
+    // with stands behind it) hides the HUD; then the HUD shows in its place.
+    auto const plank = ShellTest::ColourAt(shots, 360, 800, 262);
+    EXPECT_TRUE(plank[0] > plank[2] + 40 && plank[1] < 140) << "no plank bridge: not the second level?";
+    EXPECT_TRUE(StartCardShown(shots, 360));
+    EXPECT_FALSE(HudShown(shots, 360));
+    EXPECT_FALSE(StartCardShown(shots, 500));
+    EXPECT_TRUE(HudShown(shots, 500));
+
+    // The focus frame follows the keys over the pause menu.
+    struct Step {
+        int frame;
+        Button focused;
+    };
+    for (Step const& step : {Step{550, Restart}, Step{580, Resume}, Step{610, Quit}}) {
+        for (Button const& button : {Quit, Resume, Restart}) {
+            EXPECT_EQ(FocusFrameAt(shots, step.frame, button), std::string(button.name) == step.focused.name)
+                << "frame " << step.frame << ", " << button.name << " button";
+        }
+    }
+    EXPECT_FALSE(HudShown(shots, 550)) << "the pause menu hides the HUD";
+}
