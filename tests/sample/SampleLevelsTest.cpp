@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -247,4 +248,42 @@ TEST(SampleScreensTest, EveryWorldLevelHasTheScreensAndNoLevelHidesTheFocusFrame
             << "the level ends on the results screen or on the boss's closing scene, one of the two";
     }
     EXPECT_GE(worldLevels, 7);
+}
+
+// A player reaches every level of a world from that world's level select
+// (not only by playing on from the level before), and the world select has a
+// button for every level select.
+TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnItsLevelSelect)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::map<std::string, std::set<std::string>> buttonsOn; // level id -> the level ids its buttons open
+    for (Builder::LevelSource const& level : game.levels) {
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                auto const target = behaviour.properties.find("level");
+                if (target != behaviour.properties.end() &&
+                    (behaviour.className == "LevelButtonBehaviour" || behaviour.className == "WorldButtonBehaviour")) {
+                    buttonsOn[std::to_string(level.id)].insert(target->second);
+                }
+            }
+        }
+    }
+    std::set<std::string> levelSelects;
+    for (Builder::LevelSource const& level : game.levels) {
+        if (!level.properties.contains("toboWorld")) {
+            continue;
+        }
+        SCOPED_TRACE(level.name);
+        ASSERT_TRUE(level.properties.contains("levelSelect"));
+        std::string const select = level.properties.at("levelSelect");
+        levelSelects.insert(select);
+        EXPECT_TRUE(buttonsOn[select].contains(std::to_string(level.id))) << "no button on its level select opens it";
+    }
+    std::set<std::string> worldButtons;
+    for (auto const& [level, targets] : buttonsOn) {
+        worldButtons.insert(targets.begin(), targets.end());
+    }
+    for (std::string const& select : levelSelects) {
+        EXPECT_TRUE(worldButtons.contains(select)) << "level select " << select << " is opened by no button";
+    }
 }
