@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -251,9 +252,9 @@ TEST(SampleScreensTest, EveryWorldLevelHasTheScreensAndNoLevelHidesTheFocusFrame
 }
 
 // A player reaches every level of a world from that world's level select
-// (not only by playing on from the level before), and the world select has a
-// button for every level select.
-TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnItsLevelSelect)
+// (not only by playing on from the level before) by a button on the screen,
+// and the world select has a button for every level select.
+TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
     std::map<std::string, std::set<std::string>> buttonsOn; // level id -> the level ids its buttons open
@@ -265,6 +266,19 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnItsLevelSelect)
                     (behaviour.className == "LevelButtonBehaviour" || behaviour.className == "WorldButtonBehaviour")) {
                     buttonsOn[std::to_string(level.id)].insert(target->second);
                 }
+            }
+        }
+    }
+    // The screen layers do not scroll: a level button must lie on the
+    // 480 x 320 screen to be seen and pressed.
+    for (Builder::LevelSource const& level : game.levels) {
+        for (Builder::PlacedObject const& object : level.objects) {
+            bool const isLevelButton = std::any_of(object.record.behaviours.begin(), object.record.behaviours.end(),
+                                                   [](auto const& b) { return b.className == "LevelButtonBehaviour"; });
+            if (isLevelButton && object.layerId == Builder::LayerId::Hud) {
+                float const* box = object.record.bounds;
+                EXPECT_TRUE(box[0] >= 0.0f && box[1] >= 0.0f && box[2] <= 480.0f && box[3] <= 320.0f)
+                    << level.name << ": a level button lies off the screen at " << box[0] << ", " << box[1];
             }
         }
     }
