@@ -127,16 +127,23 @@ void DrawDiamond(Canvas& c, float x, float y, int i)
     c.FillCircle(x + 9, y + 16, glint, White);
 }
 
-// The salamander: an orange lizard curled into an S, tail wagging.
+// The salamander: an orange lizard curled into an S, tail wagging; the third
+// frame is its grey shadow, which the results screen shows while the level's
+// salamander is still to be found.
 void DrawSalamander(Canvas& c, float x, float y, int i)
 {
-    float const wag = i == 0 ? 3.0f : -3.0f;
-    c.Line(x + 4, y + 10 + wag, x + 10, y + 10, 4, Orange);
-    c.FillEllipse(x + 16, y + 10, 8, 5, Orange);
-    c.FillCircle(x + 25, y + 13, 5, Orange);
-    c.FillCircle(x + 27, y + 15, 1.5f, Black);
+    bool const shadow = i == 2;
+    Rgba const body = shadow ? Rgba{0, 0, 0, 110} : Orange;
+    float const wag = i == 1 ? -3.0f : 3.0f;
+    c.Line(x + 4, y + 10 + wag, x + 10, y + 10, 4, body);
+    c.FillEllipse(x + 16, y + 10, 8, 5, body);
+    c.FillCircle(x + 25, y + 13, 5, body);
+    c.FillCircle(x + 27, y + 15, 1.5f, shadow ? Grey : Black);
     for (float lx : {12.0f, 20.0f}) {
-        c.Line(x + lx, y + 7, x + lx - 2, y + 3, 2, Orange);
+        c.Line(x + lx, y + 7, x + lx - 2, y + 3, 2, body);
+    }
+    if (shadow) {
+        return;
     }
     for (float sx : {13.0f, 17.0f, 21.0f}) {
         c.FillCircle(x + sx, y + 12, 1.2f, Red);
@@ -566,7 +573,9 @@ std::map<std::string, ArtDef> const& Catalogue()
                     DrawJumper}},
         {"coin", {16, 16, 4, {{"idle", 8, {0, 1, 2, 3}}, {"coin", 8, {0, 1, 2, 3}}}, DrawCoin}},
         {"diamond", {24, 24, 2, {{"idle", 3, {0, 1}}}, DrawDiamond}},
-        {"salamander", {32, 20, 2, {{"idle", 4, {0, 1}}, {"salamanderCheck", 4, {0}}}, DrawSalamander}},
+        {"salamander", {32, 20, 3,
+                        {{"idle", 4, {0, 1}}, {"salamanderCheck", 4, {0}}, {"off", 1, {2}}, {"on", 4, {0, 1}}},
+                        DrawSalamander}},
         {"crate", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 6, {1, 0}}}, DrawCrate}},
         {"platform", {64, 16, 1,
                       {{"idle", 1, {0}}, {"left", 1, {0}}, {"right", 1, {0}}, {"up", 1, {0}}, {"down", 1, {0}}},
