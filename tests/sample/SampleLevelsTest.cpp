@@ -1,6 +1,7 @@
 #include "SampleGameFixture.h"
 
 #include "builder/Bundle.h"
+#include "builder/Grid.h"
 #include "builder/Sample.h"
 
 #include "game/level/BehaviourRegistry.h"
@@ -22,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -55,6 +59,37 @@ protected:
         }
     }
 };
+
+// A level's grid as the builder reads it; every symbol that is no terrain
+// counts as an object, whatever the legend names it.
+Builder::Grid LevelGrid(std::string const& name)
+{
+    std::ifstream in(std::string(RUX_SOURCE_DIR) + "/media/levels/" + name + ".txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::map<char, std::string> legend;
+    for (char const c : text.str()) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 && c != 'X' && c != 'B') {
+            legend[c] = "object";
+        }
+    }
+    return Builder::Grid::Parse(name, text.str(), legend);
+}
+
+bool UsesTemplate(Builder::PlacedObject const& object, Builder::SampleGame const& game, char const* name)
+{
+    return object.record.classId == game.templates.at(name).record.classId;
+}
+
+float HeroProperty(Builder::SampleGame const& game, char const* key)
+{
+    for (auto const& behaviour : game.templates.at("hero").record.behaviours) {
+        if (behaviour.className == "RuxPlayerBehaviour") {
+            return std::stof(behaviour.properties.at(key));
+        }
+    }
+    return 0.0f;
+}
 
 } // namespace
 
@@ -300,4 +335,147 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
     for (std::string const& select : levelSelects) {
         EXPECT_TRUE(worldButtons.contains(select)) << "level select " << select << " is opened by no button";
     }
+}
+
+// Water is drawn by its cells and felt through its area object: the two cover
+// the same cells. The hero floats at the top of the water, so a pool is
+// filled to the brim: nothing solid stands above the ground beside it, or the
+// hero bobs against the bank and cannot get out.
+TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        Builder::Grid const grid = LevelGrid(level.name);
+        std::vector<Builder::PlacedObject const*> areas;
+        for (Builder::PlacedObject const& object : level.objects) {
+            if (UsesTemplate(object, game, "water")) {
+                areas.push_back(&object);
+            }
+        }
+        auto const covered = [&](int column, int row) {
+            float const x = static_cast<float>(grid.CellX(column)) + 16.0f;
+            float const y = static_cast<float>(grid.CellY(row)) + 16.0f;
+            return std::any_of(areas.begin(), areas.end(), [&](Builder::PlacedObject const* area) {
+                float const* box = area->record.bounds;
+                return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3];
+            });
+        };
+        for (int row = 0; row < grid.Rows(); ++row) {
+            for (int column = 0; column < grid.Columns(); ++column) {
+                if (grid.At(column, row) != '~') {
+                    continue;
+                }
+                EXPECT_TRUE(covered(column, row)) << "water cell " << column << ", " << row << " has no water area";
+                for (int side : {column - 1, column + 1}) {
+                    EXPECT_FALSE(grid.IsSolid(side, row) && grid.IsSolid(side, row - 1))
+                        << "the bank beside water cell " << column << ", " << row << " stands above the water";
+                }
+            }
+        }
+        for (Builder::PlacedObject const* area : areas) {
+            float const* box = area->record.bounds;
+            for (int column = 0; column < grid.Columns(); ++column) {
+                float const x = static_cast<float>(grid.CellX(column)) + 16.0f;
+                if (x < box[0] || x > box[2]) {
+                    continue;
+                }
+                bool water = false;
+                for (int row = 0; row < grid.Rows(); ++row) {
+                    float const y = static_cast<float>(grid.CellY(row)) + 16.0f;
+                    water = water || (grid.At(column, row) == '~' && box[1] <= y && y <= box[3]);
+                }
+                EXPECT_TRUE(water) << "the water area at " << box[0] << " reaches over column " << column
+                                   << ", where no water is drawn";
+            }
+        }
+    }
+}
+
+// From where the hero starts, the surfaces of the terrain it can bounce onto
+// (each bounce rises jumpHeight; it moves sideways at maxVelocity while in the
+// air) lead to the level's exit. A level whose way up needs a helper bird is
+// left out: the bird carries the hero where no bounce reaches.
+TEST(SampleLevelsTest, TheHeroCanBounceFromItsStartToTheExitOverTheTerrain)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    float const gravity = 500.0f;
+    float const rise = HeroProperty(game, "jumpHeight");
+    float const speed = HeroProperty(game, "maxVelocity");
+    float const launch = std::sqrt(2.0f * gravity * rise);
+    int checked = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        Builder::PlacedObject const* start = nullptr;
+        Builder::PlacedObject const* exit = nullptr;
+        bool bird = false;
+        for (Builder::PlacedObject const& object : level.objects) {
+            start = UsesTemplate(object, game, "hero") ? &object : start;
+            exit = UsesTemplate(object, game, "exit") ? &object : exit;
+            bird = bird || UsesTemplate(object, game, "bird");
+        }
+        if (start == nullptr || exit == nullptr || bird || !level.properties.contains("toboWorld")) {
+            continue;
+        }
+        SCOPED_TRACE(level.name);
+        ++checked;
+        Builder::Grid const grid = LevelGrid(level.name);
+        // Runs of cells the hero can stand on: solid or one-way, nothing solid above.
+        struct Surface {
+            int row, first, last;
+        };
+        std::vector<Surface> surfaces;
+        auto const standable = [&](int column, int row) {
+            return (grid.IsSolid(column, row) || grid.At(column, row) == '=') && !grid.IsSolid(column, row - 1);
+        };
+        for (int row = 0; row < grid.Rows(); ++row) {
+            for (int column = 0; column < grid.Columns(); ++column) {
+                if (standable(column, row) && (column == 0 || !standable(column - 1, row))) {
+                    int last = column;
+                    while (standable(last + 1, row)) {
+                        ++last;
+                    }
+                    surfaces.push_back({row, column, last});
+                }
+            }
+        }
+        // The surface under an object's centre.
+        auto const under = [&](Builder::PlacedObject const& object) {
+            int const column = static_cast<int>((object.record.bounds[0] + object.record.bounds[2]) / 2.0f) / 32;
+            int const top = grid.Rows() - 1 - static_cast<int>((object.record.bounds[1] + object.record.bounds[3]) / 2.0f) / 32;
+            for (int row = std::max(top, 0); row < grid.Rows(); ++row) {
+                for (std::size_t i = 0; i < surfaces.size(); ++i) {
+                    if (surfaces[i].row == row && surfaces[i].first <= column && column <= surfaces[i].last) {
+                        return static_cast<int>(i);
+                    }
+                }
+            }
+            return -1;
+        };
+        int const from = under(*start);
+        int const goal = under(*exit);
+        ASSERT_GE(from, 0);
+        ASSERT_GE(goal, 0);
+        std::set<int> reached{from};
+        std::vector<int> open{from};
+        while (!open.empty()) {
+            Surface const a = surfaces[static_cast<std::size_t>(open.back())];
+            open.pop_back();
+            for (std::size_t i = 0; i < surfaces.size(); ++i) {
+                Surface const& b = surfaces[i];
+                float const up = 32.0f * static_cast<float>(a.row - b.row);
+                if (reached.contains(static_cast<int>(i)) || up > rise - 2.0f) {
+                    continue;
+                }
+                float const gap = 32.0f * static_cast<float>(std::max({0, b.first - a.last - 1, a.first - b.last - 1}));
+                float const air = (launch + std::sqrt(launch * launch - 2.0f * gravity * up)) / gravity;
+                if (gap <= speed * air) {
+                    reached.insert(static_cast<int>(i));
+                    open.push_back(static_cast<int>(i));
+                }
+            }
+        }
+        EXPECT_TRUE(reached.contains(goal)) << "the exit on row " << surfaces[static_cast<std::size_t>(goal)].row
+                                            << " is out of the hero's reach";
+    }
+    EXPECT_GE(checked, 5);
 }
