@@ -1,5 +1,6 @@
 #include "SampleGameFixture.h"
 
+#include "builder/Art.h"
 #include "builder/Bundle.h"
 #include "builder/Grid.h"
 #include "builder/Sample.h"
@@ -478,4 +479,48 @@ TEST(SampleLevelsTest, TheHeroCanBounceFromItsStartToTheExitOverTheTerrain)
                                             << " is out of the hero's reach";
     }
     EXPECT_GE(checked, 5);
+}
+
+// The results screen shows the level's salamander as found ("on") or still
+// to find ("off"), and the selects show medals "on" or bettered ("best"): the
+// art of each such icon has those clips, or the icon draws nothing at all.
+TEST(SampleLevelsTest, TheScreensIconsHaveTheLooksTheirControllersShow)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::map<std::uint64_t, std::string> const sets = game.AnimationSets();
+    auto const expectLooks = [&](std::uint64_t classId, std::vector<std::string> const& looks, std::string const& what) {
+        ASSERT_TRUE(sets.contains(classId)) << what << " has no art";
+        std::set<std::string> clips;
+        for (Builder::ArtClip const& clip : Builder::ArtClips(sets.at(classId))) {
+            clips.insert(clip.name);
+        }
+        for (std::string const& look : looks) {
+            EXPECT_TRUE(clips.contains(look)) << what << " (art " << sets.at(classId) << ") has no clip " << look;
+        }
+    };
+    int checked = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                auto const& properties = behaviour.properties;
+                if (behaviour.className == "LevelCompleteController" && properties.contains("salamanderCheck")) {
+                    std::uint64_t const id = std::stoull(properties.at("salamanderCheck"));
+                    auto const check = std::find_if(level.objects.begin(), level.objects.end(),
+                                                    [id](auto const& o) { return o.record.id == id; });
+                    ASSERT_NE(check, level.objects.end());
+                    expectLooks(check->record.classId, {"on", "off"}, "the results' salamander");
+                    ++checked;
+                }
+                for (auto const& [key, looks] : std::map<std::string, std::vector<std::string>>{
+                         {"salamanderClass", {"on"}}, {"diamondClass", {"on"}}, {"shoeClass", {"on", "best"}}}) {
+                    if (properties.contains(key)) {
+                        expectLooks(std::stoull(properties.at(key)), looks, behaviour.className + "'s " + key);
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked, 7);
 }
