@@ -524,3 +524,50 @@ TEST(SampleLevelsTest, TheScreensIconsHaveTheLooksTheirControllersShow)
     }
     EXPECT_GE(checked, 7);
 }
+
+// A player leaves a level for its level select from the pause menu (its quit
+// button ends the game), and leaves a select screen by Escape as by its back
+// button.
+TEST(SampleScreensTest, EveryPauseMenuLeadsToALevelSelectAndEverySelectGoesBackOnEscape)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::set<std::string> levelIds;
+    for (Builder::LevelSource const& level : game.levels) {
+        levelIds.insert(std::to_string(level.id));
+    }
+    int pauseMenus = 0;
+    int backButtons = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        std::map<std::string, std::map<std::string, std::string> const*> buttonsById; // object id -> button properties
+        std::set<std::string> classes;
+        std::vector<std::string> backs;
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                classes.insert(behaviour.className);
+                if (behaviour.className == "LevelButtonBehaviour") {
+                    buttonsById[std::to_string(object.record.id)] = &behaviour.properties;
+                }
+                if ((behaviour.className == "LevelSelectController" || behaviour.className == "WorldSelectController") &&
+                    behaviour.properties.contains("backButton")) {
+                    backs.push_back(behaviour.properties.at("backButton"));
+                }
+            }
+        }
+        if (classes.contains("PauseMenuController")) {
+            ++pauseMenus;
+            EXPECT_TRUE(classes.contains("LevelSelectButton")) << "the pause menu has no way to the level select";
+            EXPECT_TRUE(level.properties.contains("levelSelect") && levelIds.contains(level.properties.at("levelSelect")))
+                << "the level names no level select to go back to";
+        }
+        for (std::string const& back : backs) {
+            ++backButtons;
+            ASSERT_TRUE(buttonsById.contains(back)) << "the back button is no level button";
+            auto const& properties = *buttonsById.at(back);
+            EXPECT_TRUE(properties.contains("cancelButton") && properties.at("cancelButton") == "1")
+                << "the back button does not answer Escape";
+        }
+    }
+    EXPECT_GE(pauseMenus, 8);
+    EXPECT_GE(backButtons, 3);
+}
