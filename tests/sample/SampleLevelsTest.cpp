@@ -395,9 +395,11 @@ TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)
 
 // From where the hero starts, the surfaces of the terrain it can bounce onto
 // (each bounce rises jumpHeight; it moves sideways at maxVelocity while in the
-// air) lead to the level's exit. A level whose way up needs a helper bird is
-// left out: the bird carries the hero where no bounce reaches.
-TEST(SampleLevelsTest, TheHeroCanBounceFromItsStartToTheExitOverTheTerrain)
+// air) lead to the level's exit, and so they do from every surface it can get
+// to: no pit or pocket keeps it from the exit for good. A level whose way up
+// needs a helper bird is left out: the bird carries the hero where no bounce
+// reaches.
+TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
     float const gravity = 500.0f;
@@ -420,25 +422,58 @@ TEST(SampleLevelsTest, TheHeroCanBounceFromItsStartToTheExitOverTheTerrain)
         SCOPED_TRACE(level.name);
         ++checked;
         Builder::Grid const grid = LevelGrid(level.name);
-        // Runs of cells the hero can stand on: solid or one-way, nothing solid above.
+        // Runs of cells the hero can stand on: solid or one-way, with room above.
         struct Surface {
             int row, first, last;
+            bool oneWay;
         };
         std::vector<Surface> surfaces;
-        auto const standable = [&](int column, int row) {
-            return (grid.IsSolid(column, row) || grid.At(column, row) == '=') && !grid.IsSolid(column, row - 1);
-        };
+        auto const floor = [&](int column, int row) { return grid.IsSolid(column, row) || grid.At(column, row) == '='; };
+        auto const standable = [&](int column, int row) { return floor(column, row) && !floor(column, row - 1); };
         for (int row = 0; row < grid.Rows(); ++row) {
             for (int column = 0; column < grid.Columns(); ++column) {
                 if (standable(column, row) && (column == 0 || !standable(column - 1, row))) {
                     int last = column;
+                    bool oneWay = grid.At(column, row) == '=';
                     while (standable(last + 1, row)) {
                         ++last;
+                        oneWay = oneWay && grid.At(last, row) == '=';
                     }
-                    surfaces.push_back({row, column, last});
+                    surfaces.push_back({row, column, last, oneWay});
                 }
             }
         }
+        auto const top = [&](int row) { return 32.0f * static_cast<float>(grid.Rows() - row); };
+        // Whether the hero bounces from a onto b: b no higher than a bounce,
+        // near enough for the time in the air, no wall between them, and,
+        // where one lies over the other, a way round: it falls past a's end
+        // onto b below, or rises through b above where b is one-way.
+        auto const hop = [&](Surface const& a, Surface const& b) {
+            float const up = top(b.row) - top(a.row);
+            if (up > rise - 2.0f) {
+                return false;
+            }
+            bool const over = b.first <= a.last && a.first <= b.last;
+            if (over && up < 0.0f && b.first >= a.first && b.last <= a.last) {
+                return false;
+            }
+            if (over && up > 0.0f && !b.oneWay && b.first <= a.first && b.last >= a.last) {
+                return false;
+            }
+            int const from = b.first > a.last ? a.last + 1 : b.last + 1;
+            int const to = b.first > a.last ? b.first - 1 : a.first - 1;
+            float const low = std::min(top(a.row), top(b.row));
+            float const peak = top(a.row) + rise;
+            for (int column = from; column <= to; ++column) {
+                for (int row = 0; row < grid.Rows(); ++row) {
+                    if (grid.IsSolid(column, row) && top(row) > low && top(row) - 32.0f < peak) {
+                        return false;
+                    }
+                }
+            }
+            float const gap = 32.0f * static_cast<float>(std::max(0, to - from + 1));
+            return gap <= speed * (launch + std::sqrt(launch * launch - 2.0f * gravity * up)) / gravity;
+        };
         // The surface under an object's centre.
         auto const under = [&](Builder::PlacedObject const& object) {
             int const column = static_cast<int>((object.record.bounds[0] + object.record.bounds[2]) / 2.0f) / 32;
@@ -456,27 +491,30 @@ TEST(SampleLevelsTest, TheHeroCanBounceFromItsStartToTheExitOverTheTerrain)
         int const goal = under(*exit);
         ASSERT_GE(from, 0);
         ASSERT_GE(goal, 0);
-        std::set<int> reached{from};
-        std::vector<int> open{from};
-        while (!open.empty()) {
-            Surface const a = surfaces[static_cast<std::size_t>(open.back())];
-            open.pop_back();
-            for (std::size_t i = 0; i < surfaces.size(); ++i) {
-                Surface const& b = surfaces[i];
-                float const up = 32.0f * static_cast<float>(a.row - b.row);
-                if (reached.contains(static_cast<int>(i)) || up > rise - 2.0f) {
-                    continue;
-                }
-                float const gap = 32.0f * static_cast<float>(std::max({0, b.first - a.last - 1, a.first - b.last - 1}));
-                float const air = (launch + std::sqrt(launch * launch - 2.0f * gravity * up)) / gravity;
-                if (gap <= speed * air) {
-                    reached.insert(static_cast<int>(i));
-                    open.push_back(static_cast<int>(i));
+        auto const reachable = [&](int origin) {
+            std::set<int> reached{origin};
+            std::vector<int> open{origin};
+            while (!open.empty()) {
+                Surface const a = surfaces[static_cast<std::size_t>(open.back())];
+                open.pop_back();
+                for (std::size_t i = 0; i < surfaces.size(); ++i) {
+                    if (!reached.contains(static_cast<int>(i)) && hop(a, surfaces[i])) {
+                        reached.insert(static_cast<int>(i));
+                        open.push_back(static_cast<int>(i));
+                    }
                 }
             }
-        }
+            return reached;
+        };
+        std::set<int> const reached = reachable(from);
         EXPECT_TRUE(reached.contains(goal)) << "the exit on row " << surfaces[static_cast<std::size_t>(goal)].row
                                             << " is out of the hero's reach";
+        for (int const place : reached) {
+            Surface const& trap = surfaces[static_cast<std::size_t>(place)];
+            EXPECT_TRUE(reachable(place).contains(goal))
+                << "from row " << trap.row << ", columns " << trap.first << " to " << trap.last
+                << ", the hero can never get to the exit";
+        }
     }
     EXPECT_GE(checked, 5);
 }
