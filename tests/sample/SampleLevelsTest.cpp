@@ -474,11 +474,13 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
             float const gap = 32.0f * static_cast<float>(std::max(0, to - from + 1));
             return gap <= speed * (launch + std::sqrt(launch * launch - 2.0f * gravity * up)) / gravity;
         };
-        // The surface under an object's centre.
+        // The row of an object's centre, and the surface under it.
+        auto const rowOf = [&](Builder::PlacedObject const& object) {
+            return grid.Rows() - 1 - static_cast<int>((object.record.bounds[1] + object.record.bounds[3]) / 2.0f) / 32;
+        };
         auto const under = [&](Builder::PlacedObject const& object) {
             int const column = static_cast<int>((object.record.bounds[0] + object.record.bounds[2]) / 2.0f) / 32;
-            int const top = grid.Rows() - 1 - static_cast<int>((object.record.bounds[1] + object.record.bounds[3]) / 2.0f) / 32;
-            for (int row = std::max(top, 0); row < grid.Rows(); ++row) {
+            for (int row = std::max(rowOf(object), 0); row < grid.Rows(); ++row) {
                 for (std::size_t i = 0; i < surfaces.size(); ++i) {
                     if (surfaces[i].row == row && surfaces[i].first <= column && column <= surfaces[i].last) {
                         return static_cast<int>(i);
@@ -491,6 +493,7 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
         int const goal = under(*exit);
         ASSERT_GE(from, 0);
         ASSERT_GE(goal, 0);
+        EXPECT_EQ(surfaces[static_cast<std::size_t>(goal)].row, rowOf(*exit) + 1) << "the exit floats above the ground";
         auto const reachable = [&](int origin) {
             std::set<int> reached{origin};
             std::vector<int> open{origin};
