@@ -612,3 +612,26 @@ TEST(SampleScreensTest, EveryPauseMenuLeadsToALevelSelectAndEverySelectGoesBackO
     EXPECT_GE(pauseMenus, 8);
     EXPECT_GE(backButtons, 3);
 }
+
+// A helper bird lifts its rider until the rider's head meets something solid:
+// a level with a bird has a roof, or a ride carries the hero out of the top
+// of the level for good.
+TEST(SampleLevelsTest, ALevelWithAHelperBirdHasARoof)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    int birds = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        bool const bird = std::any_of(level.objects.begin(), level.objects.end(),
+                                      [&](auto const& object) { return UsesTemplate(object, game, "bird"); });
+        if (!bird) {
+            continue;
+        }
+        SCOPED_TRACE(level.name);
+        ++birds;
+        Builder::Grid const grid = LevelGrid(level.name);
+        for (int column = 0; column < grid.Columns(); ++column) {
+            EXPECT_TRUE(grid.IsSolid(column, 0)) << "no roof over column " << column;
+        }
+    }
+    EXPECT_GE(birds, 1);
+}
