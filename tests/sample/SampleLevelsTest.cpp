@@ -635,3 +635,70 @@ TEST(SampleLevelsTest, ALevelWithAHelperBirdHasARoof)
     }
     EXPECT_GE(birds, 1);
 }
+
+// On each layer of a screen no two buttons overlap, and a text that overlaps
+// a button is that button's label, centred inside it: captions and titles
+// stay clear of the buttons. A text takes the room its letters need (Vera
+// Bold averages 0.62 of the font size a letter), and a caption that a button
+// writes at run time its whole box.
+TEST(SampleScreensTest, NoButtonOverlapsAnotherButtonOrAnotherButtonsCaption)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::map<std::uint64_t, std::string> const sets = game.AnimationSets();
+    auto const isButton = [&](Builder::PlacedObject const& object) {
+        auto const art = sets.find(object.record.classId);
+        return art != sets.end() &&
+               (art->second == "button" || art->second == "toggle-button" || art->second == "quit-button");
+    };
+    struct Box {
+        float x0, y0, x1, y1;
+        bool Overlaps(Box const& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool Holds(float x, float y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
+    };
+    int buttons = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        std::set<std::string> captions;
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                if (behaviour.properties.contains("caption")) {
+                    captions.insert(behaviour.properties.at("caption"));
+                }
+            }
+        }
+        auto const boxOf = [&](Builder::PlacedObject const& object) {
+            float const* b = object.record.bounds;
+            Box box{b[0], b[1], b[2], b[3]};
+            auto const& properties = object.record.properties;
+            if (object.record.type == App::ObjectType::TextObject && !captions.contains(std::to_string(object.record.id))) {
+                float const size = properties.contains("fontSize") ? std::stof(properties.at("fontSize")) : 16.0f;
+                float const width = 0.62f * size * static_cast<float>(properties.contains("text") ? properties.at("text").size() : 0);
+                float const x = (b[0] + b[2]) / 2.0f;
+                float const y = (b[1] + b[3]) / 2.0f;
+                box = Box{x - width / 2.0f, y - size / 2.0f, x + width / 2.0f, y + size / 2.0f};
+            }
+            return box;
+        };
+        for (Builder::PlacedObject const& button : level.objects) {
+            if (!isButton(button)) {
+                continue;
+            }
+            ++buttons;
+            Box const box = boxOf(button);
+            for (Builder::PlacedObject const& other : level.objects) {
+                Box const them = boxOf(other);
+                if (&other == &button || other.layerId != button.layerId || !box.Overlaps(them)) {
+                    continue;
+                }
+                float const x = (them.x0 + them.x1) / 2.0f;
+                float const y = (them.y0 + them.y1) / 2.0f;
+                EXPECT_FALSE(isButton(other)) << "buttons overlap at " << x << ", " << y;
+                if (other.record.type == App::ObjectType::TextObject) {
+                    EXPECT_TRUE(box.Holds(x, y))
+                        << "a text at " << x << ", " << y << " runs into the button at " << box.x0 << ", " << box.y0;
+                }
+            }
+        }
+    }
+    EXPECT_GE(buttons, 30);
+}
