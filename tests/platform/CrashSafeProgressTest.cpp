@@ -192,9 +192,9 @@ TEST_F(CrashSafeProgressTest, ALevelCompletionCommittedBeforeAKillIsKeptByEveryL
     std::string const script = WriteScript("hold-right.txt", "0 pointer down 450 160\n");
     std::string const finished = "tobo-stats/1101/finished";
     // The run commits the completion while it draws this frame.
-    constexpr int CompletionFrame = 912;
+    constexpr int CompletionFrame = 991;
     std::vector<KillPoint> const points = {{0, 0},   {0, 40},  {1, 0},    {450, 0},
-                                           {905, 0}, {CompletionFrame, 0}, {920, 0},
+                                           {984, 0}, {CompletionFrame, 0}, {999, 0},
                                            {0, 0},   {0, 40},  {1, 0},    {300, 0}};
     Rows completed;
     for (KillPoint const& point : points) {
