@@ -305,13 +305,15 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
             }
         }
     }
-    // The screen layers do not scroll: a level button must lie on the
-    // 480 x 320 screen to be seen and pressed.
+    // The screen layers do not scroll, nor does the panel layer of a level
+    // select, whose camera stands still over a level one screen large: a
+    // level button must lie on the 480 x 320 screen to be seen and pressed.
     for (Builder::LevelSource const& level : game.levels) {
         for (Builder::PlacedObject const& object : level.objects) {
             bool const isLevelButton = std::any_of(object.record.behaviours.begin(), object.record.behaviours.end(),
                                                    [](auto const& b) { return b.className == "LevelButtonBehaviour"; });
-            if (isLevelButton && object.layerId == Builder::LayerId::Hud) {
+            if (isLevelButton &&
+                (object.layerId == Builder::LayerId::Hud || object.layerId == Builder::LayerId::Secret)) {
                 float const* box = object.record.bounds;
                 EXPECT_TRUE(box[0] >= 0.0f && box[1] >= 0.0f && box[2] <= 480.0f && box[3] <= 320.0f)
                     << level.name << ": a level button lies off the screen at " << box[0] << ", " << box[1];
@@ -701,4 +703,46 @@ TEST(SampleScreensTest, NoButtonOverlapsAnotherButtonOrAnotherButtonsCaption)
         }
     }
     EXPECT_GE(buttons, 30);
+}
+
+// A level select's minimize button slides the controller's layer away by
+// that layer's offset, which moves only a layer that follows the camera: the
+// panel lies on such a layer, and the minimize button on another, so that it
+// stays on the screen to bring the panel back.
+TEST(SampleScreensTest, EveryLevelSelectPanelCanSlideAwayAndBack)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    int selects = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        SCOPED_TRACE(level.name);
+        auto const layerOf = [&](std::string const& id) -> Builder::LayerSource const* {
+            for (Builder::PlacedObject const& object : level.objects) {
+                if (std::to_string(object.record.id) == id) {
+                    for (Builder::LayerSource const& layer : level.layers) {
+                        if (layer.id == object.layerId) {
+                            return &layer;
+                        }
+                    }
+                }
+            }
+            return nullptr;
+        };
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                if (behaviour.className != "LevelSelectController") {
+                    continue;
+                }
+                ++selects;
+                Builder::LayerSource const* panel = layerOf(std::to_string(object.record.id));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_TRUE(panel->parallax[0] != 0.0f && panel->parallax[1] != 0.0f)
+                    << "the panel lies on the fixed layer " << panel->name << ", which no offset moves";
+                ASSERT_TRUE(behaviour.properties.contains("minimizeButton"));
+                Builder::LayerSource const* minimize = layerOf(behaviour.properties.at("minimizeButton"));
+                ASSERT_NE(minimize, nullptr);
+                EXPECT_NE(minimize->id, panel->id) << "the minimize button slides away with the panel";
+            }
+        }
+    }
+    EXPECT_GE(selects, 2);
 }
