@@ -28,21 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 using MovieTest::Near;
 
-// Asks for the movie twice in its third update (the second request comes
-// while the first plays and must be ignored), counts its updates and the
-// space presses it sees, and draws a yellow square on black.
+// Asks for the movie in its third update, by default twice (the second
+// request comes while the first plays and must be ignored), counts its
+// updates and the space presses it sees, and draws a yellow square on black.
 class MovieProbe final : public TestSupport::ProbeTaskBase {
 public:
-    MovieProbe(std::string path, int& updates, int& spacePresses)
-        : m_Path(std::move(path)), m_Updates(updates), m_SpacePresses(spacePresses)
+    MovieProbe(std::string path, int& updates, int& spacePresses, int requests)
+        : m_Path(std::move(path)), m_Updates(updates), m_SpacePresses(spacePresses), m_Requests(requests)
     {
     }
 
     bool OnUpdate(ZUtil::TimeStep const&) override
     {
         if (++m_Updates == 3) {
-            App::PlayMovie(m_Path);
-            App::PlayMovie(m_Path);
+            for (int i = 0; i < m_Requests; ++i) {
+                App::PlayMovie(m_Path);
+            }
         }
         auto* engine = ZEngine::Engine::GetInstance();
         m_SpacePresses += engine->GetBufferedKeyboardInput()->GetKeyState(ZUtil::FourCC("spc").GetValue()).WasPressed();
@@ -58,6 +59,7 @@ private:
     std::string m_Path;
     int& m_Updates;
     int& m_SpacePresses;
+    int m_Requests;
 };
 
 class MovieRunTest : public testing::Test {
@@ -70,7 +72,7 @@ protected:
         TestSupport::ResetGameEntries();
         TestSupport::GameEntries().onInitialise = [this] {
             ZEngine::Engine::GetInstance()->GetTaskManager()->AddTask(
-                std::make_shared<MovieProbe>(m_PlayPath, m_Updates, m_SpacePresses));
+                std::make_shared<MovieProbe>(m_PlayPath, m_Updates, m_SpacePresses, m_Requests));
         };
     }
     ~MovieRunTest() override
@@ -123,6 +125,7 @@ protected:
     std::string m_PlayPath = m_Movie;
     int m_Updates = 0;
     int m_SpacePresses = 0;
+    int m_Requests = 2;
 };
 
 TEST_F(MovieRunTest, AMovieWrittenByTheBuilderFillsTheFramesWhileItPlaysThenTheGameHearsItsEndOnce)
@@ -154,6 +157,9 @@ TEST_F(MovieRunTest, AKeyPressedDuringTheMovieSkipsItAndNeverReachesTheGame)
 TEST_F(MovieRunTest, AMissingOrCorruptMovieLogsALineAndTheGameHearsItsEndAtOnce)
 {
     std::ofstream(m_Dir.File("corrupt.mp4"), std::ios::binary) << std::string(3000, '\x17');
+    // One request: a movie that cannot be opened is over at once, so a second
+    // request may come after it and is then a movie of its own.
+    m_Requests = 1;
     for (char const* name : {"missing.mp4", "corrupt.mp4"}) {
         SCOPED_TRACE(name);
         TestSupport::GameEntries().calls.clear();
