@@ -26,7 +26,12 @@ cmake --build "$sanitized" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$sanitized"
-# LeakSanitizer's exit-time scan now and then crashes in its own tracer while
-# Mesa's worker threads wind down ("Tracer caught signal 11"); a test that
-# fails is run once more, so a real report, which repeats, still fails the run.
-ctest --output-on-failure -j "$jobs" --repeat until-pass:2
+# LeakSanitizer's exit-time scan now and then crashes in its own tracer
+# ("Tracer caught signal 11") while the GL and sound libraries wind down, the
+# more often the busier the machine, so a test that fails is run again up to
+# three times, one at a time once the rest are done. A real report repeats
+# and still fails the run.
+if ! ctest --output-on-failure -j "$jobs"; then
+  echo "Running the tests that failed again, one at a time"
+  ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
+fi
