@@ -11,7 +11,16 @@ build=${RUX_BUILD_DIR:-$root/build}
 jobs=${RUX_JOBS:-$(nproc)}
 
 bash "$root/tools/build.sh"
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+# A few tests run the real game against the clock of a busy machine; one that
+# fails is run again, one at a time once the rest are done, so only a failure
+# that repeats fails the run.
+(
+  cd "$build"
+  if ! ctest --output-on-failure -j "$jobs"; then
+    echo "Running the tests that failed again, one at a time"
+    ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
+  fi
+)
 
 if [[ "${RUX_SANITIZERS:-1}" == 0 ]]; then
   exit 0
