@@ -199,17 +199,29 @@ std::optional<std::string> CloudStore::StringForKey(std::string const& key)
     return std::move(read.value->value);
 }
 
+namespace {
+
+// Why a pair whose key has this file name can never be stored; null when it can.
+char const* Refusal(std::string const& fileName, std::string const& value)
+{
+    if (fileName.empty()) {
+        return "the key cannot name a file (empty or too long)";
+    }
+    return value.size() > MaxCloudValueBytes ? "the value is too long" : nullptr;
+}
+
+} // namespace
+
 bool CloudStore::Accepts(std::string const& key, std::string const& value)
 {
-    return value.size() <= MaxCloudValueBytes && !CloudFileName(key).empty();
+    return Refusal(CloudFileName(key), value) == nullptr;
 }
 
 bool CloudStore::SetString(std::string const& key, std::string const& value)
 {
     std::string const name = CloudFileName(key);
-    if (name.empty() || value.size() > MaxCloudValueBytes) {
-        ZUtil::Log("Cloud value for \"" + key + "\" not stored: " +
-                   (name.empty() ? "the key cannot name a file (empty or too long)" : "the value is too long") + ".");
+    if (char const* const why = Refusal(name, value)) {
+        ZUtil::Log("Cloud value for \"" + key + "\" not stored: " + why + ".");
         return false;
     }
     std::string const bytes = FormatCloudFile({key, "string", value});
