@@ -10,17 +10,25 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 jobs=${RUX_JOBS:-$(nproc)}
 
+# Runs the suite of the build folder $1. A test that fails is run again, up
+# to three times, one at a time once the rest are done, so only a failure that
+# repeats fails the run: a few tests run the real game against the clock of a
+# busy machine, and under the sanitizers LeakSanitizer's exit-time scan now and
+# then crashes in its own tracer ("Tracer caught signal 11") while the GL and
+# sound libraries wind down, the more often the busier the machine. A real
+# sanitizer report repeats and still fails the run.
+run_suite() {
+  (
+    cd "$1"
+    if ! ctest --output-on-failure -j "$jobs"; then
+      echo "Running the tests that failed again, one at a time"
+      ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
+    fi
+  )
+}
+
 bash "$root/tools/build.sh"
-# A few tests run the real game against the clock of a busy machine; one that
-# fails is run again, one at a time once the rest are done, so only a failure
-# that repeats fails the run.
-(
-  cd "$build"
-  if ! ctest --output-on-failure -j "$jobs"; then
-    echo "Running the tests that failed again, one at a time"
-    ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
-  fi
-)
+run_suite "$build"
 
 if [[ "${RUX_SANITIZERS:-1}" == 0 ]]; then
   exit 0
@@ -34,13 +42,4 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWith
 cmake --build "$sanitized" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$sanitized"
-# LeakSanitizer's exit-time scan now and then crashes in its own tracer
-# ("Tracer caught signal 11") while the GL and sound libraries wind down, the
-# more often the busier the machine, so a test that fails is run again up to
-# three times, one at a time once the rest are done. A real report repeats
-# and still fails the run.
-if ! ctest --output-on-failure -j "$jobs"; then
-  echo "Running the tests that failed again, one at a time"
-  ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
-fi
+run_suite "$sanitized"
