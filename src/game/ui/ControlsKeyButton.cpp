@@ -57,7 +57,7 @@ void ControlsKeyButton::OnStart()
     LevelTask* level = GetLevel();
     // No help layer is no layer: id 0 is that of layers made at run time,
     // such as the input helper's, which must stay visible.
-    ResolveLayerProperty(m_HelpLayer, level, this, "helpLayer");
+    FindLayerFromProperty(m_HelpLayer, level, this, "helpLayer");
     if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
         help->SetVisible(false);
     }

@@ -49,7 +49,7 @@ void EndOfGameController::OnStart()
     ResolveObjectProperty(m_Tobo.actor, m_Level, this, "tobo");
     ResolveObjectProperty(m_Salamander.actor, m_Level, this, "salamander");
     ResolveObjectProperty(m_Congratulations.actor, m_Level, this, "congratulations");
-    ResolveLayerProperty(m_ExtraInfoLayer, m_Level, this, "extraInfoLayer");
+    FindLayerFromProperty(m_ExtraInfoLayer, m_Level, this, "extraInfoLayer");
     m_NextLevel = GetProperties().GetUInt64("nextLevel", 0);
     RecordHome(m_Tobo);
     RecordHome(m_Salamander);

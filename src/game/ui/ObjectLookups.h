@@ -26,7 +26,7 @@ void ResolveObjectProperty(std::weak_ptr<T>& target, LevelTask* level, IBehaviou
 // Points target at the level layer whose id the behaviour's property `key`
 // names. An id of 0 (or no key) leaves target as it was; an id that names no
 // layer of the level empties it.
-inline void ResolveLayerProperty(std::weak_ptr<LevelLayer>& target, LevelTask* level, IBehaviour* behaviour,
+inline void FindLayerFromProperty(std::weak_ptr<LevelLayer>& target, LevelTask* level, IBehaviour* behaviour,
                                  std::string const& key)
 {
     std::uint64_t const id = behaviour->GetProperties().GetUInt64(key, 0);
