@@ -9,7 +9,7 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
-#include "platform/HeadlessGLContext.h"
+#include "shell/HeadlessGLContext.h"
 
 #include <GLES/gl.h>
 

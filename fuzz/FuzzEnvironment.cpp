@@ -5,7 +5,7 @@
 #include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
-#include "platform/HeadlessGLContext.h"
+#include "shell/HeadlessGLContext.h"
 
 #include <cstdlib>
 #include <filesystem>

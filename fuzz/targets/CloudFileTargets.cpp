@@ -5,8 +5,8 @@
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzTargets.h"
 
-#include "platform/CloudFile.h"
-#include "platform/CloudStore.h"
+#include "shell/CloudFile.h"
+#include "shell/CloudStore.h"
 
 namespace Fuzz {
 

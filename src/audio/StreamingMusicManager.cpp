@@ -4,7 +4,7 @@
 #include "audio/StreamingMusicTrack.h"
 #include "engine/util/Exceptions.h"
 #include "engine/util/Log.h"
-#include "platform/MainThreadQueue.h"
+#include "services/MainThreadQueue.h"
 
 namespace ZAudio {
 

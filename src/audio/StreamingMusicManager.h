@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/IMusicManager.h"
-#include "platform/AudioSession.h"
+#include "audio/AudioSession.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "persistence/Achievements.h"
 
 #include "persistence/AchievementsSaveData.h"
-#include "platform/ShellServices.h"
+#include "services/ShellServices.h"
 
 namespace App {
 

@@ -1,5 +1,5 @@
-#include "platform/AudioSession.h"
-#include "platform/MainThreadQueue.h"
+#include "audio/AudioSession.h"
+#include "services/MainThreadQueue.h"
 
 #include <gtest/gtest.h>
 

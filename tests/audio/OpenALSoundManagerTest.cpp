@@ -2,8 +2,8 @@
 
 #include "assetwriter/SoundWriter.h"
 #include "engine/util/Exceptions.h"
-#include "platform/AudioSession.h"
-#include "platform/MainThreadQueue.h"
+#include "audio/AudioSession.h"
+#include "services/MainThreadQueue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "assetwriter/SoundWriter.h"
 #include "audio/OpenALSoundManager.h"
 #include "audio/StreamingMusicTrack.h"
-#include "platform/AudioSession.h"
-#include "platform/MainThreadQueue.h"
+#include "audio/AudioSession.h"
+#include "services/MainThreadQueue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "game/level/LevelGeometry.h"
 #include "game/level/ProjectFormat.h"
 #include "game/objects/Camera.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 #include "engine/util/TimeStep.h"
 

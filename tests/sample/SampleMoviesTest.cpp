@@ -5,7 +5,7 @@
 #include "game/objects/BehaviourData.h"
 #include "game/objects/IObject.h"
 #include "game/objects/ObjectData.h"
-#include "platform/MovieDecoder.h"
+#include "shell/MovieDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/util/Colour.h"
-#include "platform/HeadlessGLContext.h"
+#include "shell/HeadlessGLContext.h"
 
 #include <box2d/box2d.h>
 

@@ -1,6 +1,6 @@
 #include "builder/MovieWriter.h"
 
-#include "platform/MovieCodec.h"
+#include "shell/MovieCodec.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

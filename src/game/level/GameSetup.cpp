@@ -4,9 +4,10 @@
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "persistence/Achievements.h"
-#include "persistence/LevelProgress.h"
-#include "platform/PlatformBridges.h"
-#include "platform/ShellServices.h"
+#include "game/level/LevelProgress.h"
+#include "persistence/GraphicsSettings.h"
+#include "services/PlatformBridges.h"
+#include "services/ShellServices.h"
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"

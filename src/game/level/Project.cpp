@@ -5,8 +5,8 @@
 #include "game/level/ProjectFormat.h"
 #include "game/objects/ObjectData.h"
 #include "persistence/Achievements.h"
-#include "persistence/LevelProgress.h"
-#include "platform/ShellServices.h"
+#include "game/level/LevelProgress.h"
+#include "services/ShellServices.h"
 
 #include "audio/IMusicManager.h"
 #include "audio/ISoundManager.h"

@@ -2,7 +2,8 @@
 
 #include "game/level/LevelTask.h"
 #include "game/ui/GraphicsButtons.h"
-#include "platform/PlatformBridges.h"
+#include "persistence/GraphicsSettings.h"
+#include "services/PlatformBridges.h"
 
 namespace App {
 

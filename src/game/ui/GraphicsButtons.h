@@ -2,7 +2,7 @@
 
 #include "game/objects/TextObject.h"
 #include "game/ui/ButtonBaseBehaviour.h"
-#include "platform/PlatformBridges.h"
+#include "services/PlatformBridges.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "game/ui/IdleTimerHold.h"
 
-#include "platform/ShellServices.h"
+#include "services/ShellServices.h"
 
 namespace App {
 

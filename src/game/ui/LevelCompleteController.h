@@ -5,7 +5,7 @@
 #include "game/objects/IObject.h"
 #include "game/objects/TextObject.h"
 #include "game/ui/ScreenMotion.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "game/ui/ButtonBaseBehaviour.h"
 #include "game/ui/LevelButtons.h"
 #include "game/ui/ScreenKind.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
 #include <algorithm>

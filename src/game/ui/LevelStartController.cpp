@@ -15,7 +15,7 @@
 #include "game/ui/ScreenKind.h"
 #include "game/ui/ScreenMotion.h"
 #include "game/ui/WorldSelectController.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 #include <boost/format.hpp>
 

@@ -3,7 +3,7 @@
 #include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
-#include "platform/PlatformBridges.h"
+#include "services/PlatformBridges.h"
 
 namespace App {
 

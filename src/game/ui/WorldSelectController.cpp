@@ -13,7 +13,7 @@
 #include "game/ui/InputHelper.h"
 #include "game/ui/ScreenKind.h"
 #include "game/ui/WorldButtons.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
 #include "engine/util/TimeStep.h"
-#include "platform/HeadlessGLContext.h"
+#include "shell/HeadlessGLContext.h"
 #include "support/GameEntryStubs.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/util/Exceptions.h"
 #include "engine/util/TimeStep.h"
-#include "platform/HeadlessGLContext.h"
+#include "shell/HeadlessGLContext.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

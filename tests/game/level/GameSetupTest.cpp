@@ -3,7 +3,8 @@
 #include "game/level/Project.h"
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
-#include "platform/PlatformBridges.h"
+#include "persistence/GraphicsSettings.h"
+#include "services/PlatformBridges.h"
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"

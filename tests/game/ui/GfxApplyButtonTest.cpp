@@ -3,7 +3,7 @@
 #include "MenuScene.h"
 
 #include "game/ui/GraphicsButtons.h"
-#include "platform/PlatformBridges.h"
+#include "services/PlatformBridges.h"
 
 using namespace MenuTests;
 

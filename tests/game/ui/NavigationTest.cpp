@@ -5,7 +5,7 @@
 
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/PauseMenuController.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 using namespace MenuTests;
 

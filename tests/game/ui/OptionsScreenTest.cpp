@@ -10,7 +10,8 @@
 #include "game/ui/LinkButtons.h"
 #include "game/ui/ToggleButtons.h"
 #include "persistence/PersistentData.h"
-#include "platform/PlatformBridges.h"
+#include "persistence/GraphicsSettings.h"
+#include "services/PlatformBridges.h"
 #include "support/GameEntryStubs.h"
 
 using namespace MenuTests;

@@ -6,7 +6,7 @@
 
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelCompleteController.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
 using namespace MenuTests;

@@ -8,7 +8,7 @@
 #include "game/ui/WorldButtons.h"
 #include "game/ui/WorldSelectController.h"
 #include "persistence/PersistentData.h"
-#include "platform/PlatformBridges.h"
+#include "services/PlatformBridges.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include "game/ui/InputHelper.h"
 #include "game/ui/LevelCompleteController.h"
 #include "persistence/Achievements.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the game asks of the application shell for GameKit and the cloud
+// key-value store. Each call posts to the shell's main thread and returns at
+// once; without a running shell it only logs or does nothing.
+namespace App {
+
+// Posts the achievement sending pass (which reads the pending lists through
+// the game's entry points). No result, no failure.
+void SendPendingAchievements();
+
+// Queues (key, value) pairs for the cloud key-value store and posts their
+// writing to the main thread. No result, no failure.
+void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs);
+
+} // namespace App
+
+namespace App {
+
+// Shows the message to the user in an error alert; returns at once.
+// Dismissing it reaches the game as a "No" answer.
+void ShowError(std::string const& message);
+
+// Asks for the movie at path to play full screen; returns at once. The shell
+// answers through OnMovieComplete once it has played, was skipped or could
+// not be played. Without a running shell nothing happens.
+void PlayMovie(std::string const& path);
+
+// Asks for a yes/no alert; returns at once. The answer reaches the game
+// through OnPromptYes or OnPromptNo in a later frame.
+void PromptYesNo(std::string const& title, std::string const& message);
+
+// Keeps the screen awake (false) or lets it sleep again (true) while a scene
+// plays without input.
+void SetIdleTimerEnabled(bool enabled);
+
+} // namespace App
+
+namespace App {
+
+// Posts the call to the running shell's main thread without waiting; false
+// (and nothing posted) when no shell runs. The call is dropped if the shell's
+// services are gone before it runs.
+bool PostToShellMainThread(std::function<void()> call);
+
+} // namespace App

@@ -1,0 +1,745 @@
+#include "shell/AppDelegate.h"
+
+#include "engine/util/Log.h"
+#include "engine/util/TimeStep.h"
+#include "audio/AudioSession.h"
+#include "shell/CloudStore.h"
+#include "shell/GLView.h"
+#include "services/MainThreadQueue.h"
+#include "shell/ShellServiceSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace App {
+
+namespace {
+
+// Holds the view's lock for a scope, so an exception in a frame lets go of it.
+class ViewLock {
+public:
+    explicit ViewLock(GLView& view) : m_View(view) { m_View.Lock(); }
+    ~ViewLock() { m_View.Unlock(); }
+    ViewLock(ViewLock const&) = delete;
+    ViewLock& operator=(ViewLock const&) = delete;
+
+private:
+    GLView& m_View;
+};
+
+std::uint64_t TouchId(void* touch) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(touch)); }
+
+} // namespace
+
+// What one pass takes from the run-info block.
+struct AppDelegate::RunInfo {
+    bool run = true;
+    bool paused = true;
+    bool active = false;
+    bool movieComplete = false;
+    bool promptNo = false;
+    bool promptYes = false;
+    std::string moviePath;
+    FrameInput input;
+    std::vector<ZEngine::AccelerationEvent> acceleration;
+    std::vector<std::pair<std::string, std::string>> cloudPairs;
+    std::string launchURL;
+};
+
+AppDelegate::AppDelegate(GLView& view, EngineFactory createEngine, ShellStartInfo startInfo, FrameHooks hooks)
+    : m_View(view)
+    , m_CreateEngine(std::move(createEngine))
+    , m_StartInfo(std::move(startInfo))
+    , m_Hooks(std::move(hooks))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_GameThread.joinable()) {
+        ApplicationWillTerminate();
+    }
+}
+
+void AppDelegate::Launch()
+{
+    m_Throttle.CancelFrameThrottle();
+    m_GameThread = std::thread([this] { MainLoop(); });
+    WaitForGameLoop(1);
+}
+
+void AppDelegate::HandleOpenURL(std::string const& url)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_LaunchURL = url;
+}
+
+void AppDelegate::ApplicationWillResignActive()
+{
+    Deactivate();
+    WaitForGameLoop(2);
+}
+
+void AppDelegate::ApplicationDidBecomeActive()
+{
+    Activate();
+    if (AudioSession* const session = AudioSession::Get()) {
+        session->ActivateMusic();
+    }
+    if (auto const services = GetShellServices()) {
+        services->DidBecomeActive();
+    }
+    WaitForGameLoop(2);
+}
+
+void AppDelegate::ApplicationDidEnterBackground()
+{
+    if (auto const services = GetShellServices()) {
+        services->DidEnterBackground();
+    }
+    Deactivate();
+    if (AudioSession* const session = AudioSession::Get()) {
+        session->DeactivateMusic();
+    }
+    WaitForGameLoop(2);
+}
+
+int AppDelegate::ApplicationWillTerminate()
+{
+    if (auto const services = GetShellServices()) {
+        services->WillTerminate();
+    }
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        Deactivate();
+        m_RunMainLoop = false;
+    }
+    // Let the game thread reach the start of its next pass, where it sees the
+    // run flag down and shuts the engine down; the databases close with it.
+    m_Throttle.NotifyFrameThrottle();
+    if (m_GameThread.joinable()) {
+        m_GameThread.join();
+    }
+    return m_ExitStatus.load();
+}
+
+void AppDelegate::Activate()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Active = true;
+    ResolvePaused();
+}
+
+void AppDelegate::Deactivate()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Active = false;
+    ResolvePaused();
+}
+
+void AppDelegate::WindowDidBecomeKey(bool isMainWindow)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MainWindowKey = isMainWindow;
+    ResolvePaused();
+}
+
+void AppDelegate::SetGLViewTop(bool onTop)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_GLViewTop = onTop;
+    ResolvePaused();
+}
+
+void AppDelegate::SetPlayingMovie(bool playing)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PlayingMovie = playing;
+    ResolvePaused();
+}
+
+void AppDelegate::PlayMovie(std::string const& path)
+{
+    std::uint64_t firstPass = 0;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        if (m_PlayingMovie || !m_RunMainLoop) {
+            return; // one movie at a time; none once the game is ending
+        }
+        // Not before the third pass from here: the first two are the game
+        // frames below, however the game thread's passes fall against this
+        // thread's wait.
+        firstPass = m_PassCount + 3;
+    }
+    // Queued before the flag is set, so it is not dropped: no pointer stays
+    // down while the movie plays.
+    TouchEvent cancelAll;
+    cancelAll.type = 4;
+    OnTouchEvent(cancelAll);
+    m_SkipMovie = false;
+    SetPlayingMovie(true);
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        m_MoviePath = path;
+        m_MovieFirstPass = firstPass;
+    }
+    // The game thread runs two frames that see the cancelled touches and the
+    // pause before the movie takes the screen.
+    WaitForGameLoop(2);
+    // Movie frames run while the game is paused: by the frame clock's ticks in
+    // a window, freely in a headless run, which has no clock.
+    if (m_StartInfo.steppedClock) {
+        std::lock_guard lock(m_RunInfoMutex);
+        m_Throttle.NotifyFrameThrottle();
+    }
+}
+
+void AppDelegate::SkipMovie()
+{
+    if (m_PlayingMovie) {
+        m_SkipMovie = true;
+    }
+}
+
+void AppDelegate::ResolvePaused()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (m_Active && m_MainWindowKey && m_GLViewTop && !m_PlayingMovie) {
+        Resume();
+    } else {
+        Pause();
+    }
+}
+
+void AppDelegate::Resume()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (!m_Paused) {
+        return;
+    }
+    m_Paused = false;
+    m_Throttle.NotifyFrameThrottle();
+}
+
+void AppDelegate::Pause()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    if (m_Paused) {
+        return;
+    }
+    m_Paused = true;
+    m_Throttle.CancelFrameThrottle();
+}
+
+void AppDelegate::Update(double frameDuration)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    bool const movieFrame = m_PlayingMovie && m_Active;
+    if (m_Paused && !movieFrame) {
+        return; // a stopped clock does not tick
+    }
+    m_DtPerFrame = static_cast<float>(frameDuration);
+    if (m_HardFramerateLimit || movieFrame) {
+        m_Throttle.Tick();
+    }
+}
+
+void AppDelegate::WaitForGameLoop(std::int32_t n)
+{
+    // A headless game thread may be waiting for the main thread's queue; it
+    // must not while the main thread waits for it.
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n);
+    if (services) {
+        services->GetMainThread().ReleaseWaiters(released);
+    }
+}
+
+void AppDelegate::OnTouchEvent(TouchEvent const& event)
+{
+    if (m_PlayingMovie) {
+        if (event.type == 0) {
+            SkipMovie(); // a click skips the movie and reaches no one else
+        }
+        return;
+    }
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Input.touches.push_back(event);
+}
+
+void AppDelegate::OnDeviceEvent(DeviceEvent const& event)
+{
+    // A key or button press skips a movie and is not passed on; releases
+    // still are, so nothing stays held down for the game.
+    bool const press = event.kind == DeviceEvent::Kind::KeyDown || event.kind == DeviceEvent::Kind::ButtonDown;
+    if (press && m_PlayingMovie) {
+        SkipMovie();
+        return;
+    }
+    std::lock_guard lock(m_RunInfoMutex);
+    m_Input.devices.push_back(event);
+}
+
+void AppDelegate::OnAccelerationEvent(ZEngine::AccelerationEvent const& event)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_AccelerationEvents.push_back(event);
+}
+
+void AppDelegate::OnPromptAnswer(bool yes)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    (yes ? m_PromptYes : m_PromptNo) = true;
+}
+
+void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
+                                   std::function<void()> const& post)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_UrlPromptTitle = title;
+    m_UrlPromptMessage = message;
+    post();
+}
+
+std::pair<std::string, std::string> AppDelegate::GetPromptTexts() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return {m_UrlPromptTitle, m_UrlPromptMessage};
+}
+
+void AppDelegate::OnMovieComplete()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MovieComplete = true;
+}
+
+void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
+
+void AppDelegate::StartICloud()
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (CloudValue& value : m_CloudStore->Snapshot()) {
+        if (value.IsString()) { // numbers, data and the like do not travel
+            pairs.emplace_back(std::move(value.key), std::move(value.value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
+{
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    // Read before locking, so the game thread never waits on the disk.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string const& key : changedKeys) {
+        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
+            pairs.emplace_back(key, std::move(*value));
+        }
+    }
+    OnICloudDataReceived(pairs);
+}
+
+void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
+}
+
+void AppDelegate::SendICloudData()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    {
+        std::lock_guard lock(m_RunInfoMutex);
+        pairs = std::exchange(m_PendingICloudSend, {});
+    }
+    if (m_CloudStore == nullptr) {
+        return;
+    }
+    // A later pair for a key replaces an earlier one, so a failed write kept
+    // for later can never overwrite a newer value.
+    std::map<std::string, std::size_t> lastOfKey;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        lastOfKey[pairs[i].first] = i;
+    }
+    int writes = 0;
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto const& [key, value] = pairs[i];
+        if (lastOfKey[key] != i || m_CloudStore->StringForKey(key) == value) {
+            continue;
+        }
+        if (m_CloudStore->SetString(key, value)) {
+            ++writes;
+        } else if (CloudStore::Accepts(key, value)) {
+            failed.emplace_back(key, value);
+        }
+    }
+    if (writes >= 1) {
+        m_CloudStore->Synchronize();
+    }
+    if (!failed.empty()) {
+        // Tried again before anything queued since, which still wins.
+        std::lock_guard lock(m_RunInfoMutex);
+        m_PendingICloudSend.insert(m_PendingICloudSend.begin(), failed.begin(), failed.end());
+    }
+}
+
+bool AppDelegate::HasICloudSendQueued() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return !m_PendingICloudSend.empty();
+}
+
+void AppDelegate::EndRun()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_RunMainLoop = false;
+}
+
+bool AppDelegate::IsPaused() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return m_Paused;
+}
+
+bool AppDelegate::IsActive() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return m_Active;
+}
+
+bool AppDelegate::HasGameThreadEnded() const
+{
+    std::lock_guard lock(m_EndMutex);
+    return m_GameThreadEnded;
+}
+
+bool AppDelegate::WaitForGameThreadEnd(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_EndMutex);
+    return m_EndCondition.wait_for(lock, timeout, [this] { return m_GameThreadEnded; });
+}
+
+// ---- The game thread ----
+
+void AppDelegate::MainLoop()
+{
+    m_Throttle.WaitForFrameThrottle(); // the start gate
+    std::unique_ptr<ShellEngine> engine;
+    bool wasActive = false;
+    try {
+        {
+            ViewLock lock(m_View);
+            m_View.SetCurrent();
+            engine = m_CreateEngine();
+            StartEngine(*engine);
+        }
+        RunFrames(*engine, wasActive);
+    } catch (std::exception const& error) {
+        FailFrame("running", &error);
+    } catch (...) {
+        FailFrame("running", nullptr);
+    }
+    {
+        // A movie still playing at quit is stopped and freed while its GL
+        // context and the engine's sound are still there.
+        ViewLock lock(m_View);
+        m_Movie.reset();
+    }
+    if (engine) {
+        try {
+            // Every activation notice the listeners had is matched before
+            // shutdown.
+            if (wasActive) {
+                engine->NotifyDeactivated();
+            }
+            engine->Shutdown();
+        } catch (std::exception const& error) {
+            FailFrame("shutting down", &error);
+        } catch (...) {
+            FailFrame("shutting down", nullptr);
+        }
+        engine.reset();
+    }
+    FinishGameThread();
+}
+
+void AppDelegate::StartEngine(ShellEngine& engine)
+{
+    m_View.BindFrameBuffer();
+    int width = 0;
+    int height = 0;
+    m_View.GetSize(&width, &height);
+    if (height > width) {
+        std::swap(width, height);
+    }
+    engine.Init(height > 360, m_StartInfo.platform, m_StartInfo.bundlePath, m_StartInfo.documentsPath,
+                static_cast<float>(width), static_cast<float>(height));
+}
+
+void AppDelegate::FailFrame(char const* where, std::exception const* error)
+{
+    ZUtil::Log(std::string("The game stopped after an error while ") + where + ": " +
+               (error != nullptr ? error->what() : "an unknown exception"));
+    m_ExitStatus = 1;
+}
+
+void AppDelegate::FinishGameThread()
+{
+    m_View.ReleaseCurrent();
+    m_Throttle.Close();
+    {
+        std::lock_guard lock(m_EndMutex);
+        m_GameThreadEnded = true;
+    }
+    m_EndCondition.notify_all();
+    if (m_Hooks.ended) {
+        m_Hooks.ended();
+    }
+}
+
+std::int64_t AppDelegate::NowMicroseconds() const
+{
+    if (m_StartInfo.steppedClock) {
+        return std::llround(static_cast<double>(m_SteppedFrames) * static_cast<double>(m_DtPerFrame.load()) * 1e6);
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_ClockStart)
+        .count();
+}
+
+AppDelegate::RunInfo AppDelegate::TakeRunInfo()
+{
+    RunInfo taken;
+    std::lock_guard lock(m_RunInfoMutex);
+    taken.run = m_RunMainLoop;
+    taken.paused = m_Paused;
+    taken.active = m_Active;
+    taken.movieComplete = std::exchange(m_MovieComplete, false);
+    taken.promptNo = std::exchange(m_PromptNo, false);
+    taken.promptYes = std::exchange(m_PromptYes, false);
+    ++m_PassCount;
+    if (m_PassCount >= m_MovieFirstPass) {
+        taken.moviePath = std::exchange(m_MoviePath, {});
+    }
+    taken.input = std::exchange(m_Input, {});
+    taken.input.promptNo = taken.promptNo;
+    taken.input.promptYes = taken.promptYes;
+    taken.acceleration = std::exchange(m_AccelerationEvents, {});
+    taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
+    taken.launchURL = std::exchange(m_LaunchURL, {});
+    return taken;
+}
+
+void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
+{
+    bool firstFrame = true;
+    bool wasPaused = true;
+    std::int64_t lastFrameTime = NowMicroseconds();
+    int framebufferGeneration = m_View.GetFramebufferGeneration();
+    for (;;) {
+        if (m_Hooks.beforeFrame) {
+            m_Hooks.beforeFrame(m_SteppedFrames);
+        }
+        std::int64_t const now = NowMicroseconds();
+        RunInfo taken = TakeRunInfo();
+        if (!taken.run) {
+            DeliverLeftovers(engine, taken);
+            return;
+        }
+        bool pausedNow = false;
+        bool movieEnded = false;
+        {
+            ViewLock lock(m_View);
+            m_View.BindFrameBuffer();
+            // A laid-out view has a new framebuffer, perhaps of a new size:
+            // the game lays its screens out again before drawing into it.
+            if (int const generation = m_View.GetFramebufferGeneration(); generation != framebufferGeneration) {
+                framebufferGeneration = generation;
+                int width = 0;
+                int height = 0;
+                m_View.GetSize(&width, &height);
+                engine.ChangeScreenSize(static_cast<float>(std::max(width, height)),
+                                        static_cast<float>(std::min(width, height)));
+            }
+            if (!taken.launchURL.empty()) {
+                engine.OpenLaunchURL(taken.launchURL);
+            }
+            bool const effective = firstFrame || taken.active;
+            // Recorded before the notice, so a notice that throws part way is
+            // still matched by a deactivation before shutdown.
+            bool const wasActiveBefore = std::exchange(wasActive, effective);
+            if (!effective && wasActiveBefore) {
+                engine.NotifyDeactivated();
+            } else if (effective && !wasActiveBefore) {
+                engine.NotifyActivated();
+            }
+            pausedNow = taken.paused && !firstFrame;
+            if (!pausedNow && wasPaused) {
+                lastFrameTime = now;
+            }
+            if (m_Hooks.inputTaken) {
+                m_Hooks.inputTaken(m_SteppedFrames, taken.input);
+            }
+            DeliverInput(engine, taken);
+            DeliverAnswers(engine, taken);
+            if (ShowMovie(taken.moviePath, now, movieEnded)) {
+                // A movie frame counts as a drawn frame: screenshots and the
+                // frame limit see it, and the stepped clock moves on.
+                if (m_Hooks.afterRender) {
+                    m_Hooks.afterRender(m_SteppedFrames);
+                }
+                ++m_SteppedFrames;
+                m_View.Present();
+            } else if (effective) {
+                float const dt = m_DtPerFrame.load();
+                ZUtil::TimeStep const step =
+                    pausedNow ? ZUtil::TimeStep(0, 0.0f, dt)
+                              : ZUtil::TimeStep(1, static_cast<float>(now - lastFrameTime) * 1e-6f, dt);
+                engine.Update(step);
+                engine.Render();
+                if (!pausedNow) {
+                    if (m_Hooks.afterRender) {
+                        m_Hooks.afterRender(m_SteppedFrames);
+                    }
+                    ++m_SteppedFrames;
+                }
+                m_View.Present();
+                lastFrameTime = now;
+            }
+            if (movieEnded) {
+                EndMovie();
+            }
+        }
+        m_Throttle.WaitForFrameThrottle();
+        firstFrame = false;
+        wasPaused = pausedNow;
+    }
+}
+
+bool AppDelegate::ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded)
+{
+    try {
+        if (!newPath.empty()) {
+            m_Movie = m_MovieFactory ? m_MovieFactory(newPath) : nullptr;
+            if (!m_Movie) {
+                throw std::runtime_error("no movie player for " + newPath);
+            }
+            m_MovieStart = now;
+        }
+        if (!m_Movie) {
+            return false;
+        }
+        if (m_SkipMovie.exchange(false)) {
+            m_Movie.reset();
+            movieEnded = true;
+            return false;
+        }
+        int width = 0;
+        int height = 0;
+        m_View.GetSize(&width, &height);
+        if (!m_Movie->Show(static_cast<double>(now - m_MovieStart) * 1e-6, width, height)) {
+            m_Movie.reset();
+            movieEnded = true;
+        }
+        return true;
+    } catch (std::exception const& error) {
+        // The game goes on as though the movie had played.
+        ZUtil::Log(std::string("Movie not played: ") + error.what());
+        m_Movie.reset();
+        movieEnded = true;
+        return false;
+    }
+}
+
+void AppDelegate::EndMovie()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_MovieComplete = true;
+    m_PlayingMovie = false;
+    // The movie's free run ends with it unless the game resumes.
+    if (m_Paused) {
+        m_Throttle.CancelFrameThrottle();
+    }
+    ResolvePaused();
+}
+
+void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
+{
+    for (TouchEvent const& touch : taken.input.touches) {
+        auto const id = TouchId(touch.touch);
+        auto const x = static_cast<float>(touch.x);
+        auto const y = static_cast<float>(touch.y);
+        auto const time = static_cast<float>(touch.timestamp);
+        switch (touch.type) {
+        case 0: engine.PointerPressed(id, x, y, time); break;
+        case 1: engine.PointerMoved(id, x, y, time); break;
+        case 2: engine.PointerReleased(id, x, y, time); break;
+        case 3: engine.PointerCancelled(id, x, y, time); break;
+        case 4: engine.CancelAllPointers(); break;
+        default: break; // not a touch change
+        }
+    }
+    for (DeviceEvent const& device : taken.input.devices) {
+        switch (device.kind) {
+        case DeviceEvent::Kind::KeyDown: engine.KeyDown(device.code); break;
+        case DeviceEvent::Kind::KeyUp: engine.KeyUp(device.code); break;
+        case DeviceEvent::Kind::ButtonDown: engine.JoystickButtonDown(device.joystick, device.code); break;
+        case DeviceEvent::Kind::ButtonUp: engine.JoystickButtonUp(device.joystick, device.code); break;
+        case DeviceEvent::Kind::AxisMoved: engine.JoystickAxisMoved(device.joystick, device.code, device.value); break;
+        }
+    }
+    for (auto const& sample : taken.acceleration) {
+        engine.AddAccelerationSample(sample);
+    }
+}
+
+void AppDelegate::DeliverAnswers(ShellEngine& engine, RunInfo& taken) const
+{
+    if (taken.movieComplete) {
+        engine.OnMovieComplete();
+    }
+    if (taken.promptNo) {
+        engine.OnPromptNo();
+    }
+    if (taken.promptYes) {
+        engine.OnPromptYes();
+    }
+    if (!taken.cloudPairs.empty()) {
+        engine.MergeCloudData(taken.cloudPairs);
+    }
+}
+
+void AppDelegate::DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const
+{
+    // Answers and received cloud pairs still reach the game, so the shutdown
+    // that follows commits them; input for a frame that will not run is
+    // dropped.
+    if (!taken.launchURL.empty()) {
+        engine.OpenLaunchURL(taken.launchURL);
+    }
+    DeliverAnswers(engine, taken);
+    std::size_t const dropped =
+        taken.input.touches.size() + taken.input.devices.size() + taken.acceleration.size();
+    if (dropped != 0) {
+        ZUtil::Log("Quit: " + std::to_string(dropped) + " input events arrived too late for a frame.");
+    }
+}
+
+} // namespace App

@@ -1,0 +1,64 @@
+#include "shell/FrameThrottle.h"
+
+namespace App {
+
+void FrameThrottle::SetLocked(std::int32_t value)
+{
+    m_Counter = value;
+    // Either side may be waiting; every change wakes it to look again.
+    m_Condition.notify_all();
+}
+
+void FrameThrottle::Tick()
+{
+    std::lock_guard lock(m_Mutex);
+    SetLocked(1);
+}
+
+void FrameThrottle::WaitForFrameThrottle()
+{
+    std::unique_lock lock(m_Mutex);
+    m_Condition.wait(lock, [this] { return m_Counter != 0; });
+    if (m_Counter >= 1) {
+        --m_Counter;
+    }
+    m_Condition.notify_all();
+}
+
+void FrameThrottle::NotifyFrameThrottle()
+{
+    std::lock_guard lock(m_Mutex);
+    SetLocked(-1);
+}
+
+void FrameThrottle::CancelFrameThrottle()
+{
+    std::lock_guard lock(m_Mutex);
+    SetLocked(0);
+}
+
+void FrameThrottle::WaitForGameLoop(std::int32_t n)
+{
+    std::unique_lock lock(m_Mutex);
+    std::int32_t const saved = m_Counter;
+    SetLocked(n);
+    if (m_Counter >= 1) {
+        m_Condition.wait(lock, [this] { return m_Counter <= 0 || m_Closed; });
+    }
+    SetLocked(saved);
+}
+
+void FrameThrottle::Close()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Closed = true;
+    SetLocked(0);
+}
+
+std::int32_t FrameThrottle::GetCounter() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Counter;
+}
+
+} // namespace App

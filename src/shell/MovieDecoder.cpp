@@ -1,0 +1,261 @@
+#include "shell/MovieDecoder.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace App {
+
+namespace {
+
+using namespace MovieCodec;
+
+// Sound is decoded this far ahead of the clock, so its output never runs dry
+// between two frames.
+constexpr double SoundLead = 0.5;
+// A file whose sound lies far behind its pictures is not read without bound.
+constexpr std::size_t MaxQueuedPicturePackets = 600;
+// A picture due on the clock's tick shows on that tick, rounding aside.
+constexpr double TimeTolerance = 1.0e-6;
+
+CodecPtr OpenDecoder(AVStream const& stream)
+{
+    AVCodec const* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec == nullptr) {
+        return nullptr;
+    }
+    CodecPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0 ||
+        avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return nullptr;
+    }
+    return context;
+}
+
+} // namespace
+
+MovieDecoder::MovieDecoder(std::string const& path)
+    : m_Path(path)
+    , m_Packet(MakePacket())
+    , m_SoundFrame(MakeFrame())
+    , m_Current(MakeFrame())
+    , m_Next(MakeFrame())
+{
+    QuietenLibraryLog();
+    AVFormatContext* raw = nullptr;
+    if (int const result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0) {
+        throw MovieError(path + " cannot be opened: " + ErrorText(result));
+    }
+    m_Input.reset(raw);
+    if (int const result = avformat_find_stream_info(m_Input.get(), nullptr); result < 0) {
+        throw MovieError(path + " cannot be read: " + ErrorText(result));
+    }
+    OpenPicture();
+    OpenSound();
+}
+
+MovieDecoder::~MovieDecoder() = default;
+
+void MovieDecoder::OpenPicture()
+{
+    m_PictureStream = av_find_best_stream(m_Input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (m_PictureStream < 0) {
+        throw MovieError(m_Path + " has no pictures");
+    }
+    AVStream const& stream = *m_Input->streams[m_PictureStream];
+    m_PictureCodec = OpenDecoder(stream);
+    if (!m_PictureCodec || m_PictureCodec->width <= 0 || m_PictureCodec->height <= 0) {
+        throw MovieError(m_Path + " has pictures this build cannot decode");
+    }
+    AVRational const rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+        m_FrameDuration = av_q2d(av_inv_q(rate));
+    }
+}
+
+void MovieDecoder::OpenSound()
+{
+    m_SoundStream = av_find_best_stream(m_Input.get(), AVMEDIA_TYPE_AUDIO, -1, m_PictureStream, nullptr, 0);
+    if (m_SoundStream < 0) {
+        return;
+    }
+    // Sound that cannot be decoded leaves a silent movie, still worth showing.
+    m_SoundCodec = OpenDecoder(*m_Input->streams[m_SoundStream]);
+    if (!m_SoundCodec || m_SoundCodec->sample_rate <= 0 || m_SoundCodec->ch_layout.nb_channels <= 0) {
+        m_SoundCodec.reset();
+        m_SoundStream = -1;
+        return;
+    }
+    m_SampleRate = m_SoundCodec->sample_rate;
+    m_Channels = std::min(m_SoundCodec->ch_layout.nb_channels, 2);
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, m_Channels);
+    SwrContext* resampler = nullptr;
+    if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, m_SampleRate, &m_SoundCodec->ch_layout,
+                            m_SoundCodec->sample_fmt, m_SampleRate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        m_SoundCodec.reset();
+        m_SoundStream = -1;
+        return;
+    }
+    m_Resampler.reset(resampler);
+}
+
+bool MovieDecoder::ReadPacket()
+{
+    if (m_EndOfFile) {
+        return false;
+    }
+    if (av_read_frame(m_Input.get(), m_Packet.get()) < 0) {
+        // The end, or a fault: either way no more of the file plays.
+        m_EndOfFile = true;
+        DecodeSound(nullptr);
+        return false;
+    }
+    if (m_Packet->stream_index == m_PictureStream) {
+        PacketPtr kept = MakePacket();
+        av_packet_move_ref(kept.get(), m_Packet.get());
+        m_PicturePackets.push_back(std::move(kept));
+    } else if (m_Packet->stream_index == m_SoundStream) {
+        DecodeSound(m_Packet.get());
+    }
+    av_packet_unref(m_Packet.get());
+    return true;
+}
+
+void MovieDecoder::DecodeSound(AVPacket const* packet)
+{
+    if (!m_SoundCodec || avcodec_send_packet(m_SoundCodec.get(), packet) < 0) {
+        return;
+    }
+    std::vector<std::int16_t> converted;
+    while (avcodec_receive_frame(m_SoundCodec.get(), m_SoundFrame.get()) >= 0) {
+        int const capacity = swr_get_out_samples(m_Resampler.get(), m_SoundFrame->nb_samples);
+        if (capacity > 0) {
+            converted.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_Channels));
+            auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
+            int const made = swr_convert(m_Resampler.get(), &out, capacity,
+                                         const_cast<std::uint8_t const**>(m_SoundFrame->extended_data),
+                                         m_SoundFrame->nb_samples);
+            if (made > 0) {
+                m_Sound.insert(m_Sound.end(), converted.begin(),
+                               converted.begin() + static_cast<std::ptrdiff_t>(made) * m_Channels);
+                m_SoundFramesDecoded += made;
+            }
+        }
+        av_frame_unref(m_SoundFrame.get());
+    }
+}
+
+bool MovieDecoder::DecodeNextPicture(AVFrame& into)
+{
+    for (;;) {
+        int const result = avcodec_receive_frame(m_PictureCodec.get(), &into);
+        if (result >= 0) {
+            return true;
+        }
+        if (result != AVERROR(EAGAIN)) {
+            return false; // drained, or a fault that ends the pictures here
+        }
+        while (m_PicturePackets.empty() && ReadPacket()) {
+        }
+        if (!m_PicturePackets.empty()) {
+            PacketPtr const packet = std::move(m_PicturePackets.front());
+            m_PicturePackets.pop_front();
+            // A damaged packet is skipped; the decoder recovers at the next.
+            avcodec_send_packet(m_PictureCodec.get(), packet.get());
+        } else if (!m_PicturesFlushed) {
+            m_PicturesFlushed = true;
+            avcodec_send_packet(m_PictureCodec.get(), nullptr);
+        } else {
+            return false;
+        }
+    }
+}
+
+double MovieDecoder::PictureTime(AVFrame const& frame)
+{
+    AVStream const& stream = *m_Input->streams[m_PictureStream];
+    double time = m_PreviousTime < 0.0 ? 0.0 : m_PreviousTime + m_FrameDuration;
+    if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
+        std::int64_t const start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        time = static_cast<double>(frame.best_effort_timestamp - start) * av_q2d(stream.time_base);
+    }
+    // Times only move forward, so a damaged stamp cannot stall the movie.
+    time = std::max(time, m_PreviousTime < 0.0 ? 0.0 : m_PreviousTime);
+    m_PreviousTime = time;
+    return time;
+}
+
+bool MovieDecoder::AdvanceTo(double seconds)
+{
+    while (!m_EndOfFile && m_PicturePackets.size() < MaxQueuedPicturePackets && HasSound() &&
+           SoundSeconds() < seconds + SoundLead) {
+        ReadPacket();
+    }
+    bool changed = false;
+    for (;;) {
+        if (!m_HasNext && !m_PicturesDone) {
+            m_HasNext = DecodeNextPicture(*m_Next);
+            m_PicturesDone = !m_HasNext;
+            if (m_HasNext) {
+                m_NextTime = PictureTime(*m_Next);
+            }
+        }
+        // The first picture shows from the start, whatever its stamp.
+        bool const due =
+            m_HasNext && (m_NextTime <= seconds + TimeTolerance || (m_Picture.rgba.empty() && !changed));
+        if (!due) {
+            break;
+        }
+        // Only the last due picture is converted; earlier ones are skipped.
+        std::swap(m_Current, m_Next);
+        m_HasNext = false;
+        m_LastPictureEnd = m_NextTime + m_FrameDuration;
+        changed = true;
+    }
+    if (changed) {
+        Convert(*m_Current);
+    }
+    return changed;
+}
+
+double MovieDecoder::SoundSeconds() const
+{
+    return m_SampleRate > 0 ? static_cast<double>(m_SoundFramesDecoded) / m_SampleRate : 0.0;
+}
+
+bool MovieDecoder::HasEnded(double seconds) const
+{
+    return m_PicturesDone && !m_HasNext && m_EndOfFile && seconds >= m_LastPictureEnd && seconds >= SoundSeconds();
+}
+
+std::vector<std::int16_t> MovieDecoder::TakeSound(std::size_t maxSamples)
+{
+    std::size_t const count = std::min(maxSamples, m_Sound.size());
+    std::vector<std::int16_t> taken(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
+    m_Sound.erase(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
+}
+
+void MovieDecoder::Convert(AVFrame const& frame)
+{
+    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), frame.width, frame.height,
+                                        static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_Scaler) {
+        return;
+    }
+    m_Picture.width = frame.width;
+    m_Picture.height = frame.height;
+    m_Picture.rgba.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4, 0);
+    std::uint8_t* planes[1] = {m_Picture.rgba.data()};
+    int const strides[1] = {frame.width * 4};
+    sws_scale(m_Scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+}
+
+} // namespace App

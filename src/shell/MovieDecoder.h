@@ -1,0 +1,98 @@
+#pragma once
+
+#include "shell/MovieCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace App {
+
+// A movie that cannot be played: missing, not a movie, or without a picture
+// this build can decode. The message says which file and why.
+class MovieError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One decoded picture: RGBA, the top row first.
+struct MoviePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Reads a movie file with libavformat, decodes its pictures with libavcodec
+// (turned into RGBA by libswscale) and its sound (turned into 16-bit PCM, one
+// or two channels, by libswresample). Pulled by a clock: AdvanceTo says how
+// far the movie has played, and the decoder reads just enough of the file.
+class MovieDecoder {
+public:
+    // Opens the file; throws MovieError when it cannot be played.
+    explicit MovieDecoder(std::string const& path);
+    ~MovieDecoder();
+    MovieDecoder(MovieDecoder const&) = delete;
+    MovieDecoder& operator=(MovieDecoder const&) = delete;
+
+    // The movie has played for `seconds`: decodes on to the picture that
+    // shows then and the sound a little beyond. True when the picture
+    // changed. A read or decode fault mid-file ends the movie there.
+    bool AdvanceTo(double seconds);
+    // The picture showing; empty before the first AdvanceTo.
+    MoviePicture const& GetPicture() const { return m_Picture; }
+    // True once the last picture and the sound have played out by `seconds`.
+    bool HasEnded(double seconds) const;
+
+    bool HasSound() const { return m_SoundCodec != nullptr; }
+    int GetSampleRate() const { return m_SampleRate; }
+    int GetChannels() const { return m_Channels; }
+    // Takes up to maxSamples interleaved samples of the sound decoded so far.
+    std::vector<std::int16_t> TakeSound(std::size_t maxSamples);
+
+private:
+    void OpenPicture();
+    void OpenSound();
+    // Reads one packet: pictures are kept for later, sound decoded at once.
+    // False at the end of the file or on a read fault.
+    bool ReadPacket();
+    void DecodeSound(AVPacket const* packet);
+    // The next picture in order, or false when there are no more.
+    bool DecodeNextPicture(AVFrame& into);
+    double PictureTime(AVFrame const& frame);
+    void Convert(AVFrame const& frame);
+    double SoundSeconds() const;
+
+    std::string m_Path;
+    MovieCodec::InputPtr m_Input;
+    int m_PictureStream = -1;
+    int m_SoundStream = -1;
+    MovieCodec::CodecPtr m_PictureCodec;
+    MovieCodec::CodecPtr m_SoundCodec;
+    MovieCodec::ScalerPtr m_Scaler;
+    MovieCodec::ResamplerPtr m_Resampler;
+    MovieCodec::PacketPtr m_Packet;
+    MovieCodec::FramePtr m_SoundFrame;
+    std::deque<MovieCodec::PacketPtr> m_PicturePackets;
+    bool m_EndOfFile = false;
+    bool m_PicturesFlushed = false;
+    bool m_PicturesDone = false;
+
+    MovieCodec::FramePtr m_Current; // the picture showing
+    MovieCodec::FramePtr m_Next;    // decoded, not yet due
+    bool m_HasNext = false;
+    double m_NextTime = 0.0;
+    double m_LastPictureEnd = 0.0;
+    double m_FrameDuration = 1.0 / 25.0;
+    double m_PreviousTime = -1.0;
+    MoviePicture m_Picture;
+
+    int m_SampleRate = 0;
+    int m_Channels = 0;
+    std::int64_t m_SoundFramesDecoded = 0;
+    std::deque<std::int16_t> m_Sound;
+};
+
+} // namespace App

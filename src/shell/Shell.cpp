@@ -1,0 +1,457 @@
+#include "shell/Shell.h"
+
+#include "engine/util/Log.h"
+#include "game/level/LevelTask.h"
+#include "game/ui/QuitRequest.h"
+#include "shell/Alerts.h"
+#include "audio/AudioSession.h"
+#include "shell/CloudSync.h"
+#include "shell/ContentScale.h"
+#include "shell/DeviceInfo.h"
+#include "shell/GLView.h"
+#include "shell/HeadlessGLView.h"
+#include "shell/IdleTimer.h"
+#include "shell/InputScript.h"
+#include "shell/MainThreadDisplayProvider.h"
+#include "services/MainThreadQueue.h"
+#include "shell/MoviePlayer.h"
+#include "services/PlatformBridges.h"
+#include "shell/PngWriter.h"
+#include "shell/SDLDisplayProvider.h"
+#include "shell/SDLGLView.h"
+#include "shell/SDLInput.h"
+#include "shell/ShellServiceSet.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace App {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The level seed of a headless run that names none.
+constexpr std::uint32_t HeadlessSeed = 1;
+
+std::atomic<bool> s_QuitSignal{false};
+
+extern "C" void OnQuitSignal(int) { s_QuitSignal = true; }
+
+// SIGINT and SIGTERM quit a headless run as closing the window quits one.
+class QuitSignals {
+public:
+    QuitSignals()
+    {
+        s_QuitSignal = false;
+        m_Int = std::signal(SIGINT, OnQuitSignal);
+        m_Term = std::signal(SIGTERM, OnQuitSignal);
+    }
+    ~QuitSignals()
+    {
+        std::signal(SIGINT, m_Int);
+        std::signal(SIGTERM, m_Term);
+    }
+    QuitSignals(QuitSignals const&) = delete;
+    QuitSignals& operator=(QuitSignals const&) = delete;
+
+private:
+    void (*m_Int)(int);
+    void (*m_Term)(int);
+};
+
+std::string ScreenshotPath(std::string const& dir, std::uint64_t frameNumber)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
+    return dir + "/" + name;
+}
+
+// What a run does at the game thread's frame points: the frame limit, the
+// script, screenshots, the recording and the frame counter.
+class RunFrameHooks {
+public:
+    RunFrameHooks(ShellOptions const& options, InputScript const* script, GLView& view)
+        : m_Options(options)
+        , m_Script(script)
+        , m_View(view)
+    {
+    }
+
+    void SetShell(AppDelegate& shell) { m_Shell = &shell; }
+    // Headless: each frame first waits for the main thread to handle what
+    // was posted to it before.
+    void WaitForMainThreadEachFrame(MainThreadQueue& mainThread) { m_MainThread = &mainThread; }
+
+    FrameHooks Make()
+    {
+        FrameHooks hooks;
+        hooks.beforeFrame = [this](std::uint64_t frame) { BeforeFrame(frame); };
+        hooks.afterRender = [this](std::uint64_t frame) { AfterRender(frame); };
+        if (!m_Options.recordPath.empty()) {
+            hooks.inputTaken = [this](std::uint64_t frame, FrameInput const& input) {
+                std::lock_guard lock(m_RecordMutex);
+                for (ScriptEvent const& event : InputScript::FromFrameInput(frame, input)) {
+                    m_Recorded.Add(event);
+                }
+            };
+        }
+        return hooks;
+    }
+
+    std::uint64_t GetFramesDrawn() const { return m_FramesDrawn.load(); }
+    std::uint64_t GetScreenshots() const { return m_Screenshots.load(); }
+
+    // Writes the recording; false (after saying why) when it cannot.
+    bool WriteRecording() const
+    {
+        if (m_Options.recordPath.empty()) {
+            return true;
+        }
+        std::lock_guard lock(m_RecordMutex);
+        std::ofstream out(m_Options.recordPath, std::ios::trunc);
+        m_Recorded.Write(out);
+        out.flush();
+        if (!out) {
+            ZUtil::Log("The input recording could not be written to " + m_Options.recordPath);
+            return false;
+        }
+        ZUtil::Log("Input recorded to " + m_Options.recordPath + " (" +
+                   std::to_string(m_Recorded.GetEvents().size()) + " events).");
+        return true;
+    }
+
+private:
+    void BeforeFrame(std::uint64_t frame)
+    {
+        if (m_MainThread != nullptr) {
+            m_MainThread->WaitForPostedCalls();
+        }
+        if (m_Options.frames && frame >= *m_Options.frames) {
+            m_Shell->EndRun();
+            return;
+        }
+        // Paused passes (before and after a movie) repeat a frame number: its
+        // scripted input is queued once.
+        if (m_Script != nullptr && frame != m_LastQueued) {
+            m_Script->QueueFrame(frame, *m_Shell);
+            m_LastQueued = frame;
+        }
+    }
+
+    void AfterRender(std::uint64_t frame)
+    {
+        m_FramesDrawn = frame + 1;
+        std::uint64_t const interval = m_Options.screenshotInterval;
+        if (interval != 0 && (frame + 1) % interval == 0) {
+            int width = 0;
+            int height = 0;
+            m_View.GetSize(&width, &height);
+            WritePng(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height, m_View.ReadPixels());
+            ++m_Screenshots;
+        }
+    }
+
+    ShellOptions const& m_Options;
+    InputScript const* m_Script;
+    GLView& m_View;
+    AppDelegate* m_Shell = nullptr;
+    MainThreadQueue* m_MainThread = nullptr;
+    std::uint64_t m_LastQueued = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> m_FramesDrawn{0};
+    std::atomic<std::uint64_t> m_Screenshots{0};
+    mutable std::mutex m_RecordMutex;
+    InputScript m_Recorded;
+};
+
+// Prints the frames drawn in each second when asked to.
+class FpsReport {
+public:
+    FpsReport(bool on, RunFrameHooks const& hooks) : m_On(on), m_Hooks(hooks) {}
+
+    void Poll()
+    {
+        auto const now = Clock::now();
+        if (!m_On || now - m_Last < std::chrono::seconds(1)) {
+            return;
+        }
+        std::uint64_t const drawn = m_Hooks.GetFramesDrawn();
+        ZUtil::Log("fps: " + std::to_string(drawn - m_LastDrawn));
+        m_Last = now;
+        m_LastDrawn = drawn;
+    }
+
+private:
+    bool m_On;
+    RunFrameHooks const& m_Hooks;
+    Clock::time_point m_Last = Clock::now();
+    std::uint64_t m_LastDrawn = 0;
+};
+
+ShellStartInfo StartInfo(ShellOptions const& options, bool headless)
+{
+    ShellStartInfo info;
+    info.platform = DeviceInfo::Platform();
+    info.bundlePath = options.bundlePath;
+    info.documentsPath = options.documentsPath;
+    info.steppedClock = headless;
+    return info;
+}
+
+// The bridges reach these services for the length of a run.
+class InstalledServices {
+public:
+    explicit InstalledServices(std::shared_ptr<ShellServiceSet> services) : m_Services(std::move(services))
+    {
+        InstallShellServices(m_Services);
+    }
+    ~InstalledServices() { InstallShellServices(nullptr); }
+    InstalledServices(InstalledServices const&) = delete;
+    InstalledServices& operator=(InstalledServices const&) = delete;
+
+    // Main loop: the screensaver follows whether the game is active.
+    void Poll(AppDelegate const& shell) { m_Services->GetIdleTimer().SetActive(shell.IsActive()); }
+
+private:
+    std::shared_ptr<ShellServiceSet> m_Services;
+};
+
+std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
+void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status)
+{
+    std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
+                       " ended after " + Frames(hooks.GetFramesDrawn()) + " (exit status " + std::to_string(status) +
+                       ")";
+    if (!options.screenshotDir.empty()) {
+        line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
+    }
+    ZUtil::Log(line + "; progress kept in " + options.documentsPath + ".");
+}
+
+int RunHeadless(ShellOptions const& options, InputScript const* script,
+                AppDelegate::EngineFactory const& createEngine)
+{
+    std::unique_ptr<HeadlessGLView> view;
+    try {
+        view = std::make_unique<HeadlessGLView>(options.width, options.height);
+    } catch (std::exception const& error) {
+        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + error.what());
+        return 1;
+    }
+    MainThreadQueue mainThread;
+    AudioSession audioSession(mainThread, false);
+    RunFrameHooks runHooks(options, script, *view);
+    AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
+    runHooks.SetShell(shell);
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<ScriptedAlertPresenter>(script),
+                                                 {}, options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
+    FpsReport fps(options.showFps, runHooks);
+    QuitSignals signals;
+    App::ClearQuitRequest();
+
+    // One window that is always key and on top: activity alone decides.
+    shell.WindowDidBecomeKey(true);
+    shell.SetGLViewTop(true);
+    runHooks.WaitForMainThreadEachFrame(mainThread);
+    mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
+    cloud.Start(); // the initial pull reaches the first frame
+    shell.Launch();
+    shell.ApplicationDidBecomeActive();
+    mainThread.ReleaseWaiters(false);
+    while (!shell.HasGameThreadEnded()) {
+        mainThread.WaitForCalls(std::chrono::milliseconds(10));
+        mainThread.RunPending();
+        services.Poll(shell);
+        fps.Poll();
+        // The game's quit button asks as a signal does.
+        if (s_QuitSignal || App::IsQuitRequested()) {
+            break;
+        }
+    }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
+    mainThread.ReleaseWaiters(true); // quitting waits for the game thread
+    int const status = shell.ApplicationWillTerminate();
+    mainThread.RunPending();
+    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
+    Summarise(options, runHooks, true, finalStatus);
+    return finalStatus;
+}
+
+// The window's display provider serves the game for as long as the window
+// lives: the game falls back to the fake one when it goes.
+struct InstalledDisplayProvider {
+    explicit InstalledDisplayProvider(std::shared_ptr<IDisplayProvider> provider)
+    {
+        InstallDisplayProvider(std::move(provider));
+    }
+    ~InstalledDisplayProvider() { InstallDisplayProvider(nullptr); }
+    InstalledDisplayProvider(InstalledDisplayProvider const&) = delete;
+    InstalledDisplayProvider& operator=(InstalledDisplayProvider const&) = delete;
+};
+
+// The SDL library and a window, released in the right order.
+struct SDLWindow {
+    SDL_Window* window = nullptr;
+    ~SDLWindow()
+    {
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+    }
+};
+
+int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
+{
+    SDLWindow sdl;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        ZUtil::Log(std::string("SDL could not start: ") + SDL_GetError());
+        return 1;
+    }
+    SDLGLView::SetContextAttributes();
+    sdl.window = SDL_CreateWindow("Rux", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdl.window == nullptr) {
+        ZUtil::Log(std::string("The window could not be opened: ") + SDL_GetError());
+        return 1;
+    }
+    std::unique_ptr<SDLGLView> view;
+    try {
+        view = std::make_unique<SDLGLView>(sdl.window);
+    } catch (std::exception const& error) {
+        ZUtil::Log(error.what());
+        return 1;
+    }
+    int pixelsWide = 0;
+    SDL_GL_GetDrawableSize(sdl.window, &pixelsWide, nullptr);
+    ScreenFacts facts;
+    facts.scale = static_cast<double>(pixelsWide) / options.width;
+    facts.shorterSidePoints = std::min(options.width, options.height);
+    facts.machineName = GetMachineName();
+    float const scale = GetContentScale(facts);
+
+    MainThreadQueue mainThread;
+    // Window changes run on the main thread; the view then drops its
+    // framebuffer and the game thread, finding a new one of another size,
+    // has the game lay itself out again.
+    SDLGLView* const glView = view.get();
+    auto const sdlDisplay = std::make_shared<SDLDisplayProvider>(
+        sdl.window, [glView](int /*width*/, int /*height*/) { glView->LayoutSubviews(); });
+    InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
+    AudioSession audioSession(mainThread, false);
+    SDLInputTranslator input(scale);
+    RunFrameHooks runHooks(options, script, *view);
+    AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
+    runHooks.SetShell(shell);
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
+                                                 IdleTimer::SDLScreenSaver(), options.documentsPath));
+    CloudSync cloud(options.cloudPath, shell, mainThread);
+    shell.SetMovieFactory(&MoviePlayer::Open);
+    FpsReport fps(options.showFps, runHooks);
+
+    shell.WindowDidBecomeKey(true);
+    shell.SetGLViewTop(true);
+    cloud.Start(); // the initial pull reaches the first frame
+    shell.Launch();
+    shell.ApplicationDidBecomeActive();
+
+    // The frame clock: a 60 Hz tick on the main thread.
+    auto const period = std::chrono::microseconds(16667);
+    auto nextTick = Clock::now() + period;
+    App::ClearQuitRequest();
+    bool quit = false;
+    while (!quit && !shell.HasGameThreadEnded()) {
+        auto const wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)))) {
+            do {
+                if (event.type == SDL_QUIT) {
+                    quit = true;
+                } else if (event.type == SDL_WINDOWEVENT) {
+                    ApplyWindowEvent(event.window, shell);
+                } else {
+                    input.Translate(event, shell);
+                }
+            } while (SDL_PollEvent(&event));
+        }
+        mainThread.RunPending();
+        services.Poll(shell);
+        fps.Poll();
+        // The game's quit button closes the window as the window's own close does.
+        quit = quit || App::IsQuitRequested();
+        auto const now = Clock::now();
+        if (now >= nextTick) {
+            shell.Update(1.0 / 60.0);
+            nextTick = now - nextTick > period ? now + period : nextTick + period;
+        }
+    }
+    cloud.Poll(); // what other games wrote just now is merged and committed with the quit
+    int const status = shell.ApplicationWillTerminate();
+    mainThread.RunPending();
+    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
+    Summarise(options, runHooks, false, finalStatus);
+    return finalStatus;
+}
+
+} // namespace
+
+bool HasDisplay()
+{
+    auto const set = [](char const* name) {
+        char const* value = std::getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
+{
+    bool const headless = options.headless || !HasDisplay();
+    if (!options.headless && headless) {
+        ZUtil::Log("No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.");
+    }
+    // Headless runs repeat exactly, so their levels always start from a fixed
+    // seed; a window run fixes one only when asked to (to replay a recording).
+    if (options.seed || headless) {
+        LevelTask::FixRandomSeed(options.seed.value_or(HeadlessSeed));
+    } else {
+        LevelTask::ClearFixedRandomSeed();
+    }
+    return headless ? RunHeadless(options, script, createEngine) : RunWindow(options, script, createEngine);
+}
+
+int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
+           AppDelegate::EngineFactory const& createEngine)
+{
+    ShellOptions options;
+    std::optional<InputScript> script;
+    try {
+        options = ParseCommandLine(arguments, defaults);
+        if (options.help) {
+            std::cout << CommandLineHelp(defaults) << std::flush;
+            return 0;
+        }
+        CheckPaths(options);
+        if (!options.scriptPath.empty()) {
+            script = InputScript::Load(options.scriptPath);
+        }
+    } catch (std::exception const& error) {
+        std::cerr << "rux: " << error.what() << std::endl;
+        return 2;
+    }
+    return RunShell(options, script ? &*script : nullptr, createEngine);
+}
+
+} // namespace App

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
+
+#include <string>
+#include <vector>
+
+namespace App {
+
+class InputScript;
+
+// Runs the game as the options say: in an SDL window, or headless (asked for,
+// or no display to open a window on). Returns the exit status: 0 after a quit
+// or the last frame, 1 when the game stopped on an error.
+int RunShell(ShellOptions const& options, InputScript const* script,
+             AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
+
+// The rux program: reads the command line, checks the folders and the script,
+// and runs. Usage errors (unknown options, unreadable files) print a message
+// and return 2.
+int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
+           AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
+
+// True when there is a display to open a window on.
+bool HasDisplay();
+
+} // namespace App

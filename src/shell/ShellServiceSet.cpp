@@ -1,0 +1,181 @@
+#include "shell/ShellServiceSet.h"
+
+#include "engine/util/Log.h"
+#include "shell/AchievementReporter.h"
+#include "shell/Alerts.h"
+#include "shell/AppDelegate.h"
+#include "shell/CloudSync.h"
+#include "shell/IdleTimer.h"
+#include "shell/LocalGameService.h"
+#include "services/MainThreadQueue.h"
+
+#include <mutex>
+
+namespace App {
+
+namespace {
+
+std::mutex g_ServicesMutex;
+std::shared_ptr<ShellServiceSet> g_Services;
+
+// Posts fn(services) to the main thread, holding the services weakly.
+template <typename Fn>
+bool PostToServices(Fn fn)
+{
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    if (!services) {
+        return false;
+    }
+    std::weak_ptr<ShellServiceSet> weak = services;
+    services->GetMainThread().Post([weak, fn = std::move(fn)] {
+        if (std::shared_ptr<ShellServiceSet> const live = weak.lock()) {
+            fn(*live);
+        }
+    });
+    return true;
+}
+
+} // namespace
+
+void InstallShellServices(std::shared_ptr<ShellServiceSet> services)
+{
+    std::lock_guard lock(g_ServicesMutex);
+    g_Services = std::move(services);
+}
+
+std::shared_ptr<ShellServiceSet> GetShellServices()
+{
+    std::lock_guard lock(g_ServicesMutex);
+    return g_Services;
+}
+
+bool PostToShellMainThread(std::function<void()> call)
+{
+    return PostToServices([call = std::move(call)](ShellServiceSet&) { call(); });
+}
+
+void SendPendingAchievements()
+{
+    PostToServices([](ShellServiceSet& services) { services.SendPendingAchievements(); });
+}
+
+void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+    // Without a cloud (tests of game code, tools) the pairs are dropped unsent.
+    if (CloudSync* const cloud = CloudSync::Get()) {
+        cloud->Send(pairs);
+    }
+}
+
+void ShowError(std::string const& message)
+{
+    if (!PostToServices([message](ShellServiceSet& services) { services.ShowError(message); })) {
+        ZUtil::Log("Error: " + message);
+    }
+}
+
+void PlayMovie(std::string const& path)
+{
+    // Without a running shell (the game's own tests) there is no screen to
+    // play on and no frame loop to report to: the request goes nowhere.
+    PostToServices([path](ShellServiceSet& services) { services.GetShell().PlayMovie(path); });
+}
+
+void PromptYesNo(std::string const& title, std::string const& message)
+{
+    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+    if (!services) {
+        ZUtil::Log("Prompt requested: " + title + ": " + message);
+        return;
+    }
+    services->GetShell().LeavePromptTexts(title, message, [&] {
+        PostToServices([](ShellServiceSet& live) { live.PromptYesNo(); });
+    });
+}
+
+void SetIdleTimerEnabled(bool enabled)
+{
+    PostToServices([enabled](ShellServiceSet& services) { services.SetIdleTimerEnabled(enabled); });
+}
+
+ShellServiceSet::ShellServiceSet(MainThreadQueue& mainThread, AppDelegate& shell, std::unique_ptr<AlertPresenter> alerts,
+                                 std::unique_ptr<IdleTimer> idleTimer, std::shared_ptr<AchievementReporter> achievements)
+    : m_MainThread(mainThread)
+    , m_Shell(shell)
+    , m_Alerts(std::move(alerts))
+    , m_IdleTimer(std::move(idleTimer))
+    , m_Achievements(std::move(achievements))
+{
+}
+
+ShellServiceSet::~ShellServiceSet() = default;
+
+void ShellServiceSet::Answer(bool yes) { m_Shell.OnPromptAnswer(yes); }
+
+std::function<void(bool)> ShellServiceSet::AnswerHandler()
+{
+    // The alert may outlive the services (it is answered on a later pass).
+    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
+    return [weak](bool yes) {
+        if (auto const self = weak.lock()) {
+            self->Answer(yes);
+        }
+    };
+}
+
+void ShellServiceSet::PromptYesNo()
+{
+    if (m_Terminated) {
+        return;
+    }
+    auto const [title, message] = m_Shell.GetPromptTexts();
+    m_Alerts->AskYesNo(title, message, AnswerHandler());
+}
+
+void ShellServiceSet::ShowError(std::string const& message)
+{
+    if (m_Terminated) {
+        return;
+    }
+    m_Alerts->ShowError(message, AnswerHandler());
+}
+
+void ShellServiceSet::SetIdleTimerEnabled(bool enabled) { m_IdleTimer->SetIdleTimerEnabled(enabled); }
+
+void ShellServiceSet::SendPendingAchievements() { m_Achievements->SendPendingAchievements(); }
+
+void ShellServiceSet::DidBecomeActive()
+{
+    if (!m_Achievements->IsOnline()) {
+        m_Achievements->Reauthenticate();
+    }
+}
+
+void ShellServiceSet::DidEnterBackground() { m_Achievements->GoOffline(); }
+
+void ShellServiceSet::WillTerminate()
+{
+    m_Terminated = true;
+    m_Achievements->GoOffline();
+}
+
+std::shared_ptr<ShellServiceSet> MakeShellServices(MainThreadQueue& mainThread, AppDelegate& shell,
+                                                   std::unique_ptr<AlertPresenter> alerts,
+                                                   std::function<void(bool)> applyIdle,
+                                                   std::string const& documentsPath)
+{
+    // Without a documents folder there is nowhere to keep the player's file:
+    // the service is unavailable and everything stays pending.
+    std::unique_ptr<LocalGameService> service;
+    if (!documentsPath.empty()) {
+        service = std::make_unique<LocalGameService>(mainThread, LocalGameService::FolderIn(documentsPath),
+                                                     LocalGameService::PlayerFromEnvironment());
+    }
+    auto achievements = std::make_shared<AchievementReporter>(mainThread, std::move(service));
+    auto services = std::make_shared<ShellServiceSet>(mainThread, shell, std::move(alerts),
+                                                      std::make_unique<IdleTimer>(std::move(applyIdle)), achievements);
+    achievements->AuthenticateLocalPlayer();
+    return services;
+}
+
+} // namespace App

@@ -1,0 +1,17 @@
+#include "shell/CommandLine.h"
+#include "shell/Shell.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef RUX_DEFAULT_BUNDLE_DIR
+#define RUX_DEFAULT_BUNDLE_DIR "bundle"
+#endif
+
+int main(int argc, char** argv)
+{
+    App::ShellDefaults const defaults{RUX_DEFAULT_BUNDLE_DIR,
+                                      App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
+    return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
+}

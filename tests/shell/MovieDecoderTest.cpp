@@ -1,0 +1,170 @@
+// Movies the builder writes, read back by the player's decoder and shown by
+// its screen.
+#include "MovieFiles.h"
+
+#include "shell/MovieDecoder.h"
+#include "shell/MovieScreen.h"
+#include "support/GLTest.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using MovieTest::Near;
+
+std::array<int, 3> CentreOf(App::MoviePicture const& picture)
+{
+    std::size_t const at = (static_cast<std::size_t>(picture.height / 2) * static_cast<std::size_t>(picture.width) +
+                            static_cast<std::size_t>(picture.width / 2)) *
+                           4;
+    return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+}
+
+bool Shows(App::MoviePicture const& picture, Builder::Rgba const& colour)
+{
+    auto const c = CentreOf(picture);
+    return Near(c[0], colour.r) && Near(c[1], colour.g) && Near(c[2], colour.b);
+}
+
+class MovieDecoderTest : public testing::Test {
+protected:
+    MovieDecoderTest()
+    {
+        // Ten pictures a second for a second: red, green, blue, red, ...
+        MovieTest::WriteSolidMovie(m_Path, {MovieTest::Red, MovieTest::Green, MovieTest::Blue}, 10, 10, 1.0);
+    }
+
+    TestSupport::TempDir m_Dir;
+    std::string const m_Path = m_Dir.File("rgb.mp4");
+};
+
+TEST_F(MovieDecoderTest, PicturesFollowTheClockAndTheSoundComesOutAsPcm)
+{
+    App::MovieDecoder decoder(m_Path);
+    struct Step {
+        double seconds;
+        bool changes;
+        Builder::Rgba colour;
+    };
+    for (Step const step : {Step{0.0, true, MovieTest::Red}, Step{0.05, false, MovieTest::Red},
+                            Step{0.12, true, MovieTest::Green}, Step{0.45, true, MovieTest::Green},
+                            Step{0.51, true, MovieTest::Blue}, Step{0.95, true, MovieTest::Red}}) {
+        SCOPED_TRACE(step.seconds);
+        EXPECT_EQ(decoder.AdvanceTo(step.seconds), step.changes);
+        ASSERT_EQ(decoder.GetPicture().width, 32);
+        ASSERT_EQ(decoder.GetPicture().height, 16);
+        EXPECT_TRUE(Shows(decoder.GetPicture(), step.colour)) << testing::PrintToString(CentreOf(decoder.GetPicture()));
+        EXPECT_FALSE(decoder.HasEnded(step.seconds));
+    }
+    decoder.AdvanceTo(1.5);
+    EXPECT_TRUE(decoder.HasEnded(1.5)) << "the last picture and the sound have played out";
+
+    ASSERT_TRUE(decoder.HasSound());
+    EXPECT_EQ(decoder.GetSampleRate(), 22050);
+    EXPECT_EQ(decoder.GetChannels(), 1);
+    std::vector<std::int16_t> const sound = decoder.TakeSound(1000000);
+    EXPECT_NEAR(static_cast<double>(sound.size()), 22050.0, 2400.0);
+    auto const loudest = std::max_element(sound.begin(), sound.end());
+    EXPECT_GT(*loudest, 12000) << "the tone of half full scale";
+    EXPECT_TRUE(decoder.TakeSound(10).empty());
+}
+
+TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFile)
+{
+    std::string const bytes = [&] {
+        std::ifstream in(m_Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    struct Case {
+        char const* name;
+        std::string content; // empty name: no file at all
+    };
+    for (Case const& c : {Case{"missing.mp4", ""}, Case{"empty.mp4", ""}, Case{"noise.mp4", std::string(4000, '\x5a')},
+                          Case{"cut.mp4", bytes.substr(0, bytes.size() / 2)}}) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        if (std::string(c.name) != "missing.mp4") {
+            std::ofstream(path, std::ios::binary) << c.content;
+        }
+        try {
+            App::MovieDecoder decoder(path);
+            FAIL() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)
+{
+    std::string bytes = [&] {
+        std::ifstream in(m_Path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The index at the end stays whole; the packets in the middle are noise.
+    std::srand(7);
+    for (std::size_t i = bytes.size() / 5; i < bytes.size() / 2; ++i) {
+        bytes[i] = static_cast<char>(std::rand());
+    }
+    std::ofstream(m_Path, std::ios::binary | std::ios::trunc) << bytes;
+    App::MovieDecoder decoder(m_Path);
+    double seconds = 0.0;
+    for (; seconds < 10.0 && !decoder.HasEnded(seconds); seconds += 1.0 / 60.0) {
+        decoder.AdvanceTo(seconds);
+        decoder.TakeSound(100000);
+    }
+    EXPECT_LT(seconds, 2.0);
+}
+
+using MovieScreenTest = TestSupport::GLTest;
+
+TEST_F(MovieScreenTest, APictureIsScaledToFitWithBlackBarsAndTheGlStateIsLeftAsItWas)
+{
+    // 4 x 2: red on the left, blue on the right, top row first.
+    App::MoviePicture picture;
+    picture.width = 4;
+    picture.height = 2;
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 4; ++x) {
+            Builder::Rgba const c = x < 2 ? MovieTest::Red : MovieTest::Blue;
+            picture.rgba.insert(picture.rgba.end(), {c.r, c.g, c.b, 255});
+        }
+    }
+    GLuint theirs = 0;
+    glGenTextures(1, &theirs);
+    glBindTexture(GL_TEXTURE_2D, theirs);
+    glEnable(GL_BLEND);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glViewport(0, 0, 16, 16);
+    {
+        App::MovieScreen screen;
+        screen.Upload(picture);
+        screen.Draw(Width, Height);
+        // 64 x 64 shows the 2:1 picture 64 x 32, centred.
+        EXPECT_EQ(PixelAt(32, 4), TestSupport::Pixel(0, 0, 0, 255));
+        EXPECT_EQ(PixelAt(32, 60), TestSupport::Pixel(0, 0, 0, 255));
+        EXPECT_EQ(PixelAt(6, 32), TestSupport::Pixel(255, 0, 0, 255));
+        EXPECT_EQ(PixelAt(58, 32), TestSupport::Pixel(0, 0, 255, 255));
+
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), theirs);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], 16);
+    }
+    glDeleteTextures(1, &theirs);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// Opens the real program's window on a virtual X server, lets it draw, sends
+// it a quit and expects a clean exit.
+#include "ProcessHelpers.h"
+#include "persistence/PersistentData.h"
+#include "persistence/GraphicsSettings.h"
+#include "services/PlatformBridges.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ShellTest::Child;
+using ShellTest::FindProgram;
+using ShellTest::WaitFor;
+
+// Reads the display number Xvfb picked and wrote to the pipe.
+std::string ReadDisplay(int fd)
+{
+    std::string number;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+        number.push_back(c);
+    }
+    return number;
+}
+
+// A virtual X server on a display number it picks itself; empty Display()
+// when it could not start.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(std::string const& xvfb)
+    {
+        // Xvfb writes the display number to the pipe.
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        m_Server = std::make_unique<Child>(
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (m_Server->Started()) {
+            m_Display = ReadDisplay(fds[0]);
+        }
+        ::close(fds[0]);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_Server && m_Server->Started()) {
+            m_Server->Signal(SIGTERM);
+            m_Server->Wait(std::chrono::seconds(20));
+        }
+    }
+
+    std::string const& Display() const { return m_Display; }
+
+private:
+    std::unique_ptr<Child> m_Server;
+    std::string m_Display;
+};
+
+// The environment of the program on that display. Under the sanitizers, the
+// leak check stays off for the program: SDL and its D-Bus and X11 helpers
+// keep allocations until the process ends. The shell's own code is
+// leak-checked in process by the headless tests.
+std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
+{
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    return {"DISPLAY=:" + display.Display(),
+            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
+}
+
+TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
+{
+    std::string const xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh): "
+                        "the window smoke test did not run";
+    }
+    std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+    ASSERT_TRUE(fs::exists(rux)) << rux << " is not built";
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+
+    TestSupport::TempDir dir;
+    fs::create_directories(dir.Path() / "bundle");
+    std::string const shots = dir.File("shots");
+    Child game({rux, "--bundle", dir.File("bundle"), "--documents", dir.File("docs"), "--size", "480x320",
+                "--screenshot", shots + "@10"},
+               WindowEnvironment(display));
+    ASSERT_TRUE(game.Started());
+    bool const drew = WaitFor([&] { return fs::exists(fs::path(shots) / "frame-000020.png"); }, std::chrono::seconds(60));
+    game.Signal(SIGTERM);
+    int const status = game.Wait(std::chrono::seconds(60));
+    EXPECT_TRUE(drew) << "no frames were drawn in the window";
+    EXPECT_EQ(status, 0);
+}
+
+// The display choice kept from an earlier run is applied by the window at
+// start, on the main thread, and the game then draws at the new size.
+TEST(WindowSmokeTest, TheStoredDisplayChoiceResizesTheWindowAndTheGameDrawsAtItsSize)
+{
+    std::string const xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+    if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: there is no project to keep the choice";
+    }
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+
+    TestSupport::TempDir dir;
+    std::string const docs = dir.File("docs");
+    fs::create_directories(docs);
+    {
+        App::PersistentData data(docs);
+        App::StoreGraphicsSettings(data, {1024, 768}, "windowed");
+    }
+    std::string const shots = dir.File("shots");
+    Child game({rux, "--documents", docs, "--size", "480x320", "--screenshot", shots + "@10"},
+               WindowEnvironment(display));
+    ASSERT_TRUE(game.Started());
+    std::string const later = (fs::path(shots) / "frame-000060.png").string();
+    bool const drew = WaitFor([&] { return fs::exists(later); }, std::chrono::seconds(60));
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(drew) << "no frames were drawn in the window";
+    int width = 0;
+    int height = 0;
+    ShellTest::ReadPng(later, width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+}
+
+} // namespace

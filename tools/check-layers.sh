@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks that every include under src/ points down the layers (or stays in
+# its own): a file may include its own layer and those below, never one above.
+# Prints each include that points up and fails if there is any.
+set -euo pipefail
+src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
+
+# The layers, bottom up; a path's layer is that of its longest listed prefix.
+layer_of() {
+  case "$1" in
+    engine/util/*) echo 0 ;;
+    services/*) echo 1 ;;
+    persistence/* | audio/*) echo 2 ;;
+    engine/core/* | engine/renderer/*) echo 3 ;;
+    game/*) echo 4 ;;
+    shell/*) echo 5 ;;
+    *) echo unknown ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  from=$(layer_of "$rel")
+  if [[ $from == unknown ]]; then
+    echo "$rel: the folder belongs to no layer"
+    status=1
+    continue
+  fi
+  while IFS= read -r target; do
+    to=$(layer_of "$target")
+    if [[ $to == unknown ]]; then
+      # Includes of the file's own folder, written without a path.
+      [[ -e "$(dirname "$file")/$target" ]] && continue
+      echo "$rel includes $target, which belongs to no layer"
+      status=1
+    elif ((to > from)); then
+      echo "$rel includes $target, a higher layer"
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find "$src" -name '*.h' -o -name '*.cpp' | sort)
+exit $status
