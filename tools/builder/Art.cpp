@@ -559,7 +559,8 @@ void DrawWord(Canvas& c, float x, float y, float w, float h, std::string const& 
     float const left = x + (w - width) / 2.0f;
     float const bottom = y + (h - 7.0f * cell) / 2.0f;
     for (int pass = 0; pass < 2; ++pass) {
-        float const grow = pass == 0 ? cell * 0.35f : 0.0f;
+        // Cells overlap by half a pixel, or antialiased edges leave seams.
+        float const grow = pass == 0 ? cell * 0.35f + 0.5f : 0.5f;
         Rgba const colour = pass == 0 ? Black : fill;
         for (std::size_t k = 0; k < word.size(); ++k) {
             auto const& rows = Glyphs().at(word[k]);
