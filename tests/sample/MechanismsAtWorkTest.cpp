@@ -12,7 +12,9 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/level/AnimationInstance.h"
+#include "game/objects/ActletMatrix.h"
 #include "game/objects/Actor.h"
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
@@ -277,6 +279,35 @@ TEST_F(MechanismsAtWorkTest, ATimerSwitchShowsItsCountdownOnTheHudUntilTheBlocks
     RunFor(1.0f);
     EXPECT_FLOAT_EQ(hud->GetSwitchTimeRemaining(), 0.0f);
     EXPECT_FALSE(time->IsVisible()) << "the countdown stays on the HUD";
+}
+
+TEST_F(MechanismsAtWorkTest, TheFirstSwitchDrawsInThePitsSpikes)
+{
+    ASSERT_NE(Play("w2-2"), nullptr);
+    std::shared_ptr<App::SpikeGroupBehaviour> const spikes = m_Level->FindBehaviour<App::SpikeGroupBehaviour>();
+    ASSERT_NE(spikes, nullptr);
+    std::shared_ptr<App::ActletMatrix> cells;
+    for (auto const& object : m_Level->GetObjects()) {
+        if (object->GetDataId() == TemplateId("spikes")) {
+            cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+        }
+    }
+    ASSERT_NE(cells, nullptr);
+    auto const looks = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < cells->GetCellCount(); ++i) {
+            std::shared_ptr<App::AnimationInstance> const look = cells->GetCellAnimation(i);
+            names.insert(look && look->GetCurrentFrame().texture != 0 ? look->GetAnimationName() : "");
+        }
+        return names;
+    };
+    EXPECT_TRUE(spikes->IsExtended());
+    EXPECT_EQ(looks(), std::set<std::string>{"extended"});
+    PutHero(ActorsOf("switch").at(0)->GetPosition() + b2Vec2(0.0f, 24.0f));
+    ASSERT_GE(RunUntil(2.0f, [&] { return !spikes->IsExtended(); }), 0) << "the switch leaves the spikes out";
+    PutHero(b2Vec2(432.0f, 240.0f));
+    RunFor(1.0f);
+    EXPECT_EQ(looks(), std::set<std::string>{"off"});
 }
 
 TEST_F(MechanismsAtWorkTest, TheBossTauntsTheHeroOnceTheFightBegins)
