@@ -48,6 +48,19 @@ void Eye(Canvas& c, float x, float y, float r, float lookX = 0.0f)
     c.FillCircle(x + lookX * r * 0.4f, y, r * 0.5f, Black);
 }
 
+// A five-pointed star centred at (cx, cy).
+void FillStar(Canvas& c, float cx, float cy, float outer, float inner, Rgba const& colour)
+{
+    std::vector<float> star;
+    for (int k = 0; k < 10; ++k) {
+        float const a = Pi / 2 + k * Pi / 5;
+        float const r = k % 2 == 0 ? outer : inner;
+        star.push_back(cx + r * std::cos(a));
+        star.push_back(cy + r * std::sin(a));
+    }
+    c.FillPolygon(star, colour);
+}
+
 // The hero: a round green creature with big eyes, squashed on landing and
 // stretched in the air.
 void DrawHero(Canvas& c, float x, float y, int i)
@@ -107,11 +120,23 @@ void DrawJumper(Canvas& c, float x, float y, int i)
     c.Line(x + 9, y + 3 + h * 0.5f, x + 23, y + 3 + h * 0.5f, 2, Black);
 }
 
-// A gold coin turning: its width shrinks and grows over four frames.
+// A gold coin turning: its width shrinks and grows over four frames. Frames
+// from 4 on are the five gems a level's coins show, four turning frames each.
 void DrawCoin(Canvas& c, float x, float y, int i)
 {
     static float const widths[] = {1.0f, 0.6f, 0.15f, 0.6f};
     float const w = widths[i % 4];
+    if (i >= 4) {
+        static Rgba const gems[] = {Gold, Cyan, Red, HeroGreen, Purple};
+        Rgba const gem = gems[static_cast<std::size_t>((i - 4) / 4) % 5];
+        float const half = 6.5f * w + 0.5f;
+        c.FillPolygon({x + 8, y + 1, x + 8 + half, y + 9, x + 8, y + 15, x + 8 - half, y + 9}, gem.Mix(Black, 0.35f));
+        c.FillPolygon({x + 8, y + 3, x + 8 + half * 0.75f, y + 9, x + 8, y + 13, x + 8 - half * 0.75f, y + 9}, gem);
+        if (w > 0.5f) {
+            c.FillCircle(x + 8 - half * 0.3f, y + 10.5f, 1.3f, White);
+        }
+        return;
+    }
     c.FillEllipse(x + 8, y + 8, 7 * w + 0.5f, 7, GoldDark);
     c.FillEllipse(x + 8, y + 8, 5.5f * w + 0.3f, 5.5f, Gold);
     if (w > 0.5f) {
@@ -168,6 +193,20 @@ void DrawPlatform(Canvas& c, float x, float y, int)
     }
 }
 
+// A platform that crumbles under the hero: cracked planks that shimmer
+// while it is there ("on").
+void DrawCrumbler(Canvas& c, float x, float y, int i)
+{
+    c.FillRoundRect(x, y + 2, x + 64, y + 14, 4, WoodDark);
+    c.FillRoundRect(x + 1, y + 4, x + 63, y + 13, 3, Rgba{200, 150, 90, 255});
+    for (auto const& [x0, x1] : {std::pair{10.0f, 15.0f}, {27.0f, 22.0f}, {40.0f, 45.0f}, {55.0f, 50.0f}}) {
+        c.Line(x + x0, y + 13, x + x1, y + 4, 1.2f, WoodDark);
+    }
+    if (i == 1) {
+        c.FillRect(x + 2, y + 10, x + 62, y + 12, White.WithAlpha(110));
+    }
+}
+
 // A lever on a base; frame 0 off (left, red), 1 on (right, green).
 void DrawSwitch(Canvas& c, float x, float y, int i)
 {
@@ -198,13 +237,17 @@ void DrawWater(Canvas& c, float x, float y, int i)
     }
 }
 
-// Spikes up (0), half out (1) and drawn in (2).
+// Spikes up (0), half out (1), drawn in (2), and up with a glint on their
+// tips (3).
 void DrawSpikes(Canvas& c, float x, float y, int i)
 {
-    float const height = i == 0 ? 14.0f : (i == 1 ? 8.0f : 2.0f);
+    float const height = i == 0 || i == 3 ? 14.0f : (i == 1 ? 8.0f : 2.0f);
     c.FillRect(x, y, x + 32, y + 3, Black);
     for (int k = 0; k < 4; ++k) {
         c.FillPolygon({x + k * 8.0f, y + 2, x + k * 8.0f + 8, y + 2, x + k * 8.0f + 4, y + 2 + height}, Grey);
+        if (i == 3) {
+            c.FillCircle(x + k * 8.0f + 4, y + 13, 1.2f, White);
+        }
     }
 }
 
@@ -275,15 +318,7 @@ void DrawExit(Canvas& c, float x, float y, int i)
 {
     c.FillRoundRect(x + 2, y, x + 30, y + 28, 4, GoldDark);
     c.FillRoundRect(x + 4, y + 2, x + 28, y + 26, 3, i == 0 ? Gold : White);
-    float const cx = x + 16, cy = y + 14, outer = 9.0f, inner = 4.0f;
-    std::vector<float> star;
-    for (int k = 0; k < 10; ++k) {
-        float const a = Pi / 2 + k * Pi / 5;
-        float const r = k % 2 == 0 ? outer : inner;
-        star.push_back(cx + r * std::cos(a));
-        star.push_back(cy + r * std::sin(a));
-    }
-    c.FillPolygon(star, i == 0 ? Red : Orange);
+    FillStar(c, x + 16, y + 14, 9.0f, 4.0f, i == 0 ? Red : Orange);
 }
 
 // One link of a chain.
@@ -439,17 +474,11 @@ void DrawTrophy(Canvas& c, float x, float y, int)
     c.Line(x + 11, y + 36, x + 19, y + 28, 3, GoldDark);
     c.Line(x + 46, y + 42, x + 53, y + 36, 3, GoldDark);
     c.Line(x + 53, y + 36, x + 45, y + 28, 3, GoldDark);
-    std::vector<float> star;
-    for (int k = 0; k < 10; ++k) {
-        float const a = Pi / 2 + k * Pi / 5;
-        float const r = k % 2 == 0 ? 8.0f : 3.5f;
-        star.push_back(x + 32 + r * std::cos(a));
-        star.push_back(y + 54 + r * std::sin(a));
-    }
-    c.FillPolygon(star, White);
+    FillStar(c, x + 32, y + 54, 8.0f, 3.5f, White);
 }
 
-// A spiked ball for the boss and for bullets: frames idle, hurt.
+// A spiked ball for the boss and for bullets: frames idle, hurt, and the
+// taunts: a wide grin (2), the tongue out (3), eyes rolled up (4).
 void DrawBoss(Canvas& c, float x, float y, int i)
 {
     Rgba const body = i == 1 ? White : Rgba{90, 40, 120, 255};
@@ -463,7 +492,117 @@ void DrawBoss(Canvas& c, float x, float y, int i)
     c.FillCircle(x + 32, y + 32, 22, body);
     Eye(c, x + 24, y + 38, 6);
     Eye(c, x + 40, y + 38, 6);
+    if (i == 4) { // eyes rolled: the pupils at the top
+        c.FillCircle(x + 24, y + 38, 6, White);
+        c.FillCircle(x + 40, y + 38, 6, White);
+        c.FillCircle(x + 24, y + 41.5f, 2.5f, Black);
+        c.FillCircle(x + 40, y + 41.5f, 2.5f, Black);
+    }
+    if (i == 2 || i == 3) { // an open grin
+        c.FillEllipse(x + 32, y + 23, 11, 6, Black);
+        c.FillRect(x + 23, y + 24, x + 41, y + 27, White);
+        if (i == 3) {
+            c.FillEllipse(x + 32, y + 18, 5, 6, Red);
+        }
+        return;
+    }
     c.Line(x + 22, y + 22, x + 42, y + 24, 3, Red);
+}
+
+// The spiked ball that bounces through a level: spikes around a red core,
+// turned a little further each frame so it rolls.
+void DrawSpikeball(Canvas& c, float x, float y, int i)
+{
+    float const turn = static_cast<float>(i) * Pi / 16.0f;
+    for (int k = 0; k < 8; ++k) {
+        float const a = turn + k * Pi / 4.0f;
+        c.FillPolygon({x + 12 + 7 * std::cos(a - 0.4f), y + 12 + 7 * std::sin(a - 0.4f),
+                       x + 12 + 11.5f * std::cos(a), y + 12 + 11.5f * std::sin(a),
+                       x + 12 + 7 * std::cos(a + 0.4f), y + 12 + 7 * std::sin(a + 0.4f)},
+                      Grey);
+    }
+    c.FillCircle(x + 12, y + 12, 7.5f, Black);
+    c.FillCircle(x + 12, y + 12, 6, Red);
+    c.FillCircle(x + 12 + 3 * std::cos(turn + 2.0f), y + 12 + 3 * std::sin(turn + 2.0f), 1.8f, White);
+}
+
+// Block capitals for the few words the screens draw as pictures: five by
+// seven cells each, top row first.
+std::map<char, std::array<char const*, 7>> const& Glyphs()
+{
+    static std::map<char, std::array<char const*, 7>> const glyphs = {
+        {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+        {'C', {".####", "#....", "#....", "#....", "#....", "#....", ".####"}},
+        {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+        {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+        {'G', {".####", "#....", "#....", "#.###", "#...#", "#...#", ".###."}},
+        {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+        {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+        {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+        {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+        {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+        {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+        {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+        {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+        {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+    };
+    return glyphs;
+}
+
+// A word in block capitals centred in a w x h frame, each cell a square of
+// `cell` pixels with a dark outline; `lift` raises every other letter, so two
+// frames with opposite lifts make the word bob.
+void DrawWord(Canvas& c, float x, float y, float w, float h, std::string const& word, float cell, Rgba const& fill,
+              float lift = 0.0f)
+{
+    float const width = (static_cast<float>(word.size()) * 6.0f - 1.0f) * cell;
+    float const left = x + (w - width) / 2.0f;
+    float const bottom = y + (h - 7.0f * cell) / 2.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+        // Cells overlap by half a pixel, or antialiased edges leave seams.
+        float const grow = pass == 0 ? cell * 0.35f + 0.5f : 0.5f;
+        Rgba const colour = pass == 0 ? Black : fill;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            auto const& rows = Glyphs().at(word[k]);
+            float const up = k % 2 == 0 ? lift : -lift;
+            for (int row = 0; row < 7; ++row) {
+                for (int col = 0; col < 5; ++col) {
+                    if (rows[static_cast<std::size_t>(row)][col] != '#') {
+                        continue;
+                    }
+                    float const cx = left + (static_cast<float>(k) * 6.0f + static_cast<float>(col)) * cell;
+                    float const cy = bottom + static_cast<float>(6 - row) * cell + up;
+                    c.FillRect(cx - grow, cy - grow, cx + cell + grow, cy + cell + grow, colour);
+                }
+            }
+        }
+    }
+}
+
+// A level select's star for a perfect level: gold, with a glint in frame 1.
+void DrawStar(Canvas& c, float x, float y, int i)
+{
+    FillStar(c, x + 8, y + 8, 8, 3.5f, GoldDark);
+    FillStar(c, x + 8, y + 8, 6, 2.6f, Gold);
+    if (i == 1) {
+        c.FillCircle(x + 6, y + 10, 1.5f, White);
+    }
+}
+
+// The HUD's switch countdown: a dark plate behind the time, and a clock whose
+// hand turns.
+void DrawBacking(Canvas& c, float x, float y, int)
+{
+    c.FillRoundRect(x, y, x + 96, y + 32, 10, Rgba{0, 0, 0, 140});
+}
+
+void DrawClock(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 12, y + 12, 11, Black);
+    c.FillCircle(x + 12, y + 12, 9, White);
+    float const a = Pi / 2 - static_cast<float>(i) * Pi / 2;
+    c.Line(x + 12, y + 12, x + 12 + 7 * std::cos(a), y + 12 + 7 * std::sin(a), 2, Red);
+    c.FillCircle(x + 12, y + 12, 1.5f, Black);
 }
 
 void DrawBullet(Canvas& c, float x, float y, int i)
@@ -571,7 +710,13 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"jumper", {32, 34, 4,
                     {{"idle", 6, {1}}, {"bounce", 10, {0, 1, 2, 1}}, {"hit", 6, {3}}, {"hurt", 6, {3}}},
                     DrawJumper}},
-        {"coin", {16, 16, 4, {{"idle", 8, {0, 1, 2, 3}}, {"coin", 8, {0, 1, 2, 3}}}, DrawCoin}},
+        // A level's coins show one of the five gems, "diamond 1" to "diamond 5".
+        {"coin", {16, 16, 24,
+                  {{"idle", 8, {0, 1, 2, 3}}, {"coin", 8, {0, 1, 2, 3}},
+                   {"diamond 1", 8, {4, 5, 6, 7}}, {"diamond 2", 8, {8, 9, 10, 11}},
+                   {"diamond 3", 8, {12, 13, 14, 15}}, {"diamond 4", 8, {16, 17, 18, 19}},
+                   {"diamond 5", 8, {20, 21, 22, 23}}},
+                  DrawCoin}},
         {"diamond", {24, 24, 2, {{"idle", 3, {0, 1}}}, DrawDiamond}},
         {"salamander", {32, 20, 3,
                         {{"idle", 4, {0, 1}}, {"salamanderCheck", 4, {0}}, {"off", 1, {2}}, {"on", 4, {0, 1}}},
@@ -580,6 +725,7 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"platform", {64, 16, 1,
                       {{"idle", 1, {0}}, {"left", 1, {0}}, {"right", 1, {0}}, {"up", 1, {0}}, {"down", 1, {0}}},
                       DrawPlatform}},
+        {"crumbler", {64, 16, 2, {{"idle", 1, {0}}, {"on", 2, {0, 1}}}, DrawCrumbler}},
         {"toggleblock", {32, 32, 2, {{"on", 1, {0}}, {"off", 1, {1}}}, DrawToggleBlock}},
         {"magnet", {32, 32, 2, {{"idle", 1, {0}}, {"active", 1, {1}}}, DrawMagnetCell}},
         {"bumper", {64, 64, 2, {{"idle", 1, {0}}, {"hit", 12, {1, 0}}}, DrawBumper}},
@@ -590,8 +736,10 @@ std::map<std::string, ArtDef> const& Catalogue()
                     DrawSwitch}},
         {"spring", {32, 32, 2, {{"idle", 1, {0}}, {"bounce", 12, {1, 0}}}, DrawSpring}},
         {"water", {32, 32, 2, {{"idle", 2, {0, 1}}}, DrawWater}},
-        {"spikes", {32, 16, 3,
-                    {{"idle", 1, {0}}, {"off", 1, {2}}, {"open", 12, {2, 1, 0}}, {"close", 12, {0, 1, 2}}},
+        // "extended" (clip 4) is the look a spike group's "defaultAnimation" names.
+        {"spikes", {32, 16, 4,
+                    {{"idle", 1, {0}}, {"off", 1, {2}}, {"open", 12, {2, 1, 0}}, {"close", 12, {0, 1, 2}},
+                     {"extended", 2, {0, 0, 0, 3}}},
                     DrawSpikes}},
         {"flag", {32, 48, 3,
                   {{"off", 1, {0}}, {"on", 1, {1}}, {"save", 4, {1, 2}}, {"ringing", 4, {1, 2}}, {"active", 4, {1, 2}}},
@@ -617,17 +765,49 @@ std::map<std::string, ArtDef> const& Catalogue()
         // Cells of matrices that build terrain at run time.
         {"stone", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawStoneTile(c, x, y); }}},
         {"grass", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawGrassTile(c, x, y, false, false); }}},
-        {"brick", {32, 32, 2, {{"idle", 1, {0}}, {"hit", 8, {1, 0}}},
+        // A breakable block shows its damage along its first clip: whole,
+        // cracked, nearly broken.
+        {"brick", {32, 32, 4, {{"idle", 1, {0, 2, 3}}, {"hit", 8, {1, 0}}},
                    [](Canvas& c, float x, float y, int i) {
                        DrawBrickTile(c, x, y);
                        if (i == 1) {
                            c.FillRect(x, y, x + 32, y + 32, White.WithAlpha(120));
                        }
+                       if (i >= 2) {
+                           c.Line(x + 4, y + 28, x + 14, y + 16, 2, Black);
+                           c.Line(x + 14, y + 16, x + 10, y + 6, 2, Black);
+                       }
+                       if (i == 3) {
+                           c.Line(x + 28, y + 26, x + 18, y + 14, 2, Black);
+                           c.Line(x + 18, y + 14, x + 24, y + 3, 2, Black);
+                           c.Line(x + 14, y + 16, x + 18, y + 14, 2, Black);
+                       }
                    }}},
         {"cloud", {64, 32, 1, {{"idle", 1, {0}}}, DrawCloud}},
-        {"bird", {32, 28, 2, {{"flying", 6, {0, 1}}, {"idle", 1, {0}}}, DrawBird}},
-        {"boss", {64, 64, 2, {{"idle", 1, {0}}, {"hurt", 8, {1, 0}}, {"manic", 12, {0, 1}}}, DrawBoss}},
+        // "manic": the bird flapping hard on its way back to its rest.
+        {"bird", {32, 28, 2, {{"flying", 6, {0, 1}}, {"idle", 1, {0}}, {"manic", 16, {0, 1}}}, DrawBird}},
+        {"boss", {64, 64, 5,
+                  {{"idle", 1, {0}}, {"hurt", 8, {1, 0}}, {"manic", 12, {0, 1}},
+                   {"trolling1", 6, {2, 0, 2, 0, 2}}, {"trolling2", 4, {3, 3, 3}}, {"trolling3", 4, {4, 4, 4}}},
+                  DrawBoss}},
         {"bullet", {16, 16, 2, {{"idle", 8, {0, 1}}}, DrawBullet}},
+        {"spikeball", {24, 24, 8,
+                       {{"idle", 1, {0}}, {"right", 12, {7, 6, 5, 4, 3, 2, 1, 0}}, {"left", 12, {0, 1, 2, 3, 4, 5, 6, 7}}},
+                       DrawSpikeball}},
+        {"star", {16, 16, 2, {{"idle", 2, {0, 0, 0, 1}}}, DrawStar}},
+        {"backing", {96, 32, 1, {{"idle", 1, {0}}}, DrawBacking}},
+        {"clock", {24, 24, 4, {{"idle", 4, {0, 1, 2, 3}}}, DrawClock}},
+        // Words the screens move about as pictures.
+        {"title", {160, 64, 2, {{"idle", 3, {0, 1}}},
+                   [](Canvas& c, float x, float y, int i) {
+                       DrawWord(c, x, y, 160, 64, "RUX", 8, HeroGreen, i == 0 ? 2.0f : -2.0f);
+                   }}},
+        {"ready", {128, 32, 1, {{"idle", 1, {0}}},
+                   [](Canvas& c, float x, float y, int) { DrawWord(c, x, y, 128, 32, "READY!", 3, Gold); }}},
+        {"stage-clear", {240, 40, 2, {{"idle", 4, {0, 1}}},
+                         [](Canvas& c, float x, float y, int i) {
+                             DrawWord(c, x, y, 240, 40, "STAGE CLEAR", 3.5f, i == 0 ? Gold : White);
+                         }}},
         {"potion", {24, 28, 2, {{"idle", 1, {0}}, {"b", 1, {1}}}, DrawPotion}},
         // For objects that draw nothing but need a set, as every actor does.
         {"blank", {2, 2, 1, {{"idle", 1, {0}}}, [](Canvas&, float, float, int) {}}},

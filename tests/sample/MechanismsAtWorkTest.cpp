@@ -1,0 +1,374 @@
+// Each family of mechanism the sample places, played in its real level: it
+// does what it is there for, and the looks it sets exist in its art.
+#include "SampleGameFixture.h"
+
+#include "builder/Sample.h"
+
+#include "game/behaviours/boss/FinalBossBehaviour.h"
+#include "game/behaviours/goals/CheckpointBehaviour.h"
+#include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
+#include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
+#include "game/behaviours/platforms/DiagonalBehaviour.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/switches/SpikeGroupBehaviour.h"
+#include "game/level/AnimationInstance.h"
+#include "game/objects/ActletMatrix.h"
+#include "game/objects/Actor.h"
+#include "game/objects/TextObject.h"
+#include "game/physics/CollisionWorld.h"
+#include "game/ui/HUDController.h"
+#include "persistence/LevelProgress.h"
+
+#include "engine/util/TimeStep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float FrameTime = 1.0f / 60.0f;
+
+class MechanismsAtWorkTest : public SampleTests::SampleGameFixture {
+protected:
+    std::shared_ptr<App::LevelTask> Play(char const* name)
+    {
+        for (auto const& [id, file] : project->GetLevelTable()) {
+            if (file == std::string(name) + ".plevel") {
+                std::shared_ptr<App::LevelTask> level = Load(id);
+                level->StartPendingObjects();
+                m_Level = level;
+                m_Hero = level->FindBehaviour<App::RuxPlayerBehaviour>();
+                return level;
+            }
+        }
+        ADD_FAILURE() << "no level " << name;
+        return nullptr;
+    }
+
+    void Frame()
+    {
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        m_Level->OnUpdate(ts);
+        engine.Update(ts);
+    }
+
+    // Runs frames until `done` holds or `seconds` of play have passed; the
+    // frames it took.
+    int RunUntil(float seconds, std::function<bool()> const& done)
+    {
+        int const frames = static_cast<int>(seconds * 60.0f);
+        for (int frame = 0; frame < frames; ++frame) {
+            if (done()) {
+                return frame;
+            }
+            Frame();
+        }
+        return done() ? frames : -1;
+    }
+
+    void RunFor(float seconds)
+    {
+        RunUntil(seconds, [] { return false; });
+    }
+
+    // The hero placed at a point of the level (pixels), still steerable by
+    // nothing: it bounces where it lands.
+    void PutHero(b2Vec2 const& at)
+    {
+        ASSERT_NE(m_Hero, nullptr);
+        m_Hero->SetInputDisabled(true);
+        m_Hero->GetBody()->SetTransform((1.0f / App::CollisionWorld::PixelsPerMetre) * at, 0.0f);
+        m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        // The actor follows its body only at the late update: behaviours that
+        // read its position in the next step see the new place.
+        m_Hero->GetActor()->SetPosition(at);
+    }
+
+    std::uint64_t TemplateId(char const* name) const { return m_Game.templates.at(name).record.classId; }
+
+    std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
+    {
+        std::vector<std::shared_ptr<App::Actor>> actors;
+        for (auto const& object : m_Level->GetObjects()) {
+            if (object->GetDataId() == TemplateId(templateName)) {
+                if (auto actor = std::dynamic_pointer_cast<App::Actor>(object)) {
+                    actors.push_back(actor);
+                }
+            }
+        }
+        return actors;
+    }
+
+    Builder::SampleGame const m_Game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::shared_ptr<App::LevelTask> m_Level;
+    std::shared_ptr<App::RuxPlayerBehaviour> m_Hero;
+};
+
+// The clip an actor shows, by name; empty when it shows nothing drawable.
+std::string Showing(App::Actor const& actor)
+{
+    std::shared_ptr<App::AnimationInstance> const& current = actor.GetCurrentAnimation();
+    if (!current || current->GetCurrentFrame().texture == 0) {
+        return "";
+    }
+    return current->GetAnimationName();
+}
+
+TEST_F(MechanismsAtWorkTest, ACheckpointFiresAtTheHerosTouchAndADeathReturnsThere)
+{
+    ASSERT_NE(Play("w1-2"), nullptr);
+    std::shared_ptr<App::CheckpointBehaviour> const checkpoint = m_Level->FindBehaviour<App::CheckpointBehaviour>();
+    ASSERT_NE(checkpoint, nullptr);
+    std::shared_ptr<App::Actor> const flag = ActorsOf("checkpoint").at(0);
+    b2Vec2 const at = flag->GetPosition();
+    PutHero(at);
+    ASSERT_GE(RunUntil(1.0f, [&] { return checkpoint->GetState() == App::CheckpointBehaviour::Fired; }), 0)
+        << "the hero's touch does not fire the checkpoint";
+    EXPECT_EQ(Showing(*flag), "save");
+
+    // Somewhere else, the hero dies: the level comes back with the hero at
+    // the checkpoint, not at the level's start.
+    RunFor(0.2f);
+    PutHero(at + b2Vec2(320.0f, 0.0f));
+    RunFor(0.2f);
+    m_Hero->OnHitByEnemy();
+    ASSERT_GE(RunUntil(1.0f, [&] { return m_Hero->IsDead(); }), 0);
+    ASSERT_GE(RunUntil(5.0f, [&] { return !m_Hero->IsDead(); }), 0) << "the hero never comes back";
+    b2Vec2 const back = m_Hero->GetActor()->GetPosition();
+    EXPECT_NEAR(back.x, at.x, 48.0f);
+    EXPECT_NEAR(back.y, at.y, 64.0f);
+}
+
+TEST_F(MechanismsAtWorkTest, TheCannonsCompanionCirclesItAndItsBulletsFlyAtTheHero)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    std::shared_ptr<App::OrbitingObjectBehaviour> const orbit = m_Level->FindBehaviour<App::OrbitingObjectBehaviour>();
+    ASSERT_NE(orbit, nullptr);
+    std::shared_ptr<App::Actor> const cannon = ActorsOf("cannon").at(0);
+    std::shared_ptr<App::Actor> const ball = orbit->GetCompanion();
+    ASSERT_NE(ball, nullptr);
+    std::vector<std::shared_ptr<App::Actor>> const bullets = ActorsOf("bullet");
+    ASSERT_FALSE(bullets.empty());
+
+    // The hero on the ground below and to the right of the cannon, in view.
+    PutHero(cannon->GetPosition() + b2Vec2(96.0f, -96.0f));
+    std::set<int> quarters; // of the circle the companion passed through
+    float farthestOff = 0.0f; // of the companion from its circle of 40 pixels
+    float longestFlight = 0.0f;
+    float worstAim = 1.0f; // the cosine between a flight and the way to the hero
+    // Of each bullet in flight: where it was first seen, and the hero then.
+    std::map<App::Actor const*, std::pair<b2Vec2, b2Vec2>> launchedAt;
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+        Frame();
+        b2Vec2 const offset = ball->GetPosition() - cannon->GetPosition();
+        farthestOff = std::max(farthestOff, std::fabs(offset.Length() - 40.0f));
+        quarters.insert(static_cast<int>(std::floor(std::atan2(offset.y, offset.x) / (0.5f * b2_pi))));
+        for (auto const& bullet : bullets) {
+            if (!bullet->IsVisible()) { // back in the pool
+                launchedAt.erase(bullet.get());
+                continue;
+            }
+            b2Vec2 const position = bullet->GetPosition();
+            auto const [from, hero] =
+                launchedAt.try_emplace(bullet.get(), position, m_Hero->GetActor()->GetPosition()).first->second;
+            b2Vec2 flight = position - from;
+            longestFlight = std::max(longestFlight, flight.Length());
+            if (flight.Normalize() > 8.0f) {
+                b2Vec2 toHero = hero - from;
+                toHero.Normalize();
+                worstAim = std::min(worstAim, b2Dot(flight, toHero));
+            }
+        }
+    }
+    EXPECT_EQ(quarters.size(), 4u) << "the companion does not go round";
+    EXPECT_LT(farthestOff, 1.0f);
+    EXPECT_GT(longestFlight, 40.0f) << "no bullet flew";
+    EXPECT_GT(worstAim, 0.9f) << "a bullet flew off away from the hero";
+}
+
+TEST_F(MechanismsAtWorkTest, ACrumblingPlatformVanishesUnderTheHeroAndComesBackAfterItsTime)
+{
+    ASSERT_NE(Play("w2-1"), nullptr);
+    std::shared_ptr<App::Actor> const platform = ActorsOf("crumbler").at(0);
+    EXPECT_EQ(Showing(*platform), "on");
+    PutHero(platform->GetPosition() + b2Vec2(0.0f, 48.0f));
+    ASSERT_GE(RunUntil(2.0f, [&] { return !platform->IsVisible(); }), 0) << "the platform never crumbles";
+    // The hero goes back to the start, so it cannot land there again.
+    PutHero(b2Vec2(432.0f, 240.0f));
+    int const away = RunUntil(5.0f, [&] { return platform->IsVisible(); });
+    EXPECT_NEAR(static_cast<float>(away) / 60.0f, 3.0f, 0.1f) << "away for the template's Time of 3 s";
+    EXPECT_EQ(Showing(*platform), "on");
+}
+
+TEST_F(MechanismsAtWorkTest, TheSpikeballBouncesDiagonallyShowingTheWayItRolls)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    std::shared_ptr<App::DiagonalBehaviour> const mover = m_Level->FindBehaviour<App::DiagonalBehaviour>();
+    ASSERT_NE(mover, nullptr);
+    std::shared_ptr<App::Actor> const ball = ActorsOf("spikeball").at(0);
+    b2Vec2 const start = ball->GetPosition();
+    std::set<std::pair<bool, bool>> headings; // (right, up)
+    std::vector<std::string> wrongLooks;      // shown against the way it rolls
+    b2Vec2 low = start;
+    b2Vec2 high = start;
+    for (int frame = 0; frame < 8 * 60; ++frame) {
+        Frame();
+        b2Vec2 const p = ball->GetPosition();
+        low = b2Vec2(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = b2Vec2(std::max(high.x, p.x), std::max(high.y, p.y));
+        b2Vec2 const direction = mover->GetDirection();
+        headings.insert({direction.x > 0.0f, direction.y > 0.0f});
+        if (Showing(*ball) != (direction.x < 0.0f ? "left" : "right")) {
+            wrongLooks.push_back(Showing(*ball));
+        }
+    }
+    EXPECT_GT(high.x - low.x, 64.0f);
+    EXPECT_GT(high.y - low.y, 32.0f);
+    EXPECT_GE(headings.size(), 2u) << "the ball does not bounce off what it meets";
+    EXPECT_TRUE(wrongLooks.empty()) << wrongLooks.size() << " frames show \"" << wrongLooks.front() << "\"";
+}
+
+TEST_F(MechanismsAtWorkTest, ATimerSwitchShowsItsCountdownOnTheHudUntilTheBlocksGoBack)
+{
+    ASSERT_NE(Play("w2-2"), nullptr);
+    std::shared_ptr<App::AlternatorTimerSwitchBehaviour> const timer =
+        m_Level->FindBehaviour<App::AlternatorTimerSwitchBehaviour>();
+    std::shared_ptr<App::HUDController> const hud = m_Level->FindBehaviour<App::HUDController>();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(hud, nullptr);
+    std::vector<std::weak_ptr<App::AlternatorBlockBehaviour>> blocks;
+    m_Level->FindBehaviours(blocks);
+    std::shared_ptr<App::AlternatorBlockBehaviour> gate;
+    for (auto const& weak : blocks) {
+        if (auto block = weak.lock(); block && block->GetMask() == 2) {
+            gate = block;
+        }
+    }
+    ASSERT_NE(gate, nullptr) << "no block answers the timer switch";
+    bool const closed = gate->IsOn();
+    std::shared_ptr<App::TextObject> const time =
+        m_Level->FindObject<App::TextObject>(hud->GetProperties().GetUInt64("switchTime", 0));
+    ASSERT_NE(time, nullptr) << "the HUD names no countdown text";
+    EXPECT_FALSE(time->IsVisible());
+
+    PutHero(ActorsOf("timer-switch").at(0)->GetPosition() + b2Vec2(0.0f, 24.0f));
+    ASSERT_GE(RunUntil(2.0f, [&] { return timer->IsActive(); }), 0) << "the hero's touch does not start the timer";
+    PutHero(b2Vec2(432.0f, 240.0f));
+    EXPECT_NE(gate->IsOn(), closed) << "the gate does not switch";
+    RunFor(1.0f);
+    // Slid in from the left edge, counting down from the switch's 6 s.
+    EXPECT_TRUE(time->IsVisible());
+    EXPECT_GT(time->GetPosition().x, 0.0f);
+    float const shown = std::stof(time->GetText());
+    EXPECT_GT(shown, 4.0f);
+    EXPECT_LT(shown, 6.0f);
+    RunFor(1.0f);
+    EXPECT_LT(std::stof(time->GetText()), shown);
+
+    ASSERT_GE(RunUntil(6.0f, [&] { return !timer->IsActive(); }), 0);
+    EXPECT_EQ(gate->IsOn(), closed) << "the gate does not switch back";
+    RunFor(1.0f);
+    EXPECT_FLOAT_EQ(hud->GetSwitchTimeRemaining(), 0.0f);
+    EXPECT_FALSE(time->IsVisible()) << "the countdown stays on the HUD";
+}
+
+TEST_F(MechanismsAtWorkTest, TheFirstSwitchDrawsInThePitsSpikes)
+{
+    ASSERT_NE(Play("w2-2"), nullptr);
+    std::shared_ptr<App::SpikeGroupBehaviour> const spikes = m_Level->FindBehaviour<App::SpikeGroupBehaviour>();
+    ASSERT_NE(spikes, nullptr);
+    std::shared_ptr<App::ActletMatrix> cells;
+    for (auto const& object : m_Level->GetObjects()) {
+        if (object->GetDataId() == TemplateId("spikes")) {
+            cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+        }
+    }
+    ASSERT_NE(cells, nullptr);
+    auto const looks = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < cells->GetCellCount(); ++i) {
+            std::shared_ptr<App::AnimationInstance> const look = cells->GetCellAnimation(i);
+            names.insert(look && look->GetCurrentFrame().texture != 0 ? look->GetAnimationName() : "");
+        }
+        return names;
+    };
+    EXPECT_TRUE(spikes->IsExtended());
+    EXPECT_EQ(looks(), std::set<std::string>{"extended"});
+    PutHero(ActorsOf("switch").at(0)->GetPosition() + b2Vec2(0.0f, 24.0f));
+    ASSERT_GE(RunUntil(2.0f, [&] { return !spikes->IsExtended(); }), 0) << "the switch leaves the spikes out";
+    PutHero(b2Vec2(432.0f, 240.0f));
+    RunFor(1.0f);
+    EXPECT_EQ(looks(), std::set<std::string>{"off"});
+}
+
+TEST_F(MechanismsAtWorkTest, TheBossTauntsTheHeroOnceTheFightBegins)
+{
+    ASSERT_NE(Play("w2-4"), nullptr);
+    std::shared_ptr<App::FinalBossBehaviour> const boss = m_Level->FindBehaviour<App::FinalBossBehaviour>();
+    ASSERT_NE(boss, nullptr);
+    engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    int const walked = RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Fight; });
+    engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(walked));
+    ASSERT_GE(walked, 0) << "the fight never begins";
+    std::shared_ptr<App::Actor> const head = boss->GetHead().GetActor();
+    ASSERT_NE(head, nullptr);
+    std::set<std::string> taunts;
+    for (int frame = 0; frame < 20 * 60 && taunts.empty(); ++frame) {
+        Frame();
+        if (Showing(*head).starts_with("trolling")) {
+            taunts.insert(Showing(*head));
+        }
+    }
+    EXPECT_FALSE(taunts.empty()) << "the boss's head never shows a taunt";
+}
+
+TEST_F(MechanismsAtWorkTest, ALevelSelectShowsAStarOverAPerfectLevelAndItsIconsEarned)
+{
+    // World 1's first level done perfectly: every coin, the salamander, one jump.
+    ASSERT_NE(Play("w1-1"), nullptr);
+    int const coins = App::LevelProgress::ForCurrentLevel(*m_Level).GetMaxCoins();
+    ASSERT_GT(coins, 0);
+    App::LevelProgress::RecordCompletion(*m_Level, coins, 1, true, true);
+    ASSERT_TRUE(App::LevelProgress::ForCurrentLevel(*m_Level).IsPerfect());
+
+    ASSERT_NE(Play("w1-select"), nullptr);
+    RunFor(0.1f);
+    auto const forLevel = [&](char const* templateName, char const* level) {
+        for (auto const& actor : ActorsOf(templateName)) {
+            std::uint64_t const target = actor->GetProperties().GetUInt64("level", 0);
+            if (project->GetLevelTable().at(target) == std::string(level) + ".plevel") {
+                return actor;
+            }
+        }
+        return std::shared_ptr<App::Actor>();
+    };
+    struct Case {
+        char const* icon;
+        char const* level;
+        bool visible;
+        char const* look;
+    };
+    for (Case const& c : {Case{"select-star", "w1-1", true, "idle"}, Case{"select-salamander", "w1-1", true, "on"},
+                          Case{"select-diamond", "w1-1", true, "on"}, Case{"select-shoe", "w1-1", true, "best"},
+                          Case{"select-star", "w1-2", false, ""}, Case{"select-salamander", "w1-2", true, "off"},
+                          Case{"select-shoe", "w1-3", false, ""}}) {
+        SCOPED_TRACE(std::string(c.icon) + " of " + c.level);
+        std::shared_ptr<App::Actor> const icon = forLevel(c.icon, c.level);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->IsVisible(), c.visible);
+        if (c.visible) {
+            EXPECT_EQ(Showing(*icon), c.look);
+        }
+    }
+}
+
+} // namespace
