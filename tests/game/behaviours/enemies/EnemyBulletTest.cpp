@@ -1,6 +1,8 @@
 #include "game/behaviours/boss/FinalBossBulletBehaviour.h"
 #include "game/behaviours/enemies/EnemyBulletBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/level/LevelTask.h"
+#include "game/objects/Camera.h"
 
 #include "support/MechanismScene.h"
 
@@ -135,6 +137,18 @@ TEST_F(BulletTest, AnEnemyBulletFiredFarOutsideTheViewParksOnlyWhenNotFlyingInto
                                                     << " reaches the view";
         bullet->Deactivate();
     }
+}
+
+TEST_F(BulletTest, AnEnemyBulletOnceSeenParksWhenTheViewLeavesItBehind)
+{
+    auto bullet = MakeBullet("EnemyBulletBehaviour");
+    bullet->Fire(nullptr, b2Vec2(240.0f, 250.0f), b2Vec2(-1.0f, 0.0f));
+    RunFrame(2, 1.0f / 120.0f);
+    ASSERT_TRUE(bullet->IsActive());
+    // The camera jumps far left: the shot, still flying towards the view, is far behind it.
+    Level().GetActiveCamera()->SetPosition(b2Vec2(-3000.0f, 160.0f));
+    RunFrame(2, 1.0f / 120.0f);
+    EXPECT_FALSE(bullet->IsActive());
 }
 
 TEST_F(BulletTest, TheBossBulletParksAsSoonAsItLeavesTheView)
