@@ -81,7 +81,8 @@ protected:
 
         m_Sounds = dynamic_cast<ZAudio::OpenALSoundManager*>(m_Engine.GetSoundManager());
         int rate = 8000;
-        for (char const* name : {"switch", "axolotl", "coin", "smallexplosion", "enemyexplosion", "pinball"}) {
+        for (char const* name :
+             {"switch", "axolotl", "coin", "smallexplosion", "enemyexplosion", "pinball", "fanfare"}) {
             std::string const path = (m_Bundle.Path() / (std::string(name) + ".wav")).string();
             // Long enough to be still playing when the test counts it; told apart by rate.
             AssetWriter::WriteSoundFile(path, AssetWriter::SoundFormat::Wav, 1, rate, rate * 30);
@@ -139,8 +140,8 @@ protected:
         return PlaceActor(box, {{"RuxPlayerBehaviour", properties}});
     }
 
-    // A particle effect that any "effect" property of data id EffectClass finds.
-    std::shared_ptr<App::ParticleEffect> PlaceEffect(int drawOrder = 0)
+    // A particle effect of data id EffectClass that bursts 5 long-lived particles.
+    static ObjectRecord EffectRecord(int drawOrder = 0)
     {
         ObjectRecord record = FxTests::Record(App::ObjectType::ParticleEffect, Around({0, 0}, 10, 10),
                                               {{"emitting", "0"}, {"explosionSize", "5"}},
@@ -149,7 +150,12 @@ protected:
                                                                 {"lifetimeStddev", "0"}}}});
         record.classId = EffectClass;
         record.zIndex = drawOrder;
-        return Place<App::ParticleEffect>(record);
+        return record;
+    }
+    // A particle effect that any "effect" property of data id EffectClass finds.
+    std::shared_ptr<App::ParticleEffect> PlaceEffect(int drawOrder = 0)
+    {
+        return Place<App::ParticleEffect>(EffectRecord(drawOrder));
     }
 
     // The first behaviour of the object that is a T.

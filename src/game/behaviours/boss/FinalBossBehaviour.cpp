@@ -353,9 +353,9 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
 {
     std::shared_ptr<Actor> owner = GetOwner();
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
-    // A paused boss waits for its trigger: its body's pre-step still comes,
-    // but the fight has not begun.
-    if (!owner || !camera || owner->IsPaused()) {
+    // A paused boss still fights: pausing only freezes its frame updates and
+    // takes its body out of the world until the trigger releases it.
+    if (!owner || !camera) {
         return;
     }
     std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock();

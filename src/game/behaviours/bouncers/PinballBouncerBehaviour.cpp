@@ -113,7 +113,8 @@ void PinballBouncerBehaviour::OnPreSolve(bool side, b2Contact* contact)
         return;
     }
     ShowHit();
-    if (toucher == nullptr || m_LaunchSpeed <= 0.0f || !m_LaunchQueued.insert(toucher->GetId()).second) {
+    // One launch per contact: a body touching with two fixtures gets two.
+    if (toucher == nullptr || m_LaunchSpeed <= 0.0f) {
         return;
     }
     std::weak_ptr<PinballBouncerBehaviour> self = m_Self;
@@ -127,7 +128,6 @@ void PinballBouncerBehaviour::OnPreSolve(bool side, b2Contact* contact)
 
 void PinballBouncerBehaviour::Launch(std::uint64_t physicsId, b2Vec2 const& normal)
 {
-    m_LaunchQueued.erase(physicsId);
     // The other body is looked up again: it may have gone since the contact.
     for (b2Body* body = GetLevel()->GetCollisionWorld()->GetWorld()->GetBodyList(); body != nullptr;
          body = body->GetNext()) {

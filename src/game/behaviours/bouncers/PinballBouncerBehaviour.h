@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 
 namespace App {
 
@@ -42,9 +41,6 @@ private:
     std::shared_ptr<AnimationInstance> m_IdleAnimation;
     std::shared_ptr<AnimationInstance> m_HitAnimation;
     std::weak_ptr<PinballBouncerBehaviour> m_Self;
-    // Bodies with a launch queued for this step: several contacts with one
-    // body launch it once.
-    std::set<std::uint64_t> m_LaunchQueued;
 };
 
 } // namespace App

@@ -14,8 +14,10 @@ PooledBulletBehaviour::Style EnemyBulletStyle()
     // Only the picture turns to the flight direction; the body keeps its angle.
     style.followRotation = false;
     style.zFromSource = -1;
-    // Half a view beyond every edge: well out of sight before the slot is freed.
+    // Half a view beyond every edge: well out of sight before the slot is
+    // freed, and only once the shot is no longer on its way into view.
     style.viewMargin = 0.5f;
+    style.parkOnlyWhenLeaving = true;
     return style;
 }
 

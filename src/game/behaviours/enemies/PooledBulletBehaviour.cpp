@@ -97,6 +97,7 @@ void PooledBulletBehaviour::Fire(std::shared_ptr<Object> const& source, b2Vec2 c
     }
     m_JustFired = true;
     m_HitQueued = false;
+    m_SeenInView = false;
     m_Overlaps.clear();
     std::weak_ptr<PooledBulletBehaviour> self = m_Self;
     m_Level->GetCollisionWorld()->AddPostStepCallback([self](ZUtil::TimeStep const&) {
@@ -182,19 +183,50 @@ void PooledBulletBehaviour::OnPostStep(ZUtil::TimeStep const& step)
     }
 }
 
-bool PooledBulletBehaviour::IsOutOfView(Actor const& owner) const
+namespace {
+
+// Whether the box lies outside the view and does not fly back towards it
+// along an axis on which it is outside.
+bool LeavingView(b2AABB const& box, b2AABB const& view, b2Vec2 const& velocity)
+{
+    return (box.lowerBound.x > view.upperBound.x && velocity.x >= 0.0f) ||
+           (box.lowerBound.y > view.upperBound.y && velocity.y >= 0.0f) ||
+           (view.lowerBound.x > box.upperBound.x && velocity.x <= 0.0f) ||
+           (view.lowerBound.y > box.upperBound.y && velocity.y <= 0.0f);
+}
+
+bool Overlap(b2AABB const& a, b2AABB const& b)
+{
+    return !(a.lowerBound.x > b.upperBound.x || a.lowerBound.y > b.upperBound.y || b.lowerBound.x > a.upperBound.x ||
+             b.lowerBound.y > a.upperBound.y);
+}
+
+} // namespace
+
+bool PooledBulletBehaviour::IsOutOfView(Actor const& owner)
 {
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
     if (!camera) {
         return false;
     }
-    b2AABB view = camera->GetViewAABB(owner.GetLayer());
-    b2Vec2 const margin = m_Style.viewMargin * (view.upperBound - view.lowerBound);
+    b2AABB const sight = camera->GetViewAABB(owner.GetLayer());
+    b2AABB const box = owner.GetAABB();
+    if (Overlap(box, sight)) {
+        m_SeenInView = true;
+    }
+    b2AABB view = sight;
+    b2Vec2 const margin = m_Style.viewMargin * (sight.upperBound - sight.lowerBound);
     view.lowerBound -= margin;
     view.upperBound += margin;
-    b2AABB const box = owner.GetAABB();
-    return box.lowerBound.x > view.upperBound.x || box.lowerBound.y > view.upperBound.y ||
-           view.lowerBound.x > box.upperBound.x || view.lowerBound.y > box.upperBound.y;
+    if (Overlap(box, view)) {
+        return false;
+    }
+    if (!m_Style.parkOnlyWhenLeaving || m_SeenInView) {
+        return true;
+    }
+    std::shared_ptr<BasePhysicsBehaviour> physics = m_Physics.lock();
+    b2Body const* body = physics ? physics->GetBody() : nullptr;
+    return LeavingView(box, view, body != nullptr ? body->GetLinearVelocity() : b2Vec2(0.0f, 0.0f));
 }
 
 void PooledBulletBehaviour::SaveState(SaveStateScope& scope)
@@ -208,6 +240,8 @@ void PooledBulletBehaviour::RestoreState(SaveStateScope& scope)
     m_Active = scope.Get<bool>(Keys::actv);
     RestoreIdSet(scope, Keys::ovrl, m_Overlaps);
     m_HitQueued = false;
+    // Not saved: a restored flight is judged by its direction alone until it is seen.
+    m_SeenInView = false;
 }
 
 } // namespace App

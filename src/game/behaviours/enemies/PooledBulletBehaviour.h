@@ -22,7 +22,7 @@ class ParticleEffect;
 // through whatever it overlapped in its launch sub-step (its shooter) and
 // through one-way strips, and at its first solid impact goes back to the pool
 // and bursts its "effect" there. It also goes back once it is out of the
-// camera's view, so a shot that hits nothing frees its slot.
+// camera's view (see Style), so a shot that hits nothing frees its slot.
 class PooledBulletBehaviour : public Behaviour<Actor>, public IBullet, private PhysicsObjectEventListener {
 public:
     PooledBulletBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
@@ -49,6 +49,9 @@ public:
         // How far outside the view (as a fraction of the view size on each
         // side) the bullet may go before it is taken back.
         float viewMargin = 0.0f;
+        // Out of that view, take back only a bullet that has been in sight
+        // or is not flying towards it: a shot from far off still arrives.
+        bool parkOnlyWhenLeaving = false;
     };
 
 protected:
@@ -72,7 +75,8 @@ private:
     void OnPostSolve(bool side, b2Contact* contact) override;
     void OnPostStep(ZUtil::TimeStep const& step) override;
     void OnHit(b2Vec2 const& point);
-    bool IsOutOfView(Actor const& owner) const;
+    // Out of view as the style says; notes whether the bullet was in sight.
+    bool IsOutOfView(Actor const& owner);
 
     LevelTask* m_Level;
     Style m_Style;
@@ -85,6 +89,8 @@ private:
     // An impact already queued for this flight: more contacts solved in the
     // same sub-step (more fixtures, more bodies) give no second hit or burst.
     bool m_HitQueued = false;
+    // This flight has been inside the camera's view.
+    bool m_SeenInView = false;
     std::set<std::uint64_t> m_Overlaps;
 };
 

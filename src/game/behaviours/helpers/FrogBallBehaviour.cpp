@@ -25,9 +25,10 @@ namespace {
 constexpr float Gravity = -500.0f;
 constexpr float Pi = 3.14159265f;
 constexpr float DefaultPeriod = 2.0f;
-// A pass that comes later than the flight it should end still gets an arc:
-// never shorter than a quarter of the period.
-constexpr float ShortestFlight = 0.25f;
+// A pass that comes later than the flight it should end would have a flight
+// of no time, or of negative time: it gets the shortest flight that still
+// gives a finite throw.
+constexpr float ShortestFlight = 0.01f;
 
 std::uint64_t PhysicsIdOf(Actor const& frog)
 {
@@ -110,7 +111,7 @@ void FrogSpecialBallBehaviour::OnStart()
 
 float FrogSpecialBallBehaviour::FlightTime() const
 {
-    return std::max(m_Period * 0.5f - m_Timer, ShortestFlight * m_Period);
+    return std::max(m_Period * 0.5f - m_Timer, ShortestFlight);
 }
 
 void FrogSpecialBallBehaviour::Throw(b2Vec2 const& from, b2Vec2 const& to)

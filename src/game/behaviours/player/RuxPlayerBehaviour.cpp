@@ -371,7 +371,9 @@ void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
 
 void RuxPlayerBehaviour::Update(ZUtil::TimeStep const& ts)
 {
-    if (m_FirstUpdateDone) {
+    // A step of no length (a paused frame) says nothing about the physics
+    // rate: the first real step decides.
+    if (m_FirstUpdateDone || !(ts.GetStepDelta() > 0.0f)) {
         return;
     }
     // At low physics rates a jump falls a little short of its height.
@@ -554,10 +556,12 @@ void RuxPlayerBehaviour::Launch(Actor& actor, b2Vec2 const& p, float dt, float& 
         m_TimeSinceLastJump += dt;
         return;
     }
-    // A bounce without a direction launches nowhere and is no jump.
-    if (m_BouncePending && m_BounceDirection.LengthSquared() > 0.0f) {
+    if (m_BouncePending) {
         m_TimeSinceLastJump = 0.0f;
-        CountJump();
+        // A bounce without a direction still stops the fall, but it is no jump.
+        if (m_BounceDirection.LengthSquared() > 0.0f) {
+            CountJump();
+        }
         vx += m_BounceDirection.x * m_BounceSpeed;
         vy = m_BounceDirection.y * m_BounceSpeed;
     } else if (m_TrampolinePending) {

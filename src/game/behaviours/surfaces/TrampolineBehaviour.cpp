@@ -57,11 +57,6 @@ void TrampolineBehaviour::Update(ZUtil::TimeStep const& ts)
     matrix->InvalidateCells();
 }
 
-void TrampolineBehaviour::OnEndContact(bool isA, b2Contact* contact)
-{
-    m_Landed.erase(isA ? contact->GetFixtureB() : contact->GetFixtureA());
-}
-
 void TrampolineBehaviour::OnPostSolve(bool isA, b2Contact* contact)
 {
     std::shared_ptr<ActletMatrix> matrix = GetOwner();
@@ -73,10 +68,8 @@ void TrampolineBehaviour::OnPostSolve(bool isA, b2Contact* contact)
     if (player == nullptr || !read.IsOnTop()) {
         return;
     }
-    // Box2D solves a resting contact in every sub-step; one landing is one bounce.
-    if (!m_Landed.insert(read.other).second) {
-        return;
-    }
+    // Every sub-step of the contact asks again: the hero launches at most once
+    // per launch spacing, and a touch inside that spacing is not lost.
     player->TrampolineBounce();
     m_Cells.Play(*matrix, read.cellA, read.cellB);
 }

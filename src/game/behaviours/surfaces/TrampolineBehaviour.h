@@ -9,14 +9,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 
 namespace App {
 
 class LevelTask;
 
-// A trampoline over an actlet matrix: the hero landing on its top is handed
-// to its trampoline jump. Resting cells play in step on the trampoline's own
+// A trampoline over an actlet matrix: the hero touching its top is handed to
+// its trampoline jump in every sub-step of the contact. Resting cells play in step on the trampoline's own
 // clock. It listens to the matrix's box-group body and has none of its own.
 class TrampolineBehaviour : public Behaviour<ActletMatrix>, public PhysicsObjectEventListener {
 public:
@@ -25,7 +24,6 @@ public:
     void OnStart() override;
     void Update(ZUtil::TimeStep const& ts) override;
 
-    void OnEndContact(bool isA, b2Contact* contact) override;
     void OnPostSolve(bool isA, b2Contact* contact) override;
 
     float GetClock() const { return m_Clock; }
@@ -35,9 +33,6 @@ private:
     float m_Clock = 0.0f;
     float m_JumpModifier = 0.0f;
     CellBounceAnimations m_Cells;
-    // The hero's fixtures whose landing has been handed over; a fixture lands
-    // again once its contact has ended.
-    std::set<b2Fixture*> m_Landed;
 };
 
 } // namespace App

@@ -1,6 +1,8 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 
+#include "game/level/LevelLayer.h"
+
 #include "support/SwitchScene.h"
 
 namespace {
@@ -69,9 +71,15 @@ TEST_F(BossActivateTest, OtherBodiesDoNotTriggerAndPausedFramesDoNotRunTheClock)
     auto player = PlacePlayer(Around({200, 100}, 16, 16));
     Run();
     ASSERT_TRUE(m_Activate->IsActivated());
+    // Half a second of paused frames, five times the time-out: the clock stands.
     float const time = m_Activate->GetTime();
-    m_Trigger->Update(ZUtil::TimeStep());
+    m_Trigger->GetLayer()->PushPaused(true);
+    Run(30);
     EXPECT_FLOAT_EQ(m_Activate->GetTime(), time);
+    EXPECT_TRUE(m_Boss->IsPaused());
+    m_Trigger->GetLayer()->PopPaused();
+    Run(8);
+    EXPECT_FALSE(m_Boss->IsPaused());
     (void)ball;
     (void)player;
 }

@@ -35,13 +35,17 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     EXPECT_EQ(ActiveBullets(), 0);
     EXPECT_EQ(boss->GetBullets().size(), 4u);
 
-    // Paused until the hero reaches the trigger, however far the hero moves.
+    // Placed paused, the boss still wakes once the hero moves more than 10 px
+    // and carries its head and hands along; the trigger only releases its body.
+    b2Vec2 const handAtStart = boss->GetArm(true).GetHand()->GetPosition();
     Press("rght");
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Approach; }, 60));
+    EXPECT_TRUE(bossActor->IsPaused());
+    EXPECT_LT(heroActor->GetPosition().x, 200.0f) << "woken before the trigger";
+    EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Shooting);
+    EXPECT_NE(boss->GetArm(true).GetHand()->GetPosition(), handAtStart) << "the hands are placed";
     ASSERT_TRUE(RunUntil([&] { return !bossActor->IsPaused(); }));
     EXPECT_GT(heroActor->GetPosition().x, 200.0f);
-    Run(1);
-    EXPECT_EQ(boss->GetState(), Boss::Approach);
-    EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Shooting);
 
     // The camera stops at the first area, where the fight begins.
     ASSERT_TRUE(WalkToFight(0));

@@ -12,24 +12,43 @@ using Boss = App::FinalBossBehaviour;
 
 class FinalBossWavesTest : public BossScene {
 protected:
-    // Which list each spawn wave chose, in order, until `waves` were seen.
+    static constexpr int None = -1;
+
+    // Which list each spawn wave chose (None when it found nothing to
+    // bring), in order, until `waves` were seen.
     std::vector<int> WatchSpawnWaves(std::size_t waves)
     {
         std::vector<int> kinds;
-        bool shown = !boss->GetChosen().empty();
+        int counted = boss->GetWaveCount();
         for (int frame = 0; frame < 6000 && kinds.size() < waves; ++frame) {
             Run(1);
-            bool const showing = !boss->GetChosen().empty();
-            if (showing && !shown) {
-                kinds.push_back(ListOf(boss->GetChosen().front()));
-                for (auto* slot : boss->GetChosen()) {
-                    EXPECT_TRUE(slot->HasObject()) << "an empty slot is never chosen";
-                    EXPECT_EQ(ListOf(slot), kinds.back()) << "one kind per wave";
-                }
+            if (boss->GetWaveCount() == counted) {
+                continue;
             }
-            shown = showing;
+            counted = boss->GetWaveCount();
+            std::vector<App::FinalBossBehaviourEnemySpawnable*> const& chosen = boss->GetChosen();
+            kinds.push_back(chosen.empty() ? None : ListOf(chosen.front()));
+            for (auto* slot : chosen) {
+                EXPECT_TRUE(slot->HasObject()) << "an empty slot is never chosen";
+                EXPECT_EQ(ListOf(slot), kinds.back()) << "one kind per wave";
+            }
         }
         return kinds;
+    }
+
+    // Whether each wave that began was a shooting wave, until `waves` began.
+    std::vector<bool> WatchWaveKinds(std::size_t waves)
+    {
+        std::vector<bool> shooting;
+        float timer = boss->GetWaveTimer();
+        for (int frame = 0; frame < 6000 && shooting.size() < waves; ++frame) {
+            Run(1);
+            if (boss->GetWaveTimer() < timer) {
+                shooting.push_back(boss->IsShootingWave());
+            }
+            timer = boss->GetWaveTimer();
+        }
+        return shooting;
     }
 
     int ListOf(App::FinalBossBehaviourEnemySpawnable const* slot) const
@@ -45,17 +64,6 @@ protected:
     }
 };
 
-TEST_F(FinalBossWavesTest, InTheLastAreaTheFourthSpawnWaveBringsBirds)
-{
-    SetUpFight({{"areaOffsets", "600"}});
-    ASSERT_TRUE(WalkToFight(0));
-    std::vector<int> const kinds = WatchSpawnWaves(5);
-    ASSERT_EQ(kinds.size(), 5u);
-    EXPECT_LE(kinds[0], Boss::Turtles);
-    EXPECT_EQ(kinds[3], Boss::Birds);
-    EXPECT_EQ(boss->GetWaveCount(), 5);
-}
-
 TEST_F(FinalBossWavesTest, AFishOnlyAreaSpawnsOnlyFish)
 {
     SetUpFight({{"areaOffsets", "600"}, {"areaFishOnly", "1"}});
@@ -63,7 +71,7 @@ TEST_F(FinalBossWavesTest, AFishOnlyAreaSpawnsOnlyFish)
     EXPECT_EQ(WatchSpawnWaves(1), std::vector<int>{Boss::Fish});
     // While both fish are in play the later waves find no free fish.
     int const waves = boss->GetWaveCount();
-    EXPECT_TRUE(WatchSpawnWaves(1).empty());
+    EXPECT_EQ(WatchSpawnWaves(1), std::vector<int>{None});
     EXPECT_GT(boss->GetWaveCount(), waves);
     for (auto const& fish : boss->GetEnemies(Boss::Fish)) {
         Behaviour<App::KillableEnemyBehaviour>(fish->GetObject())->SetDead();
@@ -80,18 +88,64 @@ TEST_F(FinalBossWavesTest, AShootOnlyAreaNeverSpawns)
     EXPECT_EQ(boss->GetWaveCount(), 0);
 }
 
-TEST_F(FinalBossWavesTest, KindsWithoutATemplateAreNeverChosenAndNeverCountAsInPlay)
+// The waves draw from the level's random engine: these hold whatever it draws.
+class FinalBossWavesAnySeed : public FinalBossWavesTest, public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    void Reseed() { Level().GetRandomEngine()->seed(GetParam()); }
+};
+
+TEST_P(FinalBossWavesAnySeed, InTheLastAreaTheFourthSpawnWaveBringsBirds)
+{
+    SetUpFight({{"areaOffsets", "600"}});
+    Reseed();
+    ASSERT_TRUE(WalkToFight(0));
+    std::vector<int> const kinds = WatchSpawnWaves(5);
+    ASSERT_EQ(kinds.size(), 5u);
+    EXPECT_GE(kinds[0], Boss::Beetles);
+    EXPECT_LE(kinds[0], Boss::Turtles);
+    EXPECT_EQ(kinds[3], Boss::Birds);
+    EXPECT_EQ(boss->GetWaveCount(), 5);
+}
+
+TEST_P(FinalBossWavesAnySeed, KindsWithoutATemplateAreNeverChosenAndNeverCountAsInPlay)
 {
     SetUpFight({{"beetleClass", "0"}, {"jumperClass", "0"}, {"greenJumperClass", "0"}});
+    Reseed();
     for (auto const& beetle : boss->GetEnemies(Boss::Beetles)) {
-        EXPECT_FALSE(beetle->IsSpawned());
         EXPECT_FALSE(beetle->HasObject());
     }
     ASSERT_TRUE(WalkToFight(0));
     std::vector<int> const kinds = WatchSpawnWaves(3);
-    ASSERT_FALSE(kinds.empty());
-    EXPECT_EQ(kinds[0], Boss::Turtles) << "the first wave's only kind with objects";
+    ASSERT_EQ(kinds.size(), 3u);
+    // The first wave draws only from the four walkers, and turtles are the one kind with objects.
+    EXPECT_TRUE(kinds[0] == Boss::Turtles || kinds[0] == None) << kinds[0];
+    for (int kind : kinds) {
+        EXPECT_NE(kind, Boss::Beetles);
+        EXPECT_NE(kind, Boss::Jumpers);
+        EXPECT_NE(kind, Boss::GreenJumpers);
+    }
+    for (Boss::EnemyKind kind : {Boss::Beetles, Boss::Jumpers, Boss::GreenJumpers}) {
+        for (auto const& slot : boss->GetEnemies(kind)) {
+            EXPECT_FALSE(slot->IsSpawned()) << kind;
+        }
+    }
 }
+
+TEST_P(FinalBossWavesAnySeed, AShootingWaveIsAlwaysFollowedByASpawnWave)
+{
+    SetUpFight({{"areaOffsets", "600"}});
+    Reseed();
+    ASSERT_TRUE(WalkToFight(0));
+    ASSERT_TRUE(boss->IsShootingWave()) << "the fight opens 1.3 s before the end of a shooting wave";
+    std::vector<bool> const shooting = WatchWaveKinds(16);
+    ASSERT_EQ(shooting.size(), 16u);
+    EXPECT_FALSE(shooting[0]);
+    for (std::size_t i = 1; i < shooting.size(); ++i) {
+        EXPECT_FALSE(shooting[i - 1] && shooting[i]) << "waves " << i - 1 << " and " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FinalBossWavesAnySeed, ::testing::Values(1u, 2u, 3u, 4u, 20261212u));
 
 TEST_F(FinalBossWavesTest, SpawnedEnemiesComeBackAliveAtTheirOffsetsOnTheirPathsAndOrbits)
 {

@@ -74,6 +74,23 @@ TEST_F(PinballBouncerTest, SideHitAddsTheLaunchAcrossAndStopsTheVerticalSpeed)
     EXPECT_NEAR(velocity.y, 0.0f, 5.0f);
 }
 
+TEST_F(PinballBouncerTest, EveryContactQueuesItsOwnLaunch)
+{
+    // A ball with a second, equal fixture meets the bumper with two contacts
+    // in the same step: two launches add twice across.
+    PlaceBouncer({{"physicsPower", "100"}});
+    auto ball = PlaceBall({150, 100}, false);
+    b2CircleShape extra;
+    extra.m_radius = 8.0f * App::CollisionWorld::MetresPerPixel;
+    b2FixtureDef def;
+    def.shape = &extra;
+    def.density = 1.0f;
+    BodyOf(ball)->CreateFixture(&def);
+    Push(ball, {120, 0});
+    b2Vec2 const velocity = RunUntilLaunched(ball, 60);
+    EXPECT_LT(velocity.x, -120.0f - 2.0f * 300.0f) << "about twice sqrt(1000 x 100) away from the bumper";
+}
+
 TEST_F(PinballBouncerTest, BumperWithoutPowerLaunchesNothingAndRaisesNothing)
 {
     for (char const* power : {"0", "-5"}) {

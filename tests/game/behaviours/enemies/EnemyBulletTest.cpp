@@ -1,6 +1,8 @@
 #include "game/behaviours/boss/FinalBossBulletBehaviour.h"
 #include "game/behaviours/enemies/EnemyBulletBehaviour.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
+#include "game/level/LevelTask.h"
+#include "game/objects/Camera.h"
 
 #include "support/MechanismScene.h"
 
@@ -103,6 +105,50 @@ TEST_F(BulletTest, AnEnemyBulletThatHitsNothingReturnsToThePoolOnceWellOutsideTh
     EXPECT_GT(m_BulletActor->GetPosition().x, 720.0f);
     EXPECT_LT(m_BulletActor->GetPosition().x, 760.0f);
     EXPECT_EQ(LiveParticles(*m_Effect), 0) << "leaving the view bursts nothing";
+}
+
+TEST_F(BulletTest, AnEnemyBulletFiredFarOutsideTheViewParksOnlyWhenNotFlyingIntoIt)
+{
+    // The view is 0 to 480 across and 0 to 320 up; half a view beyond it, 720 and 480.
+    struct Case {
+        b2Vec2 from;
+        b2Vec2 direction;
+        bool arrives;
+    };
+    for (Case const c : {Case{{1000, 250}, {-1, 0}, true}, Case{{1000, 250}, {1, 0}, false},
+                         Case{{240, 900}, {0, -1}, true}, Case{{240, 900}, {0, 1}, false},
+                         Case{{1000, 900}, {-1, 0}, false}}) {
+        auto bullet = MakeBullet("EnemyBulletBehaviour");
+        bullet->Fire(nullptr, c.from, c.direction);
+        RunFrame(2, 1.0f / 120.0f);
+        EXPECT_EQ(bullet->IsActive(), c.arrives) << c.from.x << ", " << c.from.y << " towards " << c.direction.x
+                                                 << ", " << c.direction.y;
+        if (!c.arrives) {
+            continue;
+        }
+        auto inView = [&] {
+            b2Vec2 const p = m_BulletActor->GetPosition();
+            return p.x < 480.0f && p.y < 320.0f;
+        };
+        for (int i = 0; i < 120 && bullet->IsActive() && !inView(); ++i) {
+            RunFrame(2, 1.0f / 120.0f);
+        }
+        EXPECT_TRUE(bullet->IsActive() && inView()) << "the shot from " << c.from.x << ", " << c.from.y
+                                                    << " reaches the view";
+        bullet->Deactivate();
+    }
+}
+
+TEST_F(BulletTest, AnEnemyBulletOnceSeenParksWhenTheViewLeavesItBehind)
+{
+    auto bullet = MakeBullet("EnemyBulletBehaviour");
+    bullet->Fire(nullptr, b2Vec2(240.0f, 250.0f), b2Vec2(-1.0f, 0.0f));
+    RunFrame(2, 1.0f / 120.0f);
+    ASSERT_TRUE(bullet->IsActive());
+    // The camera jumps far left: the shot, still flying towards the view, is far behind it.
+    Level().GetActiveCamera()->SetPosition(b2Vec2(-3000.0f, 160.0f));
+    RunFrame(2, 1.0f / 120.0f);
+    EXPECT_FALSE(bullet->IsActive());
 }
 
 TEST_F(BulletTest, TheBossBulletParksAsSoonAsItLeavesTheView)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace HeroTests;
@@ -142,19 +144,27 @@ TEST_F(GoalTest, DeadlyBodyKillsTheHero)
     EXPECT_TRUE(RunUntil([&] { return hero->IsDead(); }, 120));
 }
 
-TEST_F(GoalTest, TrampolineHandsTheHeroOneBouncePerLanding)
+TEST_F(GoalTest, TheTrampolineThrowsTheHeroBackToItsPeakEvenAfterALandingInsideTheLaunchSpacing)
 {
-    Place<App::ActletMatrix>(App::ObjectType::ActletMatrix, CrateClass,
-                             FxTests::Around(b2Vec2(300, GroundY + 16), 96, 32),
+    float const top = GroundY + 32.0f;
+    Place<App::ActletMatrix>(App::ObjectType::ActletMatrix, CrateClass, FxTests::Around(b2Vec2(300, GroundY + 16), 96, 32),
                              {BehaviourRecord{1, "BoxGroupPhysicsBehaviour", {}},
                               BehaviourRecord{2, "TrampolineBehaviour", {}}},
                              {{"actletWidth", "32"}, {"actletHeight", "32"}});
-    Hero(b2Vec2(300, GroundY + 60));
-    ASSERT_TRUE(RunUntil([&] { return hero->GetTrampolinePeak() > 0.0f; }, 120));
-    float const firstPeak = hero->GetTrampolinePeak();
-    // Each landing raises the recorded peak by at most one jump: one bounce each.
-    RunUntil([&] { return hero->GetTrampolinePeak() > firstPeak; }, 240);
-    EXPECT_LE(hero->GetTrampolinePeak() - firstPeak, hero->GetJumpHeight() + 1.0f);
+    float const dropHeight = 300.0f;
+    Hero(b2Vec2(300, top + HeroHalf + dropHeight));
+    // Just above the top the hero is thrown down: that launch starts the
+    // hero's launch spacing, and the landing comes inside it.
+    ASSERT_TRUE(RunUntil([&] { return heroActor->GetPosition().y - HeroHalf - top < 8.0f; }, 240));
+    hero->Bounce(b2Vec2(0.0f, -1.0f), 0.0f);
+    ASSERT_TRUE(RunUntil([&] { return HeroVelocity().y > 0.0f; }, 30));
+    float highest = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        Run(1);
+        highest = std::max(highest, heroActor->GetPosition().y - HeroHalf - top);
+    }
+    // An ordinary rebound rises one jump (80 pixels); the trampoline goes back up to the drop height.
+    EXPECT_GT(highest, dropHeight - 20.0f);
 }
 
 } // namespace

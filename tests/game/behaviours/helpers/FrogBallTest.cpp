@@ -160,6 +160,15 @@ TEST_F(FrogSpecialBallTest, EachThrowTakesANewSpinAndALateThrowStillHasAFlight)
 
     right->SetPosition({3000, 100}); // nobody catches the ball on the right
     left->SetPosition({-3000, 100});
+    // A pass late in the half period still flies for exactly what is left of it.
+    for (int frame = 0; frame < 300 && game->GetTimer() <= 0.6f; ++frame) {
+        RunFrame();
+    }
+    float const remaining = 1.0f - game->GetTimer();
+    ASSERT_GT(remaining, 0.05f);
+    ASSERT_LT(remaining, 0.4f);
+    game->Throw({680, 170}, {320, 170});
+    EXPECT_NEAR(BodyOf(ball)->GetLinearVelocity().x * 64.0f, -360.0f / remaining, 1.0f);
     RunSeconds(3.0f);
     ASSERT_GT(game->GetTimer(), 1.0f) << "the flight it should end is long over";
     EXPECT_GT(game->FlightTime(), 0.0f);

@@ -244,20 +244,21 @@ TEST_F(HeroTest, ABounceLaunchesAlongItsDirectionAtLeastAsHighAsAsked)
     EXPECT_NEAR(HeroVelocity().y, 0.8f * speed, 10.0f);
 }
 
-TEST_F(HeroTest, ABounceWithoutDirectionLaunchesNothingAndCountsNoJump)
+TEST_F(HeroTest, ABounceWithoutDirectionStopsTheFallAndTakesTheLaunchButCountsNoJump)
 {
     DropHero();
     Press("rght");
     RunUntil([&] { return heroActor->GetPosition().x > 300.0f; });
     Release("rght");
     NextLaunch();
-    Run(5);
+    ASSERT_TRUE(RunUntil([&] { return HeroVelocity().y < -100.0f; }));
     int const jumps = hero->GetJumpCount();
-    float const vy = HeroVelocity().y;
+    // A trampoline asks in the same step: the bounce comes first and takes the launch.
     hero->Bounce(b2Vec2(0.0f, 0.0f), 0.0f);
+    hero->TrampolineBounce();
     Run(1);
     EXPECT_EQ(hero->GetJumpCount(), jumps);
-    EXPECT_LT(HeroVelocity().y, vy) << "the hero keeps falling under its own gravity";
+    EXPECT_NEAR(HeroVelocity().y, -500.0f / 60.0f, 1.0f) << "the fall stops; one step of gravity follows";
 }
 
 TEST_F(HeroTest, TrampolineSeriesRaiseThePeakAndTheFactor)
@@ -349,14 +350,19 @@ TEST_F(HeroTest, TheFirstUpdateAtALowPhysicsRateRaisesTheJumpOnce)
 {
     struct Case {
         float stepsPerSecond;
+        bool pausedFirst; // a paused frame (a step of no length) comes first
         float height;
     };
-    for (Case const c : {Case{45.0f, 84.0f}, Case{30.0f, 84.0f}, Case{60.0f, 80.0f}}) {
+    for (Case const c : {Case{45.0f, false, 84.0f}, Case{30.0f, false, 84.0f}, Case{60.0f, false, 80.0f},
+                         Case{60.0f, true, 80.0f}, Case{45.0f, true, 84.0f}}) {
         auto& player = Hero(b2Vec2(100.0f, 900.0f));
+        if (c.pausedFirst) {
+            player.Update(ZUtil::TimeStep(0, 1.0f / 60.0f, 0.0f));
+        }
         ZUtil::TimeStep const step(1, 1.0f / c.stepsPerSecond, 1.0f / c.stepsPerSecond);
         player.Update(step);
         player.Update(step);
-        EXPECT_FLOAT_EQ(player.GetJumpHeight(), c.height) << c.stepsPerSecond;
+        EXPECT_FLOAT_EQ(player.GetJumpHeight(), c.height) << c.stepsPerSecond << (c.pausedFirst ? " paused first" : "");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/behaviours/switches/AnimationToggleBehaviour.h"
 #include "game/behaviours/switches/ProximityActivateBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
@@ -88,6 +89,24 @@ TEST_F(SpikesToggleProximityTest, ExtendedSpikesKillTheHero)
     Push(player, {0, -200});
     Run(20);
     EXPECT_TRUE(BehaviourOf<App::RuxPlayerBehaviour>(player)->IsDead());
+}
+
+TEST_F(SpikesToggleProximityTest, ExtendedSpikesKillAnEnemyThatFallsOnThemOnce)
+{
+    PlaceSpikes(FxTests::Box(100, 0, 300, 32), {});
+    auto enemy = PlaceActor(Around({200, 60}, 16, 16),
+                            {{"BoxPhysicsBehaviour", {{"isGravitated", "0"}, {"fixedRotation", "1"}}},
+                             {"KillableEnemyBehaviour", {}}});
+    // A second fixture: two contacts begin in the same sub-step.
+    b2PolygonShape extra;
+    extra.SetAsBox(0.1f, 0.1f, b2Vec2(0.0f, -0.1f), 0.0f);
+    BodyOf(enemy)->CreateFixture(&extra, 1.0f);
+    Push(enemy, {0, -200});
+    Run(20);
+    auto killable = BehaviourOf<App::KillableEnemyBehaviour>(enemy);
+    EXPECT_TRUE(killable->IsDead());
+    EXPECT_FALSE(enemy->IsVisible());
+    EXPECT_EQ(Playing("enemyexplosion"), 1);
 }
 
 TEST_F(SpikesToggleProximityTest, SensorSpikesHurtWhatPassesIntoThem)

@@ -57,15 +57,24 @@ TEST_F(TouchBlockTest, LandingOnTheOnBlockSwapsItWithItsPartnerAndTheHeroFallsTh
 
 TEST_F(TouchBlockTest, ATouchRightAfterAnotherFlipIsIgnored)
 {
-    Hero(b2Vec2(300, GroundY + 30));
+    // The hero's lower edge half a pixel above the block's top: it lands
+    // within a few steps, well inside a tenth of a second.
+    Hero(b2Vec2(300, GroundY + 16 + HeroHalf + 0.5f));
     auto block = Block(b2Vec2(300, GroundY + 8), true);
     Start();
     // Something else flips it twice just before the hero lands.
     block->Alternate(1);
     block->Alternate(1);
     ASSERT_TRUE(block->IsOn());
+    int frames = 0;
+    for (; frames < 5 && HeroVelocity().y <= 0.0f; ++frames) {
+        Run(1);
+    }
+    ASSERT_GT(HeroVelocity().y, 0.0f) << "the hero has landed and rebounded";
     Run(1);
-    EXPECT_TRUE(block->IsOn());
+    EXPECT_TRUE(block->IsOn()) << "landed " << frames << " steps after the flip";
+    // The next landing, long after the flip, switches it as usual.
+    EXPECT_TRUE(RunUntil([&] { return !block->IsOn(); }, 120));
 }
 
 TEST_F(TouchBlockTest, BlockWithoutItsAnimationsLogsAndStaysInert)
