@@ -19,7 +19,7 @@
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/HUDController.h"
-#include "persistence/LevelProgress.h"
+#include "game/level/LevelProgress.h"
 
 #include "engine/util/TimeStep.h"
 
