@@ -705,6 +705,21 @@ TEST(SampleScreensTest, NoButtonOverlapsAnotherButtonOrAnotherButtonsCaption)
     EXPECT_GE(buttons, 30);
 }
 
+// The game runs on the desktop, where the HUD always takes the scheme
+// without on-screen controls: a control-scheme button would offer a choice
+// that changes nothing the player sees, so no sample screen places one.
+TEST(SampleScreensTest, NoScreenOffersAControlSchemeChoiceOnTheDesktop)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    for (Builder::LevelSource const& level : game.levels) {
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                EXPECT_NE(behaviour.className, "ControlSchemeButton") << level.name;
+            }
+        }
+    }
+}
+
 // A level select's minimize button slides the controller's layer away by
 // that layer's offset, which moves only a layer that follows the camera: the
 // panel lies on such a layer, and the minimize button on another, so that it

@@ -1,6 +1,6 @@
 // The sample game's options screen used as a player would, by the real rux
-// program headless with a script: from the title into the options, the
-// control scheme button, a new key captured for "left", turbo on, music off,
+// program headless with a script: from the title into the options, a new
+// key captured for "left", turbo on, music off,
 // back to the title and on through the world and level select into the
 // first level, where the new key moves the hero. A second run cancels the
 // capture instead, so the two runs differ only in the binding. The frames are
@@ -37,10 +37,7 @@ constexpr char const* ScriptText = R"(# the intro movie: a key skips it
 72 key down up
 90 key x down
 92 key x up
-# options: tap the control scheme button
-180 pointer down 760 480
-182 pointer up 760 480
-# down four times to back, right twice to the key button
+# options: down four times to back, right twice to the key button
 200 key down down
 202 key down up
 210 key down down
@@ -56,11 +53,9 @@ constexpr char const* ScriptText = R"(# the intro movie: a key skips it
 # accept starts the capture; the captured key follows
 270 key x down
 272 key x up
-# up to the scheme button, up to turbo and accept; right to music and accept
+# up to turbo and accept; right to music and accept
 330 key up down
 332 key up up
-340 key up down
-342 key up up
 350 key x down
 352 key x up
 370 key rght down
@@ -116,7 +111,7 @@ std::string Shot(fs::path const& dir, int frame) { return ShellTest::FileBytes(S
 
 } // namespace
 
-TEST(OptionsFlowTest, TheOptionsStoreSchemeKeyTurboAndMusicAndTheReboundKeyMovesTheHeroInTheNextLevel)
+TEST(OptionsFlowTest, TheOptionsStoreKeyTurboAndMusicAndTheReboundKeyMovesTheHeroInTheNextLevel)
 {
     std::string const binary = RUX_BINARY_DIR;
     if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
@@ -132,9 +127,8 @@ TEST(OptionsFlowTest, TheOptionsStoreSchemeKeyTurboAndMusicAndTheReboundKeyMoves
     // button having given up its cancel role, stays on the options screen).
     ASSERT_NO_FATAL_FAILURE(Play(Script("esc"), unbound, unboundDocs, temp));
 
-    // Each options step changes the screen: the scheme's caption, the key's
-    // caption, then the turbo and music lamps.
-    EXPECT_NE(Shot(rebound, 170), Shot(rebound, 190)) << "the scheme's caption";
+    // Each options step changes the screen: the key's caption, then the
+    // turbo and music lamps.
     EXPECT_EQ(Shot(rebound, 290), Shot(unbound, 290)) << "the runs are alike up to the captured key";
     EXPECT_NE(Shot(rebound, 310), Shot(unbound, 310)) << "the key's caption names the new key";
     EXPECT_EQ(Shot(unbound, 260), Shot(unbound, 320)) << "a cancelled capture changes nothing on screen";
@@ -169,7 +163,7 @@ TEST(OptionsFlowTest, TheOptionsStoreSchemeKeyTurboAndMusicAndTheReboundKeyMoves
     EXPECT_EQ(reboundData.GetInt("input/left/0/key", 0), static_cast<std::int32_t>(ZUtil::FourCC("a").GetValue()));
     EXPECT_EQ(unboundData.GetInt("input/left/0/type", 0), 0) << "a cancelled capture stores nothing";
     for (App::PersistentData* data : {&reboundData, &unboundData}) {
-        EXPECT_EQ(data->GetInt("control-scheme", -1), 1);
+        EXPECT_EQ(data->GetInt("control-scheme", -1), -1) << "the desktop's options offer no scheme";
         EXPECT_TRUE(data->GetBool("turbo-mode", false));
         EXPECT_FALSE(data->GetBool("music-enabled", true));
     }

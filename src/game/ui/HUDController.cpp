@@ -104,7 +104,9 @@ void HUDController::UpdateLayout()
         return;
     }
     std::shared_ptr<LevelLayer> const layer = owner->GetLayer();
+    bool laidOut = false;
     if (std::shared_ptr<Camera> camera = m_Level->GetActiveCamera(); camera && layer) {
+        laidOut = true;
         camera->Start();
         b2Vec2 const view = camera->GetViewSize();
         b2Vec2 const levelSize = m_Level->GetSize();
@@ -163,28 +165,34 @@ void HUDController::UpdateLayout()
             dpad->SetVisible(IsDPadVisible());
         }
     }
-    b2Vec2 const hidden(SwitchHiddenOffset, 0.0f);
-    if (std::shared_ptr<TextObject> text = m_SwitchTimeText.lock()) {
-        text->Start();
-        m_SwitchTimeHome = text->GetPosition();
-        text->SetPosition(m_SwitchTimeHome + hidden);
-    }
-    if (std::shared_ptr<Actor> icon = m_SwitchIcon.lock()) {
-        icon->Start();
-        m_SwitchIconHome = icon->GetPosition();
-        icon->SetPosition(m_SwitchIconHome + hidden);
-    }
-    if (std::shared_ptr<Actor> backing = m_SwitchBacking.lock()) {
-        backing->Start();
-        m_SwitchBackingHome = backing->GetPosition();
-        backing->SetPosition(m_SwitchBackingHome + hidden);
-    }
+    ParkSwitchItem(m_SwitchTimeText.lock(), m_SwitchTimeHome, layer, laidOut);
+    ParkSwitchItem(m_SwitchIcon.lock(), m_SwitchIconHome, layer, laidOut);
+    ParkSwitchItem(m_SwitchBacking.lock(), m_SwitchBackingHome, layer, laidOut);
+    m_SwitchHomesTaken = true;
     SetSwitchItemsVisible(false);
     // A layout during a countdown puts the items back where the slide has them.
     if (m_SwitchActive || m_SwitchSlideTime < SwitchSlideSeconds) {
         SetSwitchItemsVisible(true);
         UpdateSwitchSlide();
     }
+}
+
+void HUDController::ParkSwitchItem(std::shared_ptr<IObject> const& item, b2Vec2& home,
+                                   std::shared_ptr<LevelLayer> const& hudLayer, bool laidOut)
+{
+    if (!item) {
+        return;
+    }
+    item->Start();
+    // An item the anchors have just placed stands at its home. Any other
+    // stands where the last layout or slide left it, so its home is the one
+    // taken at the first layout: taking it again would move it 128 further
+    // at every layout.
+    bool const placed = laidOut && item->GetLayer() == hudLayer && item->GetObjectData() != nullptr;
+    if (!m_SwitchHomesTaken || placed) {
+        home = item->GetPosition();
+    }
+    item->SetPosition(home + b2Vec2(SwitchHiddenOffset, 0.0f));
 }
 
 void HUDController::SetSwitchItemsVisible(bool visible)

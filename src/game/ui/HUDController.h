@@ -16,6 +16,7 @@ class Actor;
 class AnimationInstance;
 class AnimationToggleBehaviour;
 class InputHelper;
+class LevelLayer;
 class LevelTask;
 class TextObject;
 
@@ -72,6 +73,10 @@ private:
     void UpdateSwitchTimeText();
     void UpdateSwitchSlide();
     void SetSwitchItemsVisible(bool visible);
+    // Takes the item's home when it has none yet or the layout has just
+    // placed it, then parks it out of sight.
+    void ParkSwitchItem(std::shared_ptr<IObject> const& item, b2Vec2& home,
+                        std::shared_ptr<LevelLayer> const& hudLayer, bool laidOut);
 
     LevelTask* m_Level;
     std::shared_ptr<InputHelper> m_Input;
@@ -91,6 +96,7 @@ private:
     b2Vec2 m_SwitchWorldPosition{0.0f, 0.0f};
     b2Vec2 m_SwitchIconHome{0.0f, 0.0f};
     b2Vec2 m_SwitchBackingHome{0.0f, 0.0f};
+    bool m_SwitchHomesTaken = false;
     int m_DPadDirection = 0;
     float m_SwitchTimeRemaining = 0.0f;
     bool m_SwitchActive = false;

@@ -3,6 +3,7 @@
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/ui/ActionButtons.h"
@@ -21,6 +22,14 @@ void LevelButtonBehaviour::OnStart()
     m_LevelId = GetProperties().GetUInt64("level", 0);
     SetEnabled(m_LevelId != 0);
     m_FirstTimeLevel = GetProperties().GetUInt64("firstTimeLevel", 0);
+    // A first-time level the project lacks would make the first press, and
+    // every one after it, open nothing.
+    Project const* project = ButtonBaseBehaviour::GetLevel()->GetProject();
+    if (m_FirstTimeLevel != 0 && project != nullptr && !project->HasLevel(m_FirstTimeLevel)) {
+        LogDataFix(*this, GetOwner().get(), "firstTimeLevel",
+                   "names no level of the project; the button opens its \"level\"");
+        m_FirstTimeLevel = 0;
+    }
 }
 
 void LevelButtonBehaviour::SetLevel(std::uint64_t levelId)
@@ -50,10 +59,6 @@ void LevelButtonBehaviour::OnPressed()
         return;
     }
     LoadMenuLevel(*ButtonBaseBehaviour::GetLevel(), m_FirstTimeLevel);
-    // The first-time level counts as seen only when it exists to be opened.
-    if (!project->HasLevel(m_FirstTimeLevel)) {
-        return;
-    }
     data.SetBool(key, true, OnConflict::KeepLocal, true);
     data.Commit();
 }

@@ -38,6 +38,8 @@ void ToggleableButtonBehaviour::OnStart()
         m_DownOn = owner->GetAnimationInstance("downOn", "downOn");
         m_UpOff = owner->GetAnimationInstance("upOff", "upOff");
         m_DownOff = owner->GetAnimationInstance("downOff", "downOff");
+        m_PlainUp = owner->GetAnimationInstance("up", "up");
+        m_PlainDown = owner->GetAnimationInstance("down", "down");
     }
     ShowOn();
 }
@@ -86,14 +88,12 @@ void ToggleableButtonBehaviour::ShowOff()
 
 void ToggleableButtonBehaviour::InstallLooks(bool on)
 {
-    // An actor without the state's looks keeps the plain button's rather
-    // than drawing nothing.
-    if (std::shared_ptr<AnimationInstance> const& up = on ? m_UpOn : m_UpOff) {
-        SetUpAnimation(up);
-    }
-    if (std::shared_ptr<AnimationInstance> const& down = on ? m_DownOn : m_DownOff) {
-        SetDownAnimation(down);
-    }
+    // A look the art lacks falls back to the plain button's, never to the
+    // other state's: that would show the wrong state.
+    std::shared_ptr<AnimationInstance> const& up = on ? m_UpOn : m_UpOff;
+    std::shared_ptr<AnimationInstance> const& down = on ? m_DownOn : m_DownOff;
+    SetUpAnimation(up ? up : m_PlainUp);
+    SetDownAnimation(down ? down : m_PlainDown);
     if (!IsEnabled()) {
         ShowRestingLook();
     }

@@ -5,8 +5,9 @@
 namespace App {
 
 // An on/off menu button: two pairs of looks ("upOn"/"downOn" and
-// "upOff"/"downOff") installed as the button's up and down looks, and a
-// press that switches the subclass's setting over and shows the new state.
+// "upOff"/"downOff") installed as the button's up and down looks (the plain
+// "up" or "down" for each the art lacks), and a press that switches the
+// subclass's setting over and shows the new state.
 class ToggleableButtonBehaviour : public ButtonBaseBehaviour {
 public:
     ToggleableButtonBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
@@ -33,6 +34,9 @@ private:
     std::shared_ptr<AnimationInstance> m_DownOn;
     std::shared_ptr<AnimationInstance> m_UpOff;
     std::shared_ptr<AnimationInstance> m_DownOff;
+    // The plain button's looks, for the state looks the art lacks.
+    std::shared_ptr<AnimationInstance> m_PlainUp;
+    std::shared_ptr<AnimationInstance> m_PlainDown;
     bool m_On = false;
 };
 

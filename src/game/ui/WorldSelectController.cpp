@@ -254,9 +254,15 @@ float WorldSelectController::HandlePointer(float zoom, float delta)
     ZEngine::BufferedInput::Pointer const& pointer = input->GetPointer(0);
     b2Vec2 const at = pointer.GetPosition();
     if (pointer.WasPressed()) {
+        m_PressSeen = true;
         m_Dragging = false;
         m_PressAnchor = at;
         m_HoldTime = 0.0f;
+        return 0.0f;
+    }
+    // A pointer held over from the screen before has no anchor here: it
+    // would drag the strip from (0, 0).
+    if (!m_PressSeen) {
         return 0.0f;
     }
     if (pointer.IsDown()) {

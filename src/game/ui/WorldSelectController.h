@@ -70,6 +70,8 @@ private:
     std::shared_ptr<InputHelper> m_InputHelper;
     int m_CurrentPosition = 1;
     b2Vec2 m_PressAnchor{0.0f, 0.0f};
+    // Down and release count only after a press this screen saw.
+    bool m_PressSeen = false;
     bool m_Dragging = false;
     float m_HoldTime = 0.0f;
     std::weak_ptr<ButtonBaseBehaviour> m_BackButton;

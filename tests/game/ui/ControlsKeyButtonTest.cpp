@@ -13,6 +13,8 @@ using namespace MenuTests;
 namespace {
 
 constexpr std::uint64_t LeftKey = 5, NoAction = 6, Back = 7, Caption = 8;
+// The back button is named by its template, which no other object of the screen shares.
+constexpr std::uint64_t BackClass = ButtonClass + 1;
 
 class ControlsKeyButtonTest : public MenuScene {
 protected:
@@ -21,9 +23,10 @@ protected:
         LevelRecord screen = Screen(20);
         Place(screen, Button(LeftKey, b2Vec2(100, 250), "ControlsKeyButton",
                              {{"key", "left"}, {"index", "0"}, {"caption", "8"}, {"helpLayer", "3"},
-                              {"backButton", "7"}}));
+                              {"backButton", std::to_string(BackClass)}}));
         Place(screen, Button(NoAction, b2Vec2(100, 150), "ControlsKeyButton", {{"key", "menu"}}));
-        Place(screen, Button(Back, b2Vec2(300, 50), "CountingButton", {{"cancelButton", "1"}}));
+        Place(screen, Object(Back, App::ObjectType::Actor, BackClass, b2Vec2(300, 50), b2Vec2(64, 32),
+                             {BehaviourRecord{1, "CountingButton", {{"cancelButton", "1"}}}}));
         Place(screen, Text(Caption, b2Vec2(200, 250)));
         AddLevel(screen);
     }
@@ -47,8 +50,20 @@ TEST_F(ControlsKeyButtonTest, AcceptCapturesANewKeyThatOutlivesTheProgram)
 
     Tap(100, 250);
     EXPECT_FALSE(button->IsCapturing()) << "a pointer press starts no capture";
+    PressKey("esc");
+    EXPECT_EQ(back->presses, 1) << "the screen's cancel button";
 
+    // A capture that "esc" cancels: the back button does not take the key.
     Input()->SetFocus(Find<App::Actor>(LeftKey));
+    PressKey("x");
+    ASSERT_TRUE(button->IsCapturing());
+    Run(3);
+    PressKey("esc");
+    EXPECT_FALSE(button->IsCapturing());
+    EXPECT_EQ(Input()->GetLeft().GetBindingName(0), before);
+    EXPECT_EQ(back->presses, 1) << "the back button ignored the capture's keys";
+    Run(2);
+
     PressKey("x");
     EXPECT_TRUE(button->IsCapturing());
     EXPECT_EQ(Input()->GetFocus(), nullptr);
@@ -60,9 +75,10 @@ TEST_F(ControlsKeyButtonTest, AcceptCapturesANewKeyThatOutlivesTheProgram)
     std::string const after = Input()->GetLeft().GetBindingName(0);
     EXPECT_NE(after, before);
     EXPECT_EQ(Find<App::TextObject>(Caption)->GetText(), after);
-    EXPECT_EQ(back->presses, 0) << "the back button ignored the capture's keys";
     Run(2);
     EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(LeftKey)) << "the focus comes back two frames later";
+    PressKey("esc");
+    EXPECT_EQ(back->presses, 2) << "and the back button takes the cancel key again";
 
     CloseProject();
     App::PersistentData reopened(DocumentsPath());

@@ -52,7 +52,8 @@ LevelRecord HudLevel(std::uint64_t id, Props properties)
     Place(level, Text(Jumps, b2Vec2(200, 260)), 3);
     Place(level, Text(SwitchTime, b2Vec2(60, 200)), 3);
     Place(level, Object(SwitchIcon, App::ObjectType::Actor, ButtonClass, b2Vec2(20, 200), b2Vec2(16, 16)), 3);
-    Place(level, Object(SwitchBacking, App::ObjectType::Actor, ButtonClass, b2Vec2(50, 200), b2Vec2(80, 24)), 3);
+    // The backing sits on the play layer, out of the anchors' reach.
+    Place(level, Object(SwitchBacking, App::ObjectType::Actor, ButtonClass, b2Vec2(50, 200), b2Vec2(80, 24)), 1);
     Place(level, Object(DPad, App::ObjectType::Actor, DPadClass, b2Vec2(200, 40), b2Vec2(40, 40), {},
                         {{"defaultAnimation", "1"}}),
           3);
@@ -236,6 +237,24 @@ TEST_F(HUDScreensTest, SwitchCountdownSlidesInShowsItsTimeAndParksOutOfSightAgai
     hud->StartSwitchTimer(b2Vec2(300, 100), 3.0f);
     EXPECT_TRUE(Shown(Hud::SwitchTime));
     EXPECT_EQ(Find<App::TextObject>(Hud::SwitchTime)->GetText(), "3.00");
+}
+
+TEST_F(HUDScreensTest, ParkedSwitchItemsKeepTheirHomesThroughEveryLayout)
+{
+    Open();
+    Go(11);
+    auto const hud = HudOf();
+    ZEngine::ScreenRect rect{0, 480, 0, 320};
+    for (int layout = 0; layout < 3; ++layout) {
+        hud->OnViewportChanged(rect, 1.0f);
+        EXPECT_EQ(At(Hud::SwitchTime), b2Vec2(60 - 128, 200)) << "anchored layer, layout " << layout;
+        EXPECT_EQ(At(Hud::SwitchBacking), b2Vec2(50 - 128, 200)) << "another layer, layout " << layout;
+    }
+    hud->StartSwitchTimer(b2Vec2(300, 100), 2.5f);
+    Run(60);
+    EXPECT_EQ(At(Hud::SwitchBacking), b2Vec2(50, 200)) << "slid in to its home";
+    hud->OnViewportChanged(rect, 1.0f);
+    EXPECT_EQ(At(Hud::SwitchBacking), b2Vec2(50, 200)) << "a layout during the countdown keeps it there";
 }
 
 TEST_F(HUDScreensTest, ASnapshotWithoutTheHudsRecordLeavesTheHudAsItIs)

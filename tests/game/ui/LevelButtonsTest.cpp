@@ -74,11 +74,16 @@ TEST_F(LevelButtonsTest, TheFirstPressOpensTheFirstTimeLevelOnceAndEveryLaterPre
     EXPECT_TRUE(m_Project->GetPersistentData().GetBool("level-button/8/first-done", false));
 }
 
-TEST_F(LevelButtonsTest, AFirstTimeLevelThatDoesNotExistIsNotRecordedAsSeen)
+TEST_F(LevelButtonsTest, AFirstTimeLevelThatDoesNotExistIsSaidAtStartAndTheButtonOpensItsLevel)
 {
+    Go(3);
+    testing::internal::CaptureStdout();
+    Go(2);
+    std::string const log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Object 9, LevelButtonBehaviour: \"firstTimeLevel\""), std::string::npos) << log;
     Tap(300, 100);
     Run(30);
-    EXPECT_TRUE(IsRunning(2));
+    EXPECT_TRUE(IsRunning(4)) << "not a dead button";
     EXPECT_FALSE(m_Project->GetPersistentData().GetBool("level-button/9/first-done", false));
 }
 

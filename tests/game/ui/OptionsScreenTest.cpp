@@ -114,28 +114,55 @@ TEST_F(OptionsScreenTest, ARestoredToggleShowsItsRestoredState)
     EXPECT_EQ(LookOf(Sound), "upOff");
 }
 
-TEST_F(OptionsScreenTest, AToggleWhoseArtHasNoOnOrOffLooksKeepsThePlainButtonsLooks)
+TEST_F(OptionsScreenTest, AToggleShowsThePlainButtonsLookForEachStateLookItsArtLacks)
 {
-    // Art with only a plain button's looks, as a game's shared button art may have.
-    constexpr std::uint64_t PlainClass = 40;
-    AssetWriter::AnimationSetRecord plain;
-    plain.clips = {{1, "up", 10, {}, {}}, {2, "down", 10, {}, {}}, {3, "disabled", 10, {}, {}}};
-    AssetWriter::SaveAnimationSet(BundlePath(), PlainClass, plain);
+    // Art with only some of the state looks, as a game's shared button art may have.
+    struct Case {
+        std::vector<char const*> clips;
+        char const* offUp;
+        char const* offDown;
+        char const* onUp;
+        char const* onDown;
+    };
+    Case const cases[] = {
+        {{}, "up", "down", "up", "down"},
+        {{"upOn"}, "up", "down", "upOn", "down"},
+        {{"upOff", "downOn"}, "upOff", "down", "up", "downOn"},
+        {{"upOn", "upOff"}, "upOff", "down", "upOn", "down"},
+    };
+    constexpr std::uint64_t FirstArt = 40;
     LevelRecord level = Screen(21);
-    Place(level, Object(Comments, App::ObjectType::Actor, PlainClass, b2Vec2(100, 200), b2Vec2(64, 32),
-                        {BehaviourRecord{1, "DeveloperCommentsToggleBehaviour", {}}}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        AssetWriter::AnimationSetRecord art;
+        art.clips = {{1, "up", 10, {}, {}}, {2, "down", 10, {}, {}}, {3, "disabled", 10, {}, {}}};
+        for (char const* clip : cases[i].clips) {
+            art.clips.push_back({art.clips.size() + 1, clip, 10, {}, {}});
+        }
+        AssetWriter::SaveAnimationSet(BundlePath(), FirstArt + i, art);
+        Place(level, Object(Comments + i, App::ObjectType::Actor, FirstArt + i,
+                            b2Vec2(100, 40 + 60 * static_cast<float>(i)), b2Vec2(64, 32),
+                            {BehaviourRecord{1, "DeveloperCommentsToggleBehaviour", {}}}));
+    }
     AddLevel(level);
     Open();
     Go(21);
-    auto const actor = Find<App::Actor>(Comments);
-    auto const up = actor->GetAnimationInstance("up", "up");
-    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "shown off at start";
-
-    Tap(100, 200);
-    EXPECT_TRUE(BehaviourOf<App::DeveloperCommentsToggleBehaviour>(Comments)->IsOn());
-    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "switched on, still drawn";
-    Tap(100, 200);
-    EXPECT_EQ(actor->GetCurrentAnimation(), up) << "switched off, still drawn";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case const& c = cases[i];
+        std::uint64_t const id = Comments + i;
+        float const y = 40 + 60 * static_cast<float>(i);
+        auto const toggle = BehaviourOf<App::DeveloperCommentsToggleBehaviour>(id);
+        ASSERT_FALSE(toggle->IsOn());
+        for (bool const on : {false, true}) {
+            EXPECT_EQ(LookOf(id), on ? c.onUp : c.offUp) << "case " << i << (on ? " on" : " off");
+            TouchDown(100, y);
+            Run(1);
+            EXPECT_EQ(LookOf(id), on ? c.onDown : c.offDown) << "case " << i << (on ? " on" : " off") << ", held";
+            TouchUp(100, y);
+            Run(1);
+            EXPECT_NE(toggle->IsOn(), on) << "case " << i;
+        }
+        EXPECT_EQ(LookOf(id), c.offUp) << "case " << i << ", off again";
+    }
 }
 
 TEST_F(OptionsScreenTest, TheChoosersStepThroughThePlatformsListsAndApplyIsStored)

@@ -133,11 +133,14 @@ TEST_F(ResultsScreenTest, ContinueOpensTheNextLevelAndRestartThisOne)
     ASSERT_TRUE(IsRunning(12));
 
     results = BehaviourOf<App::LevelCompleteController>(Results);
+    std::weak_ptr<App::LevelTask> const finished = m_Project->GetCurrentLevel();
     results->ShowResults(0, 3, false, Record(12, 0));
     Run(1, 2.5f);
     PressKey("left");
+    ASSERT_EQ(Input()->GetFocus(), Find<App::Actor>(Restart));
     PressKey("x");
     Run(40);
-    EXPECT_TRUE(IsRunning(12)) << "restarted";
-    EXPECT_FALSE(BehaviourOf<App::LevelCompleteController>(Results)->IsShowing()) << "a fresh level";
+    EXPECT_TRUE(finished.expired()) << "the finished run is gone";
+    EXPECT_TRUE(IsRunning(12)) << "level 12 runs afresh";
+    EXPECT_FALSE(BehaviourOf<App::LevelCompleteController>(Results)->IsShowing());
 }

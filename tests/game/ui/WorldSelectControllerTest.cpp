@@ -189,6 +189,28 @@ TEST_F(WorldSelectControllerTest, ATouchThatMovesFiveScreenPixelsOrLessNeverDrag
     EXPECT_FLOAT_EQ(CameraX(), MapX(1));
 }
 
+TEST_F(WorldSelectControllerTest, APointerHeldOverFromTheScreenBeforeNeitherDragsNorSnaps)
+{
+    Go(EmptySelect);
+    Down(400);
+    Run(1);
+    Go(MapLevel);
+    App::WorldSelectController& map = *BehaviourOf<App::WorldSelectController>(Map);
+    Move(380);
+    Run(30);
+    EXPECT_FALSE(map.IsDragging());
+    EXPECT_FLOAT_EQ(CameraX(), MapX(1)) << "the strip stays put";
+    Up(380);
+    Run(1);
+    EXPECT_EQ(map.GetCurrentPosition(), 1);
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(WorldOne)) << "the focus stays on the world";
+
+    Drag(112, 20);
+    Up(400 - 5 - 112);
+    Run(1);
+    EXPECT_EQ(map.GetCurrentPosition(), 2) << "the next press drags as ever";
+}
+
 TEST_F(WorldSelectControllerTest, DragsAndFlicksStopAtTheEndsAndTheViewGivesLessGroundBeyondThem)
 {
     App::WorldSelectController& map = OpenMap();

@@ -18,6 +18,7 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
+#include "engine/util/Log.h"
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -67,6 +68,18 @@ constexpr std::uint32_t StopAtEnd = 1;
 // the lift that was saved.
 constexpr ZUtil::FourCC ForcedSpeedTargetKey("flyT");
 constexpr ZUtil::FourCC ForcedSpeedRateKey("flyR");
+
+// The level itself when the project has it, else the project's start level.
+std::uint64_t KnownLevelOrStart(Project const& project, std::uint64_t levelId)
+{
+    return levelId != 0 && project.HasLevel(levelId) ? levelId : project.GetProperties().GetUInt64("startLevel", 0);
+}
+
+// The hero's way out of a level: the black fades of a warp.
+void LeaveLevelFor(Project& project, std::uint64_t levelId)
+{
+    project.LoadLevel(levelId, false, WarpFade, WarpFade, Project::Colour(0.0f, 0.0f, 0.0f, 1.0f));
+}
 
 int RoundHalfAway(float value) { return static_cast<int>(std::lround(value)); }
 
@@ -725,11 +738,7 @@ void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
     // Without a results screen nothing would lead out of the level.
     if (t0 < WinFallbackTime && WinFallbackTime <= t1 && m_LevelCompleteController.expired() && project != nullptr) {
         LevelProgress const progress = LevelProgress::ForCurrentLevel(*GetLevel());
-        std::uint64_t next = progress.GetNextLevel();
-        if (next == 0 || !project->HasLevel(next)) {
-            next = project->GetProperties().GetUInt64("startLevel", 0);
-        }
-        project->LoadLevel(next, false, WarpFade, WarpFade, Project::Colour(0.0f, 0.0f, 0.0f, 1.0f));
+        LeaveLevelFor(*project, KnownLevelOrStart(*project, progress.GetNextLevel()));
     }
 }
 
@@ -741,7 +750,14 @@ void RuxPlayerBehaviour::PlayWarp(Actor& actor, HUDController* hud, float dt)
     PlayFlight(actor, hud, t0, t1, m_WarpStartPosition);
     if (t0 < WarpLoadTime && WarpLoadTime <= t1) {
         if (Project* project = GetLevel()->GetProject()) {
-            project->LoadLevel(m_WarpTarget, false, WarpFade, WarpFade, Project::Colour(0.0f, 0.0f, 0.0f, 1.0f));
+            std::uint64_t const target = KnownLevelOrStart(*project, m_WarpTarget);
+            if (target != m_WarpTarget) {
+                // Loading a level the project lacks does nothing: the hero
+                // would hang above the level for good.
+                ZUtil::Log("Level warp: the project has no level " + std::to_string(m_WarpTarget) +
+                           "; going to the start level " + std::to_string(target) + " instead");
+            }
+            LeaveLevelFor(*project, target);
         }
     }
 }

@@ -178,6 +178,18 @@ TEST_F(HeroInProjectTest, AWarpChangesTheLevel)
     EXPECT_EQ(CurrentLevelId(), 2u);
 }
 
+TEST_F(HeroInProjectTest, AWarpToALevelTheProjectLacksSaysSoAndGoesToTheStartLevel)
+{
+    Start(false);
+    std::weak_ptr<App::LevelTask> const warped = m_Project->GetCurrentLevel();
+    testing::internal::CaptureStdout();
+    Hero()->EnterLevelWarp(99);
+    bool const left = RunUntil([&] { return warped.expired() && CurrentLevelId() == 1 && Hero(); }, 120);
+    std::string const log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(left) << "the start level (1) runs afresh";
+    EXPECT_NE(log.find("no level 99"), std::string::npos) << log;
+}
+
 TEST_F(HeroInProjectTest, DeathBurstsTheExplosionFromItsTemplate)
 {
     Start(false);
