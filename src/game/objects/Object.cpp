@@ -7,6 +7,7 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
+#include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -38,8 +39,11 @@ void Object::OnInitialise()
     for (auto const& data : m_Record->GetBehaviours()) {
         // Every record uses up an id, also one whose class nobody knows.
         std::uint64_t const id = m_Level->GenerateId();
-        if (std::shared_ptr<IBehaviour> behaviour = m_Level->CreateBehaviour(id, data)) {
-            AddBehaviour(behaviour);
+        std::shared_ptr<IBehaviour> behaviour = m_Level->CreateBehaviour(id, data);
+        if (behaviour && !AddBehaviour(behaviour)) {
+            // The same shape of line as the behaviours' own start checks.
+            ZUtil::Log("Object " + std::to_string(m_Id) + " (template " + std::to_string(GetDataId()) + "), " +
+                       behaviour->GetClassName() + ": takes another kind of object; it is left out.");
         }
     }
 }
