@@ -161,6 +161,10 @@ TEST_F(InertBehaviourTest, ABehaviourWithoutWhatItNeedsSaysSoOnceAtStart)
         {"breakable whose clip has one frame", Actor, false,
          {{1, "BoxPhysicsBehaviour", {}}, {2, "BreakableBehaviour", {{"hp", "2"}}}},
          {"BreakableBehaviour: the clip it starts with has a single frame; its damage does not show"}},
+        {"warp to no level", Box, true, {{1, "LevelWarpBehaviour", {}}},
+         {"LevelWarpBehaviour: \"level\" names no level of the project; it warps nowhere"}},
+        {"sleeper that nothing wakes", Actor, true, {{1, "ProximityActivateBehaviour", {{"classToTrack", "999"}}}},
+         {"ProximityActivateBehaviour: \"classToTrack\" names no template of the level's objects; nothing wakes it"}},
         // A behaviour for another kind of object is left out.
         {"cells' behaviour on an actor", Actor, true, {{1, "MagnetBehaviour", {}}},
          {"MagnetBehaviour: takes another kind of object; it is left out"}},
@@ -196,4 +200,22 @@ TEST_F(InertBehaviourTest, ABehaviourWithWhatItNeedsStartsQuietly)
         std::string prefix;
         EXPECT_EQ(Place(MakeRecord(c, c.fullArt ? ClipSet : IdleOnlySet), prefix), "");
     }
+}
+
+// Looks a screen shows on another object are checked on that object's art.
+TEST_F(InertBehaviourTest, AResultsScreenWhoseSalamanderCheckLacksItsLooksSaysSo)
+{
+    ObjectRecord check = MechanismTests::Record(App::ObjectType::Actor, Around({100, 100}, 16, 16));
+    check.classId = IdleOnlySet;
+    auto const checkActor = Spawn<App::Actor>(check);
+    ASSERT_NE(checkActor, nullptr);
+    InertCase const screen{"results screen", App::ObjectType::Actor, true,
+                           {{1, "LevelCompleteController", {{"salamanderCheck", std::to_string(checkActor->GetId())}}}},
+                           {}};
+    std::string prefix;
+    std::string const output = Place(MakeRecord(screen, ClipSet), prefix);
+    std::string const checkPrefix =
+        "Object " + std::to_string(checkActor->GetId()) + " (template " + std::to_string(IdleOnlySet) + "), ";
+    EXPECT_EQ(output, checkPrefix + "LevelCompleteController: its art has no \"on\" animation.\n" + checkPrefix +
+                          "LevelCompleteController: its art has no \"off\" animation.\n");
 }
