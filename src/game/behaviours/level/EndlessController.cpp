@@ -171,7 +171,10 @@ EndlessController::~EndlessController() = default;
 void EndlessController::OnStart()
 {
     std::shared_ptr<IObject> const owner = GetOwner();
-    m_Player = m_Level->FindObjectByDataId<Object>(GetProperties().GetUInt64("player", 0));
+    // Template 0 is none, not the first object made without a template.
+    if (std::uint64_t const playerClass = GetProperties().GetUInt64("player", 0); playerClass != 0) {
+        m_Player = m_Level->FindObjectByDataId<Object>(playerClass);
+    }
     if (owner && m_Player.expired()) {
         LogMissing(*this, *owner, "\"player\" names no template of the level's objects; the climb never grows");
     }

@@ -1,5 +1,7 @@
 #include "support/MechanismScene.h"
 
+#include "game/behaviours/level/EndlessController.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -218,4 +220,28 @@ TEST_F(InertBehaviourTest, AResultsScreenWhoseSalamanderCheckLacksItsLooksSaysSo
         "Object " + std::to_string(checkActor->GetId()) + " (template " + std::to_string(IdleOnlySet) + "), ";
     EXPECT_EQ(output, checkPrefix + "LevelCompleteController: its art has no \"on\" animation.\n" + checkPrefix +
                           "LevelCompleteController: its art has no \"off\" animation.\n");
+}
+
+// A title word that is no actor, and an endless climb with none of its pieces.
+TEST_F(InertBehaviourTest, ScreensSayWhichOfTheObjectsTheyNameAreMissingOrOfAnotherKind)
+{
+    SpawnCamera({240, 160});
+    auto const word = Spawn<App::IObject>(MechanismTests::Record(App::ObjectType::Box, Around({240, 200}, 64, 32)));
+    ASSERT_NE(word, nullptr);
+    InertCase const title{"title", App::ObjectType::Actor, true,
+                          {{1, "TitleScreenController", {{"titleVarn", std::to_string(word->GetId())}}}}, {}};
+    std::string prefix;
+    std::string output = Place(MakeRecord(title, ClipSet), prefix);
+    EXPECT_EQ(output, prefix + "TitleScreenController: \"titleVarn\" names no actor; it does not move.\n");
+
+    InertCase const endless{"endless", App::ObjectType::Actor, true, {{1, "EndlessController", {}}}, {}};
+    output = Place(MakeRecord(endless, ClipSet), prefix);
+    std::string expected =
+        prefix + "EndlessController: \"player\" names no template of the level's objects; the climb never grows.\n" +
+        prefix + "EndlessController: \"wall\" names no actlet matrix; the climb has no walls.\n";
+    for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+        expected += prefix + "EndlessController: \"floor32x" + std::to_string(k) +
+                    "\" names no actlet matrix; floors of that width are left out.\n";
+    }
+    EXPECT_EQ(output, expected);
 }
