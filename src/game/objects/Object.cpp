@@ -2,12 +2,12 @@
 
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/ObjectData.h"
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -41,9 +41,8 @@ void Object::OnInitialise()
         std::uint64_t const id = m_Level->GenerateId();
         std::shared_ptr<IBehaviour> behaviour = m_Level->CreateBehaviour(id, data);
         if (behaviour && !AddBehaviour(behaviour)) {
-            // The same shape of line as the behaviours' own start checks.
-            ZUtil::Log("Object " + std::to_string(m_Id) + " (template " + std::to_string(GetDataId()) + "), " +
-                       behaviour->GetClassName() + ": takes another kind of object; it is left out.");
+            LogMissingPart(m_Id, GetDataId(), behaviour->GetClassName(),
+                           "takes another kind of object; it is left out");
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 
@@ -22,8 +23,7 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
 
 void LogMissing(IBehaviour const& behaviour, IObject const& owner, std::string const& missing)
 {
-    ZUtil::Log("Object " + std::to_string(owner.GetId()) + " (template " + std::to_string(owner.GetDataId()) + "), " +
-               behaviour.GetClassName() + ": " + missing + ".");
+    LogMissingPart(owner.GetId(), owner.GetDataId(), behaviour.GetClassName(), missing);
 }
 
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,

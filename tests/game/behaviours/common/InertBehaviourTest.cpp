@@ -178,6 +178,8 @@ TEST_F(InertBehaviourTest, ABehaviourWithoutWhatItNeedsSaysSoOnceAtStart)
          {"WorldButtonBehaviour: no WorldSelectController in the level; pressing it does nothing"}},
         {"minimise button without a level select", Actor, true, {{1, "LevelSelectMinimizeButton", {}}},
          {"LevelSelectMinimizeButton: no LevelSelectController in the level; pressing it does nothing"}},
+        {"particles without a clip", App::ObjectType::ParticleEffect, true, {{1, "ParticleDefSettings", {}}},
+         {"ParticleDefSettings: \"animation\" names no clip of its art; its particles do not show"}},
         // A behaviour for another kind of object is left out.
         {"cells' behaviour on an actor", Actor, true, {{1, "MagnetBehaviour", {}}},
          {"MagnetBehaviour: takes another kind of object; it is left out"}},
@@ -205,6 +207,7 @@ TEST_F(InertBehaviourTest, ABehaviourWithWhatItNeedsStartsQuietly)
         {"crumbler", Actor, true, {{1, "CrumblingPlatformBehaviour", {}}}, {}},
         {"bird", Actor, true, {{1, "BoxPhysicsBehaviour", {}}, {2, "HelperBirdBehaviour", {}}}, {}},
         {"spring", ActletMatrix, true, {{1, "BoxGroupPhysicsBehaviour", {}}, {2, "SpringBehaviour", {}}}, {}},
+        {"particles", App::ObjectType::ParticleEffect, true, {{1, "ParticleDefSettings", {{"animation", "1"}}}}, {}},
         {"breakable of one hit", Actor, false, {{1, "BoxPhysicsBehaviour", {}}, {2, "BreakableBehaviour", {{"hp", "1"}}}},
          {}},
     };
