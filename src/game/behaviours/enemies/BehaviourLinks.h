@@ -8,10 +8,7 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
 
-#include "engine/util/Log.h"
-
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace App {
