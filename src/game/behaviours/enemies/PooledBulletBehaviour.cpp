@@ -66,6 +66,9 @@ void PooledBulletBehaviour::OnStart()
         LogDataFix(*this, owner.get(), "speed", "not a finite number; using 0");
         m_Speed = 0.0f;
     }
+    if (m_Speed == 0.0f) {
+        LogMissing(*this, *owner, "\"speed\" is 0; its shots do not move");
+    }
     m_DeathEffect = ResolveNamedBurst(*this, *owner, "effect", owner->GetZIndex(), true);
     OnBulletStart(*owner);
 }
