@@ -5,11 +5,14 @@
 #include "builder/Grid.h"
 #include "builder/Sample.h"
 
+#include "game/level/AnimationInstance.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelGeometry.h"
+#include "game/level/LevelLayer.h"
 #include "game/level/ProjectFormat.h"
+#include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/level/LevelProgress.h"
 
@@ -27,10 +30,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,25 +46,50 @@ class SampleGameTest : public SampleTests::SampleGameFixture {
 protected:
     // Frames as the game runs them headless: one fixed step each, the
     // engine's inputs rolled, then a render. A short script of touches steers
-    // right (right half of the screen), then left, then lets go.
-    void Run(App::LevelTask& level, int frames)
+    // right (right half of the screen) long enough to reach the mechanisms a
+    // level opens with, then left, then lets go. `atFrame` runs after the
+    // frames listed in `checks`.
+    void Run(App::LevelTask& level, int frames, std::set<int> const& checks = {},
+             std::function<void(int)> const& atFrame = {})
     {
         for (int i = 0; i < frames; ++i) {
             float const time = FrameTime * static_cast<float>(i + 1);
             if (i == 30) {
                 engine.PointerPressed(1, 900.0f, 320.0f, time);
-            } else if (i == 150) {
+            } else if (i == 330) {
                 engine.PointerMoved(1, 60.0f, 320.0f, time);
-            } else if (i == 210) {
+            } else if (i == 480) {
                 engine.PointerReleased(1, 60.0f, 320.0f, time);
             }
             ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
             level.OnUpdate(ts);
             engine.Update(ts);
             level.OnRender(*engine.GetRenderer());
+            if (atFrame && checks.contains(i + 1)) {
+                atFrame(i + 1);
+            }
         }
     }
 };
+
+// The ids of the actors a player would look at and see nothing: shown, on a
+// shown layer, but with no clip or a clip whose frame has no picture.
+std::vector<std::string> BlankActors(App::LevelTask const& level)
+{
+    std::vector<std::string> blank;
+    for (auto const& object : level.GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        std::shared_ptr<App::LevelLayer> const layer = actor ? actor->GetLayer() : nullptr;
+        if (!actor || !actor->IsVisible() || !layer || !layer->IsVisible()) {
+            continue;
+        }
+        std::shared_ptr<App::AnimationInstance> const& clip = actor->GetCurrentAnimation();
+        if (!clip || clip->GetCurrentFrame().texture == 0) {
+            blank.push_back(std::to_string(actor->GetId()) + " (template " + std::to_string(actor->GetDataId()) + ")");
+        }
+    }
+    return blank;
+}
 
 // A level's grid as the builder reads it; every symbol that is no terrain
 // counts as an object, whatever the legend names it.
@@ -112,23 +142,36 @@ TEST_F(SampleGameTest, TheProjectNamesAStartLevelOfItsOwnAndEveryLevelHasAFile)
     }
 }
 
-// Every sample level loads, shows a camera, and plays a few hundred frames
-// without a line of diagnostics: every object found its animation set, every
-// behaviour its properties.
-TEST_F(SampleGameTest, EverySampleLevelLoadsAndRunsFramesWithoutADiagnostic)
+// Every sample level loads, shows a camera, and plays several hundred frames
+// of a walk without a line of diagnostics: every object found its animation
+// set, every behaviour its properties and its partners. Now and then every
+// actor that is shown is checked to draw something.
+TEST_F(SampleGameTest, EverySampleLevelRunsWithoutADiagnosticAndEveryShownActorDraws)
 {
     for (auto const& [id, file] : project->GetLevelTable()) {
         SCOPED_TRACE(file);
         ::testing::internal::CaptureStdout();
         std::shared_ptr<App::LevelTask> level;
+        std::map<int, std::vector<std::string>> blank;
         try {
             level = Load(id);
-            Run(*level, 300);
+            Run(*level, 600, {1, 150, 330, 600}, [&](int frame) {
+                if (std::vector<std::string> ids = BlankActors(*level); !ids.empty()) {
+                    blank[frame] = std::move(ids);
+                }
+            });
         } catch (std::exception const& e) {
             ADD_FAILURE() << "threw: " << e.what();
         }
         std::string const output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(output, "");
+        for (auto const& [frame, ids] : blank) {
+            std::string list;
+            for (std::string const& actor : ids) {
+                list += " " + actor;
+            }
+            ADD_FAILURE() << "at frame " << frame << " these shown actors draw nothing:" << list;
+        }
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->GetLevelId(), id) << "the level stream and the project agree on the id";
         EXPECT_NE(level->GetActiveCamera(), nullptr);

@@ -708,7 +708,8 @@ std::map<std::string, ArtDef> const& Catalogue()
                      {"idle", 6, {0}}},
                     DrawWalker}},
         {"jumper", {32, 34, 4,
-                    {{"idle", 6, {1}}, {"bounce", 10, {0, 1, 2, 1}}, {"hit", 6, {3}}, {"hurt", 6, {3}}},
+                    {{"idle", 6, {1}}, {"bounce", 10, {0, 1, 2, 1}}, {"hit", 6, {3}}, {"hurt", 6, {3}},
+                     {"standing", 6, {1}}, {"jumping", 6, {2}}},
                     DrawJumper}},
         // A level's coins show one of the five gems, "diamond 1" to "diamond 5".
         {"coin", {16, 16, 24,
@@ -760,8 +761,9 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
-        {"particle", {16, 16, 1, {{"idle", 1, {0}}}, DrawParticle}},
-        {"leaf", {16, 16, 1, {{"idle", 1, {0}}}, DrawLeaf}},
+        // Particles name their clip by id, and id 0 names none: theirs is the second.
+        {"particle", {16, 16, 1, {{"idle", 1, {0}}, {"particle", 1, {0}}}, DrawParticle}},
+        {"leaf", {16, 16, 1, {{"idle", 1, {0}}, {"particle", 1, {0}}}, DrawLeaf}},
         // Cells of matrices that build terrain at run time.
         {"stone", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawStoneTile(c, x, y); }}},
         {"grass", {32, 32, 1, {{"idle", 1, {0}}}, [](Canvas& c, float x, float y, int) { DrawGrassTile(c, x, y, false, false); }}},

@@ -13,6 +13,7 @@
 #include "game/level/AnimationSetCache.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ObjectMath.h"
 #include "game/fx/ParticleDefSettings.h"
@@ -112,7 +113,11 @@ bool ParticleEffect::AddBehaviour(std::shared_ptr<IBehaviour> const& behaviour)
 {
     bool const added = Object::AddBehaviour(behaviour);
     if (added && std::dynamic_pointer_cast<ParticleDefSettings>(behaviour)) {
-        m_Definitions.Add(m_AnimationSet, behaviour->GetProperties());
+        // Particles without a clip are dropped as they are born.
+        if (m_Definitions.Add(m_AnimationSet, behaviour->GetProperties())->GetAnimation() == nullptr) {
+            LogMissingPart(GetId(), GetDataId(), behaviour->GetClassName(),
+                           "\"animation\" names no clip of its art; its particles do not show");
+        }
     }
     return added;
 }

@@ -17,6 +17,12 @@ void LogHeldValue(std::uint64_t objectId, std::string const& reader, std::string
                    .str());
 }
 
+void LogMissingPart(std::uint64_t objectId, std::uint64_t templateId, std::string const& reader,
+                    std::string const& missing)
+{
+    ZUtil::Log((boost::format("Object %1% (template %2%), %3%: %4%.") % objectId % templateId % reader % missing).str());
+}
+
 float CheckedFloatProperty(Properties const& properties, std::string const& key, float defaultValue, float low,
                            float high, std::uint64_t objectId, std::string const& reader)
 {

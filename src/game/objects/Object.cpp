@@ -2,6 +2,7 @@
 
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/ObjectData.h"
 
@@ -38,8 +39,10 @@ void Object::OnInitialise()
     for (auto const& data : m_Record->GetBehaviours()) {
         // Every record uses up an id, also one whose class nobody knows.
         std::uint64_t const id = m_Level->GenerateId();
-        if (std::shared_ptr<IBehaviour> behaviour = m_Level->CreateBehaviour(id, data)) {
-            AddBehaviour(behaviour);
+        std::shared_ptr<IBehaviour> behaviour = m_Level->CreateBehaviour(id, data);
+        if (behaviour && !AddBehaviour(behaviour)) {
+            LogMissingPart(m_Id, GetDataId(), behaviour->GetClassName(),
+                           "takes another kind of object; it is left out");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "game/ui/ActionButtons.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
@@ -34,6 +35,9 @@ void PauseMenuButton::OnStart()
     m_PauseMenu = GetLevel()->FindBehaviour<PauseMenuController>();
     std::shared_ptr<InputHelper> input = InputHelper::FindOrSpawn(*GetLevel());
     std::shared_ptr<Actor> owner = GetOwner();
+    if (owner && m_PauseMenu.expired()) {
+        LogMissing(*this, *owner, "no PauseMenuController in the level; pressing it does nothing");
+    }
     if (owner && input && input->IsDesktop() && HidesOnDesktop()) {
         owner->SetVisible(false);
     }

@@ -63,6 +63,8 @@ public:
     void StartSwitchTimer(b2Vec2 const& switchWorldPosition, float seconds);
     float GetSwitchTimeRemaining() const { return m_SwitchTimeRemaining; }
     bool IsSwitchActive() const { return m_SwitchActive; }
+    // Whether a timer switch's countdown has a text to show in.
+    bool ShowsSwitchTime() const { return !m_SwitchTimeText.expired(); }
     // Empty once the owner has gone; screens hide and show its layer.
     std::shared_ptr<IObject> GetOwnerObject() const { return GetOwner(); }
     // Hides every actor and text object whose properties anchor it both left and top.

@@ -1,5 +1,6 @@
 #include "game/ui/LevelButtons.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -73,6 +74,9 @@ void LevelSelectMinimizeButton::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
     m_Controller = GetLevel()->FindBehaviour<LevelSelectController>();
+    if (std::shared_ptr<Actor> const owner = GetOwner(); owner && m_Controller.expired()) {
+        LogMissing(*this, *owner, "no LevelSelectController in the level; pressing it does nothing");
+    }
 }
 
 void LevelSelectMinimizeButton::OnPressed()

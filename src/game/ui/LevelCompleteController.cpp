@@ -1,5 +1,6 @@
 #include "game/ui/LevelCompleteController.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
@@ -57,6 +58,11 @@ void LevelCompleteController::OnStart()
     ResolveObjectProperty(m_JumpTargetText, m_Level, this, "jumpPar");
     ResolveObjectProperty(m_JumpTargetCaption, m_Level, this, "jumpParCaption");
     ResolveObjectProperty(m_SalamanderCheck, m_Level, this, "salamanderCheck");
+    // The check shows "on" or "off" by the salamander; an actor lacking one would vanish.
+    if (std::shared_ptr<Actor> const check = m_SalamanderCheck.lock()) {
+        NeededAnimation(*this, *check, "on");
+        NeededAnimation(*this, *check, "off");
+    }
     ResolveObjectProperty(m_Title, m_Level, this, "stageClear");
     ResolveObjectProperty(m_Hero, m_Level, this, "tobo");
     if (std::shared_ptr<Actor> title = m_Title.lock()) {

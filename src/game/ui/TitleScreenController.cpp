@@ -1,5 +1,6 @@
 #include "game/ui/TitleScreenController.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
@@ -64,8 +65,12 @@ void TitleScreenController::OnStart()
     camera->Start();
     b2Vec2 const view = camera->GetViewSize();
     for (Row const& row : Timetable) {
-        std::shared_ptr<Actor> actor = m_Level->FindObject<Actor>(GetProperties().GetUInt64(row.key, 0));
+        std::uint64_t const id = GetProperties().GetUInt64(row.key, 0);
+        std::shared_ptr<Actor> actor = m_Level->FindObject<Actor>(id);
         if (!actor) {
+            if (std::shared_ptr<IObject> const owner = GetOwner(); owner && id != 0) {
+                LogMissing(*this, *owner, "\"" + std::string(row.key) + "\" names no actor; it does not move");
+            }
             continue;
         }
         actor->Start();

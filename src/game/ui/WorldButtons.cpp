@@ -1,5 +1,6 @@
 #include "game/ui/WorldButtons.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -13,6 +14,9 @@ namespace Keys = ZUtil::Keys;
 void WorldButtonBehaviour::OnStart()
 {
     m_WorldSelect = GetLevel()->FindBehaviour<WorldSelectController>();
+    if (std::shared_ptr<Actor> const owner = GetOwner(); owner && m_WorldSelect.expired()) {
+        LogMissing(*this, *owner, "no WorldSelectController in the level; pressing it does nothing");
+    }
     ButtonBaseBehaviour::OnStart();
     m_LevelId = GetProperties().GetUInt64("level", 0);
     SetEnabled(m_LevelId != 0);

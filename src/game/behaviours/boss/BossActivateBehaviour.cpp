@@ -39,7 +39,11 @@ void BossActivateBehaviour::OnStart()
     if (m_Alternate) {
         m_Targets = CollectAlternationTargets(*m_Level);
     }
-    m_Instance = m_Level->FindObject<Object>(properties.GetUInt64("ActivateInstance", 0));
+    std::uint64_t const instanceId = properties.GetUInt64("ActivateInstance", 0);
+    m_Instance = m_Level->FindObject<Object>(instanceId);
+    if (instanceId != 0 && m_Instance.expired()) {
+        LogMissing(*this, *box, "\"ActivateInstance\" names no object of the level; nothing is woken");
+    }
     m_Timeout = CheckedFloatProperty(properties, "ActivateInstanceTimeout", 0.0f, -1.0e9f, 1.0e9f, box->Object::GetId(),
                                      GetClassName());
 }

@@ -166,6 +166,9 @@ void FinalBossBehaviour::OnStart()
     std::shared_ptr<RuxPlayerBehaviour> player = m_Level->FindBehaviour<RuxPlayerBehaviour>();
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
     if (!physics || !player || !camera) {
+        LogMissing(*this, *owner, !physics ? "no physics behaviour; it stays inert"
+                                  : !player ? "no RuxPlayerBehaviour in the level; it stays inert"
+                                            : "no active camera in the level; it stays inert");
         return;
     }
     // The area lists are read before anything is made, so that a boss whose

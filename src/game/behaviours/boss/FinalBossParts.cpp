@@ -1,5 +1,6 @@
 #include "game/behaviours/boss/FinalBossParts.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
@@ -60,6 +61,7 @@ void FinalBossHead::Setup()
     std::uint64_t const headClass = m_Boss->GetProperties().GetUInt64("headClass", 0);
     auto head = std::dynamic_pointer_cast<Actor>(m_Level->CreateObject(headClass, owner->GetLayer()));
     if (!head) {
+        LogMissing(*m_Boss, *owner, "\"headClass\" names no actor template; the boss has no head");
         return;
     }
     head->Start();
@@ -67,12 +69,12 @@ void FinalBossHead::Setup()
     m_DefaultAnimation = head->GetCurrentAnimation();
     for (int i = 1; i <= 3; ++i) {
         std::string const name = (boost::format("trolling%1%") % i).str();
-        if (std::shared_ptr<AnimationInstance> taunt = head->GetAnimationInstance(name, name)) {
+        if (std::shared_ptr<AnimationInstance> taunt = NeededAnimation(*m_Boss, *head, name)) {
             taunt->SetEndMode(StopAtEnd);
             m_Trolling[static_cast<std::size_t>(i - 1)] = taunt;
         }
     }
-    m_HurtAnimation = head->GetAnimationInstance("hurt", "hurt");
+    m_HurtAnimation = NeededAnimation(*m_Boss, *head, "hurt");
     m_Head = head;
 }
 

@@ -1,5 +1,6 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "game/level/LevelTask.h"
@@ -18,12 +19,18 @@ FollowObjectBehaviour::FollowObjectBehaviour(std::uint64_t id, std::shared_ptr<B
 void FollowObjectBehaviour::OnStart()
 {
     Properties const& properties = GetProperties();
-    if (std::uint64_t const objectId = properties.GetUInt64("ObjectToFollow", 0); objectId != 0) {
+    std::uint64_t const objectId = properties.GetUInt64("ObjectToFollow", 0);
+    std::uint64_t const dataId = properties.GetUInt64("ClassToFollow", 0);
+    if (objectId != 0) {
         m_Target = m_Level->FindObject<IObject>(objectId);
     }
-    if (m_Target.expired()) {
-        if (std::uint64_t const dataId = properties.GetUInt64("ClassToFollow", 0); dataId != 0) {
-            m_Target = m_Level->FindObjectByDataId<IObject>(dataId);
+    if (m_Target.expired() && dataId != 0) {
+        m_Target = m_Level->FindObjectByDataId<IObject>(dataId);
+    }
+    if (m_Target.expired() && (objectId != 0 || dataId != 0)) {
+        if (std::shared_ptr<IObject> const owner = GetOwner()) {
+            LogMissing(*this, *owner, "\"ObjectToFollow\" and \"ClassToFollow\" name no object of the level; "
+                                      "it follows nothing");
         }
     }
     m_FollowX = properties.GetInt("followX", 1) != 0;

@@ -22,6 +22,16 @@ namespace Keys = ZUtil::Keys;
 namespace {
 // The hitter lies within about 25.8 degrees of straight below the block.
 constexpr float BottomHitNormal = -0.9f;
+
+// Whether the clip's start and end show the same frame: the frames point
+// into the clip, so one frame throughout has one address.
+bool HasOneFrame(AnimationInstance& clip)
+{
+    clip.SetTime(0.0f);
+    float const* const first = clip.GetCurrentFrame().texCoords;
+    clip.SetTime(clip.GetEndTime());
+    return clip.GetCurrentFrame().texCoords == first;
+}
 } // namespace
 
 BreakableBehaviour::BreakableBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
@@ -35,18 +45,24 @@ void BreakableBehaviour::OnStart()
     std::shared_ptr<Actor> actor = GetOwner();
     std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FirstBehaviourOf<BasePhysicsBehaviour>(*actor) : nullptr;
     if (!physics) {
+        if (actor) {
+            LogMissing(*this, *actor, "no physics behaviour; it cannot be hit");
+        }
         return;
     }
     physics->Start();
     physics->AddListener(this);
     m_Physics = physics;
-    m_Effect = ResolveBurstEffect(*m_Level, GetProperties().GetUInt64("explosionActor", 0), actor->GetLayer(),
-                                  actor->GetZIndex(), true);
+    m_Effect = ResolveNamedBurst(*this, *actor, "explosionActor", actor->GetZIndex(), true);
     m_Damage = 0;
     m_HitPoints = GetProperties().GetInt("hp", 0);
     m_BottomHitDamage = GetProperties().GetInt("hpOnBottomHit", 0);
     m_OtherHitDamage = GetProperties().GetInt("hpOnOtherHit", 0);
     m_DamageAnimation = actor->GetCurrentAnimation();
+    // Each stage of damage shows a later frame of the clip the actor starts with.
+    if (m_HitPoints > 1 && (!m_DamageAnimation || HasOneFrame(*m_DamageAnimation))) {
+        LogMissing(*this, *actor, "the clip it starts with has a single frame; its damage does not show");
+    }
     if (m_DamageAnimation) {
         m_DamageAnimation->SetSpeed(0.0f);
         m_DamageAnimation->SetEndMode(AnimationInstance::Stop);

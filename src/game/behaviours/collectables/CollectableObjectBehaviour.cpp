@@ -33,8 +33,7 @@ void CollectableObjectBehaviour::OnStart()
     GetFixture()->SetSensor(true);
     m_Self = WeakSelf<CollectableObjectBehaviour>(*actor, this);
     m_Player = GetLevel()->FindBehaviour<RuxPlayerBehaviour>();
-    m_Effect = ResolveBurstEffect(*GetLevel(), GetProperties().GetUInt64("effect", 0), actor->GetLayer(),
-                                  actor->GetZIndex(), false);
+    m_Effect = ResolveNamedBurst(*this, *actor, "effect", actor->GetZIndex(), false);
 }
 
 void CollectableObjectBehaviour::RestoreState(SaveStateScope& scope)

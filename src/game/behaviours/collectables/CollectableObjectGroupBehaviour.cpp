@@ -40,8 +40,7 @@ void CollectableObjectGroupBehaviour::OnStart()
     }
     m_Self = WeakSelf<CollectableObjectGroupBehaviour>(*matrix, this);
     m_Player = m_Level->FindBehaviour<RuxPlayerBehaviour>();
-    m_Effect = ResolveBurstEffect(*m_Level, GetProperties().GetUInt64("effect", 0), matrix->GetLayer(),
-                                  matrix->GetDrawOrder(), false);
+    m_Effect = ResolveNamedBurst(*this, *matrix, "effect", matrix->GetDrawOrder(), false);
 
     b2BodyDef def;
     def.type = b2_staticBody;

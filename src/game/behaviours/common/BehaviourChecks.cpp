@@ -2,10 +2,12 @@
 
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 
 #include "engine/util/Log.h"
+#include "engine/util/Properties.h"
 
 #include <algorithm>
 
@@ -17,6 +19,11 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
     std::string const object = owner != nullptr ? std::to_string(owner->GetId()) : std::string("(none)");
     // The same shape of line as the engine's held values.
     ZUtil::Log("Object " + object + ", " + behaviour.GetClassName() + ": \"" + property + "\" " + fix + ".");
+}
+
+void LogMissing(IBehaviour const& behaviour, IObject const& owner, std::string const& missing)
+{
+    LogMissingPart(owner.GetId(), owner.GetDataId(), behaviour.GetClassName(), missing);
 }
 
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,
@@ -33,6 +40,21 @@ std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64
     }
     if (effect && (created || liftFound)) {
         effect->SetDrawOrder(std::max(effect->GetDrawOrder(), ownerZ + 1));
+    }
+    return effect;
+}
+
+std::shared_ptr<ParticleEffect> ResolveNamedBurst(IBehaviour const& behaviour, IObject const& owner,
+                                                  std::string const& key, int ownerZ, bool liftFound)
+{
+    std::uint64_t const id = behaviour.GetProperties().GetUInt64(key, 0);
+    LevelTask* const level = owner.GetLevel();
+    if (id == 0 || level == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<ParticleEffect> effect = ResolveBurstEffect(*level, id, owner.GetLayer(), ownerZ, liftFound);
+    if (!effect) {
+        LogMissing(behaviour, owner, "\"" + key + "\" names no particle effect; nothing bursts");
     }
     return effect;
 }

@@ -8,6 +8,7 @@
 
 namespace App {
 
+class AnimationInstance;
 class IBehaviour;
 class IObject;
 class BasePhysicsBehaviour;
@@ -21,6 +22,23 @@ class ParticleEffect;
 void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
                     std::string const& fix);
 
+// A behaviour that cannot work as placed (no physics behaviour, a named
+// object missing or of the wrong kind, an animation it sets missing from the
+// art) says so once, at start: the object, its template and what is missing.
+void LogMissing(IBehaviour const& behaviour, IObject const& owner, std::string const& missing);
+
+// The owner's animation of that name, which the behaviour shows as a matter of
+// course; when the art lacks it, said once (the owner would be drawn blank).
+template <typename Owner>
+std::shared_ptr<AnimationInstance> NeededAnimation(IBehaviour const& behaviour, Owner& owner, std::string const& name)
+{
+    std::shared_ptr<AnimationInstance> animation = owner.GetAnimationInstance(name, name);
+    if (!animation) {
+        LogMissing(behaviour, owner, "its art has no \"" + name + "\" animation");
+    }
+    return animation;
+}
+
 // The particle effect that bursts for a behaviour: the level's object with
 // that data id (live, then pending) when it is an effect, else a new one from
 // the project's template on the owner's layer. A new effect is lifted to draw
@@ -30,6 +48,11 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,
                                                    std::shared_ptr<LevelLayer> const& layer, int ownerZ,
                                                    bool liftFound);
+
+// The burst effect that the behaviour's property `key` names, as above; said
+// once when the property names something that is no particle effect.
+std::shared_ptr<ParticleEffect> ResolveNamedBurst(IBehaviour const& behaviour, IObject const& owner,
+                                                  std::string const& key, int ownerZ, bool liftFound);
 
 // Moves the effect to the position and bursts its own explosion size; nothing for an empty one.
 void BurstAt(std::weak_ptr<ParticleEffect> const& effect, b2Vec2 const& position);

@@ -8,10 +8,7 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
 
-#include "engine/util/Log.h"
-
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace App {
@@ -44,13 +41,6 @@ void FindObjectsByDataId(LevelTask const& level, std::uint64_t dataId, std::vect
     }
 }
 
-// One line for a behaviour that lacks a partner it needs and stays inert.
-inline void LogInert(IObject const& owner, IBehaviour const& behaviour, std::string const& missing)
-{
-    ZUtil::Log("Object " + std::to_string(owner.GetId()) + ", " + behaviour.GetClassName() + ": no " + missing +
-               ", it stays inert");
-}
-
 // The owner's first physics behaviour, started, with the listener hearing its
 // body; empty (and said once) when the owner has none.
 inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
@@ -58,7 +48,7 @@ inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owne
 {
     std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(owner, listener);
     if (!physics) {
-        LogInert(owner, behaviour, "physics behaviour");
+        LogMissing(behaviour, owner, "no physics behaviour; it stays inert");
     }
     return physics;
 }

@@ -1,5 +1,6 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -126,6 +127,12 @@ void BulletSource::OnStart()
     }
     if (bulletClass != 0) {
         FillPool(owner, bulletClass, poolSize);
+    }
+    if (m_Bullets.empty()) {
+        LogMissing(*this, *owner, "\"bulletClass\" names no bullet template; it shoots nothing");
+    }
+    if (m_TargetingMode == "target" && m_Target.expired()) {
+        LogMissing(*this, *owner, "\"targetClass\" names no object of the level; it aims at nothing");
     }
     m_ShotTimer = m_TimeOffset;
     m_NextShotTime = DrawShotInterval();

@@ -1,5 +1,6 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
@@ -57,8 +58,8 @@ void EnemyJumperBehaviour::OnStart()
         LogDataFix(*this, owner.get(), "jumpHeight", "must be above 0, using 60");
         m_JumpHeight = DefaultJumpHeight;
     }
-    m_StandingAnimation = owner->GetAnimationInstance("standing", "standing");
-    m_JumpingAnimation = owner->GetAnimationInstance("jumping", "jumping");
+    m_StandingAnimation = NeededAnimation(*this, *owner, "standing");
+    m_JumpingAnimation = NeededAnimation(*this, *owner, "jumping");
     if (m_StandingAnimation) {
         owner->SetCurrentAnimation(m_StandingAnimation);
         m_StandingAnimation->Restart();

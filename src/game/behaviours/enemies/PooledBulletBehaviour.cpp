@@ -53,6 +53,8 @@ void PooledBulletBehaviour::OnStart()
             physics->SetApplyRotation(false);
         }
         m_Physics = physics;
+    } else {
+        LogMissing(*this, *owner, "no physics behaviour; its shots do not move");
     }
     m_Active = false;
     owner->SetVisible(false);
@@ -64,9 +66,10 @@ void PooledBulletBehaviour::OnStart()
         LogDataFix(*this, owner.get(), "speed", "not a finite number; using 0");
         m_Speed = 0.0f;
     }
-    if (std::uint64_t const effectId = properties.GetUInt64("effect", 0); effectId != 0) {
-        m_DeathEffect = ResolveBurstEffect(*m_Level, effectId, owner->GetLayer(), owner->GetZIndex(), true);
+    if (m_Speed == 0.0f) {
+        LogMissing(*this, *owner, "\"speed\" is 0; its shots do not move");
     }
+    m_DeathEffect = ResolveNamedBurst(*this, *owner, "effect", owner->GetZIndex(), true);
     OnBulletStart(*owner);
 }
 

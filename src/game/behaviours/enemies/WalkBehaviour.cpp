@@ -39,11 +39,13 @@ void WalkBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
     std::shared_ptr<BasePhysicsBehaviour> physics = actor ? FirstBehaviourOf<BasePhysicsBehaviour>(*actor) : nullptr;
-    if (!physics) {
-        return;
+    if (physics) {
+        physics->Start();
     }
-    physics->Start();
-    if (physics->GetBody() == nullptr) {
+    if (!physics || physics->GetBody() == nullptr) {
+        if (actor) {
+            LogMissing(*this, *actor, "no physics behaviour with a body; it stays inert");
+        }
         return;
     }
     physics->AddListener(this);

@@ -1,5 +1,6 @@
 #include "game/behaviours/environment/MagnetBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/TimeStep.h"
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -43,6 +44,7 @@ void MagnetBehaviour::OnStart()
         }
     }
     if (!group) {
+        LogMissing(*this, *matrix, "no BoxGroupPhysicsBehaviour; it stays inert");
         return;
     }
     b2AABB const bounds = matrix->GetBounds();

@@ -1,5 +1,6 @@
 #include "game/behaviours/environment/WaterAreaBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/TimeStep.h"
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/environment/Buoyancy.h"
@@ -78,6 +79,8 @@ void WaterAreaBehaviour::OnStart()
         if (effect) {
             effect->SetDrawOrder(std::max(effect->GetDrawOrder(), SplashDrawOrder));
             m_SplashEffect = effect;
+        } else {
+            LogMissing(*this, *box, "\"splashClass\" names no particle effect; nothing splashes");
         }
     }
 }

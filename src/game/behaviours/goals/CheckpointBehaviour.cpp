@@ -1,5 +1,6 @@
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -29,6 +30,7 @@ void CheckpointBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     if (b2Fixture* fixture = physics->GetFixture()) {

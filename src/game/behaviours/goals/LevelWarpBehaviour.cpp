@@ -1,7 +1,9 @@
 #include "game/behaviours/goals/LevelWarpBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 #include "game/objects/BehaviourLookup.h"
 #include "game/physics/CollisionWorld.h"
 
@@ -21,6 +23,10 @@ void LevelWarpBehaviour::OnStart()
     }
     box->AddListener(this);
     m_TargetLevel = GetProperties().GetUInt64("level", 0);
+    Project const* const project = m_Level != nullptr ? m_Level->GetProject() : nullptr;
+    if (m_TargetLevel == 0 || (project != nullptr && !project->HasLevel(m_TargetLevel))) {
+        LogMissing(*this, *box, "\"level\" names no level of the project; it warps nowhere");
+    }
 }
 
 void LevelWarpBehaviour::OnBeginContact(bool isA, b2Contact* contact)

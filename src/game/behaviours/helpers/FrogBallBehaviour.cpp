@@ -1,5 +1,6 @@
 #include "game/behaviours/helpers/FrogBallBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -68,6 +69,9 @@ void FrogSpecialBallBehaviour::OnStart()
     }
     // Its body must exist before the first throw, wherever the data lists it.
     m_Physics = MoverHelpers::BindPhysics(*ball, *this);
+    if (m_Physics.expired()) {
+        LogMissing(*this, *ball, "no physics behaviour with a body; it is not thrown");
+    }
     Properties const& properties = GetProperties();
     m_Period = properties.GetFloat("period", DefaultPeriod);
     if (!(m_Period > 0.0f) || !std::isfinite(m_Period)) {
@@ -77,6 +81,7 @@ void FrogSpecialBallBehaviour::OnStart()
     std::shared_ptr<Actor> const left = m_Level->FindObject<Actor>(properties.GetUInt64("frogLeft", 0));
     std::shared_ptr<Actor> const right = m_Level->FindObject<Actor>(properties.GetUInt64("frogRight", 0));
     if (!left || !right) {
+        LogMissing(*this, *ball, "\"frogLeft\" or \"frogRight\" names no actor; it is not thrown");
         return;
     }
     left->Start();
@@ -86,6 +91,7 @@ void FrogSpecialBallBehaviour::OnStart()
     std::shared_ptr<EnemyJumperBehaviour> const leftJumper = JumperOf(*left);
     std::shared_ptr<EnemyJumperBehaviour> const rightJumper = JumperOf(*right);
     if (!leftJumper || !rightJumper) {
+        LogMissing(*this, *ball, "a frog it names has no EnemyJumperBehaviour; it is not thrown");
         return;
     }
     // The first flight is timed by the left frog's rise, which needs a height to rise to.

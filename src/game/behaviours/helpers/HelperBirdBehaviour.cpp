@@ -1,5 +1,6 @@
 #include "game/behaviours/helpers/HelperBirdBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -47,6 +48,8 @@ void HelperBirdBehaviour::OnStart()
             fixture->SetFilterData(filter);
         }
         m_Physics = physics;
+    } else {
+        LogMissing(*this, *actor, "no physics behaviour with a body; it cannot be ridden");
     }
     if (std::shared_ptr<RuxPlayerBehaviour> const player = m_Level->FindBehaviour<RuxPlayerBehaviour>()) {
         if (std::shared_ptr<Actor> const playerActor = player->GetActor()) {
@@ -59,12 +62,14 @@ void HelperBirdBehaviour::OnStart()
         if (effect) {
             effect->SetDrawOrder(std::max(effect->GetDrawOrder(), actor->GetZIndex() + 1));
             m_Effect = effect;
+        } else {
+            LogMissing(*this, *actor, "\"effect\" names no particle effect; nothing bursts");
         }
     }
     m_RestPosition = actor->GetPosition();
     m_RestAnimation = actor->GetCurrentAnimation();
-    m_FlyingAnimation = actor->GetAnimationInstance("flying", "flying");
-    m_ManicAnimation = actor->GetAnimationInstance("manic", "manic");
+    m_FlyingAnimation = NeededAnimation(*this, *actor, "flying");
+    m_ManicAnimation = NeededAnimation(*this, *actor, "manic");
 
     Properties const& properties = GetProperties();
     auto const read = [&](char const* key, float fallback) {

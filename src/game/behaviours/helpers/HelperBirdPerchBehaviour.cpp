@@ -1,5 +1,6 @@
 #include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/TimeStep.h"
 #include "game/behaviours/helpers/HelperBirdBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -44,6 +45,7 @@ void HelperBirdPerchBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     if (b2Fixture* fixture = physics->GetFixture()) {

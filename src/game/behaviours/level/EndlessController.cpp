@@ -1,5 +1,6 @@
 #include "game/behaviours/level/EndlessController.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/ActletMatrix.h"
@@ -69,20 +70,18 @@ void PiecePool::Release(Piece const& piece)
     m_Free.push_back(piece);
 }
 
-void PiecePool::Fill(LevelTask& level, IBehaviour const& controller, std::string const& key, int count)
+bool PiecePool::Fill(LevelTask& level, IBehaviour const& controller, std::string const& key, int count)
 {
     std::uint64_t const id = controller.GetProperties().GetUInt64(key, 0);
-    if (id == 0) {
-        return;
-    }
-    Piece source = level.FindObject<ActletMatrix>(id);
+    Piece source = id != 0 ? level.FindObject<ActletMatrix>(id) : nullptr;
     if (!source) {
-        return;
+        return false;
     }
     Release(source);
     for (int i = 1; i < count; ++i) {
         Release(std::dynamic_pointer_cast<ActletMatrix>(level.CloneObject(source, source->GetLayer())));
     }
+    return true;
 }
 
 PiecePool::Piece PiecePool::Place(b2Vec2 const& position, b2Vec2 const& anchor)
@@ -171,11 +170,22 @@ EndlessController::~EndlessController() = default;
 
 void EndlessController::OnStart()
 {
-    m_Player = m_Level->FindObjectByDataId<Object>(GetProperties().GetUInt64("player", 0));
-    m_WallPool.Fill(*m_Level, *this, "wall", WallCount);
+    std::shared_ptr<IObject> const owner = GetOwner();
+    // Template 0 is none, not the first object made without a template.
+    if (std::uint64_t const playerClass = GetProperties().GetUInt64("player", 0); playerClass != 0) {
+        m_Player = m_Level->FindObjectByDataId<Object>(playerClass);
+    }
+    if (owner && m_Player.expired()) {
+        LogMissing(*this, *owner, "\"player\" names no template of the level's objects; the climb never grows");
+    }
+    if (!m_WallPool.Fill(*m_Level, *this, "wall", WallCount) && owner) {
+        LogMissing(*this, *owner, "\"wall\" names no actlet matrix; the climb has no walls");
+    }
     for (int k = 1; k <= FloorPoolCount; ++k) {
-        m_FloorPools[static_cast<std::size_t>(k - 1)].Fill(*m_Level, *this, "floor32x" + std::to_string(k),
-                                                           FloorCount);
+        std::string const key = "floor32x" + std::to_string(k);
+        if (!m_FloorPools[static_cast<std::size_t>(k - 1)].Fill(*m_Level, *this, key, FloorCount) && owner) {
+            LogMissing(*this, *owner, "\"" + key + "\" names no actlet matrix; floors of that width are left out");
+        }
     }
     m_WallPool.Place(b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f));
     m_WallPool.Place(b2Vec2(m_Level->GetSize().x, 0.0f), b2Vec2(1.0f, 0.0f));

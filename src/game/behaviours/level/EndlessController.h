@@ -30,8 +30,9 @@ public:
     // Parks the piece (started, paused, hidden, at (-999, -999)) at the back of the free list.
     void Release(Piece const& piece);
     // The actlet matrix whose object id the controller's property holds, and
-    // count - 1 copies of it, all released into the pool.
-    void Fill(LevelTask& level, IBehaviour const& controller, std::string const& key, int count);
+    // count - 1 copies of it, all released into the pool. False when the
+    // property names no actlet matrix.
+    bool Fill(LevelTask& level, IBehaviour const& controller, std::string const& key, int count);
     // Acquires a piece and lays it out so that, per axis, anchor 0 puts its
     // lower edge on the position and anchor 1 its upper edge.
     Piece Place(b2Vec2 const& position, b2Vec2 const& anchor);

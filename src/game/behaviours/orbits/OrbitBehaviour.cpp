@@ -1,5 +1,6 @@
 #include "game/behaviours/orbits/OrbitBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -23,6 +24,9 @@ void OrbitBehaviour::OnStart()
     if (std::shared_ptr<PhysicsObject> physics = FirstBehaviourOf<PhysicsObject>(*actor)) {
         physics->AddListener(this);
         m_Physics = physics;
+    } else {
+        // Its steps come from the body's pre-step; without one it never moves.
+        LogMissing(*this, *actor, "no physics behaviour; it stays in place");
     }
     Properties const& properties = GetProperties();
     m_Path.radius = properties.GetFloat("radius", 100.0f);

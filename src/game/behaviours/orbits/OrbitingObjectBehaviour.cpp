@@ -1,5 +1,6 @@
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -29,6 +30,9 @@ void OrbitingObjectBehaviour::OnStart()
     if (std::shared_ptr<BasePhysicsBehaviour> physics = FirstBehaviourOf<BasePhysicsBehaviour>(*actor)) {
         physics->AddListener(this);
         m_OwnerPhysics = physics;
+    } else {
+        // Its steps come from the body's pre-step; without one the companion stays put.
+        LogMissing(*this, *actor, "no physics behaviour; its companion stays put");
     }
     Properties const& properties = GetProperties();
     float scale = properties.GetFloat("scale", 1.0f);
@@ -46,6 +50,9 @@ void OrbitingObjectBehaviour::OnStart()
             m_CompanionPhysics = FirstBehaviourOf<BasePhysicsBehaviour>(*companion);
             m_Companion = companion;
         }
+    }
+    if (m_Companion.expired()) {
+        LogMissing(*this, *actor, "\"class\" names no actor template; nothing orbits");
     }
     m_Path.radius = scale * properties.GetFloat("radius", 100.0f);
     m_Path.period = properties.GetFloat("period", 1.0f);

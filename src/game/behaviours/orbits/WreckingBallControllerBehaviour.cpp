@@ -1,5 +1,6 @@
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -55,9 +56,16 @@ void WreckingBallControllerBehaviour::OnStart()
         for (int i = 0; i < links; ++i) {
             Spawn(linkClass, *anchor);
         }
+        if (links > 0 && m_Pieces.empty()) {
+            LogMissing(*this, *anchor, "\"LinkClass\" names no actor template; the chain has no links");
+        }
     }
     if (std::uint64_t const endClass = properties.GetUInt64("EndClass", 0); endClass != 0) {
+        std::size_t const before = m_Pieces.size();
         Spawn(endClass, *anchor);
+        if (m_Pieces.size() == before) {
+            LogMissing(*this, *anchor, "\"EndClass\" names no actor template; the chain has no end");
+        }
     }
     m_Time = 0.0f;
     Layout();

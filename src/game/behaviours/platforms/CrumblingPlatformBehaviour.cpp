@@ -1,5 +1,6 @@
 #include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/MathUtil.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -52,7 +53,7 @@ void CrumblingPlatformBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    m_OnAnimation = actor->GetAnimationInstance("on", "on");
+    m_OnAnimation = NeededAnimation(*this, *actor, "on");
     // Platforms at different places show the animation in different phases.
     // A clip without length has no phase to choose.
     if (m_OnAnimation && m_OnAnimation->GetEndTime() > 0.0f) {
@@ -62,17 +63,7 @@ void CrumblingPlatformBehaviour::OnStart()
     }
     Reappear();
 
-    if (std::uint64_t const effectId = GetProperties().GetUInt64("effect", 0); effectId != 0) {
-        LevelTask* const level = GetLevel();
-        auto effect = level->FindObjectByDataId<ParticleEffect>(effectId);
-        if (!effect) {
-            effect = std::dynamic_pointer_cast<ParticleEffect>(level->CreateObject(effectId, actor->GetLayer()));
-            if (effect && effect->GetDrawOrder() <= actor->GetZIndex()) {
-                effect->SetDrawOrder(actor->GetZIndex() + 1);
-            }
-        }
-        m_Effect = effect;
-    }
+    m_Effect = ResolveNamedBurst(*this, *actor, "effect", actor->GetZIndex(), false);
 }
 
 void CrumblingPlatformBehaviour::Reappear()

@@ -1,5 +1,6 @@
 #include "game/behaviours/platforms/DiagonalBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -30,6 +31,7 @@ void DiagonalBehaviour::OnStart()
         return;
     }
     if (!FirstBehaviourOf<BasePhysicsBehaviour>(*actor)) {
+        LogMissing(*this, *actor, "no physics behaviour; it stays in place");
         return;
     }
     Properties const& properties = GetProperties();
@@ -40,13 +42,14 @@ void DiagonalBehaviour::OnStart()
 
     std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
     if (!physics) {
+        LogMissing(*this, *actor, "its physics behaviour makes no body; it stays in place");
         return;
     }
     m_Physics = physics;
     m_Detector = MoverDetector::Create(*m_Level, *physics, actor->GetPosition(),
                                        [this](b2Vec2 const& normal) { OnDetectorHit(normal); });
-    m_LeftAnimation = actor->GetAnimationInstance("left", "left");
-    m_RightAnimation = actor->GetAnimationInstance("right", "right");
+    m_LeftAnimation = NeededAnimation(*this, *actor, "left");
+    m_RightAnimation = NeededAnimation(*this, *actor, "right");
 }
 
 void DiagonalBehaviour::SetPosition(b2Vec2 const& position)

@@ -1,5 +1,6 @@
 #include "game/behaviours/platforms/OscillatingBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/MathUtil.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -32,6 +33,7 @@ void OscillatingBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour with a body; it stays in place");
         return;
     }
     m_Physics = physics;

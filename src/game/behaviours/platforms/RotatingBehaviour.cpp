@@ -1,5 +1,6 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/behaviours/platforms/PivotJoint.h"
@@ -27,6 +28,7 @@ void RotatingBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour with a body; it stays in place");
         return;
     }
     m_Physics = physics;

@@ -1,5 +1,6 @@
 #include "game/behaviours/secrets/SecretRevealerBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/secrets/SecretRevealerController.h"
 #include "game/level/LevelTask.h"
@@ -22,15 +23,15 @@ void SecretRevealerBehaviour::OnStart()
     }
     box->AddListener(this);
     std::uint64_t const controllerId = GetProperties().GetUInt64("controller", 0);
-    if (controllerId == 0 || m_Level == nullptr) {
-        return;
+    std::shared_ptr<Object> object =
+        controllerId != 0 && m_Level != nullptr ? m_Level->FindOrCreateObject(controllerId, box->GetLayer()) : nullptr;
+    if (object) {
+        object->Start();
+        m_Controller = FirstBehaviourOf<SecretRevealerController>(*object);
     }
-    std::shared_ptr<Object> object = m_Level->FindOrCreateObject(controllerId, box->GetLayer());
-    if (!object) {
-        return;
+    if (m_Controller.expired()) {
+        LogMissing(*this, *box, "\"controller\" names no SecretRevealerController; nothing is revealed");
     }
-    object->Start();
-    m_Controller = FirstBehaviourOf<SecretRevealerController>(*object);
 }
 
 bool SecretRevealerBehaviour::HeroContact(bool isA, b2Contact* contact,

@@ -1,5 +1,6 @@
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/common/ContactVictims.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
@@ -21,6 +22,7 @@ void DeadlyBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     m_Physics = physics;

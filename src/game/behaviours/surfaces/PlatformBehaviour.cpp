@@ -1,5 +1,6 @@
 #include "game/behaviours/surfaces/PlatformBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
@@ -20,6 +21,7 @@ void PlatformBehaviour::OnStart()
     }
     std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
     if (!physics) {
+        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     PhysicsRect const& bounds = physics->GetBounds();

@@ -1,5 +1,6 @@
 #include "game/behaviours/surfaces/SpringBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
@@ -32,6 +33,7 @@ void SpringBehaviour::OnStart()
         return;
     }
     if (!ListenToFirstBody<BoxGroupPhysicsBehaviour>(*matrix, this)) {
+        LogMissing(*this, *matrix, "no BoxGroupPhysicsBehaviour; it stays inert");
         return;
     }
 

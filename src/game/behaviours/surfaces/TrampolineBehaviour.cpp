@@ -1,5 +1,6 @@
 #include "game/behaviours/surfaces/TrampolineBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BodyListening.h"
@@ -26,6 +27,7 @@ void TrampolineBehaviour::OnStart()
         return;
     }
     if (!ListenToFirstBody<BoxGroupPhysicsBehaviour>(*matrix, this)) {
+        LogMissing(*this, *matrix, "no BoxGroupPhysicsBehaviour; it stays inert");
         return;
     }
     m_Clock = 0.0f;

@@ -1,5 +1,6 @@
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
 
@@ -25,8 +26,8 @@ void AlternatorBlockBehaviour::OnStart()
         return;
     }
     BoxGroupPhysicsBehaviour::OnStart();
-    m_OnAnimation = matrix->GetAnimationInstance("on", "on");
-    m_OffAnimation = matrix->GetAnimationInstance("off", "off");
+    m_OnAnimation = NeededAnimation(*this, *matrix, "on");
+    m_OffAnimation = NeededAnimation(*this, *matrix, "off");
     // The behaviour's own entry wins over the object's.
     Properties const& object = matrix->GetProperties();
     m_Mask = GetProperties().GetUInt("AlternationMask", object.GetUInt("AlternationMask", 0));

@@ -1,5 +1,6 @@
 #include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/switches/SwitchBody.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
@@ -33,8 +34,8 @@ void AlternatorSwitchBehaviour::OnStart()
     b2Body* body = CreateSwitchBody(*m_Level, *this, actor->GetPosition());
     m_LowerSensor = AddSwitchSensor(*body, LowerSensorOffset);
     m_UpperSensor = AddSwitchSensor(*body, UpperSensorOffset);
-    m_OnAnimation = actor->GetAnimationInstance("on", "on");
-    m_OffAnimation = actor->GetAnimationInstance("off", "off");
+    m_OnAnimation = NeededAnimation(*this, *actor, "on");
+    m_OffAnimation = NeededAnimation(*this, *actor, "off");
     m_Mask = GetProperties().GetUInt("AlternationMask", 0);
     if (GetProperties().GetInt("Alternation", 0) != 0) {
         SetOn();

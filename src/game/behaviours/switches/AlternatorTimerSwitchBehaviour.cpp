@@ -38,12 +38,19 @@ void AlternatorTimerSwitchBehaviour::OnStart()
     }
     b2Body* body = CreateSwitchBody(*m_Level, *this, actor->GetPosition());
     m_SensorFixture = AddSwitchSensor(*body, SensorOffset);
-    m_OnAnimation = actor->GetAnimationInstance("on", "on");
-    m_OffAnimation = actor->GetAnimationInstance("off", "off");
+    m_OnAnimation = NeededAnimation(*this, *actor, "on");
+    m_OffAnimation = NeededAnimation(*this, *actor, "off");
     m_Mask = GetProperties().GetUInt("AlternationMask", 0);
     // A countdown that never ends would leave the targets flipped for good.
     m_SwitchTime = CheckedFloatProperty(GetProperties(), "Time", 0.0f, -1.0e6f, 1.0e6f, actor->GetId(), GetClassName());
     m_Hud = m_Level->FindBehaviour<HUDController>();
+    std::shared_ptr<HUDController> const hud = m_Hud.lock();
+    if (hud) {
+        hud->Start();
+    }
+    if (!hud || !hud->ShowsSwitchTime()) {
+        LogMissing(*this, *actor, "the level's HUD names no \"switchTime\" text; its countdown does not show");
+    }
     Show(m_OffAnimation);
     Deactivate();
     m_Targets = CollectAlternationTargets(*m_Level);

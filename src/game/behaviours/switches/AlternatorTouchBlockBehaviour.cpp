@@ -1,6 +1,6 @@
 #include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
 
-#include "engine/util/Log.h"
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -8,8 +8,6 @@
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
-
-#include <boost/format.hpp>
 
 namespace App {
 
@@ -41,13 +39,11 @@ void AlternatorTouchBlockBehaviour::OnStart()
     if (!actor) {
         return;
     }
-    m_OnAnimation = actor->GetAnimationInstance("on", "on");
-    m_OffAnimation = actor->GetAnimationInstance("off", "off");
+    // Without both looks the block stays as it is.
+    m_OnAnimation = NeededAnimation(*this, *actor, "on");
+    m_OffAnimation = NeededAnimation(*this, *actor, "off");
     m_Mask = GetProperties().GetUInt("AlternationMask", 0);
     if (!IsWorking()) {
-        ZUtil::Log((boost::format("Object %1%, AlternatorTouchBlockBehaviour: the animation set lacks \"%2%\"; "
-                                  "the block stays as it is.") % actor->GetId() % (m_OnAnimation ? "off" : "on"))
-                       .str());
         return;
     }
     if (GetProperties().GetInt("Alternation", 0) != 0) {

@@ -1,5 +1,6 @@
 #include "game/behaviours/switches/AnimationToggleBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/level/AnimationInstance.h"
 
 #include "engine/util/SaveKeys.h"
@@ -16,8 +17,8 @@ AnimationToggleBehaviour::AnimationToggleBehaviour(std::uint64_t id, std::shared
 void AnimationToggleBehaviour::OnStart()
 {
     if (std::shared_ptr<Actor> actor = GetOwner()) {
-        m_OnAnimation = actor->GetAnimationInstance("on", "on");
-        m_OffAnimation = actor->GetAnimationInstance("off", "off");
+        m_OnAnimation = NeededAnimation(*this, *actor, "on");
+        m_OffAnimation = NeededAnimation(*this, *actor, "off");
     }
     m_IsOn = true;
     TurnOff();

@@ -39,6 +39,9 @@ void ProximityActivateBehaviour::OnStart()
         }
     }
     m_Active = actor && !actor->IsPaused();
+    if (actor && m_Tracked.empty()) {
+        LogMissing(*this, *actor, "\"classToTrack\" names no template of the level's objects; nothing wakes it");
+    }
 }
 
 bool ProximityActivateBehaviour::IsAnyTrackedNear(b2Vec2 const& position) const

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -118,6 +119,19 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     Run(130);
     boss->PlayEndingAnimation();
     EXPECT_EQ(boss->GetHead().GetActor()->GetCurrentAnimation()->GetAnimationName(), "trolling2");
+}
+
+// A head whose art lacks the taunts and the wince says so when the boss starts.
+TEST_F(FinalBossFightTest, AHeadWithoutItsTauntsOrItsWinceSaysSoAtStart)
+{
+    ::testing::internal::CaptureStdout();
+    SetUpFight({{"headClass", std::to_string(LeftHandClass)}});
+    std::string const output = ::testing::internal::GetCapturedStdout();
+    for (char const* clip : {"trolling1", "trolling2", "trolling3", "hurt"}) {
+        EXPECT_NE(output.find(std::string("FinalBossBehaviour: its art has no \"") + clip + "\" animation."),
+                  std::string::npos)
+            << output;
+    }
 }
 
 TEST_F(FinalBossFightTest, TheHeadWincesAtAHitAndGoesBackToItsDefaultASecondLater)
