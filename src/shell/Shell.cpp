@@ -225,6 +225,31 @@ private:
     std::shared_ptr<ShellServiceSet> m_Services;
 };
 
+// Runs what was posted to the main thread; false after an error there (a
+// busy or full database while an answer is recorded, say), which ends the
+// run as an error in a frame does: the game shuts down, its progress is
+// committed and the exit status is 1.
+bool RunMainThreadCalls(MainThreadQueue& mainThread)
+{
+    try {
+        mainThread.RunPending();
+        return true;
+    } catch (std::exception const& error) {
+        ZUtil::Log(std::string("The game stopped after an error on the main thread: ") + error.what());
+    } catch (...) {
+        ZUtil::Log("The game stopped after an error on the main thread: an unknown exception");
+    }
+    return false;
+}
+
+// A URL the program was started with reaches the game in its first frame.
+void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
+{
+    if (!options.launchURL.empty()) {
+        shell.HandleOpenURL(options.launchURL);
+    }
+}
+
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
 void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status)
@@ -236,6 +261,19 @@ void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool hea
         line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
     }
     ZUtil::Log(line + "; progress kept in " + options.documentsPath + ".");
+}
+
+// Quits: the game shuts down and commits its progress, what it posted last
+// runs, the recording is written. Returns the exit status.
+int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& runHooks, ShellOptions const& options,
+         bool headless, bool failed)
+{
+    int const status = shell.ApplicationWillTerminate();
+    failed = !RunMainThreadCalls(mainThread) || failed;
+    bool const recorded = runHooks.WriteRecording();
+    int const finalStatus = recorded && !failed ? status : std::max(status, 1);
+    Summarise(options, runHooks, headless, finalStatus);
+    return finalStatus;
 }
 
 int RunHeadless(ShellOptions const& options, InputScript const* script,
@@ -267,12 +305,17 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     runHooks.WaitForMainThreadEachFrame(mainThread);
     mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
     cloud.Start(); // the initial pull reaches the first frame
+    HandLaunchUrl(options, shell);
     shell.Launch();
     shell.ApplicationDidBecomeActive();
     mainThread.ReleaseWaiters(false);
+    bool failed = false;
     while (!shell.HasGameThreadEnded()) {
         mainThread.WaitForCalls(std::chrono::milliseconds(10));
-        mainThread.RunPending();
+        if (!RunMainThreadCalls(mainThread)) {
+            failed = true;
+            break;
+        }
         services.Poll(shell);
         fps.Poll();
         // The game's quit button asks as a signal does.
@@ -282,11 +325,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     }
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     mainThread.ReleaseWaiters(true); // quitting waits for the game thread
-    int const status = shell.ApplicationWillTerminate();
-    mainThread.RunPending();
-    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
-    Summarise(options, runHooks, true, finalStatus);
-    return finalStatus;
+    return Quit(shell, mainThread, runHooks, options, true, failed);
 }
 
 // The window's display provider serves the game for as long as the window
@@ -364,6 +403,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
     cloud.Start(); // the initial pull reaches the first frame
+    HandLaunchUrl(options, shell);
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 
@@ -372,6 +412,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     auto nextTick = Clock::now() + period;
     App::ClearQuitRequest();
     bool quit = false;
+    bool failed = false;
     while (!quit && !shell.HasGameThreadEnded()) {
         auto const wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         SDL_Event event;
@@ -380,13 +421,17 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
                 if (event.type == SDL_QUIT) {
                     quit = true;
                 } else if (event.type == SDL_WINDOWEVENT) {
+                    input.Translate(event, shell); // a held touch is cancelled before the game pauses
                     ApplyWindowEvent(event.window, shell);
                 } else {
                     input.Translate(event, shell);
                 }
             } while (SDL_PollEvent(&event));
         }
-        mainThread.RunPending();
+        if (!RunMainThreadCalls(mainThread)) {
+            failed = true;
+            break;
+        }
         services.Poll(shell);
         fps.Poll();
         // The game's quit button closes the window as the window's own close does.
@@ -398,11 +443,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         }
     }
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    int const status = shell.ApplicationWillTerminate();
-    mainThread.RunPending();
-    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
-    Summarise(options, runHooks, false, finalStatus);
-    return finalStatus;
+    return Quit(shell, mainThread, runHooks, options, false, failed);
 }
 
 } // namespace
