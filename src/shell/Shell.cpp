@@ -220,6 +220,9 @@ public:
 
     // Main loop: the screensaver follows whether the game is active.
     void Poll(AppDelegate const& shell) { m_Services->GetIdleTimer().SetActive(shell.IsActive()); }
+    // An error the game cannot go on after was shown and dismissed.
+    bool IsStoppedByError() const { return m_Services->IsStoppedByError(); }
+    AlertPresenter& GetAlerts() const { return m_Services->GetAlerts(); }
 
 private:
     std::shared_ptr<ShellServiceSet> m_Services;
@@ -318,6 +321,10 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
         }
         services.Poll(shell);
         fps.Poll();
+        if (services.IsStoppedByError()) {
+            failed = true;
+            break;
+        }
         // The game's quit button asks as a signal does.
         if (s_QuitSignal || App::IsQuitRequested()) {
             break;
@@ -394,7 +401,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
-    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()}),
                                                  IdleTimer::SDLScreenSaver(), options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
@@ -411,6 +418,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     auto const period = std::chrono::microseconds(16667);
     auto nextTick = Clock::now() + period;
     App::ClearQuitRequest();
+    AlertPresenter& alerts = services.GetAlerts();
+    bool gameWindowKey = true;
     bool quit = false;
     bool failed = false;
     while (!quit && !shell.HasGameThreadEnded()) {
@@ -432,16 +441,28 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
             failed = true;
             break;
         }
+        alerts.Poll();
+        // An alert on screen is a window of its own that takes the keyboard:
+        // the game pauses meanwhile, as it does when another window is key.
+        if (alerts.IsOpen() == gameWindowKey) {
+            gameWindowKey = !gameWindowKey;
+            shell.WindowDidBecomeKey(gameWindowKey);
+        }
         services.Poll(shell);
         fps.Poll();
+        failed = services.IsStoppedByError();
         // The game's quit button closes the window as the window's own close does.
-        quit = quit || App::IsQuitRequested();
+        quit = quit || failed || App::IsQuitRequested();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    // A quit closes the alert on screen: its answer is "No", which the game
+    // hears before it shuts down.
+    alerts.CloseAll();
+    failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     return Quit(shell, mainThread, runHooks, options, false, failed);
 }
