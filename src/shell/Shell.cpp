@@ -282,6 +282,7 @@ int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& r
 int RunHeadless(ShellOptions const& options, InputScript const* script,
                 AppDelegate::EngineFactory const& createEngine)
 {
+    QuitSignals signals; // first: a signal during the start-up quits as one later does
     std::unique_ptr<HeadlessGLView> view;
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
@@ -299,7 +300,6 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
-    QuitSignals signals;
     App::ClearQuitRequest();
 
     // One window that is always key and on top: activity alone decides.
