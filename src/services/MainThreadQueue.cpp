@@ -1,6 +1,7 @@
 #include "services/MainThreadQueue.h"
 
 #include <algorithm>
+#include <exception>
 #include <future>
 #include <utility>
 
@@ -49,10 +50,14 @@ void MainThreadQueue::PostAndWait(std::function<void()> const& call)
     std::promise<void> done;
     std::future<void> ran = done.get_future();
     Post([&call, &done] {
-        call();
-        done.set_value();
+        try {
+            call();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
-    ran.wait();
+    ran.get();
 }
 
 void MainThreadQueue::RunInBackground(std::function<void()> call) { std::thread(std::move(call)).detach(); }
@@ -83,8 +88,20 @@ std::size_t MainThreadQueue::RunPending(Clock::time_point now)
         calls.swap(m_Calls);
         lastDelayed = m_NextDelayed;
     }
+    std::exception_ptr firstError;
+    // Every call of the round runs and is counted even when one throws, so
+    // no waiter is left waiting for a call that will never be run.
+    auto const guarded = [&firstError](std::function<void()>& call) {
+        try {
+            call();
+        } catch (...) {
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
+        }
+    };
     for (auto& call : calls) {
-        call();
+        guarded(call);
     }
     {
         std::lock_guard lock(m_Mutex);
@@ -107,8 +124,11 @@ std::size_t MainThreadQueue::RunPending(Clock::time_point now)
             call = std::move(due->call);
             m_Delayed.erase(due);
         }
-        call();
+        guarded(call);
         ++ran;
+    }
+    if (firstError) {
+        std::rethrow_exception(firstError);
     }
     return ran;
 }

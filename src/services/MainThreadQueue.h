@@ -27,8 +27,9 @@ public:
     void Post(std::function<void()> call);
 
     // Waits until the call has run: at once on the main thread, else at the
-    // main thread's next RunPending. Never from a thread the main thread may
-    // be waiting for (the game thread): the two would wait for each other.
+    // main thread's next RunPending; an exception it throws is thrown on to
+    // the waiter. Never from a thread the main thread may be waiting for (the
+    // game thread): the two would wait for each other.
     void PostAndWait(std::function<void()> const& call);
 
     // Runs the call on a new thread of its own, without waiting.
@@ -42,7 +43,9 @@ public:
 
     // Runs the calls posted so far and the delayed calls that are due by now
     // (in due order, after the others); calls that they post wait for the
-    // next round. Returns how many ran.
+    // next round. Returns how many ran. A call that throws does not stop the
+    // others of the round: they all run, then the first exception is thrown
+    // on to the caller.
     std::size_t RunPending();
     std::size_t RunPending(Clock::time_point now);
 

@@ -27,6 +27,11 @@ namespace App {
 // Dismissing it reaches the game as a "No" answer.
 void ShowError(std::string const& message);
 
+// For an error the game cannot go on after (no project, no start level):
+// shows the message as ShowError does and, once it is dismissed, ends the
+// program with exit status 1, the game shut down first. Returns at once.
+void ShowFatalError(std::string const& message);
+
 // Asks for the movie at path to play full screen; returns at once. The shell
 // answers through OnMovieComplete once it has played, was skipped or could
 // not be played. Without a running shell nothing happens.

@@ -3,56 +3,127 @@
 #include "engine/util/Log.h"
 #include "shell/InputScript.h"
 
-#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+extern char** environ;
 
 namespace App {
 
 namespace {
 
-// Button ids; the cancel button is the "No" of a prompt and the "OK" of an error.
-constexpr int CancelButton = 0;
-constexpr int OtherButton = 1;
+// What the box program's exit status means.
+constexpr int CancelPressed = 0;
+constexpr int OtherPressed = 1;
 
-// Shows the box and answers the id of the pressed button; closing the box
-// without a button, or a box that cannot be shown, counts as the cancel button.
-int ShowBox(SDL_Window* window, Uint32 kind, char const* title, std::string const& message,
-            SDL_MessageBoxButtonData const* buttons, int buttonCount)
-{
-    SDL_MessageBoxData data{};
-    data.flags = kind;
-    data.window = window;
-    data.title = title;
-    data.message = message.c_str();
-    data.numbuttons = buttonCount;
-    data.buttons = buttons;
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        ZUtil::Log(std::string("An alert could not be shown: ") + SDL_GetError());
-        return CancelButton;
-    }
-    return pressed == OtherButton ? OtherButton : CancelButton;
-}
+// How long a closed box program may take to end before it is killed.
+constexpr auto CloseGrace = std::chrono::milliseconds(500);
 
 } // namespace
 
+SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
+
+std::string SDLAlertPresenter::ProgramBesideThisOne()
+{
+    std::error_code error;
+    std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("rux-alert") : self.parent_path() / "rux-alert").string();
+}
+
 void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {
-    SDL_MessageBoxButtonData const buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, CancelButton, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OtherButton, "Yes"},
-    };
-    int const pressed = ShowBox(m_Window, SDL_MESSAGEBOX_INFORMATION, title.c_str(), message, buttons, 2);
-    answer(pressed == OtherButton);
+    Show({{"information", title, message, "No", "Yes"}, answer});
 }
 
 void SDLAlertPresenter::ShowError(std::string const& message, Answer const& answer)
 {
     ZUtil::Log("Error: " + message);
-    SDL_MessageBoxButtonData const buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, CancelButton, "OK"},
-    };
-    ShowBox(m_Window, SDL_MESSAGEBOX_ERROR, "Error", message, buttons, 1);
-    answer(false);
+    Show({{"error", "Error", message, "OK"}, answer});
+}
+
+void SDLAlertPresenter::Show(Box box)
+{
+    m_Waiting.push_back(std::move(box));
+    if (m_Open < 0) {
+        OpenNext();
+    }
+}
+
+void SDLAlertPresenter::OpenNext()
+{
+    while (m_Open < 0 && !m_Waiting.empty()) {
+        std::vector<std::string> argv = m_Command;
+        argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
+        std::vector<char*> args;
+        for (std::string& argument : argv) {
+            args.push_back(argument.data());
+        }
+        args.push_back(nullptr);
+        pid_t pid = -1;
+        int const failed = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+        if (failed == 0) {
+            m_Open = pid;
+            return;
+        }
+        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
+        Finish(CancelPressed);
+    }
+}
+
+void SDLAlertPresenter::Finish(int exitStatus)
+{
+    Box box = std::move(m_Waiting.front());
+    m_Waiting.pop_front();
+    if (exitStatus != CancelPressed && exitStatus != OtherPressed) {
+        ZUtil::Log("An alert could not be shown: " + box.arguments[1] + ": " + box.arguments[2]);
+    }
+    box.answer(exitStatus == OtherPressed);
+}
+
+void SDLAlertPresenter::Poll()
+{
+    if (m_Open < 0) {
+        return;
+    }
+    int status = 0;
+    pid_t const ended = ::waitpid(m_Open, &status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) {
+        return; // still on screen
+    }
+    pid_t const box = std::exchange(m_Open, -1);
+    Finish(ended == box && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    OpenNext();
+}
+
+void SDLAlertPresenter::CloseAll()
+{
+    if (m_Open > 0) {
+        ::kill(m_Open, SIGTERM);
+        auto const until = std::chrono::steady_clock::now() + CloseGrace;
+        while (::waitpid(m_Open, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ::kill(m_Open, SIGKILL);
+                ::waitpid(m_Open, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_Open = -1;
+    }
+    // Answered in order, each as its cancel button; none is shown any more.
+    while (!m_Waiting.empty()) {
+        Box box = std::move(m_Waiting.front());
+        m_Waiting.pop_front();
+        box.answer(false);
+    }
 }
 
 void ScriptedAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)

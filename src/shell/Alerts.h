@@ -1,10 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
-
-struct SDL_Window;
+#include <vector>
 
 namespace App {
 
@@ -22,20 +24,52 @@ public:
     virtual void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) = 0;
     // Title "Error", one button "OK"; dismissing it answers as a "No" does.
     virtual void ShowError(std::string const& message, Answer const& answer) = 0;
+
+    // Main thread, each pass of its loop: answers the alerts that were
+    // closed since.
+    virtual void Poll() {}
+    // Whether an alert is on screen now.
+    virtual bool IsOpen() const { return false; }
+    // Quitting: closes every alert, each answered as its cancel button.
+    virtual void CloseAll() {}
 };
 
-// SDL2 message boxes over the game's window. They are modal: the main thread
-// waits in them, and with it the frame clock, so the game stands still until
-// the player answers.
+// SDL2 message boxes, one at a time, each shown by a program of its own
+// (rux-alert) so that the main thread never waits in one: the frame clock,
+// window events and signals go on while a box is open, and a quit closes the
+// box (ending that program) and answers as its cancel button. A box that
+// cannot be shown is logged and answered as its cancel button.
 class SDLAlertPresenter final : public AlertPresenter {
 public:
-    explicit SDLAlertPresenter(SDL_Window* window) : m_Window(window) {}
+    // command: the program and its first arguments; the box's kind, title,
+    // message and button names follow.
+    explicit SDLAlertPresenter(std::vector<std::string> command) : m_Command(std::move(command)) {}
+    ~SDLAlertPresenter() override;
+    SDLAlertPresenter(SDLAlertPresenter const&) = delete;
+    SDLAlertPresenter& operator=(SDLAlertPresenter const&) = delete;
 
     void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) override;
     void ShowError(std::string const& message, Answer const& answer) override;
+    void Poll() override;
+    bool IsOpen() const override { return m_Open > 0; }
+    void CloseAll() override;
+
+    // The box program beside the running one.
+    static std::string ProgramBesideThisOne();
 
 private:
-    SDL_Window* m_Window;
+    struct Box {
+        std::vector<std::string> arguments;
+        Answer answer;
+    };
+
+    void Show(Box box);
+    void OpenNext();
+    void Finish(int exitStatus);
+
+    std::vector<std::string> m_Command;
+    std::deque<Box> m_Waiting; // the first is on screen while m_Open is set
+    pid_t m_Open = -1;
 };
 
 // Headless runs: every alert is logged. The n-th yes/no prompt is answered by

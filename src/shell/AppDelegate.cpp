@@ -121,7 +121,7 @@ int AppDelegate::ApplicationWillTerminate()
     }
     // Let the game thread reach the start of its next pass, where it sees the
     // run flag down and shuts the engine down; the databases close with it.
-    m_Throttle.NotifyFrameThrottle();
+    m_Throttle.Release();
     if (m_GameThread.joinable()) {
         m_GameThread.join();
     }

@@ -22,6 +22,7 @@ CloudSync::CloudSync(std::string const& folder, AppDelegate& shell, MainThreadQu
 
 CloudSync::~CloudSync()
 {
+    m_MainThread.CancelDelayed(m_Self.get());
     CloudSync* self = this;
     s_Current.compare_exchange_strong(self, nullptr);
     m_Shell.AttachCloudStore(nullptr);
@@ -32,7 +33,6 @@ CloudSync* CloudSync::Get() { return s_Current; }
 void CloudSync::Start()
 {
     m_Shell.StartICloud();
-    m_NextPoll = std::chrono::steady_clock::now() + PollInterval;
     PostTick();
 }
 
@@ -56,22 +56,18 @@ void CloudSync::Send(std::vector<std::pair<std::string, std::string>> const& pai
 
 void CloudSync::PostTick()
 {
-    // Runs at each pass of the main thread's queue and looks only when the
-    // interval is over.
-    m_MainThread.Post([weak = std::weak_ptr<CloudSync*>(m_Self)] {
+    // A delayed call, not one re-posted at every pass: between looks the
+    // main thread has nothing to do and sleeps.
+    m_MainThread.PostAfter(PollInterval, m_Self.get(), [weak = std::weak_ptr<CloudSync*>(m_Self)] {
         auto const self = weak.lock();
         if (!self) {
             return;
         }
         CloudSync& sync = **self;
-        auto const now = std::chrono::steady_clock::now();
-        if (now >= sync.m_NextPoll) {
-            sync.m_NextPoll = now + PollInterval;
-            sync.Poll();
-            // Writes that failed are tried again at the same pace.
-            if (sync.m_Shell.HasICloudSendQueued()) {
-                sync.m_Shell.SendICloudData();
-            }
+        sync.Poll();
+        // Writes that failed are tried again at the same pace.
+        if (sync.m_Shell.HasICloudSendQueued()) {
+            sync.m_Shell.SendICloudData();
         }
         sync.PostTick();
     });

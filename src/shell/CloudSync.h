@@ -16,7 +16,7 @@ class MainThreadQueue;
 
 // Connects the shell to its cloud folder for the life of a run: attaches the
 // store to the application delegate, looks for other writers' changes on the
-// main thread's queue every PollInterval, and carries the game's sends to the
+// main thread's queue every PollInterval (a delayed call), and carries the game's sends to the
 // main thread. Made and used on the main thread, apart from Get and Send.
 class CloudSync {
 public:
@@ -49,7 +49,6 @@ private:
     MainThreadQueue& m_MainThread;
     // Posted calls hold it weakly: a call that runs after the end does nothing.
     std::shared_ptr<CloudSync*> m_Self;
-    std::chrono::steady_clock::time_point m_NextPoll;
 
     static std::atomic<CloudSync*> s_Current;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/NumberText.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -33,6 +34,39 @@ void ParseSize(std::string const& text, ShellOptions& options)
     }
     options.width = ParseNumber<int>("--size", text.substr(0, x), 16, 16384);
     options.height = ParseNumber<int>("--size", text.substr(x + 1), 16, 16384);
+    if (options.height > options.width) {
+        throw CommandLineError("--size " + text + " is portrait; the game is drawn in landscape only, give the wider "
+                               "side first (" + std::to_string(options.height) + "x" + std::to_string(options.width) +
+                               ")");
+    }
+}
+
+// SCHEME:REST, the scheme a letter followed by letters, digits, '+', '-' or '.'.
+bool LooksLikeUrl(std::string const& text)
+{
+    auto const colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || std::isalpha(static_cast<unsigned char>(text[0])) == 0) {
+        return false;
+    }
+    for (std::size_t i = 1; i < colon; ++i) {
+        char const c = text[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ParseLaunchUrl(std::string const& text, ShellOptions& options)
+{
+    if (!options.launchURL.empty()) {
+        throw CommandLineError("only one launch URL may be given, not also \"" + text + "\"");
+    }
+    if (!LooksLikeUrl(text)) {
+        throw CommandLineError("\"" + text + "\" is neither an option nor a URL (SCHEME:...) (rux --help lists the "
+                               "options)");
+    }
+    options.launchURL = text;
 }
 
 void ParseScreenshot(std::string const& text, ShellOptions& options)
@@ -79,8 +113,9 @@ std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home)
 
 std::string CommandLineHelp(ShellDefaults const& defaults)
 {
-    return "Usage: rux [options]\n"
+    return "Usage: rux [options] [URL]\n"
            "Runs the Rux game: in a window, or with --headless (or with no display) off screen.\n"
+           "A URL given is handed to the game as the address it was opened with.\n"
            "\n"
            "  --bundle DIR         the game's folder, holding Media/ (default " + defaults.bundlePath + ")\n"
            "  --documents DIR      where progress is kept (default " + defaults.documentsPath + ")\n"
@@ -155,6 +190,8 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
         } else if (option == "--fps") {
             noValue();
             options.showFps = true;
+        } else if (option.rfind("-", 0) != 0) {
+            ParseLaunchUrl(arguments[i], options);
         } else {
             throw CommandLineError("unknown option \"" + arguments[i] + "\" (rux --help lists the options)");
         }

@@ -24,6 +24,7 @@ struct ShellOptions {
     std::optional<std::uint32_t> seed;
     bool showFps = false;
     bool help = false;
+    std::string launchURL; // handed to the game as the URL it was opened with
 };
 
 // A command line that cannot be used; the message says why.
@@ -38,8 +39,10 @@ struct ShellDefaults {
     std::string documentsPath; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
 };
 
-// Reads the arguments (without the program name). Throws CommandLineError on
-// an unknown option, a missing or malformed value.
+// Reads the arguments (without the program name): options, and at most one
+// launch URL (SCHEME:...). Throws CommandLineError on an unknown option, a
+// missing or malformed value, a portrait size (the game is drawn in landscape
+// and nothing turns a desktop's screen), or a second or malformed URL.
 ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDefaults const& defaults);
 
 // The --help text.

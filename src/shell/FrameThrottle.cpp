@@ -4,7 +4,7 @@ namespace App {
 
 void FrameThrottle::SetLocked(std::int32_t value)
 {
-    m_Counter = value;
+    m_Counter = m_Released ? -1 : value;
     // Either side may be waiting; every change wakes it to look again.
     m_Condition.notify_all();
 }
@@ -46,6 +46,13 @@ void FrameThrottle::WaitForGameLoop(std::int32_t n)
         m_Condition.wait(lock, [this] { return m_Counter <= 0 || m_Closed; });
     }
     SetLocked(saved);
+}
+
+void FrameThrottle::Release()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Released = true;
+    SetLocked(-1);
 }
 
 void FrameThrottle::Close()

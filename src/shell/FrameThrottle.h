@@ -27,6 +27,11 @@ public:
     void WaitForGameLoop(std::int32_t n);
     // The game thread's last act: counter 0, and no one waits for it again.
     void Close();
+    // The run is over: the game thread runs freely to its end. Nothing
+    // re-arms or cancels the throttle afterwards (a movie ending in the last
+    // frame, a pause), or the game thread could wait for a tick that never
+    // comes and the game would never shut down.
+    void Release();
 
     std::int32_t GetCounter() const;
 
@@ -37,6 +42,7 @@ private:
     std::condition_variable m_Condition;
     std::int32_t m_Counter = 0;
     bool m_Closed = false;
+    bool m_Released = false;
 };
 
 } // namespace App

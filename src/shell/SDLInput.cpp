@@ -184,6 +184,8 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
             return false;
         }
         m_MouseDown = down;
+        m_MouseX = event.button.x;
+        m_MouseY = event.button.y;
         Touch(shell, down ? 0 : 2, event.button.x, event.button.y, event.button.timestamp);
         return true;
     }
@@ -191,8 +193,20 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
         if (!m_MouseDown || event.motion.which == SDL_TOUCH_MOUSEID) {
             return false;
         }
+        m_MouseX = event.motion.x;
+        m_MouseY = event.motion.y;
         Touch(shell, 1, event.motion.x, event.motion.y, event.motion.timestamp);
         return true;
+    case SDL_WINDOWEVENT: {
+        bool const leaves =
+            event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED;
+        if (!leaves || !m_MouseDown) {
+            return false;
+        }
+        m_MouseDown = false;
+        Touch(shell, 3, m_MouseX, m_MouseY, event.window.timestamp);
+        return true;
+    }
     case SDL_CONTROLLERDEVICEADDED: OpenController(event.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED: CloseController(event.cdevice.which); return true;
     case SDL_CONTROLLERAXISMOTION: {

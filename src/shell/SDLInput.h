@@ -32,6 +32,8 @@ public:
     SDLInputTranslator& operator=(SDLInputTranslator const&) = delete;
 
     // Hands the event's records to the shell; false for events it ignores.
+    // A window that loses focus (or is minimised) while the left button is
+    // held cancels that touch: the button's release goes to another window.
     bool Translate(SDL_Event const& event, AppDelegate& shell);
 
 private:
@@ -42,6 +44,8 @@ private:
 
     float m_Scale;
     bool m_MouseDown = false;
+    int m_MouseX = 0; // where the held button last was
+    int m_MouseY = 0;
     // Controllers in the order they came, numbered from 0.
     std::map<SDL_JoystickID, std::pair<std::uint32_t, SDL_GameController*>> m_Controllers;
     std::uint32_t m_NextJoystick = 0;

@@ -220,10 +220,38 @@ public:
 
     // Main loop: the screensaver follows whether the game is active.
     void Poll(AppDelegate const& shell) { m_Services->GetIdleTimer().SetActive(shell.IsActive()); }
+    // An error the game cannot go on after was shown and dismissed.
+    bool IsStoppedByError() const { return m_Services->IsStoppedByError(); }
+    AlertPresenter& GetAlerts() const { return m_Services->GetAlerts(); }
 
 private:
     std::shared_ptr<ShellServiceSet> m_Services;
 };
+
+// Runs what was posted to the main thread; false after an error there (a
+// busy or full database while an answer is recorded, say), which ends the
+// run as an error in a frame does: the game shuts down, its progress is
+// committed and the exit status is 1.
+bool RunMainThreadCalls(MainThreadQueue& mainThread)
+{
+    try {
+        mainThread.RunPending();
+        return true;
+    } catch (std::exception const& error) {
+        ZUtil::Log(std::string("The game stopped after an error on the main thread: ") + error.what());
+    } catch (...) {
+        ZUtil::Log("The game stopped after an error on the main thread: an unknown exception");
+    }
+    return false;
+}
+
+// A URL the program was started with reaches the game in its first frame.
+void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
+{
+    if (!options.launchURL.empty()) {
+        shell.HandleOpenURL(options.launchURL);
+    }
+}
 
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
@@ -238,9 +266,23 @@ void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool hea
     ZUtil::Log(line + "; progress kept in " + options.documentsPath + ".");
 }
 
+// Quits: the game shuts down and commits its progress, what it posted last
+// runs, the recording is written. Returns the exit status.
+int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& runHooks, ShellOptions const& options,
+         bool headless, bool failed)
+{
+    int const status = shell.ApplicationWillTerminate();
+    failed = !RunMainThreadCalls(mainThread) || failed;
+    bool const recorded = runHooks.WriteRecording();
+    int const finalStatus = recorded && !failed ? status : std::max(status, 1);
+    Summarise(options, runHooks, headless, finalStatus);
+    return finalStatus;
+}
+
 int RunHeadless(ShellOptions const& options, InputScript const* script,
                 AppDelegate::EngineFactory const& createEngine)
 {
+    QuitSignals signals; // first: a signal during the start-up quits as one later does
     std::unique_ptr<HeadlessGLView> view;
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
@@ -258,7 +300,6 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
-    QuitSignals signals;
     App::ClearQuitRequest();
 
     // One window that is always key and on top: activity alone decides.
@@ -267,14 +308,23 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     runHooks.WaitForMainThreadEachFrame(mainThread);
     mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
     cloud.Start(); // the initial pull reaches the first frame
+    HandLaunchUrl(options, shell);
     shell.Launch();
     shell.ApplicationDidBecomeActive();
     mainThread.ReleaseWaiters(false);
+    bool failed = false;
     while (!shell.HasGameThreadEnded()) {
         mainThread.WaitForCalls(std::chrono::milliseconds(10));
-        mainThread.RunPending();
+        if (!RunMainThreadCalls(mainThread)) {
+            failed = true;
+            break;
+        }
         services.Poll(shell);
         fps.Poll();
+        if (services.IsStoppedByError()) {
+            failed = true;
+            break;
+        }
         // The game's quit button asks as a signal does.
         if (s_QuitSignal || App::IsQuitRequested()) {
             break;
@@ -282,11 +332,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     }
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     mainThread.ReleaseWaiters(true); // quitting waits for the game thread
-    int const status = shell.ApplicationWillTerminate();
-    mainThread.RunPending();
-    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
-    Summarise(options, runHooks, true, finalStatus);
-    return finalStatus;
+    return Quit(shell, mainThread, runHooks, options, true, failed);
 }
 
 // The window's display provider serves the game for as long as the window
@@ -355,7 +401,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
-    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(sdl.window),
+    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()}),
                                                  IdleTimer::SDLScreenSaver(), options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
@@ -364,6 +410,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
     cloud.Start(); // the initial pull reaches the first frame
+    HandLaunchUrl(options, shell);
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 
@@ -371,7 +418,10 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     auto const period = std::chrono::microseconds(16667);
     auto nextTick = Clock::now() + period;
     App::ClearQuitRequest();
+    AlertPresenter& alerts = services.GetAlerts();
+    bool gameWindowKey = true;
     bool quit = false;
+    bool failed = false;
     while (!quit && !shell.HasGameThreadEnded()) {
         auto const wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         SDL_Event event;
@@ -380,29 +430,41 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
                 if (event.type == SDL_QUIT) {
                     quit = true;
                 } else if (event.type == SDL_WINDOWEVENT) {
+                    input.Translate(event, shell); // a held touch is cancelled before the game pauses
                     ApplyWindowEvent(event.window, shell);
                 } else {
                     input.Translate(event, shell);
                 }
             } while (SDL_PollEvent(&event));
         }
-        mainThread.RunPending();
+        if (!RunMainThreadCalls(mainThread)) {
+            failed = true;
+            break;
+        }
+        alerts.Poll();
+        // An alert on screen is a window of its own that takes the keyboard:
+        // the game pauses meanwhile, as it does when another window is key.
+        if (alerts.IsOpen() == gameWindowKey) {
+            gameWindowKey = !gameWindowKey;
+            shell.WindowDidBecomeKey(gameWindowKey);
+        }
         services.Poll(shell);
         fps.Poll();
+        failed = services.IsStoppedByError();
         // The game's quit button closes the window as the window's own close does.
-        quit = quit || App::IsQuitRequested();
+        quit = quit || failed || App::IsQuitRequested();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    // A quit closes the alert on screen: its answer is "No", which the game
+    // hears before it shuts down.
+    alerts.CloseAll();
+    failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    int const status = shell.ApplicationWillTerminate();
-    mainThread.RunPending();
-    int const finalStatus = runHooks.WriteRecording() ? status : std::max(status, 1);
-    Summarise(options, runHooks, false, finalStatus);
-    return finalStatus;
+    return Quit(shell, mainThread, runHooks, options, false, failed);
 }
 
 } // namespace

@@ -74,6 +74,13 @@ void ShowError(std::string const& message)
     }
 }
 
+void ShowFatalError(std::string const& message)
+{
+    if (!PostToServices([message](ShellServiceSet& services) { services.ShowFatalError(message); })) {
+        ZUtil::Log("Error: " + message);
+    }
+}
+
 void PlayMovie(std::string const& path)
 {
     // Without a running shell (the game's own tests) there is no screen to
@@ -138,6 +145,20 @@ void ShellServiceSet::ShowError(std::string const& message)
         return;
     }
     m_Alerts->ShowError(message, AnswerHandler());
+}
+
+void ShellServiceSet::ShowFatalError(std::string const& message)
+{
+    if (m_Terminated) {
+        return;
+    }
+    // The game that would hear the answer ends: dismissing only stops it.
+    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
+    m_Alerts->ShowError(message, [weak](bool) {
+        if (auto const self = weak.lock()) {
+            self->m_StoppedByError = true;
+        }
+    });
 }
 
 void ShellServiceSet::SetIdleTimerEnabled(bool enabled) { m_IdleTimer->SetIdleTimerEnabled(enabled); }

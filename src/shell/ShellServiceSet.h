@@ -30,11 +30,16 @@ public:
     MainThreadQueue& GetMainThread() const { return m_MainThread; }
     AppDelegate& GetShell() const { return m_Shell; }
     IdleTimer& GetIdleTimer() const { return *m_IdleTimer; }
+    AlertPresenter& GetAlerts() const { return *m_Alerts; }
     AchievementReporter& GetAchievements() const { return *m_Achievements; }
 
     // Shows the prompt whose texts the bridge left in the shell.
     void PromptYesNo();
     void ShowError(std::string const& message);
+    // An error the game cannot go on after; once it is dismissed
+    // IsStoppedByError answers true and the shell ends the run with status 1.
+    void ShowFatalError(std::string const& message);
+    bool IsStoppedByError() const { return m_StoppedByError; }
     void SetIdleTimerEnabled(bool enabled);
     void SendPendingAchievements();
 
@@ -49,6 +54,7 @@ private:
     std::function<void(bool)> AnswerHandler();
 
     bool m_Terminated = false;
+    bool m_StoppedByError = false;
 
     MainThreadQueue& m_MainThread;
     AppDelegate& m_Shell;

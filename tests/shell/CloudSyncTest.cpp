@@ -87,6 +87,20 @@ TEST_F(CloudSyncTest, ChangesByAnotherGameReachTheNextFrameOnce)
     EXPECT_THAT(arrived, ElementsAre(Pair("coins", "10")));
 }
 
+TEST_F(CloudSyncTest, BetweenTwoLooksTheMainThreadHasNothingToRun)
+{
+    LaunchWithCloud();
+    m_MainThread.RunPending();
+    EXPECT_FALSE(m_MainThread.WaitForCalls(std::chrono::milliseconds(0))) << "the look posts itself again at once";
+    m_Other.SetString("coins", "7");
+    auto const soon = App::MainThreadQueue::Clock::now() + App::CloudSync::PollInterval / 2;
+    EXPECT_EQ(m_MainThread.RunPending(soon), 0u);
+    auto const later = App::MainThreadQueue::Clock::now() + App::CloudSync::PollInterval * 2;
+    EXPECT_EQ(m_MainThread.RunPending(later), 1u);
+    StepFrame();
+    EXPECT_THAT(m_Log.TakeCloudPairs(), ElementsAre(Pair("coins", "7")));
+}
+
 TEST_F(CloudSyncTest, TheGamesSendsWriteOnlyChangedValuesAndSynchronizeOncePerBatch)
 {
     LaunchWithCloud();

@@ -20,7 +20,8 @@ TEST(CommandLineTest, OptionsAreReadWithTheirValues)
     auto const options =
         ParseCommandLine({"--bundle", "/games/r\xc3\xbcx/", "--documents=/tmp/docs", "--size", "1280x720",
                           "--headless", "--frames", "120", "--script", "play.txt", "--screenshot", "/tmp/s@60",
-                          "--record", "rec.txt", "--seed", "42", "--fps", "--cloud-dir", "/mnt/sync/rux/"},
+                          "--record", "rec.txt", "--seed", "42", "--fps", "--cloud-dir", "/mnt/sync/rux/",
+                          "rux://level/w1-2?from=mail"},
                          Defaults);
     EXPECT_EQ(options.bundlePath, "/games/r\xc3\xbcx");
     EXPECT_EQ(options.documentsPath, "/tmp/docs");
@@ -36,6 +37,8 @@ TEST(CommandLineTest, OptionsAreReadWithTheirValues)
     EXPECT_EQ(options.seed, 42u);
     EXPECT_TRUE(options.showFps);
     EXPECT_FALSE(options.help);
+    EXPECT_EQ(options.launchURL, "rux://level/w1-2?from=mail");
+    EXPECT_EQ(ParseCommandLine({"--size", "480x480"}, Defaults).height, 480) << "square is not portrait";
 }
 
 TEST(CommandLineTest, WithoutOptionsTheDefaultsHold)
@@ -69,6 +72,11 @@ TEST(CommandLineTest, MalformedCommandLinesAreRefusedWithAReason)
         {{"--screenshot", "shots@0"}, "--screenshot must lie between 1 and 4294967295"},
         {{"--seed", "x"}, "--seed needs a number, not \"x\""},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--size", "320x480"},
+         "--size 320x480 is portrait; the game is drawn in landscape only, give the wider side first (480x320)"},
+        {{"rux://a", "https://b"}, "only one launch URL may be given, not also \"https://b\""},
+        {{"level2"}, "\"level2\" is neither an option nor a URL (SCHEME:...) (rux --help lists the options)"},
+        {{"9x:y"}, "\"9x:y\" is neither an option nor a URL (SCHEME:...) (rux --help lists the options)"},
     };
     for (Case const& c : cases) {
         try {

@@ -9,14 +9,17 @@
 #include "engine/util/FourCC.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
+#include "services/ShellServices.h"
 #include "shell/InputScript.h"
 #include "shell/Shell.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,7 +42,12 @@ struct Seen {
 // and the measured time, and throws in the update named by throwAt.
 class ProbeTask final : public ZEngine::Task {
 public:
-    ProbeTask(std::vector<Seen>& seen, int throwAt) : m_Seen(seen), m_ThrowAt(throwAt) {}
+    ProbeTask(std::vector<Seen>& seen, int throwAt, int mainThreadThrowAt)
+        : m_Seen(seen)
+        , m_ThrowAt(throwAt)
+        , m_MainThreadThrowAt(mainThreadThrowAt)
+    {
+    }
 
     bool IsOpaque() override { return false; }
     void OnStart() override {}
@@ -50,6 +58,9 @@ public:
     {
         if (static_cast<int>(m_Seen.size()) == m_ThrowAt) {
             throw std::runtime_error("probe fault");
+        }
+        if (static_cast<int>(m_Seen.size()) == m_MainThreadThrowAt) {
+            App::PostToShellMainThread([] { throw std::runtime_error("database is locked"); });
         }
         auto* engine = ZEngine::Engine::GetInstance();
         auto const& space = engine->GetBufferedKeyboardInput()->GetKeyState(ZUtil::FourCC("spc").GetValue());
@@ -68,6 +79,7 @@ public:
 private:
     std::vector<Seen>& m_Seen;
     int m_ThrowAt;
+    int m_MainThreadThrowAt;
     float m_X = 0.0f;
 };
 
@@ -78,7 +90,7 @@ protected:
         fs::create_directories(m_Bundle);
         TestSupport::ResetGameEntries();
         TestSupport::GameEntries().onInitialise = [this] {
-            ZEngine::Engine::GetInstance()->GetTaskManager()->AddTask(std::make_shared<ProbeTask>(m_Seen, m_ThrowAt));
+            ZEngine::Engine::GetInstance()->GetTaskManager()->AddTask(std::make_shared<ProbeTask>(m_Seen, m_ThrowAt, m_MainThreadThrowAt));
         };
     }
     ~HeadlessRunTest() override
@@ -105,6 +117,7 @@ protected:
     std::string const m_Bundle = m_Dir.File("bundle");
     std::vector<Seen> m_Seen;
     int m_ThrowAt = -1;
+    int m_MainThreadThrowAt = -1;
 };
 
 using ShellTest::FileBytes;
@@ -163,6 +176,25 @@ TEST_F(HeadlessRunTest, AnErrorInAFrameShutsTheGameDownAndExitsWithOne)
     EXPECT_EQ(Run({"--frames", "60"}), 1);
     EXPECT_EQ(m_Seen.size(), 10u);
     EXPECT_EQ(TestSupport::GameEntries().calls.back(), "Shutdown");
+}
+
+TEST_F(HeadlessRunTest, AnErrorOnTheMainThreadShutsTheGameDownAndExitsWithOne)
+{
+    m_MainThreadThrowAt = 10;
+    testing::internal::CaptureStdout();
+    int const status = Run({"--frames", "600"});
+    std::string const output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(output, testing::HasSubstr("error on the main thread: database is locked"));
+    EXPECT_LT(m_Seen.size(), 600u);
+    EXPECT_EQ(TestSupport::GameEntries().calls.back(), "Shutdown");
+}
+
+TEST_F(HeadlessRunTest, AUrlOnTheCommandLineReachesTheGameOnceAsItsLaunchUrl)
+{
+    ASSERT_EQ(Run({"rux://level/w1-2", "--frames", "3"}), 0);
+    auto const& calls = TestSupport::GameEntries().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleOpenUrl:rux://level/w1-2"), 1) << testing::PrintToString(calls);
 }
 
 TEST_F(HeadlessRunTest, ARecordedSessionReplaysAsTheSameScript)

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -191,6 +194,53 @@ TEST_F(MovieShellTest, QuittingDuringAMovieFreesItBeforeTheEngineShutsDownAndLat
 
     m_Shell->PlayMovie("late.mp4"); // a request posted just before the quit
     EXPECT_TRUE(m_Log.Take().empty());
+}
+
+// Its one frame is the last: before ending it waits until the quit has let
+// the game thread run freely, so the quit falls in exactly the frame in
+// which the movie ends.
+class LastFrameMovie final : public App::Movie {
+public:
+    LastFrameMovie(App::FrameThrottle& throttle, std::atomic<bool>& showing) : m_Throttle(throttle), m_Showing(showing) {}
+
+    bool Show(double, int, int) override
+    {
+        m_Showing = true;
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_Throttle.GetCounter() != -1 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    App::FrameThrottle& m_Throttle;
+    std::atomic<bool>& m_Showing;
+};
+
+TEST_F(MovieShellTest, AQuitInTheFrameInWhichTheMovieEndsStillShutsTheGameDown)
+{
+    std::atomic<bool> showing{false};
+    Create();
+    m_Shell->SetMovieFactory([&](std::string const&) -> std::unique_ptr<App::Movie> {
+        return std::make_unique<LastFrameMovie>(m_Shell->GetFrameThrottle(), showing);
+    });
+    RunPasses(2, [&] { m_Shell->Launch(); });
+    RunPasses(2, [&] { m_Shell->ApplicationDidBecomeActive(); });
+    Play("intro.mp4");
+    m_Shell->Update(1.0 / 60.0); // the frame that shows the movie's last picture
+    while (!showing) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    auto quit = std::async(std::launch::async, [&] { return m_Shell->ApplicationWillTerminate(); });
+    bool const ended = m_Shell->WaitForGameThreadEnd(std::chrono::seconds(10));
+    if (!ended) {
+        m_Shell->GetFrameThrottle().Tick(); // let the stuck game thread go, so the test can end
+    }
+    EXPECT_TRUE(ended) << "the game thread waits for a frame clock that has stopped";
+    EXPECT_EQ(quit.get(), 0);
+    EXPECT_EQ(CountOf(m_Log.Take(), "Shutdown"), 1u);
 }
 
 } // namespace

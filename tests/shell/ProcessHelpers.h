@@ -78,6 +78,7 @@ public:
     Child& operator=(Child const&) = delete;
 
     bool Started() const { return m_Pid > 0; }
+    pid_t Pid() const { return m_Pid; }
     void Signal(int signal) const { ::kill(m_Pid, signal); }
     // Waits for the end (up to the timeout); the exit status, or -1.
     int Wait(std::chrono::seconds timeout)

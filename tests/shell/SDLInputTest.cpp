@@ -80,6 +80,23 @@ TEST_F(SDLInputTest, KeysAndTheLeftMouseButtonReachTheShellAsTheGameReadsThem)
                                           KeyCall("spc"), up));
 }
 
+TEST_F(SDLInputTest, LosingFocusWithTheButtonHeldCancelsTheTouchWhereItLastWas)
+{
+    Launch();
+    App::SDLInputTranslator input(2.0f);
+    SDL_Event focusLost{};
+    focusLost.window = Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(input.Translate(focusLost, *m_Shell)) << "no button held: nothing to cancel";
+    input.Translate(Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 20), *m_Shell);
+    input.Translate(Mouse(SDL_MOUSEMOTION, 0, 110, 30), *m_Shell);
+    EXPECT_TRUE(input.Translate(focusLost, *m_Shell));
+    // The release comes back with focus; the touch is over already.
+    input.Translate(Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 300), *m_Shell);
+    m_Log.Take();
+    StepFrame();
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Pressed 1 200,40", "Moved 1 220,60", "Cancelled 1 220,60"));
+}
+
 TEST_F(SDLInputTest, WindowFocusAndMinimisingDriveTheLifecycle)
 {
     Launch();

@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +91,8 @@ std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
             std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
 }
 
+// The sample game shows no alert at start, so this holds whether or not SDL
+// can show a message box on the display.
 TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
 {
     std::string const xvfb = FindProgram("Xvfb");
@@ -96,14 +102,15 @@ TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
     }
     std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
     ASSERT_TRUE(fs::exists(rux)) << rux << " is not built";
+    if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
     VirtualDisplay display(xvfb);
     ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
 
     TestSupport::TempDir dir;
-    fs::create_directories(dir.Path() / "bundle");
     std::string const shots = dir.File("shots");
-    Child game({rux, "--bundle", dir.File("bundle"), "--documents", dir.File("docs"), "--size", "480x320",
-                "--screenshot", shots + "@10"},
+    Child game({rux, "--documents", dir.File("docs"), "--size", "480x320", "--screenshot", shots + "@10"},
                WindowEnvironment(display));
     ASSERT_TRUE(game.Started());
     bool const drew = WaitFor([&] { return fs::exists(fs::path(shots) / "frame-000020.png"); }, std::chrono::seconds(60));
@@ -111,6 +118,75 @@ TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
     int const status = game.Wait(std::chrono::seconds(60));
     EXPECT_TRUE(drew) << "no frames were drawn in the window";
     EXPECT_EQ(status, 0);
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue; // not a process
+        }
+        std::string const stat = ShellTest::FileBytes(entry.path() / "stat");
+        auto const close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return children;
+}
+
+// A game folder without a project shows its error in a box and would end
+// when the box is dismissed. Nobody answers: a quit must close the box and
+// end the program at once. The program is run from a folder of its own with a
+// stand-in box program beside it, one that stays open until it is ended, so
+// the box is open whether or not SDL could show one on this display.
+TEST(WindowSmokeTest, AQuitWithAnAlertOpenClosesItAndEndsTheProgram)
+{
+    std::string const xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+
+    TestSupport::TempDir dir;
+    fs::path const bin = dir.Path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(std::string(RUX_BINARY_DIR) + "/src/rux", bin / "rux");
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+    fs::create_directories(dir.Path() / "bundle");
+
+    Child game({(bin / "rux").string(), "--bundle", dir.File("bundle"), "--documents", dir.File("docs"), "--size",
+                "480x320"},
+               WindowEnvironment(display));
+    ASSERT_TRUE(game.Started());
+    std::vector<pid_t> boxes;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            boxes = ChildrenOf(game.Pid());
+            return !boxes.empty();
+        },
+        std::chrono::seconds(60)))
+        << "the error's box was not opened";
+    // The box stays open; the game goes on waiting for nobody.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(ChildrenOf(game.Pid()).empty());
+
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(10)), 1) << "the error ends the run with status 1, the quit at once";
+    for (pid_t box : boxes) {
+        EXPECT_NE(::kill(box, 0), 0) << "the box program still runs";
+    }
 }
 
 // The display choice kept from an earlier run is applied by the window at

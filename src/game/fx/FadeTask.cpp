@@ -58,10 +58,19 @@ void FadeTask::Start(Colour const& from, Colour const& to, int waitFrames, int h
     m_HoldFrames = holdFrames;
     m_OnDone = onDone;
     m_Duration = duration;
+    m_FadeAsked = true;
     SetNextState(Wait);
 }
 
-void FadeTask::OnStart() { SetNextState(Idle); }
+// A fade asked for before the manager started the task (the start level's
+// fade-in, made in the same frame as the task) still runs; only a task that
+// has none goes idle.
+void FadeTask::OnStart()
+{
+    if (!m_FadeAsked) {
+        SetNextState(Idle);
+    }
+}
 
 bool FadeTask::OnUpdate(ZUtil::TimeStep const& ts) { return StateMachine::Update(ts); }
 

@@ -32,7 +32,8 @@ public:
     ~FadeTask() override;
 
     // Replaces any running fade (dropping its callback uncalled); the new fade
-    // begins at the next update.
+    // begins at the next update, also when the task manager has not started
+    // the task yet.
     void Start(Colour const& from, Colour const& to, int waitFrames, int holdFrames, DoneCallback const& onDone,
                float duration);
 
@@ -66,6 +67,7 @@ private:
     int m_WaitFrames = 0;
     int m_HoldFrames = 0;
     DoneCallback m_OnDone;
+    bool m_FadeAsked = false; // Start was called at least once
     Colour m_Colour;
     float m_Elapsed = 0.0f;
     std::vector<float> m_Quad;

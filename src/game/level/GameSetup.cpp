@@ -80,7 +80,7 @@ void Initialise()
         // The game cannot run without its project; say why instead of letting
         // the exception tear through the engine's start-up.
         ZUtil::Log(std::string("Failed to load the project \"") + ProjectFormat::ProjectFile + "\": " + e.what());
-        ShowError("The game's data could not be loaded.");
+        ShowFatalError("The game's data could not be loaded.");
         return;
     }
     std::unique_ptr<Project> earlier(g_Holder.project);
@@ -97,7 +97,7 @@ void Initialise()
         current.Start();
     } catch (std::exception const& e) {
         ZUtil::Log(std::string("Failed to start the game: ") + e.what());
-        ShowError("The game could not be started.");
+        ShowFatalError("The game could not be started.");
     }
 }
 

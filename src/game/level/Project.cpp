@@ -195,14 +195,16 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         // fade task's update.
         m_CurrentLevel.reset();
         ZUtil::Log("Failed to load level " + path + ": " + e.what());
-        ShowError("Failed to load level due to corrupt data.");
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
         if (startPath.empty() || startPath == path) {
             // The start level itself failed: falling back to it again would
-            // fail again for ever, so the game stays on the covered screen.
-            ZUtil::Log("The start level cannot be loaded; no level runs.");
+            // fail again for ever, and a game with no level is no game. It
+            // ends after the message.
+            ZUtil::Log("The start level cannot be loaded; the game ends.");
+            ShowFatalError("Failed to load level due to corrupt data.");
             return;
         }
+        ShowError("Failed to load level due to corrupt data.");
         LoadLevel(m_Properties.GetUInt64("startLevel", 0), false, StartFadeSeconds, StartFadeSeconds, Black);
         return;
     }

@@ -167,14 +167,21 @@ TEST_F(FadeTaskTest, StartWhileWaitingKeepsShowingTheEarlierColourFromUntilTheBl
     EXPECT_EQ(Step(), Pixel(0, 255, 0, 255)) << "Fade begins with the new colour from";
 }
 
-TEST_F(FadeTaskTest, StartBeforeTheManagerStartsTheTaskIsCancelled)
+// The game's first level is faded in from black by a fade asked for in the
+// frame the task was added, before the manager starts it.
+TEST_F(FadeTaskTest, AFadeStartedBeforeTheManagerStartsTheTaskStillRuns)
 {
     auto late = std::make_shared<FadeTask>(nullptr);
     engine.GetTaskManager()->AddTask(late);
     late->Start(Red, Red, 0, 0, Counter(), 0.0f);
+    EXPECT_EQ(Step(), Pixel(255, 0, 0, 255));
+    EXPECT_EQ(Step(), Pixel(255, 0, 0, 255));
     EXPECT_EQ(Step(), Nothing);
-    EXPECT_EQ(Step(), Nothing);
-    EXPECT_EQ(doneCalls, 0);
+    EXPECT_EQ(doneCalls, 1);
+
+    auto idle = std::make_shared<FadeTask>(nullptr);
+    engine.GetTaskManager()->AddTask(idle);
+    EXPECT_EQ(Step(), Nothing) << "without a fade asked for, the started task is idle";
 }
 
 TEST_F(FadeTaskTest, TransparentColoursAreNeverDrawn)

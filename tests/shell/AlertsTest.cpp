@@ -1,0 +1,100 @@
+// The window's alerts, shown by a program of their own: a stand-in program
+// (a shell script) plays the box, so what the presenter does with its answer,
+// its failure and a quit shows without a display.
+#include "shell/Alerts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using App::SDLAlertPresenter;
+
+// A presenter whose box program runs the script; the box's arguments are $1...
+SDLAlertPresenter Presenter(std::string const& script) { return SDLAlertPresenter({"/bin/sh", "-c", script, "box"}); }
+
+// Polls until the alert is answered (the stand-ins end at once).
+void PollUntilAnswered(SDLAlertPresenter& alerts, std::optional<bool> const& answer)
+{
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answer && std::chrono::steady_clock::now() < until) {
+        alerts.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnsweredNo)
+{
+    struct Case {
+        char const* script;
+        bool yes;
+        bool logged;
+    };
+    for (Case const c : {Case{"exit 1", true, false}, Case{"exit 0", false, false},
+                         Case{"echo no display >&2; exit 2", false, true}, Case{"kill -9 $$", false, true}}) {
+        SDLAlertPresenter alerts = Presenter(c.script);
+        std::optional<bool> answer;
+        testing::internal::CaptureStdout();
+        alerts.AskYesNo("Visit", "Open the web site?", [&](bool yes) { answer = yes; });
+        EXPECT_TRUE(alerts.IsOpen()) << c.script;
+        EXPECT_FALSE(answer) << "the main thread does not wait for the box";
+        PollUntilAnswered(alerts, answer);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer, c.yes) << c.script;
+        EXPECT_FALSE(alerts.IsOpen());
+        EXPECT_EQ(output.find("An alert could not be shown") != std::string::npos, c.logged) << output;
+    }
+
+    SDLAlertPresenter missing({"/nonexistent/rux-alert"});
+    std::optional<bool> answer;
+    testing::internal::CaptureStdout();
+    missing.ShowError("Broken", [&](bool yes) { answer = yes; });
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("An alert could not be shown"));
+    EXPECT_EQ(answer, false) << "answered at once";
+}
+
+TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
+{
+    // The box answers yes exactly when its message says so.
+    SDLAlertPresenter alerts = Presenter("test \"$3\" = yes && exit 1; exit 0");
+    std::vector<std::string> answers;
+    alerts.AskYesNo("First", "yes", [&](bool yes) { answers.push_back(std::string("first ") + (yes ? "yes" : "no")); });
+    alerts.AskYesNo("Second", "no", [&](bool yes) { answers.push_back(std::string("second ") + (yes ? "yes" : "no")); });
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answers.size() < 2 && std::chrono::steady_clock::now() < until) {
+        alerts.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_THAT(answers, testing::ElementsAre("first yes", "second no"));
+}
+
+TEST(AlertsTest, AQuitClosesTheOpenBoxAndAnswersEveryAlertNo)
+{
+    // A box nobody answers.
+    SDLAlertPresenter alerts = Presenter("exec sleep 600");
+    std::vector<bool> answers;
+    testing::internal::CaptureStdout();
+    alerts.AskYesNo("Reset", "Clear all progress?", [&](bool yes) { answers.push_back(yes); });
+    alerts.ShowError("Broken", [&](bool yes) { answers.push_back(yes); });
+    // The box stays open however often the main thread looks.
+    for (int pass = 0; pass < 20; ++pass) {
+        alerts.Poll();
+    }
+    EXPECT_TRUE(alerts.IsOpen());
+    EXPECT_TRUE(answers.empty());
+
+    alerts.CloseAll();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(alerts.IsOpen());
+    EXPECT_THAT(answers, testing::ElementsAre(false, false));
+}
+
+} // namespace
