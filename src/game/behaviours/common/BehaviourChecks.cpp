@@ -19,6 +19,20 @@ void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string c
     ZUtil::Log("Object " + object + ", " + behaviour.GetClassName() + ": \"" + property + "\" " + fix + ".");
 }
 
+int CapSpawnCount(IBehaviour const& behaviour, IObject const* owner, std::string const& property, int count)
+{
+    if (count < 0) {
+        LogDataFix(behaviour, owner, property, "is negative; using 0");
+        return 0;
+    }
+    if (count > MaxSpawnCount) {
+        LogDataFix(behaviour, owner, property, "is above " + std::to_string(MaxSpawnCount) + "; using " +
+                                                   std::to_string(MaxSpawnCount));
+        return MaxSpawnCount;
+    }
+    return count;
+}
+
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,
                                                    std::shared_ptr<LevelLayer> const& layer, int ownerZ,
                                                    bool liftFound)

@@ -21,6 +21,13 @@ class ParticleEffect;
 void LogDataFix(IBehaviour const& behaviour, IObject const* owner, std::string const& property,
                     std::string const& fix);
 
+// Counts that make objects (pools, links) stop here: far above any real
+// level, low enough that hostile data cannot freeze the game or exhaust memory.
+inline constexpr int MaxSpawnCount = 1024;
+
+// The count within 0..MaxSpawnCount; a count outside is logged and clamped.
+int CapSpawnCount(IBehaviour const& behaviour, IObject const* owner, std::string const& property, int count);
+
 // The particle effect that bursts for a behaviour: the level's object with
 // that data id (live, then pending) when it is an effect, else a new one from
 // the project's template on the owner's layer. A new effect is lifted to draw

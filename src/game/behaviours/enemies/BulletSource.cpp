@@ -96,7 +96,7 @@ void BulletSource::OnStart()
     Properties const& properties = GetProperties();
     m_TurnSpeed = properties.GetFloat("turnSpeed", 90.0f);
     std::uint64_t const bulletClass = properties.GetUInt64("bulletClass", 0);
-    int const poolSize = properties.GetInt("bulletPoolSize", 10);
+    int const poolSize = CapSpawnCount(*this, owner.get(), "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
     m_TimeMin = properties.GetFloat("timeMin", 3.0f);
     m_TimeMax = properties.GetFloat("timeMax", 5.0f);
     if (!(m_TimeMin >= ShortestInterval)) {
@@ -142,10 +142,12 @@ void BulletSource::FillPool(std::shared_ptr<Actor> const& owner, std::uint64_t b
     FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
     for (int i = static_cast<int>(objects.size()); i < poolSize; ++i) {
         auto made = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner->GetLayer()));
-        if (made) {
-            made->Start();
-            objects.push_back(made);
+        if (!made) {
+            // A template that cannot make one bullet cannot make the next either.
+            break;
         }
+        made->Start();
+        objects.push_back(made);
     }
     for (auto const& object : objects) {
         if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {

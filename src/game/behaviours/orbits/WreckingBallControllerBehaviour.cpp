@@ -1,5 +1,7 @@
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
+
 #include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -49,11 +51,14 @@ void WreckingBallControllerBehaviour::OnStart()
     m_TimeOffset = properties.GetFloat("TimeOffset", 0.0f);
     CheckData(*anchor);
 
-    int const links = properties.GetInt("NumLinks", 0);
+    int const links = CapSpawnCount(*this, anchor.get(), "NumLinks", properties.GetInt("NumLinks", 0));
     std::uint64_t const linkClass = properties.GetUInt64("LinkClass", 0);
     if (linkClass != 0) {
+        // A template that cannot make one link cannot make the next either.
         for (int i = 0; i < links; ++i) {
-            Spawn(linkClass, *anchor);
+            if (!Spawn(linkClass, *anchor)) {
+                break;
+            }
         }
     }
     if (std::uint64_t const endClass = properties.GetUInt64("EndClass", 0); endClass != 0) {
@@ -89,14 +94,15 @@ void WreckingBallControllerBehaviour::CheckData(Actor const& anchor)
     }
 }
 
-void WreckingBallControllerBehaviour::Spawn(std::uint64_t templateId, Actor& anchor)
+bool WreckingBallControllerBehaviour::Spawn(std::uint64_t templateId, Actor& anchor)
 {
     auto piece = std::dynamic_pointer_cast<Actor>(m_Level->CreateObject(templateId, anchor.GetLayer()));
     if (!piece) {
-        return;
+        return false;
     }
     piece->Start();
     m_Pieces.push_back({piece, FirstBehaviourOf<PhysicsObject>(*piece)});
+    return true;
 }
 
 b2Vec2 WreckingBallControllerBehaviour::GetDirection() const
