@@ -10,6 +10,8 @@
 
 #include "engine/util/Log.h"
 
+#include <limits>
+
 namespace App {
 
 namespace {
@@ -90,7 +92,10 @@ void ControlsKeyButton::OnStart()
 void ControlsKeyButton::Update(ZUtil::TimeStep const& ts)
 {
     ButtonBaseBehaviour::Update(ts);
-    ++m_Frames;
+    // Counts up while the screen stays open, however long that is.
+    if (m_Frames < std::numeric_limits<int>::max()) {
+        ++m_Frames;
+    }
     std::shared_ptr<InputHelper> input = GetInputHelper();
     if (!m_Capturing) {
         if (m_Frames == FocusReturnFrame) {

@@ -122,4 +122,19 @@ TEST_F(BreakableBehaviourTest, SnapshotRoundTripsStateDamageImmunityAndHitPoints
     EXPECT_TRUE(breakable->IsBroken());
 }
 
+// Hit points near the top of int: the damage adds up without wrapping round
+// to a block that can never break.
+TEST_F(BreakableBehaviourTest, DamageNearIntMaxStillBreaksTheBlock)
+{
+    auto player = PlacePlayer(Around({600, 100}, 16, 16));
+    auto block = PlaceBlock({{"hp", "2147483647"}, {"hpOnBottomHit", "2147483646"}});
+    auto breakable = BehaviourOf<BreakableBehaviour>(block);
+    Bump(player);
+    EXPECT_EQ(breakable->GetDamage(), 2147483646);
+    EXPECT_FALSE(breakable->IsBroken());
+    Bump(player);
+    EXPECT_TRUE(breakable->IsBroken());
+    EXPECT_EQ(breakable->GetDamage(), 2147483647);
+}
+
 } // namespace
