@@ -63,8 +63,7 @@ void ControlsKeyButton::OnStart()
     if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
         help->SetVisible(false);
     }
-    if (auto back = std::dynamic_pointer_cast<Actor>(
-            level->FindObjectByDataId<IObject>(properties.GetUInt64("backButton", 0)))) {
+    if (auto back = std::dynamic_pointer_cast<Actor>(FindObjectByDataIdFromProperty(*level, *this, "backButton"))) {
         for (auto const& behaviour : back->GetBehaviours()) {
             if (auto button = std::dynamic_pointer_cast<ButtonBaseBehaviour>(behaviour)) {
                 m_BackButton = button;

@@ -1,5 +1,7 @@
 #include "game/ui/TitleScreenController.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
@@ -64,7 +66,7 @@ void TitleScreenController::OnStart()
     camera->Start();
     b2Vec2 const view = camera->GetViewSize();
     for (Row const& row : Timetable) {
-        std::shared_ptr<Actor> actor = m_Level->FindObject<Actor>(GetProperties().GetUInt64(row.key, 0));
+        std::shared_ptr<Actor> actor = FindObjectFromProperty<Actor>(*m_Level, *this, row.key);
         if (!actor) {
             continue;
         }

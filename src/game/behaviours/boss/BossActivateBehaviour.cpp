@@ -1,5 +1,7 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
@@ -39,7 +41,7 @@ void BossActivateBehaviour::OnStart()
     if (m_Alternate) {
         m_Targets = CollectAlternationTargets(*m_Level);
     }
-    m_Instance = m_Level->FindObject<Object>(properties.GetUInt64("ActivateInstance", 0));
+    m_Instance = FindObjectFromProperty<Object>(*m_Level, *this, "ActivateInstance");
     m_Timeout = CheckedFloatProperty(properties, "ActivateInstanceTimeout", 0.0f, -1.0e9f, 1.0e9f, box->Object::GetId(),
                                      GetClassName());
 }

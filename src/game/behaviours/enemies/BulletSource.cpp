@@ -1,5 +1,7 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -104,7 +106,7 @@ void BulletSource::OnStart()
         m_TimeMin = ShortestInterval;
     }
     m_TargetingMode = properties.GetString("targetingMode", std::string());
-    m_Target = m_Level->FindObjectByDataId<Object>(properties.GetUInt64("targetClass", 0));
+    m_Target = FindObjectByDataIdFromProperty<Object>(*m_Level, *this, "targetClass");
     m_FaceTarget = properties.GetInt("faceTarget", 0) != 0;
     m_StaticDirection = b2Vec2(properties.GetFloat("targetX", 0.0f), properties.GetFloat("targetY", 0.0f));
     m_TimeOffset = properties.GetFloat("timeOffset", 0.0f);

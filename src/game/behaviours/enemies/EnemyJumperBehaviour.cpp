@@ -1,5 +1,7 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
@@ -43,7 +45,7 @@ void EnemyJumperBehaviour::OnStart()
         return;
     }
     Properties const& properties = GetProperties();
-    m_Target = m_Level->FindObjectByDataId<IObject>(properties.GetUInt64("followClass", 0));
+    m_Target = FindObjectByDataIdFromProperty(*m_Level, *this, "followClass");
     m_PhysicsBehaviour = physics;
     if (b2Body* body = physics->GetBody()) {
         body->SetSleepingAllowed(false);

@@ -1,5 +1,7 @@
 #include "game/behaviours/level/EndlessController.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/ActletMatrix.h"
@@ -171,7 +173,7 @@ EndlessController::~EndlessController() = default;
 
 void EndlessController::OnStart()
 {
-    m_Player = m_Level->FindObjectByDataId<Object>(GetProperties().GetUInt64("player", 0));
+    m_Player = FindObjectByDataIdFromProperty<Object>(*m_Level, *this, "player");
     m_WallPool.Fill(*m_Level, *this, "wall", WallCount);
     for (int k = 1; k <= FloorPoolCount; ++k) {
         m_FloorPools[static_cast<std::size_t>(k - 1)].Fill(*m_Level, *this, "floor32x" + std::to_string(k),
