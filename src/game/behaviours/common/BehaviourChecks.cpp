@@ -40,11 +40,12 @@ std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64
     if (dataId == 0) {
         return nullptr;
     }
-    std::shared_ptr<ParticleEffect> effect = level.FindObjectByDataId<ParticleEffect>(dataId);
-    bool const created = !effect;
-    if (created) {
-        effect = std::dynamic_pointer_cast<ParticleEffect>(level.CreateObject(dataId, layer));
-    }
+    // Any object with the data id answers, effect or not: looking past one of
+    // another kind would make a new copy of it for every behaviour that asks.
+    std::shared_ptr<IObject> const found = level.FindObjectByDataId<IObject>(dataId);
+    bool const created = !found;
+    std::shared_ptr<ParticleEffect> effect =
+        std::dynamic_pointer_cast<ParticleEffect>(created ? level.CreateObject(dataId, layer) : found);
     if (effect && (created || liftFound)) {
         effect->SetDrawOrder(std::max(effect->GetDrawOrder(), ownerZ + 1));
     }

@@ -1,5 +1,7 @@
 #include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
 
+#include "game/behaviours/common/BehaviourChecks.h"
+
 #include "engine/util/MathUtil.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -62,17 +64,8 @@ void CrumblingPlatformBehaviour::OnStart()
     }
     Reappear();
 
-    if (std::uint64_t const effectId = GetProperties().GetUInt64("effect", 0); effectId != 0) {
-        LevelTask* const level = GetLevel();
-        auto effect = level->FindObjectByDataId<ParticleEffect>(effectId);
-        if (!effect) {
-            effect = std::dynamic_pointer_cast<ParticleEffect>(level->CreateObject(effectId, actor->GetLayer()));
-            if (effect && effect->GetDrawOrder() <= actor->GetZIndex()) {
-                effect->SetDrawOrder(actor->GetZIndex() + 1);
-            }
-        }
-        m_Effect = effect;
-    }
+    m_Effect = ResolveBurstEffect(*GetLevel(), GetProperties().GetUInt64("effect", 0), actor->GetLayer(),
+                                  actor->GetZIndex(), false);
 }
 
 void CrumblingPlatformBehaviour::Reappear()
