@@ -8,9 +8,14 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace App {
+
+namespace {
+constexpr float MaxDriftSpeed = 1.0e5f;
+}
 
 BackgroundBehaviour::BackgroundBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                          LevelTask* level)
@@ -27,6 +32,14 @@ void BackgroundBehaviour::OnStart()
     m_Move.Set(CheckFinite(*this, object, "moveX", properties.GetFloat("moveX", -1.0f), -1.0f),
                CheckFinite(*this, object, "moveY", properties.GetFloat("moveY", 0.0f), 0.0f));
     m_Speed = CheckFinite(*this, object, "speed", properties.GetFloat("speed", 30.0f), 30.0f);
+    // The drift moves the owner and any body it has: held to a speed that
+    // keeps positions finite however long the level runs.
+    float const fastest = std::max(std::abs(m_Speed * m_Move.x), std::abs(m_Speed * m_Move.y));
+    if (!(fastest <= MaxDriftSpeed)) {
+        LogDataFix(*this, object, "speed", "with the move drifts faster than 100000 a second; held there");
+        m_Move *= std::copysign(MaxDriftSpeed, m_Speed) / std::max(std::abs(m_Move.x), std::abs(m_Move.y));
+        m_Speed = 1.0f;
+    }
     m_Wrap.Set(CheckFinite(*this, object, "wrapX", properties.GetFloat("wrapX", halfSize.x), halfSize.x),
                CheckFinite(*this, object, "wrapY", properties.GetFloat("wrapY", halfSize.y), halfSize.y));
     m_UseCameraX = properties.GetInt("useCameraX", 1) != 0;

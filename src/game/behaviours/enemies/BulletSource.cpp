@@ -1,5 +1,7 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
+#include "game/behaviours/PropertyCheck.h"
+
 #include "game/ui/ObjectLookups.h"
 
 #include "game/behaviours/enemies/BehaviourLinks.h"
@@ -66,7 +68,7 @@ bool BulletSource::ParseAngleList(std::string const& text, std::vector<float>& o
     std::vector<float> angles;
     for (std::string const& token : tokens) {
         float angle = 0.0f;
-        if (!ZUtil::FromString(token, angle)) {
+        if (!ZUtil::FromString(token, angle) || !std::isfinite(angle)) {
             return false;
         }
         angles.push_back(angle);
@@ -96,11 +98,15 @@ void BulletSource::OnStart()
         return;
     }
     Properties const& properties = GetProperties();
-    m_TurnSpeed = properties.GetFloat("turnSpeed", 90.0f);
+    // Angles, directions and times turn the owner and reach its body: finite only.
+    auto const finite = [&](char const* key, float fallback) {
+        return CheckFinite(*this, owner.get(), key, properties.GetFloat(key, fallback), fallback);
+    };
+    m_TurnSpeed = finite("turnSpeed", 90.0f);
     std::uint64_t const bulletClass = properties.GetUInt64("bulletClass", 0);
     int const poolSize = CapSpawnCount(*this, owner.get(), "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
-    m_TimeMin = properties.GetFloat("timeMin", 3.0f);
-    m_TimeMax = properties.GetFloat("timeMax", 5.0f);
+    m_TimeMin = finite("timeMin", 3.0f);
+    m_TimeMax = finite("timeMax", 5.0f);
     if (!(m_TimeMin >= ShortestInterval)) {
         LogDataFix(*this, owner.get(), "timeMin", "the shot interval must be above 0, using 1/60 s");
         m_TimeMin = ShortestInterval;
@@ -108,8 +114,8 @@ void BulletSource::OnStart()
     m_TargetingMode = properties.GetString("targetingMode", std::string());
     m_Target = FindObjectByDataIdFromProperty<Object>(*m_Level, *this, "targetClass");
     m_FaceTarget = properties.GetInt("faceTarget", 0) != 0;
-    m_StaticDirection = b2Vec2(properties.GetFloat("targetX", 0.0f), properties.GetFloat("targetY", 0.0f));
-    m_TimeOffset = properties.GetFloat("timeOffset", 0.0f);
+    m_StaticDirection = b2Vec2(finite("targetX", 0.0f), finite("targetY", 0.0f));
+    m_TimeOffset = finite("timeOffset", 0.0f);
     m_ValidAngles = ReadAngleList("targetValidAngles");
     m_ExtraShots = ReadAngleList("extraShots");
 
