@@ -1,10 +1,14 @@
 #include "fuzz/FuzzEnvironment.h"
 
 #include "assetwriter/StreamWriter.h"
+#include "builder/Bundle.h"
+#include "builder/Sample.h"
 #include "engine/core/Engine.h"
 #include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
+#include "game/level/Project.h"
+#include "game/level/ProjectFormat.h"
 #include "shell/HeadlessGLContext.h"
 
 #include <cstdlib>
@@ -37,6 +41,8 @@ struct Environment::Parts {
     App::HeadlessGLContext context{64, 64};
     ZEngine::Engine engine;
     App::BehaviourRegistry registry;
+    std::recursive_mutex gameMutex;
+    bool sampleBuilt = false;
     // Last, so that kept GL resources go while the context is still there.
     std::set<std::shared_ptr<void>> kept;
 };
@@ -88,6 +94,23 @@ Environment::~Environment()
 }
 
 App::BehaviourRegistry const& Environment::Registry() const { return m_Parts->registry; }
+
+std::recursive_mutex* Environment::GameMutex() { return &m_Parts->gameMutex; }
+
+std::unique_ptr<App::Project> Environment::OpenSampleProject()
+{
+    if (!m_Parts->sampleBuilt) {
+        Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+        Builder::WriteAnimationSets(game, m_Bundle);
+        Builder::WriteSamples(game, m_Bundle);
+        Builder::WriteLevels(game, m_Bundle);
+        Builder::WriteProject(game, m_Bundle);
+        m_Parts->sampleBuilt = true;
+    }
+    auto project = std::make_unique<App::Project>(&m_Parts->gameMutex, App::ProjectFormat::ProjectFile);
+    App::RegisterGameBehaviours(project->GetBehaviourRegistry());
+    return project;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace AssetWriter {
@@ -15,6 +16,7 @@ class BinaryReader;
 }
 namespace App {
 class BehaviourRegistry;
+class Project;
 }
 
 namespace Fuzz {
@@ -43,6 +45,13 @@ public:
     void Keep(std::shared_ptr<void> const& resource);
     // A fresh, empty folder in the scratch folder (documents folders for the databases).
     std::string FreshFolder(std::string const& name) const;
+    // The sample game's project, opened anew with every behaviour of the game
+    // registered; the bundle gets its project file, levels, art and sounds
+    // from the media sources on first use. It is not started, so nothing
+    // runs by itself, and it must go before the next one opens (each holds
+    // the documents folder's database).
+    std::unique_ptr<App::Project> OpenSampleProject();
+    std::recursive_mutex* GameMutex();
 
 private:
     Environment();

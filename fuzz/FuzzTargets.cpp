@@ -10,6 +10,7 @@ std::vector<Target> const& Targets()
     static std::vector<Target> const targets = {
         {"project", &RunProject, &ProjectSeeds},
         {"level", &RunLevel, &LevelSeeds},
+        {"level_in_project", &RunLevelInProject, &LevelInProjectSeeds},
         {"object_record", &RunObjectRecord, &ObjectRecordSeeds},
         {"spawn_record", &RunSpawnRecord, &SpawnRecordSeeds},
         {"level_layer", &RunLevelLayer, &LevelLayerSeeds},

@@ -33,6 +33,9 @@ bool RunProject(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> ProjectSeeds();
 bool RunLevel(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> LevelSeeds();
+// A level stream loaded into the sample game's project and run.
+bool RunLevelInProject(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> LevelInProjectSeeds();
 bool RunObjectRecord(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> ObjectRecordSeeds();
 bool RunSpawnRecord(std::uint8_t const* data, std::size_t size);

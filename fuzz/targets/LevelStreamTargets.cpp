@@ -1,5 +1,6 @@
 // Targets for level streams: whole level files (layers, backdrop, geometry,
-// objects) loaded and run for a few frames, object records alone, object
+// objects) loaded and run for a few frames, alone or in the sample game's
+// project with every behaviour of the game, object records alone, object
 // records spawned into a live level that then runs a few frames, and layers.
 
 #include "fuzz/FuzzEnvironment.h"
@@ -11,6 +12,8 @@
 #include "assetwriter/TextureWriter.h"
 #include "assetwriter/ObjectRecordWriter.h"
 #include "assetwriter/ProjectWriter.h"
+#include "builder/Bundle.h"
+#include "builder/Sample.h"
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
@@ -38,6 +41,10 @@ using AssetWriter::ObjectRecord;
 // A level stream holds many records; a few are enough to meet each other.
 constexpr int MaxSpawnedRecords = 8;
 constexpr int FramesRun = 6;
+// In the project: long enough for a snapshot, some play and a restore.
+constexpr int ProjectFramesRun = 30;
+constexpr int ProjectSaveFrame = 5;
+constexpr int ProjectRestoreFrame = 20;
 
 ObjectRecord Record(std::uint64_t type, float x0, float y0, float x1, float y1,
                     std::map<std::string, std::string> properties = {}, std::vector<BehaviourRecord> behaviours = {})
@@ -337,6 +344,46 @@ std::vector<Bytes> ProjectSeeds()
     AssetWriter::StreamWriter stream;
     AssetWriter::WriteProject(stream, project);
     return {BytesOf(stream)};
+}
+
+bool RunLevelInProject(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    std::unique_ptr<App::Project> const project = environment.OpenSampleProject();
+    std::string const path =
+        environment.WriteScratchFile("project-level.plevel", AssetWriter::GzipCompress(ToBytes(data, size)));
+    std::shared_ptr<App::LevelTask> level;
+    try {
+        level = std::make_shared<App::LevelTask>(environment.GameMutex(), project.get(), path);
+    } catch (ZUtil::InvalidDataException const&) {
+        return false;
+    }
+    ZEngine::Engine& engine = *ZEngine::Engine::GetInstance();
+    ZUtil::TimeStep const ts(1, 1.0f / 60.0f, 1.0f / 60.0f);
+    for (int frame = 0; frame < ProjectFramesRun; ++frame) {
+        if (frame == ProjectSaveFrame) {
+            level->RequestSaveState();
+        } else if (frame == ProjectRestoreFrame) {
+            level->RequestRestoreState(false, false);
+        }
+        level->OnUpdate(ts);
+        level->OnRender(*engine.GetRenderer());
+    }
+    KeepFonts(*level, environment);
+    return true;
+}
+
+std::vector<Bytes> LevelInProjectSeeds()
+{
+    // Every level of the sample game, as the builder writes it.
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::vector<Bytes> seeds;
+    for (Builder::LevelSource const& level : game.levels) {
+        AssetWriter::StreamWriter stream;
+        AssetWriter::WriteLevel(stream, Builder::MakeLevelRecord(level));
+        seeds.push_back(BytesOf(stream));
+    }
+    return seeds;
 }
 
 } // namespace Fuzz

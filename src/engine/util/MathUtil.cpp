@@ -2,7 +2,9 @@
 
 #include "engine/util/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ZUtil {
 
@@ -13,6 +15,13 @@ float PositiveModulo(float a, float b)
     }
     float const result = std::fmod(a, b);
     return a < 0.0f ? result + b : result;
+}
+
+int SaturatingAdd(int a, int b)
+{
+    long long const sum = static_cast<long long>(a) + static_cast<long long>(b);
+    return static_cast<int>(
+        std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace ZUtil

@@ -6,4 +6,7 @@ namespace ZUtil {
 // ArgumentException("b") when b is not positive.
 float PositiveModulo(float a, float b);
 
+// a + b, held at the limits of int instead of overflowing.
+int SaturatingAdd(int a, int b);
+
 } // namespace ZUtil

@@ -1,6 +1,7 @@
 #include "game/behaviours/PropertyCheck.h"
 
 #include "game/objects/IBehaviour.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/IObject.h"
 
 #include <boost/format.hpp>
@@ -15,6 +16,12 @@ float CheckFinite(IBehaviour const& behaviour, IObject const* owner, std::string
     }
     LogDataFix(behaviour, owner, property, (boost::format("is not a finite number; using %1%") % fallback).str());
     return fallback;
+}
+
+float WorldProperty(IBehaviour const& behaviour, IObject const* owner, std::string const& property, float fallback)
+{
+    return CheckedFloatProperty(behaviour.GetProperties(), property, fallback, -MaxWorldPixels, MaxWorldPixels,
+                                owner != nullptr ? owner->GetId() : 0, behaviour.GetClassName());
 }
 
 } // namespace App

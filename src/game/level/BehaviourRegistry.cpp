@@ -26,4 +26,14 @@ std::shared_ptr<IBehaviour> BehaviourRegistry::Create(std::uint64_t id,
     return found->second->Create(id, data, level);
 }
 
+std::vector<std::string> BehaviourRegistry::GetNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_Factories.size());
+    for (auto const& [name, factory] : m_Factories) {
+        names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace App

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace App {
 
@@ -26,6 +27,8 @@ public:
     // through. Throws ZUtil::ArgumentNullException for empty data.
     std::shared_ptr<IBehaviour> Create(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data,
                                        LevelTask* level) const;
+    // Every registered class name, in byte order.
+    std::vector<std::string> GetNames() const;
 
 private:
     std::map<std::string, std::shared_ptr<IBehaviourFactory>> m_Factories;

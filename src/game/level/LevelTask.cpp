@@ -14,7 +14,10 @@
 #include "engine/util/Log.h"
 
 #include <atomic>
+#include <exception>
 #include <ios>
+#include <string>
+#include <unordered_set>
 
 namespace App {
 
@@ -216,9 +219,14 @@ void LevelTask::TakeSnapshot()
     root.Set<std::uint64_t>(ActiveCameraKey, m_ActiveCamera ? m_ActiveCamera->GetId() : 0);
     SaveStateScope physics = root.GetChild(std::string(PhysicsKey));
     m_CollisionWorld->SaveState(physics);
+    // Level data may give two records one id: the first object with an id
+    // owns its state, so another kind never writes over it.
+    std::unordered_set<std::uint64_t> saved;
     for (auto const& object : m_Objects) {
-        SaveStateScope scope = root.GetChild(object->GetId());
-        object->SaveState(scope);
+        if (saved.insert(object->GetId()).second) {
+            SaveStateScope scope = root.GetChild(object->GetId());
+            object->SaveState(scope);
+        }
     }
 }
 
@@ -235,13 +243,21 @@ void LevelTask::RestoreSnapshot()
     }
     SaveStateScope physics = root.GetChild(std::string(PhysicsKey));
     m_CollisionWorld->RestoreState(physics);
+    std::unordered_set<std::uint64_t> restored;
     for (auto const& object : m_Objects) {
         std::uint64_t const id = object->GetId();
-        if (!root.Has(id)) {
+        if (!root.Has(id) || !restored.insert(id).second) {
             continue;
         }
         SaveStateScope scope = root.GetChild(id);
-        object->RestoreState(scope);
+        try {
+            object->RestoreState(scope);
+        } catch (std::exception const& error) {
+            // A state that does not fit its object (level data changed under
+            // it): that object stays as it is, the rest of the level restores.
+            ZUtil::Log("Object " + std::to_string(id) + ": its saved state could not be restored (" + error.what() +
+                       "); it stays as it is.");
+        }
     }
 }
 

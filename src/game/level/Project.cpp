@@ -165,6 +165,12 @@ void Project::LoadLevel(std::uint64_t levelId, bool immediate, float fadeOut, fl
 
 void Project::ChangeLevel(std::string const& path, bool immediate, float fadeOut, float fadeIn, Colour const& colour)
 {
+    // Levels change through the fade task, which Start makes; a level run
+    // without a started project (tools, fuzzing) stays where it is.
+    if (!m_FadeTask) {
+        ZUtil::Log("The project has not started; the change to level \"" + path + "\" is left out.");
+        return;
+    }
     if (!immediate) {
         m_FadeTask->Start(WithAlpha(colour, 0.0f), WithAlpha(colour, 1.0f), 0, 1,
                           [this, path, fadeOut, fadeIn, colour] { ChangeLevel(path, true, fadeOut, fadeIn, colour); },

@@ -108,7 +108,8 @@ public:
     // Adds the fade task, loads the samples, starts "startLevel" behind a fade
     // in from black, pushes pending cloud data and reports world achievements.
     void Start();
-    // Changes to the level behind a fade; an id without a file does nothing.
+    // Changes to the level behind a fade; an id without a file does nothing,
+    // and so does a change before Start (logged).
     void LoadLevel(std::uint64_t levelId, bool immediate, float fadeOut, float fadeIn, Colour const& colour);
     void ChangeLevel(std::string const& path, bool immediate, float fadeOut, float fadeIn, Colour const& colour);
     // Reads the level at path, makes it current and uncovers the screen; a

@@ -14,6 +14,7 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/util/Exceptions.h"
+#include "engine/util/Log.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -319,12 +320,15 @@ void Actor::RestoreState(SaveStateScope& scope)
     m_AnimationInstances.RestoreState(scope);
 
     std::string const currentKey = scope.Get<std::string>(ZUtil::Keys::cAIN);
-    m_CurrentAnimation.reset();
-    if (!currentKey.empty()) {
-        m_CurrentAnimation = m_AnimationInstances.Find(currentKey);
-        if (!m_CurrentAnimation) {
-            throw ZUtil::DeserializationException();
-        }
+    if (currentKey.empty()) {
+        m_CurrentAnimation.reset();
+    } else if (auto found = m_AnimationInstances.Find(currentKey)) {
+        m_CurrentAnimation = found;
+    } else {
+        // A snapshot from another kind of object (two records sharing an id):
+        // the restore goes on with the animation the actor plays now.
+        ZUtil::Log("Object " + std::to_string(GetId()) + ": the saved animation \"" + currentKey +
+                   "\" is not among its animations; keeping the current one.");
     }
     Object::RestoreState(scope);
 

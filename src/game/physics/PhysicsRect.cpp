@@ -4,26 +4,52 @@
 #include "game/objects/DataChecks.h"
 #include "game/physics/CollisionWorld.h"
 
+#include <algorithm>
+
 namespace App {
 
 static_assert(PhysicsRect::MinimumHalfExtent == 0.5f * b2_linearSlop * CollisionWorld::PixelsPerMetre);
 
 namespace {
 
-// Far beyond any level, small enough that sides and areas stay finite in Box2D.
-constexpr float MaxExtent = 1.0e7f;
+// Far beyond any level (3 km), small enough that Box2D keeps contacts with
+// such a body finite; at 1e7 pixels bodies beside it got NaN.
+constexpr float MaxExtent = 1.0e5f;
 
-bool HoldSide(float& low, float& high)
+// One axis of the rect as its centre and half side: holding the side about
+// a centre far off would lose a small side to float rounding.
+struct Axis {
+    float centre;
+    float half;
+};
+
+Axis AxisOf(float low, float high) { return Axis{0.5f * low + 0.5f * high, 0.5f * (high - low)}; }
+
+bool HoldHalf(Axis& axis)
 {
-    float const side = high - low;
-    if (side >= 2.0f * PhysicsRect::MinimumHalfExtent && side <= 2.0f * MaxExtent) {
+    if (axis.half >= PhysicsRect::MinimumHalfExtent && axis.half <= MaxExtent) {
         return false;
     }
-    float const centre = 0.5f * low + 0.5f * high;
-    float const half = side > 2.0f * MaxExtent ? MaxExtent : PhysicsRect::MinimumHalfExtent;
-    low = centre - half;
-    high = centre + half;
+    axis.half = axis.half > MaxExtent ? MaxExtent : PhysicsRect::MinimumHalfExtent;
     return true;
+}
+
+// Box2D's inertia about the body's origin cancels the fixture's offset out
+// again in float: an offset far beyond the fixture's own size leaves it
+// nothing (and Box2D asserts). Sprites are adjusted by a few pixels.
+constexpr float MaxCentreOffsetInHalfSides = 256.0f;
+
+bool HoldCentre(Axis& axis, float limit)
+{
+    float const held = std::clamp(axis.centre, -limit, limit);
+    bool const changed = held != axis.centre;
+    axis.centre = held;
+    return changed;
+}
+
+PhysicsRect RectOf(Axis const& x, Axis const& y)
+{
+    return PhysicsRect{x.centre - x.half, y.centre - y.half, x.centre + x.half, y.centre + y.half};
 }
 
 } // namespace
@@ -34,21 +60,32 @@ PhysicsRect PhysicsRect::FromHalfSize(b2Vec2 const& halfSize, Properties const& 
     auto const adjust = [&](char const* key) {
         return CheckedFloatProperty(properties, key, 0.0f, -MaxExtent, MaxExtent, objectId, behaviour);
     };
-    PhysicsRect rect{-halfSize.x, -halfSize.y, halfSize.x, halfSize.y};
-    rect.left += adjust("adjustLeft");
-    rect.bottom += adjust("adjustBottom");
-    rect.right += adjust("adjustRight");
-    rect.top += adjust("adjustTop");
-    if (rect.HoldToMinimumSize()) {
-        LogHeldValue(objectId, behaviour, "size", "is outside the sizes Box2D takes, in pixels", rect.right - rect.left);
+    Axis x = AxisOf(-halfSize.x + adjust("adjustLeft"), halfSize.x + adjust("adjustRight"));
+    Axis y = AxisOf(-halfSize.y + adjust("adjustBottom"), halfSize.y + adjust("adjustTop"));
+    bool const heldX = HoldHalf(x);
+    bool const heldY = HoldHalf(y);
+    if (heldX || heldY) {
+        LogHeldValue(objectId, behaviour, "size", "is outside the sizes Box2D takes, in pixels", 2.0f * x.half);
     }
-    return rect;
+    float const limit = MaxCentreOffsetInHalfSides * std::min(x.half, y.half);
+    bool const movedX = HoldCentre(x, limit);
+    bool const movedY = HoldCentre(y, limit);
+    if (movedX || movedY) {
+        LogHeldValue(objectId, behaviour, "adjust", "moves the body's centre too far from the object, in pixels",
+                     x.centre);
+    }
+    return RectOf(x, y);
 }
 
 bool PhysicsRect::HoldToMinimumSize()
 {
-    bool const heldX = HoldSide(left, right);
-    bool const heldY = HoldSide(bottom, top);
+    Axis x = AxisOf(left, right);
+    Axis y = AxisOf(bottom, top);
+    bool const heldX = HoldHalf(x);
+    bool const heldY = HoldHalf(y);
+    if (heldX || heldY) {
+        *this = RectOf(x, y);
+    }
     return heldX || heldY;
 }
 

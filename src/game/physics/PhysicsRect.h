@@ -23,12 +23,13 @@ struct PhysicsRect {
     // "adjustRight" and "adjustTop" (pixels, default 0; positive moves right or up).
     // Level data: a NaN adjustment counts as 0, and a side smaller than
     // Box2D takes (zero, or turned inside out) is held at the smallest about
-    // its centre, one beyond 2e7 pixels at that, each with a log line naming
-    // the object and its behaviour.
+    // its centre, one beyond 2e5 pixels at that, and a centre moved further
+    // from the owner than 256 of its half sides is held there, each with a
+    // log line naming the object and its behaviour.
     static PhysicsRect FromHalfSize(b2Vec2 const& halfSize, Properties const& properties, std::uint64_t objectId,
                                     std::string const& behaviour);
 
-    // Holds each side within twice MinimumHalfExtent and 2e7 pixels about its
+    // Holds each side within twice MinimumHalfExtent and 2e5 pixels about its
     // centre; true when a side was changed.
     bool HoldToMinimumSize();
 

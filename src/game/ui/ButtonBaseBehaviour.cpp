@@ -1,5 +1,7 @@
 #include "game/ui/ButtonBaseBehaviour.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
@@ -69,10 +71,10 @@ void ButtonBaseBehaviour::OnStart()
     if (properties.GetInt("focusInitial", 0) != 0) {
         m_InputHelper->SetFocus(owner);
     }
-    m_FocusLeft = m_Level->FindObject<Actor>(properties.GetUInt64("focusLeft", 0));
-    m_FocusRight = m_Level->FindObject<Actor>(properties.GetUInt64("focusRight", 0));
-    m_FocusDown = m_Level->FindObject<Actor>(properties.GetUInt64("focusDown", 0));
-    m_FocusUp = m_Level->FindObject<Actor>(properties.GetUInt64("focusUp", 0));
+    m_FocusLeft = FindObjectFromProperty<Actor>(*m_Level, *this, "focusLeft");
+    m_FocusRight = FindObjectFromProperty<Actor>(*m_Level, *this, "focusRight");
+    m_FocusDown = FindObjectFromProperty<Actor>(*m_Level, *this, "focusDown");
+    m_FocusUp = FindObjectFromProperty<Actor>(*m_Level, *this, "focusUp");
     m_CancelButton = properties.GetInt("cancelButton", 0) != 0;
 }
 

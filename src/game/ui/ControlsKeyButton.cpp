@@ -10,6 +10,8 @@
 
 #include "engine/util/Log.h"
 
+#include <limits>
+
 namespace App {
 
 namespace {
@@ -61,8 +63,7 @@ void ControlsKeyButton::OnStart()
     if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
         help->SetVisible(false);
     }
-    if (auto back = std::dynamic_pointer_cast<Actor>(
-            level->FindObjectByDataId<IObject>(properties.GetUInt64("backButton", 0)))) {
+    if (auto back = std::dynamic_pointer_cast<Actor>(FindObjectByDataIdFromProperty(*level, *this, "backButton"))) {
         for (auto const& behaviour : back->GetBehaviours()) {
             if (auto button = std::dynamic_pointer_cast<ButtonBaseBehaviour>(behaviour)) {
                 m_BackButton = button;
@@ -90,7 +91,10 @@ void ControlsKeyButton::OnStart()
 void ControlsKeyButton::Update(ZUtil::TimeStep const& ts)
 {
     ButtonBaseBehaviour::Update(ts);
-    ++m_Frames;
+    // Counts up while the screen stays open, however long that is.
+    if (m_Frames < std::numeric_limits<int>::max()) {
+        ++m_Frames;
+    }
     std::shared_ptr<InputHelper> input = GetInputHelper();
     if (!m_Capturing) {
         if (m_Frames == FocusReturnFrame) {

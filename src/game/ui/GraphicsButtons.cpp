@@ -1,5 +1,7 @@
 #include "game/ui/GraphicsButtons.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/InputHelper.h"
@@ -45,7 +47,7 @@ void GfxWindowModeButton::OnStart()
     if (current >= 0 && current < static_cast<int>(m_Modes.size())) {
         m_Current = m_Modes[static_cast<std::size_t>(current)];
     }
-    m_Caption = GetLevel()->FindObject<TextObject>(GetProperties().GetUInt64("caption", 0));
+    m_Caption = FindObjectFromProperty<TextObject>(*GetLevel(), *this, "caption");
     if (std::shared_ptr<TextObject> caption = m_Caption.lock()) {
         caption->SetText(m_Current);
     }
@@ -76,7 +78,7 @@ void GfxResolutionButton::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
     GetDisplayResolutions(m_Resolutions, m_Current);
-    m_Caption = GetLevel()->FindObject<TextObject>(GetProperties().GetUInt64("caption", 0));
+    m_Caption = FindObjectFromProperty<TextObject>(*GetLevel(), *this, "caption");
     ShowCaption();
 }
 

@@ -156,7 +156,7 @@ void LevelCompleteController::OnSettled()
         CommitProgress(*project);
     }
     if (m_Input) {
-        if (std::shared_ptr<Actor> focus = m_Level->FindObject<Actor>(GetProperties().GetUInt64("initialFocus", 0))) {
+        if (std::shared_ptr<Actor> focus = FindObjectFromProperty<Actor>(*m_Level, *this, "initialFocus")) {
             m_Input->SetFocus(focus);
         }
     }

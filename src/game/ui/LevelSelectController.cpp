@@ -1,5 +1,7 @@
 #include "game/ui/LevelSelectController.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -62,7 +64,7 @@ LevelSelectController::~LevelSelectController() = default;
 
 std::shared_ptr<ButtonBaseBehaviour> LevelSelectController::FindAnchor(char const* key) const
 {
-    std::shared_ptr<Actor> actor = m_Level->FindObject<Actor>(GetProperties().GetUInt64(key, 0));
+    std::shared_ptr<Actor> actor = FindObjectFromProperty<Actor>(*m_Level, *this, key);
     if (!actor) {
         return nullptr;
     }

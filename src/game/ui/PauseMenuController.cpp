@@ -193,8 +193,7 @@ void PauseMenuController::GiveInitialFocus()
     if (!m_Input) {
         return;
     }
-    std::uint64_t const id = GetProperties().GetUInt64("initialFocus", 0);
-    if (std::shared_ptr<Actor> focus = m_Level->FindObject<Actor>(id)) {
+    if (std::shared_ptr<Actor> focus = FindObjectFromProperty<Actor>(*m_Level, *this, "initialFocus")) {
         m_Input->SetFocus(focus);
     }
 }

@@ -1,6 +1,7 @@
 #include "game/ui/TitleScreenController.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/ui/ObjectLookups.h"
 #include "engine/util/Properties.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
@@ -66,7 +67,7 @@ void TitleScreenController::OnStart()
     b2Vec2 const view = camera->GetViewSize();
     for (Row const& row : Timetable) {
         std::uint64_t const id = GetProperties().GetUInt64(row.key, 0);
-        std::shared_ptr<Actor> actor = m_Level->FindObject<Actor>(id);
+        std::shared_ptr<Actor> actor = FindObjectFromProperty<Actor>(*m_Level, *this, row.key);
         if (!actor) {
             if (std::shared_ptr<IObject> const owner = GetOwner(); owner && id != 0) {
                 LogMissing(*this, *owner, "\"" + std::string(row.key) + "\" names no actor; it does not move");

@@ -5,6 +5,7 @@
 #include "engine/util/Exceptions.h"
 #include "engine/util/SaveKeys.h"
 
+#include "support/LevelFiles.h"
 #include "support/LevelFixture.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ public:
     }
 };
 
+// Its state cannot be restored, as a snapshot from another kind of object.
+class UnrestorableProbe : public App::Behaviour<App::IObject> {
+public:
+    UnrestorableProbe(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
+        : Behaviour(id, data)
+    {
+    }
+    void RestoreState(App::SaveStateScope&) override { throw ZUtil::DeserializationException("no such state"); }
+};
+
 class BrokenProbe : public App::Behaviour<App::IObject> {
 public:
     BrokenProbe(std::uint64_t id, std::shared_ptr<App::BehaviourData const> const& data, App::LevelTask*)
@@ -87,6 +98,7 @@ protected:
         m_Fixture.Registry().Register<StartProbe>("StartProbe");
         m_Fixture.Registry().Register<OtherProbe>("OtherProbe");
         m_Fixture.Registry().Register<BrokenProbe>("BrokenProbe");
+        m_Fixture.Registry().Register<UnrestorableProbe>("UnrestorableProbe");
     }
 
     App::LevelTask& Level() { return m_Fixture.Level(); }
@@ -260,4 +272,46 @@ TEST_F(LevelTaskTest, ASnapshotRestoresTheActiveCameraAndTheObjectsThatItSaved)
     // Made after the snapshot: nothing to restore, so it keeps its state.
     EXPECT_EQ(ProbeOf(later)->value, 3);
     EXPECT_TRUE(later->IsPaused());
+}
+
+// Level data may give two records one id. The first object with the id owns
+// the snapshot's state; a state that cannot be restored leaves its object as
+// it is, and the rest of the level restores.
+TEST_F(LevelTaskTest, ASnapshotKeepsGoingPastSharedIdsAndStatesThatCannotBeRestored)
+{
+    AssetWriter::LevelRecord file;
+    AssetWriter::LevelLayerRecord layer;
+    layer.id = 1;
+    file.layers = {layer};
+    ObjectRecord first = Probe("first");
+    first.id = 40;
+    ObjectRecord second = Probe("second");
+    second.id = 40;
+    ObjectRecord unrestorable;
+    unrestorable.type = App::ObjectType::Camera;
+    unrestorable.id = 41;
+    unrestorable.behaviours = {{0, "UnrestorableProbe", {}}};
+    ObjectRecord last = Probe("last");
+    last.id = 42;
+    for (ObjectRecord const& record : {first, second, unrestorable, last}) {
+        file.objects.push_back(AssetWriter::LevelObjectEntry{record, 1});
+    }
+    TestSupport::LevelFiles files;
+    std::shared_ptr<App::LevelTask> const level = TestSupport::LevelFiles::Load(files.Write(file), m_Fixture.Registry());
+    level->StartPendingObjects();
+    ASSERT_EQ(level->GetObjects().size(), 4u);
+    auto const& objects = level->GetObjects();
+    ASSERT_EQ(objects[0]->GetId(), objects[1]->GetId());
+    ProbeOf(objects[0])->value = 1;
+    ProbeOf(objects[1])->value = 2;
+    ProbeOf(objects[3])->value = 3;
+    level->TakeSnapshot();
+    ProbeOf(objects[0])->value = 10;
+    ProbeOf(objects[1])->value = 20;
+    ProbeOf(objects[3])->value = 30;
+
+    ASSERT_NO_THROW(level->RestoreSnapshot());
+    EXPECT_EQ(ProbeOf(objects[0])->value, 1);
+    EXPECT_EQ(ProbeOf(objects[1])->value, 20) << "the second object with the id is left as it is";
+    EXPECT_EQ(ProbeOf(objects[3])->value, 3) << "objects after one that cannot be restored";
 }

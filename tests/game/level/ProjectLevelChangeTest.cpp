@@ -191,6 +191,18 @@ TEST_F(ProjectLevelChangeTest, UnknownLevelsAndFileNamesOutsideTheFolderChangeNo
     EXPECT_EQ(project.GetCurrentLevel(), title);
 }
 
+// Levels run in a project that never started (tools, fuzzing) may still ask
+// for a change: without the fade task it is left out.
+TEST_F(ProjectLevelChangeTest, AChangeBeforeStartIsLeftOut)
+{
+    WriteLevels(10);
+    App::Project& project = OpenProject();
+    project.LoadLevel(20, true, 0.1f, 0.1f, Red);
+    project.LoadLevel(30, false, 0.1f, 0.1f, Red);
+    Frames(5);
+    EXPECT_EQ(project.GetCurrentLevel(), nullptr);
+}
+
 TEST_F(ProjectLevelChangeTest, ResetSaveDataClearsTheDictionaryAndGoesToTheStartLevel)
 {
     App::Project& project = StartProject(10);

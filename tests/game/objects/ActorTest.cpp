@@ -240,8 +240,14 @@ TEST_F(ActorTest, RestoringAnActorWithoutACurrentAnimationOrWithAnUnknownOneIsHa
     actor->RestoreState(scope);
     EXPECT_EQ(actor->GetCurrentAnimation(), nullptr);
 
+    // A saved key the actor has no animation for: the restore goes on and
+    // the actor keeps what it plays.
+    auto const playing = actor->SetCurrentAnimation("late", "green");
     scope.Set<std::string>(ZUtil::Keys::cAIN, "never");
-    EXPECT_THROW(actor->RestoreState(scope), ZUtil::DeserializationException);
+    scope.Set<b2Vec2>(ZUtil::Keys::pos, b2Vec2(40.0f, 40.0f));
+    ASSERT_NO_THROW(actor->RestoreState(scope));
+    EXPECT_EQ(actor->GetCurrentAnimation(), playing);
+    EXPECT_EQ(actor->GetPosition(), b2Vec2(40.0f, 40.0f));
 }
 
 TEST_F(ActorTest, FindObjectOfAKindDoesNotLookPastAFirstMatchOfAnotherKind)

@@ -322,6 +322,7 @@ TEST_F(PhysicsBehaviourTest, ShapesTooSmallOrInsideOutAreHeldAtTheSmallestBox2DT
         {"BoxPhysicsBehaviour", b2Vec2(-8, 8), {}},                    // bounds given upper before lower
         {"BoxPhysicsBehaviour", b2Vec2(8, 8), {{"adjustTop", "-20"}}}, // adjusted inside out
         {"BoxPhysicsBehaviour", b2Vec2(8, 8), {{"adjustLeft", "nan"}, {"adjustRight", "-16"}}},
+        {"BoxPhysicsBehaviour", b2Vec2(16, 16), {{"adjustTop", "-2147483648"}}}, // far inside out
         {"CirclePhysicsBehaviour", b2Vec2(0, 4), {}},
     };
     for (auto const& c : cases) {
@@ -342,6 +343,27 @@ TEST_F(PhysicsBehaviourTest, ShapesTooSmallOrInsideOutAreHeldAtTheSmallestBox2DT
     }
     for (int frame = 0; frame < 10; ++frame) {
         RunFrame();
+    }
+}
+
+// An adjustment that moves a small body's centre far off its owner: Box2D's
+// inertia about the origin would cancel to nothing (and Box2D asserts), so
+// the centre is held within 256 half sides, with a log line.
+TEST_F(PhysicsBehaviourTest, AdjustmentsThatMoveTheCentreFarOffAreHeldWithALogLine)
+{
+    for (char const* behaviour : {"CirclePhysicsBehaviour", "BoxPhysicsBehaviour"}) {
+        SCOPED_TRACE(behaviour);
+        testing::internal::CaptureStdout();
+        auto actor = StartActor(behaviour, b2Vec2(64, 64), b2Vec2(16, 16),
+                                {{"adjustLeft", "inf"}, {"adjustRight", "inf"}, {"adjustTop", "-1e30"},
+                                 {"adjustBottom", "-1e30"}, {"density", "1"}});
+        std::string const log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string(behaviour) + ": \"adjust\""), std::string::npos) << log;
+        b2Body const* body = PhysicsOf(actor)->GetBody();
+        EXPECT_GT(body->GetInertia(), 0.0f);
+        b2Vec2 const centre = App::CollisionWorld::PixelsPerMetre * body->GetLocalCenter();
+        EXPECT_FLOAT_EQ(centre.x, 256.0f * 16.0f);
+        EXPECT_FLOAT_EQ(centre.y, -256.0f * 16.0f);
     }
 }
 

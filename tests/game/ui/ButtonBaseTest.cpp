@@ -203,3 +203,22 @@ TEST_F(ButtonBaseTest, ARestoredButtonShowsTheLookOfItsRestoredState)
     b->RestoreState(scope);
     EXPECT_EQ(LookOf(6), "disabled");
 }
+
+// In level data id 0 means none, even when a record carries id 0: a button
+// that names no neighbour keeps the focus whichever way the player steps.
+class NoNeighbourTest : public MenuScene {};
+
+TEST_F(NoNeighbourTest, ARecordWithIdZeroIsNoButtonsNeighbour)
+{
+    LevelRecord level = Screen(3);
+    Place(level, Button(5, b2Vec2(100, 100), "CountingButton", {{"focusInitial", "1"}}));
+    Place(level, Button(0, b2Vec2(300, 100), "CountingButton"));
+    AddLevel(level);
+    Open();
+    Go(3);
+    ASSERT_NE(Find<App::Actor>(0), nullptr) << "the level keeps the record with id 0";
+    for (char const* key : {"left", "rght", "up", "down"}) {
+        PressKey(key);
+        EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(5)) << key;
+    }
+}

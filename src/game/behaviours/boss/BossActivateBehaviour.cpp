@@ -1,5 +1,7 @@
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 
+#include "game/ui/ObjectLookups.h"
+
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
@@ -39,9 +41,8 @@ void BossActivateBehaviour::OnStart()
     if (m_Alternate) {
         m_Targets = CollectAlternationTargets(*m_Level);
     }
-    std::uint64_t const instanceId = properties.GetUInt64("ActivateInstance", 0);
-    m_Instance = m_Level->FindObject<Object>(instanceId);
-    if (instanceId != 0 && m_Instance.expired()) {
+    m_Instance = FindObjectFromProperty<Object>(*m_Level, *this, "ActivateInstance");
+    if (properties.GetUInt64("ActivateInstance", 0) != 0 && m_Instance.expired()) {
         LogMissing(*this, *box, "\"ActivateInstance\" names no object of the level; nothing is woken");
     }
     m_Timeout = CheckedFloatProperty(properties, "ActivateInstanceTimeout", 0.0f, -1.0e9f, 1.0e9f, box->Object::GetId(),

@@ -274,18 +274,21 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
 {
     Properties const& properties = GetProperties();
     std::uint64_t const bulletClass = properties.GetUInt64("bulletClass", 0);
-    int const poolSize = properties.GetInt("bulletPoolSize", 10);
     if (bulletClass == 0) {
         return;
     }
+    int const poolSize = CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
     std::vector<std::shared_ptr<Object>> objects;
     FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
     int const found = static_cast<int>(objects.size());
     for (int made = 0; made + found < poolSize; ++made) {
-        if (auto object = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner.GetLayer()))) {
-            object->Start();
-            objects.push_back(object);
+        auto object = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner.GetLayer()));
+        if (!object) {
+            // A template that cannot make one bullet cannot make the next either.
+            break;
         }
+        object->Start();
+        objects.push_back(object);
     }
     for (auto const& object : objects) {
         if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {

@@ -60,7 +60,9 @@ void PinballBouncerBehaviour::OnStart()
     m_Self = WeakSelf<PinballBouncerBehaviour>(*actor, this);
     m_JumpPower = CheckedFloatProperty(GetProperties(), "jumpPower", 200.0f, -MaxPixels, MaxPixels, actor->GetId(),
                                        GetClassName());
-    m_PhysicsPower = GetProperties().GetFloat("physicsPower", 200.0f);
+    // A height: its launch speed reaches other bodies.
+    m_PhysicsPower = CheckedFloatProperty(GetProperties(), "physicsPower", 200.0f, -MaxPixels, MaxPixels,
+                                          actor->GetId(), GetClassName());
     // No height can be reached with a power of 0 or less: such a bumper
     // launches nothing, though the solver still bounces bodies off it.
     if (m_PhysicsPower > 0.0f && std::isfinite(m_PhysicsPower)) {

@@ -18,8 +18,8 @@ public:
 
     void OnStart() override;
     void Update(ZUtil::TimeStep const& ts) override;
-    // Throws ZUtil::ArgumentException "b" when the wrap window of an axis has
-    // no width (camera span off and no margin).
+    // An axis whose wrap window has no width (camera span off and no margin,
+    // or layer values that make it NaN) does not wrap.
     void LateUpdate(float value) override;
 
 private:
@@ -29,6 +29,7 @@ private:
     b2Vec2 m_Wrap{0.0f, 0.0f};
     bool m_UseCameraX = true;
     bool m_UseCameraY = true;
+    bool m_Wraps[2] = {true, true};
 };
 
 } // namespace App

@@ -8,6 +8,7 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
+#include "engine/util/MathUtil.h"
 #include "engine/util/Properties.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -110,7 +111,7 @@ void BreakableBehaviour::OnPostSolve(bool side, b2Contact* contact)
     b2WorldManifold manifold;
     contact->GetWorldManifold(&manifold);
     float const towardHitterY = side ? manifold.normal.y : -manifold.normal.y;
-    m_Pending += towardHitterY < BottomHitNormal ? m_BottomHitDamage : m_OtherHitDamage;
+    m_Pending = ZUtil::SaturatingAdd(m_Pending, towardHitterY < BottomHitNormal ? m_BottomHitDamage : m_OtherHitDamage);
 }
 
 void BreakableBehaviour::OnPostStep(ZUtil::TimeStep const&)
@@ -120,7 +121,7 @@ void BreakableBehaviour::OnPostStep(ZUtil::TimeStep const&)
         return;
     }
     m_Immunity = ImmunityTime;
-    m_Damage += m_Pending;
+    m_Damage = ZUtil::SaturatingAdd(m_Damage, m_Pending);
     m_Pending = 0;
     ShowDamage();
     std::shared_ptr<Actor> actor = GetOwner();

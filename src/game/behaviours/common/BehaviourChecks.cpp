@@ -26,6 +26,20 @@ void LogMissing(IBehaviour const& behaviour, IObject const& owner, std::string c
     LogMissingPart(owner.GetId(), owner.GetDataId(), behaviour.GetClassName(), missing);
 }
 
+int CapSpawnCount(IBehaviour const& behaviour, IObject const* owner, std::string const& property, int count)
+{
+    if (count < 0) {
+        LogDataFix(behaviour, owner, property, "is negative; using 0");
+        return 0;
+    }
+    if (count > MaxSpawnCount) {
+        LogDataFix(behaviour, owner, property, "is above " + std::to_string(MaxSpawnCount) + "; using " +
+                                                   std::to_string(MaxSpawnCount));
+        return MaxSpawnCount;
+    }
+    return count;
+}
+
 std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64_t dataId,
                                                    std::shared_ptr<LevelLayer> const& layer, int ownerZ,
                                                    bool liftFound)
@@ -33,11 +47,12 @@ std::shared_ptr<ParticleEffect> ResolveBurstEffect(LevelTask& level, std::uint64
     if (dataId == 0) {
         return nullptr;
     }
-    std::shared_ptr<ParticleEffect> effect = level.FindObjectByDataId<ParticleEffect>(dataId);
-    bool const created = !effect;
-    if (created) {
-        effect = std::dynamic_pointer_cast<ParticleEffect>(level.CreateObject(dataId, layer));
-    }
+    // Any object with the data id answers, effect or not: looking past one of
+    // another kind would make a new copy of it for every behaviour that asks.
+    std::shared_ptr<IObject> const found = level.FindObjectByDataId<IObject>(dataId);
+    bool const created = !found;
+    std::shared_ptr<ParticleEffect> effect =
+        std::dynamic_pointer_cast<ParticleEffect>(created ? level.CreateObject(dataId, layer) : found);
     if (effect && (created || liftFound)) {
         effect->SetDrawOrder(std::max(effect->GetDrawOrder(), ownerZ + 1));
     }

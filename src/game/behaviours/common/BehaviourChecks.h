@@ -39,9 +39,16 @@ std::shared_ptr<AnimationInstance> NeededAnimation(IBehaviour const& behaviour, 
     return animation;
 }
 
-// The particle effect that bursts for a behaviour: the level's object with
-// that data id (live, then pending) when it is an effect, else a new one from
-// the project's template on the owner's layer. A new effect is lifted to draw
+// Counts that make objects (pools, links) stop here: far above any real
+// level, low enough that hostile data cannot freeze the game or exhaust memory.
+inline constexpr int MaxSpawnCount = 1024;
+
+// The count within 0..MaxSpawnCount; a count outside is logged and clamped.
+int CapSpawnCount(IBehaviour const& behaviour, IObject const* owner, std::string const& property, int count);
+
+// The particle effect that bursts for a behaviour: the level's first object
+// with that data id (live, then pending), else a new one from the project's
+// template on the owner's layer; empty when that object is no effect. A new effect is lifted to draw
 // above its owner (ownerZ + 1) unless it already does; liftFound does the
 // same for an effect that was already there. Empty for id 0 or anything
 // that is no particle effect.

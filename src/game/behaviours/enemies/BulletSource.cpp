@@ -1,6 +1,8 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
+#include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/ui/ObjectLookups.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -65,7 +67,7 @@ bool BulletSource::ParseAngleList(std::string const& text, std::vector<float>& o
     std::vector<float> angles;
     for (std::string const& token : tokens) {
         float angle = 0.0f;
-        if (!ZUtil::FromString(token, angle)) {
+        if (!ZUtil::FromString(token, angle) || !std::isfinite(angle)) {
             return false;
         }
         angles.push_back(angle);
@@ -95,20 +97,24 @@ void BulletSource::OnStart()
         return;
     }
     Properties const& properties = GetProperties();
-    m_TurnSpeed = properties.GetFloat("turnSpeed", 90.0f);
+    // Angles, directions and times turn the owner and reach its body: finite only.
+    auto const finite = [&](char const* key, float fallback) {
+        return CheckFinite(*this, owner.get(), key, properties.GetFloat(key, fallback), fallback);
+    };
+    m_TurnSpeed = finite("turnSpeed", 90.0f);
     std::uint64_t const bulletClass = properties.GetUInt64("bulletClass", 0);
-    int const poolSize = properties.GetInt("bulletPoolSize", 10);
-    m_TimeMin = properties.GetFloat("timeMin", 3.0f);
-    m_TimeMax = properties.GetFloat("timeMax", 5.0f);
+    int const poolSize = CapSpawnCount(*this, owner.get(), "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
+    m_TimeMin = finite("timeMin", 3.0f);
+    m_TimeMax = finite("timeMax", 5.0f);
     if (!(m_TimeMin >= ShortestInterval)) {
         LogDataFix(*this, owner.get(), "timeMin", "the shot interval must be above 0, using 1/60 s");
         m_TimeMin = ShortestInterval;
     }
     m_TargetingMode = properties.GetString("targetingMode", std::string());
-    m_Target = m_Level->FindObjectByDataId<Object>(properties.GetUInt64("targetClass", 0));
+    m_Target = FindObjectByDataIdFromProperty<Object>(*m_Level, *this, "targetClass");
     m_FaceTarget = properties.GetInt("faceTarget", 0) != 0;
-    m_StaticDirection = b2Vec2(properties.GetFloat("targetX", 0.0f), properties.GetFloat("targetY", 0.0f));
-    m_TimeOffset = properties.GetFloat("timeOffset", 0.0f);
+    m_StaticDirection = b2Vec2(finite("targetX", 0.0f), finite("targetY", 0.0f));
+    m_TimeOffset = finite("timeOffset", 0.0f);
     m_ValidAngles = ReadAngleList("targetValidAngles");
     m_ExtraShots = ReadAngleList("extraShots");
 
@@ -149,10 +155,12 @@ void BulletSource::FillPool(std::shared_ptr<Actor> const& owner, std::uint64_t b
     FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
     for (int i = static_cast<int>(objects.size()); i < poolSize; ++i) {
         auto made = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner->GetLayer()));
-        if (made) {
-            made->Start();
-            objects.push_back(made);
+        if (!made) {
+            // A template that cannot make one bullet cannot make the next either.
+            break;
         }
+        made->Start();
+        objects.push_back(made);
     }
     for (auto const& object : objects) {
         if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {

@@ -1,6 +1,8 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
+#include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/ui/ObjectLookups.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
@@ -12,6 +14,8 @@
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
+
+#include <cmath>
 
 namespace App {
 
@@ -44,18 +48,20 @@ void EnemyJumperBehaviour::OnStart()
         return;
     }
     Properties const& properties = GetProperties();
-    m_Target = m_Level->FindObjectByDataId<IObject>(properties.GetUInt64("followClass", 0));
+    m_Target = FindObjectByDataIdFromProperty(*m_Level, *this, "followClass");
     m_PhysicsBehaviour = physics;
     if (b2Body* body = physics->GetBody()) {
         body->SetSleepingAllowed(false);
         body->SetAwake(true);
     }
-    m_JumpDelay = properties.GetFloat("jumpDelay", 1.0f);
-    m_JumpXVelocity = properties.GetFloat("jumpXVelocity", 100.0f);
+    // These reach the body's velocity.
+    m_JumpDelay = CheckFinite(*this, owner.get(), "jumpDelay", properties.GetFloat("jumpDelay", 1.0f), 1.0f);
+    m_JumpXVelocity =
+        CheckFinite(*this, owner.get(), "jumpXVelocity", properties.GetFloat("jumpXVelocity", 100.0f), 100.0f);
     m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
     // A height of 0 or less has no launch speed.
-    if (!(m_JumpHeight > 0.0f)) {
-        LogDataFix(*this, owner.get(), "jumpHeight", "must be above 0, using 60");
+    if (!(m_JumpHeight > 0.0f) || !std::isfinite(m_JumpHeight)) {
+        LogDataFix(*this, owner.get(), "jumpHeight", "must be a number above 0, using 60");
         m_JumpHeight = DefaultJumpHeight;
     }
     m_StandingAnimation = NeededAnimation(*this, *owner, "standing");

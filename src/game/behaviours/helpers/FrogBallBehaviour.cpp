@@ -1,6 +1,7 @@
 #include "game/behaviours/helpers/FrogBallBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/ui/ObjectLookups.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
 #include "engine/util/TimeStep.h"
@@ -78,8 +79,8 @@ void FrogSpecialBallBehaviour::OnStart()
         LogDataFix(*this, ball.get(), "period", "is not a positive number; using 2");
         m_Period = DefaultPeriod;
     }
-    std::shared_ptr<Actor> const left = m_Level->FindObject<Actor>(properties.GetUInt64("frogLeft", 0));
-    std::shared_ptr<Actor> const right = m_Level->FindObject<Actor>(properties.GetUInt64("frogRight", 0));
+    std::shared_ptr<Actor> const left = FindObjectFromProperty<Actor>(*m_Level, *this, "frogLeft");
+    std::shared_ptr<Actor> const right = FindObjectFromProperty<Actor>(*m_Level, *this, "frogRight");
     if (!left || !right) {
         LogMissing(*this, *ball, "\"frogLeft\" or \"frogRight\" names no actor; it is not thrown");
         return;

@@ -1,6 +1,7 @@
 #include "game/behaviours/level/EndlessController.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/ui/ObjectLookups.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/ActletMatrix.h"
@@ -171,10 +172,7 @@ EndlessController::~EndlessController() = default;
 void EndlessController::OnStart()
 {
     std::shared_ptr<IObject> const owner = GetOwner();
-    // Template 0 is none, not the first object made without a template.
-    if (std::uint64_t const playerClass = GetProperties().GetUInt64("player", 0); playerClass != 0) {
-        m_Player = m_Level->FindObjectByDataId<Object>(playerClass);
-    }
+    m_Player = FindObjectByDataIdFromProperty<Object>(*m_Level, *this, "player");
     if (owner && m_Player.expired()) {
         LogMissing(*this, *owner, "\"player\" names no template of the level's objects; the climb never grows");
     }

@@ -50,11 +50,14 @@ void WreckingBallControllerBehaviour::OnStart()
     m_TimeOffset = properties.GetFloat("TimeOffset", 0.0f);
     CheckData(*anchor);
 
-    int const links = properties.GetInt("NumLinks", 0);
+    int const links = CapSpawnCount(*this, anchor.get(), "NumLinks", properties.GetInt("NumLinks", 0));
     std::uint64_t const linkClass = properties.GetUInt64("LinkClass", 0);
     if (linkClass != 0) {
+        // A template that cannot make one link cannot make the next either.
         for (int i = 0; i < links; ++i) {
-            Spawn(linkClass, *anchor);
+            if (!Spawn(linkClass, *anchor)) {
+                break;
+            }
         }
         if (links > 0 && m_Pieces.empty()) {
             LogMissing(*this, *anchor, "\"LinkClass\" names no actor template; the chain has no links");
@@ -97,14 +100,15 @@ void WreckingBallControllerBehaviour::CheckData(Actor const& anchor)
     }
 }
 
-void WreckingBallControllerBehaviour::Spawn(std::uint64_t templateId, Actor& anchor)
+bool WreckingBallControllerBehaviour::Spawn(std::uint64_t templateId, Actor& anchor)
 {
     auto piece = std::dynamic_pointer_cast<Actor>(m_Level->CreateObject(templateId, anchor.GetLayer()));
     if (!piece) {
-        return;
+        return false;
     }
     piece->Start();
     m_Pieces.push_back({piece, FirstBehaviourOf<PhysicsObject>(*piece)});
+    return true;
 }
 
 b2Vec2 WreckingBallControllerBehaviour::GetDirection() const

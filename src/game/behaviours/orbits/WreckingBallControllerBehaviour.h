@@ -42,7 +42,8 @@ private:
     };
 
     void OnPreStep(ZUtil::TimeStep const& step) override;
-    void Spawn(std::uint64_t templateId, Actor& anchor);
+    // False when the template cannot make an actor.
+    bool Spawn(std::uint64_t templateId, Actor& anchor);
     void Layout();
     void Drive(ZUtil::TimeStep const& step);
     void CheckData(Actor const& anchor);

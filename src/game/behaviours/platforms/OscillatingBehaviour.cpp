@@ -40,8 +40,7 @@ void OscillatingBehaviour::OnStart()
     m_Detector = MoverDetector::Create(*m_Level, *physics, actor->GetPosition(),
                                        [this](b2Vec2 const& normal) { OnDetectorHit(normal); });
 
-    Properties const& properties = GetProperties();
-    auto const read = [&](char const* key) { return CheckFinite(*this, actor.get(), key, properties.GetFloat(key, 0.0f), 0.0f); };
+    auto const read = [&](char const* key) { return WorldProperty(*this, actor.get(), key, 0.0f); };
     float const moveX = read("moveX");
     float const moveY = read("moveY");
     float const minMove = read("minMove");

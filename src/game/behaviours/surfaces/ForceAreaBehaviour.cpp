@@ -1,5 +1,7 @@
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 
+#include "game/behaviours/PropertyCheck.h"
+
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"
 #include "engine/util/TimeStep.h"
@@ -60,7 +62,9 @@ void ForceAreaBehaviour::OnStart()
     box->AddListener(this);
     Properties const& p = GetProperties();
     float const mpp = CollisionWorld::MetresPerPixel;
-    auto corner = [&](char const* x, char const* y) { return mpp * b2Vec2(p.GetFloat(x, 0.0f), p.GetFloat(y, 0.0f)); };
+    // Every value here reaches the bodies in the area: NaN or infinity would stay in them.
+    auto value = [&](char const* key) { return CheckFinite(*this, box.get(), key, p.GetFloat(key, 0.0f), 0.0f); };
+    auto corner = [&](char const* x, char const* y) { return mpp * b2Vec2(value(x), value(y)); };
     m_SouthWest = corner("swForceX", "swForceY");
     m_SouthEast = corner("seForceX", "seForceY");
     m_NorthWest = corner("nwForceX", "nwForceY");

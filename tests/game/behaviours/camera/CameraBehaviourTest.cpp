@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace FxTests;
@@ -325,6 +326,31 @@ TEST_F(BackgroundTest, WithoutTheCameraSpanTheWindowIsTheMarginAroundTheViewCent
     auto cloud = Decoration(b2Vec2(1060.5f, 500), {{"useCameraX", "0"}, {"wrapX", "50"}});
     Frame();
     ExpectAt(cloud->GetPosition(), b2Vec2(960, 500));
-    auto flat = Decoration(b2Vec2(1000, 500), {{"useCameraX", "0"}, {"wrapX", "0"}});
-    EXPECT_THROW(Frame(), ZUtil::ArgumentException);
+}
+
+// Level data that leaves an axis no window to wrap in: that axis drifts on
+// unwrapped, and the frame goes on.
+TEST_F(BackgroundTest, AnAxisWithoutAWrapWindowDriftsUnwrapped)
+{
+    for (char const* wrap : {"0", "-0", "-5"}) {
+        auto cloud = Decoration(b2Vec2(1060.5f, 500), {{"useCameraX", "0"}, {"wrapX", wrap}});
+        ASSERT_NO_THROW(Frame()) << wrap;
+        ExpectAt(cloud->GetPosition(), b2Vec2(1060, 500), wrap);
+    }
+    // A margin that is not a number is the default, half the width: 990..1010.
+    auto cloud = Decoration(b2Vec2(1060.5f, 500), {{"useCameraX", "0"}, {"wrapX", "nan"}});
+    ASSERT_NO_THROW(Frame()) << "nan";
+    ExpectAt(cloud->GetPosition(), b2Vec2(1000, 500), "nan");
+    ObjectRecord record = Record(App::ObjectType::Actor, Around(b2Vec2(1060.5f, 500), 0, 0), {},
+                                 {BehaviourRecord{1, "BackgroundBehaviour", {{"useCameraX", "0"}}}});
+    record.classId = 30;
+    auto speck = Spawn<App::Actor>(record);
+    Level().StartPendingObjects();
+    ASSERT_NO_THROW(Frame()) << "a zero-size owner";
+    ExpectAt(speck->GetPosition(), b2Vec2(1060, 500), "a zero-size owner");
+    // A layer value that makes the window NaN on both axes.
+    Layer()->SetOffset(b2Vec2(std::nanf(""), std::nanf("")));
+    auto drifting = Decoration(b2Vec2(1000, 500));
+    ASSERT_NO_THROW(Frame()) << "a NaN layer offset";
+    ExpectAt(drifting->GetPosition(), b2Vec2(999.5f, 500), "a NaN layer offset");
 }

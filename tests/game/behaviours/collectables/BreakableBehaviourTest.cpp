@@ -122,4 +122,42 @@ TEST_F(BreakableBehaviourTest, SnapshotRoundTripsStateDamageImmunityAndHitPoints
     EXPECT_TRUE(breakable->IsBroken());
 }
 
+// Hit points near the top of int: the damage adds up without wrapping round
+// to a block that can never break.
+TEST_F(BreakableBehaviourTest, DamageNearIntMaxStillBreaksTheBlock)
+{
+    auto player = PlacePlayer(Around({600, 100}, 16, 16));
+    auto block = PlaceBlock({{"hp", "2147483647"}, {"hpOnBottomHit", "2147483646"}});
+    auto breakable = BehaviourOf<BreakableBehaviour>(block);
+    Bump(player);
+    EXPECT_EQ(breakable->GetDamage(), 2147483646);
+    EXPECT_FALSE(breakable->IsBroken());
+    Bump(player);
+    EXPECT_TRUE(breakable->IsBroken());
+    EXPECT_EQ(breakable->GetDamage(), 2147483647);
+}
+
+// "explosionActor" naming an object that is no particle effect gives no
+// effect, and breakables that share the id make no copies of that object.
+TEST_F(BreakableBehaviourTest, AnExplosionIdOfAnotherKindOfObjectMakesNoCopies)
+{
+    constexpr std::uint64_t CrateTemplate = TrackedClass;
+    AssetWriter::ProjectFile project;
+    ObjectRecord crate = Object(App::ObjectType::Actor, Around({0, 0}, 8, 8), {});
+    crate.classId = CrateTemplate;
+    project.templates = {crate};
+    UseProject(project);
+    ASSERT_TRUE(Level().CreateObject(CrateTemplate, Layer()));
+    Level().StartPendingObjects();
+    std::size_t const before = Level().GetObjects().size();
+    auto player = PlacePlayer(Around({600, 100}, 16, 16));
+    std::shared_ptr<App::Actor> block;
+    for (int i = 0; i < 3; ++i) {
+        block = PlaceBlock({{"hp", "1"}, {"hpOnBottomHit", "1"}, {"explosionActor", std::to_string(CrateTemplate)}});
+    }
+    ASSERT_EQ(Level().GetObjects().size(), before + 4) << "the player and three blocks, nothing else";
+    Bump(player);
+    EXPECT_TRUE(BehaviourOf<BreakableBehaviour>(block)->IsBroken()) << "breaking without an effect";
+}
+
 } // namespace

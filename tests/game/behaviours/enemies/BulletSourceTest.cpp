@@ -158,7 +158,7 @@ TEST_F(BulletSourceTest, AngleListsThatAreMissingOrDoNotParseAreEmpty)
     std::vector<float> angles;
     EXPECT_TRUE(BulletSource::ParseAngleList("0,90;180 -90", angles));
     EXPECT_EQ(angles, (std::vector<float>{0.0f, 90.0f, 180.0f, -90.0f}));
-    for (char const* bad : {"", "0,,90", "ten", "5,"}) {
+    for (char const* bad : {"", "0,,90", "ten", "5,", "0,nan", "inf", "90 -inf"}) {
         std::vector<float> out;
         EXPECT_FALSE(BulletSource::ParseAngleList(bad, out)) << bad;
         EXPECT_TRUE(out.empty()) << bad;
@@ -169,6 +169,21 @@ TEST_F(BulletSourceTest, AngleListsThatAreMissingOrDoNotParseAreEmpty)
     Run(3);
     EXPECT_GT(turret->GetNextShotTime(), 0.0f) << "an interval of 0 is taken as one frame";
     EXPECT_GE(Flying(), 1) << "the bad list is ignored, so the turret fires wherever it points";
+}
+
+// Values that turn the turret, and with "faceTarget" its body, must be
+// numbers: one that is not counts as its default.
+TEST_F(BulletSourceTest, AFacingTurretWithNonFiniteValuesKeepsAFiniteAngle)
+{
+    for (char const* bad : {"nan", "inf", "-inf"}) {
+        Bullets(1);
+        auto turret = Turret(b2Vec2(100, 400), {{"faceTarget", "1"}, {"targetingMode", "static"}, {"turnSpeed", bad},
+                                                {"targetX", bad}, {"targetY", "1"}, {"timeMin", bad},
+                                                {"timeMax", bad}, {"timeOffset", bad}});
+        Run(30);
+        EXPECT_TRUE(std::isfinite(turretActor->GetAngle())) << bad;
+        EXPECT_TRUE(std::isfinite(turret->GetDirection().GetRadians())) << bad;
+    }
 }
 
 TEST_F(BulletSourceTest, AKilledTurretStopsFiring)

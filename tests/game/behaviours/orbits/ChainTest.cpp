@@ -3,6 +3,7 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/util/SaveState.h"
+#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
 #include "game/level/LevelTask.h"
@@ -129,6 +130,27 @@ TEST_F(ChainTest, WreckingBallDrivesItsPiecesAlongTheSwingAndResumesFromARestore
     Steps(20);
     ball->RestoreState(scope);
     EXPECT_NEAR(ball->GetTime(), 0.25f, 1e-4f);
+}
+
+// Level data can ask for any number of links: the chain stops at the cap,
+// and at the first link its template cannot make.
+TEST_F(ChainTest, WreckingBallLinksAreCappedAndStopAtATemplateThatMakesNothing)
+{
+    struct Case {
+        char const* links;
+        char const* linkClass;
+        std::size_t pieces;
+    } const cases[] = {
+        {"100000", "102", App::MaxSpawnCount},
+        {"2147483647", "555", 0},
+        {"-5", "102", 0},
+    };
+    for (Case const& c : cases) {
+        auto anchor = Anchor("WreckingBallControllerBehaviour", {{"NumLinks", c.links}, {"LinkClass", c.linkClass}});
+        auto ball = BehaviourOf<App::WreckingBallControllerBehaviour>(*anchor);
+        ASSERT_TRUE(ball) << c.links;
+        EXPECT_EQ(ball->GetPieceCount(), c.pieces) << c.links;
+    }
 }
 
 TEST_F(ChainTest, WreckingBallWithAZeroPeriodSwingsWithoutNaN)

@@ -124,6 +124,21 @@ TEST_F(MovingPlatformTest, OscillatorWithoutARangeOrSpeedHoldsStillInsteadOfFail
     }
 }
 
+// Moves, speeds and offsets far beyond any level are held at 1e6: a speed of
+// 1e9 at a time offset of 1e30 put the phase, and so the body, at NaN.
+TEST_F(MovingPlatformTest, OscillatorWithHugeValuesKeepsItsBodyFinite)
+{
+    Props swing = Swing("-1", "40", "1e9");
+    swing["timeOffset"] = "1e30";
+    auto platform = Oscillator({300, 300}, swing);
+    RunSeconds(0.25f);
+    b2Body const* body = BodyOf(platform);
+    ASSERT_NE(body, nullptr);
+    b2Vec2 const p = body->GetPosition();
+    b2Vec2 const v = body->GetLinearVelocity();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y));
+}
+
 TEST_F(MovingPlatformTest, OscillatorReconfiguredInAnotherDirectionTakesTheOtherAnimations)
 {
     auto platform = Oscillator({300, 300}, Swing("-40", "40", "50"));

@@ -213,4 +213,23 @@ TEST_F(SurfaceBehaviourTest, ForceAreaOfNoSizeGivesNoNaN)
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
+// Corner and cap values reach the bodies in the area: one that is not a
+// number counts as 0 instead.
+TEST_F(SurfaceBehaviourTest, ForceAreaTakesNonFiniteValuesAsZero)
+{
+    for (char const* bad : {"nan", "inf", "-inf"}) {
+        for (char const* key : {"swForceY", "neForceX", "velocityCapX"}) {
+            Make<App::Box>(App::ObjectType::Box,
+                           {{"ForceAreaBehaviour", {{key, bad}, {"useVelocityCapX", "1"}, {"neForceY", "10"}}}},
+                           {0.0f, 0.0f}, {64.0f, 64.0f});
+            auto crate = Crate({0.0f, 0.0f}, {8.0f, 8.0f});
+            RunFrames(5);
+            b2Vec2 const p = BodyOf(crate)->GetPosition();
+            b2Vec2 const v = BodyOf(crate)->GetLinearVelocity();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(v.x) && std::isfinite(v.y))
+                << key << " = " << bad;
+        }
+    }
+}
+
 } // namespace
