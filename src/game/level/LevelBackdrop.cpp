@@ -5,6 +5,8 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 
+#include "engine/core/Engine.h"
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
@@ -15,6 +17,10 @@
 
 #include <GLES/gl.h>
 #include <boost/format.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
 
 namespace App {
 
@@ -34,6 +40,58 @@ bool FitsVertexData(std::int64_t offset, std::int64_t stride, int componentSize,
     std::int64_t const vertexBytes = std::int64_t{Format::ComponentsPerVertex} * componentSize;
     std::int64_t const step = stride == 0 ? vertexBytes : stride; // GL reads 0 as tightly packed
     return offset + (count - 1) * step + vertexBytes <= length;
+}
+
+// Reordering checks every blended quad against every opaque one after it;
+// beyond this many pairs a tile set keeps its order and its one blended draw.
+constexpr std::int64_t MaxOrderChecks = 4'000'000;
+
+struct QuadShape {
+    b2AABB bounds;
+    bool rectangle; // its sides run along the axes
+    bool opaque;
+};
+
+bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
+}
+
+// Joins rectangles that share a side into one, first in columns, then in rows.
+std::vector<b2AABB> JoinRectangles(std::vector<b2AABB> rects)
+{
+    auto const join = [&rects](auto key, auto touches, auto extend) {
+        std::sort(rects.begin(), rects.end(), [&](b2AABB const& a, b2AABB const& b) { return key(a) < key(b); });
+        std::vector<b2AABB> joined;
+        for (b2AABB const& r : rects) {
+            if (!joined.empty() && touches(joined.back(), r)) {
+                extend(joined.back(), r);
+            } else {
+                joined.push_back(r);
+            }
+        }
+        rects = std::move(joined);
+    };
+    join([](b2AABB const& r) { return std::make_tuple(r.lowerBound.x, r.upperBound.x, r.lowerBound.y); },
+         [](b2AABB const& a, b2AABB const& b) {
+             return a.lowerBound.x == b.lowerBound.x && a.upperBound.x == b.upperBound.x &&
+                    b.lowerBound.y <= a.upperBound.y;
+         },
+         [](b2AABB& a, b2AABB const& b) { a.upperBound.y = std::max(a.upperBound.y, b.upperBound.y); });
+    join([](b2AABB const& r) { return std::make_tuple(r.lowerBound.y, r.upperBound.y, r.lowerBound.x); },
+         [](b2AABB const& a, b2AABB const& b) {
+             return a.lowerBound.y == b.lowerBound.y && a.upperBound.y == b.upperBound.y &&
+                    b.lowerBound.x <= a.upperBound.x;
+         },
+         [](b2AABB& a, b2AABB const& b) { a.upperBound.x = std::max(a.upperBound.x, b.upperBound.x); });
+    return rects;
+}
+
+bool SavingsEnabled()
+{
+    ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
+    return engine != nullptr && engine->GetRenderer() != nullptr && engine->GetRenderer()->AreSavingsEnabled();
 }
 
 } // namespace
@@ -71,6 +129,9 @@ void LevelBackdrop::Load(ZUtil::BinaryReader& reader)
                    tileSet->GetLayerId());
         }
         tileSet->SetLayer(layer);
+        if (SavingsEnabled()) {
+            tileSet->PrepareOpaqueDraws();
+        }
         m_TileSets.push_back(std::move(tileSet));
     }
 }
@@ -153,25 +214,121 @@ void LevelBackdrop::TileSet::SetLayer(std::shared_ptr<LevelLayer> const& layer)
     m_RenderNode->SetDelegate(this);
 }
 
+void LevelBackdrop::TileSet::PrepareOpaqueDraws()
+{
+    // Float positions and coordinates interleaved in whole quads of
+    // 4 x stride bytes, as the builder writes them, are read and moved.
+    std::int64_t const quadBytes = std::int64_t{Format::VerticesPerQuad} * m_Stride;
+    if (m_QuadCount == 0 || m_VertexType != GL_FLOAT || m_TexCoordType != GL_FLOAT || m_Stride == 0 ||
+        m_VertexOffset + 8 > m_Stride || m_TexCoordOffset + 8 > m_Stride ||
+        static_cast<std::int64_t>(m_VertexData.size()) < quadBytes * m_QuadCount) {
+        return;
+    }
+    auto const read = [this](int vertex, int offset, int component) {
+        float value = 0.0f;
+        std::memcpy(&value, m_VertexData.data() + std::int64_t{vertex} * m_Stride + offset + 4 * component,
+                    sizeof value);
+        return value;
+    };
+    std::vector<QuadShape> quads;
+    std::int64_t opaqueCount = 0;
+    for (int q = 0; q < m_QuadCount; ++q) {
+        float x[4], y[4], u[4], v[4];
+        for (int c = 0; c < 4; ++c) {
+            x[c] = read(4 * q + c, m_VertexOffset, 0);
+            y[c] = read(4 * q + c, m_VertexOffset, 1);
+            u[c] = read(4 * q + c, m_TexCoordOffset, 0);
+            v[c] = read(4 * q + c, m_TexCoordOffset, 1);
+        }
+        QuadShape shape{};
+        shape.bounds.lowerBound.Set(*std::min_element(x, x + 4), *std::min_element(y, y + 4));
+        shape.bounds.upperBound.Set(*std::max_element(x, x + 4), *std::max_element(y, y + 4));
+        // Corners bottom-left, bottom-right, top-left, top-right.
+        shape.rectangle = x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3] && shape.bounds.IsValid();
+        shape.opaque = m_Texture->IsOpaque(*std::min_element(u, u + 4), *std::min_element(v, v + 4),
+                                           *std::max_element(u, u + 4), *std::max_element(v, v + 4));
+        opaqueCount += shape.opaque ? 1 : 0;
+        quads.push_back(shape);
+    }
+
+    std::vector<b2AABB> cover;
+    for (QuadShape const& q : quads) {
+        // Unblended, every texel overwrites what lies below, opaque or not.
+        if (q.rectangle && (q.opaque || !m_Blend)) {
+            cover.push_back(q.bounds);
+        }
+    }
+    m_OpaqueRects = JoinRectangles(std::move(cover));
+
+    // Opaque quads move ahead of the blended ones; a blended quad that an
+    // opaque one after it overlaps would then be drawn over it instead.
+    if (!m_Blend || opaqueCount == 0 || (m_QuadCount - opaqueCount) * opaqueCount > MaxOrderChecks) {
+        return;
+    }
+    for (std::size_t j = 0; j < quads.size(); ++j) {
+        for (std::size_t i = 0; quads[j].opaque && i < j; ++i) {
+            if (!quads[i].opaque && InteriorsOverlap(quads[i].bounds, quads[j].bounds)) {
+                return;
+            }
+        }
+    }
+    std::vector<unsigned char> ordered(m_VertexData);
+    auto const size = static_cast<std::size_t>(quadBytes);
+    std::size_t next = 0;
+    for (bool opaque : {true, false}) {
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            if (quads[q].opaque == opaque) {
+                std::memcpy(ordered.data() + next * size, m_VertexData.data() + q * size, size);
+                ++next;
+            }
+        }
+    }
+    m_VertexData = std::move(ordered);
+    m_OpaqueQuadCount = static_cast<std::int32_t>(opaqueCount);
+}
+
+void LevelBackdrop::TileSet::AddOpaqueCover(ZRenderer::OpaqueCover& cover) const
+{
+    // Below full alpha nothing covers; above it GL clamps the colour to 1.
+    if (!m_Layer || !(m_Layer->GetAlpha() >= 1.0f)) {
+        return;
+    }
+    for (b2AABB const& rect : m_OpaqueRects) {
+        cover.Add(rect);
+    }
+}
+
 void LevelBackdrop::TileSet::Render(ZRenderer::Renderer& renderer)
 {
     float const alpha = m_Layer->GetAlpha();
-    ZRenderer::RenderState state(renderer);
-    state.blend = m_Blend || alpha < 1.0f;
-    state.vertexArray = true;
-    state.texture2D[0] = true;
-    state.textureCoordArray[0] = true;
-    renderer.SetRenderState(state);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    if (state.blend) {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
     glBindTexture(GL_TEXTURE_2D, m_Texture->GetName());
     unsigned char const* data = m_VertexData.data();
     glVertexPointer(Format::ComponentsPerVertex, m_VertexType, m_Stride, data + m_VertexOffset);
     glTexCoordPointer(Format::ComponentsPerVertex, m_TexCoordType, m_Stride, data + m_TexCoordOffset);
-    renderer.DrawQuads(m_QuadCount);
+    bool const blend = m_Blend || alpha < 1.0f;
+    // Opaque texels at full alpha come out the same blended or not.
+    int const unblended = blend && alpha >= 1.0f ? m_OpaqueQuadCount : 0;
+    Draw(renderer, false, 0, unblended);
+    Draw(renderer, blend, unblended, m_QuadCount - unblended);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void LevelBackdrop::TileSet::Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count) const
+{
+    if (count <= 0) {
+        return;
+    }
+    ZRenderer::RenderState state(renderer);
+    state.blend = blend;
+    state.vertexArray = true;
+    state.texture2D[0] = true;
+    state.textureCoordArray[0] = true;
+    renderer.SetRenderState(state);
+    if (blend) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    renderer.DrawQuads(first, count);
 }
 
 } // namespace App

@@ -96,41 +96,97 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
     if (!m_ActiveCamera) {
         return;
     }
-    SetScissorBox();
+    std::optional<ZRenderer::PixelBox> const levelBox = SetScissorBox();
+    ZEngine::Engine* engine = GetEngine();
+    // What later layers cover opaquely is cut from the earlier ones' scissor
+    // boxes; a layer covered whole is not drawn.
+    bool const cut = renderer.AreSavingsEnabled() && levelBox && engine != nullptr;
+    ZRenderer::PixelBox screen;
+    if (cut) {
+        ZEngine::ScreenRect const rect = engine->GetScreenRect();
+        screen = ZRenderer::PixelBox{static_cast<int>(rect.left), static_cast<int>(rect.lower),
+                                     static_cast<int>(rect.right), static_cast<int>(rect.upper)};
+        FindUncoveredBoxes(renderer, screen, *levelBox);
+    }
     for (int k = 1; k <= GetLayerCount(); ++k) {
-        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
-        if ((m_SoloLayer != 0 && m_SoloLayer != k) || !layer->IsVisible()) {
+        if (!IsLayerDrawn(k)) {
             continue;
         }
-        renderer.SetScissorEnabled(layer->IsClipped());
+        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
+        bool cutBox = false;
+        if (cut) {
+            ZRenderer::PixelBox const& box = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
+            if (box.IsEmpty()) {
+                continue;
+            }
+            cutBox = box != (layer->IsClipped() ? levelBox->Intersect(screen) : screen);
+            if (cutBox) {
+                glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            }
+        }
+        renderer.SetScissorEnabled(layer->IsClipped() || cutBox);
         b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
         m_ActiveCamera->BeginRender(renderer, layer);
         layer->GetRenderLayer()->Render(view, renderer);
         m_ActiveCamera->EndRender(renderer);
+        if (cutBox) {
+            glScissor(levelBox->x0, levelBox->y0, levelBox->x1 - levelBox->x0, levelBox->y1 - levelBox->y0);
+        }
     }
     renderer.SetScissorEnabled(false);
 }
 
+bool LevelTask::IsLayerDrawn(int k) const
+{
+    return (m_SoloLayer == 0 || m_SoloLayer == k) && m_Layers[static_cast<std::size_t>(k - 1)]->IsVisible();
+}
+
+void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
+                                   ZRenderer::PixelBox const& levelBox)
+{
+    m_LayerBoxes.assign(static_cast<std::size_t>(GetLayerCount()), ZRenderer::PixelBox{});
+    m_OpaqueCover.Clear();
+    for (int k = GetLayerCount(); k >= 1; --k) {
+        if (!IsLayerDrawn(k)) {
+            continue;
+        }
+        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
+        ZRenderer::PixelBox& box = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
+        box = m_OpaqueCover.Uncovered(layer->IsClipped() ? levelBox.Intersect(screen) : screen);
+        if (box.IsEmpty()) {
+            continue;
+        }
+        m_ActiveCamera->BeginRender(renderer, layer);
+        m_OpaqueCover.BeginDraws(box);
+        layer->GetRenderLayer()->AddOpaqueCover(m_ActiveCamera->GetViewAABB(layer), m_OpaqueCover);
+        m_ActiveCamera->EndRender(renderer);
+    }
+}
+
 // The level's rectangle on screen, cut to the screen on every side, so that
 // a clipped layer never draws past the level's edges.
-void LevelTask::SetScissorBox() const
+std::optional<ZRenderer::PixelBox> LevelTask::SetScissorBox() const
 {
     ZEngine::Engine* engine = GetEngine();
     if (engine == nullptr) {
-        return;
+        return std::nullopt;
     }
     ZEngine::ScreenRect const screen = engine->GetScreenRect();
     b2Vec2 const p0 = m_ActiveCamera->WorldToScreen(b2Vec2(0.0f, 0.0f), nullptr);
     b2Vec2 const p1 = m_ActiveCamera->WorldToScreen(m_Size, nullptr);
     if (!p0.IsValid() || !p1.IsValid()) {
-        return;
+        return std::nullopt;
     }
     float const left = std::clamp(p0.x, screen.left, screen.right);
     float const lower = std::clamp(p0.y, screen.lower, screen.upper);
     float const right = std::clamp(p1.x, screen.left, screen.right);
     float const upper = std::clamp(p1.y, screen.lower, screen.upper);
-    glScissor(static_cast<GLint>(left), static_cast<GLint>(lower), static_cast<GLsizei>(std::max(0.0f, right - left)),
-              static_cast<GLsizei>(std::max(0.0f, upper - lower)));
+    auto const x = static_cast<GLint>(left);
+    auto const y = static_cast<GLint>(lower);
+    auto const width = static_cast<GLsizei>(std::max(0.0f, right - left));
+    auto const height = static_cast<GLsizei>(std::max(0.0f, upper - lower));
+    glScissor(x, y, width, height);
+    return ZRenderer::PixelBox{x, y, x + width, y + height};
 }
 
 } // namespace App
