@@ -61,15 +61,21 @@ void OpaqueCover::Add(b2AABB const& rect)
 
 PixelBox OpaqueCover::Uncovered(PixelBox box) const
 {
-    if (m_Boxes.empty()) {
+    m_Near.clear();
+    for (PixelBox const& b : m_Boxes) {
+        if (!b.Intersect(box).IsEmpty()) {
+            m_Near.push_back(b);
+        }
+    }
+    if (m_Near.empty()) {
         return box;
     }
     for (int pass = 0; pass < MaxPasses && !box.IsEmpty(); ++pass) {
         PixelBox const before = box;
-        box.y0 += CoveredDepth(box, Edge::Lower);
-        box.y1 -= CoveredDepth(box, Edge::Upper);
-        box.x0 += CoveredDepth(box, Edge::Left);
-        box.x1 -= CoveredDepth(box, Edge::Right);
+        box.y0 += CoveredDepth(box, Edge::Lower, m_Near);
+        box.y1 -= CoveredDepth(box, Edge::Upper, m_Near);
+        box.x0 += CoveredDepth(box, Edge::Left, m_Near);
+        box.x1 -= CoveredDepth(box, Edge::Right, m_Near);
         if (box == before) {
             break;
         }
@@ -77,7 +83,27 @@ PixelBox OpaqueCover::Uncovered(PixelBox box) const
     return box.IsEmpty() ? PixelBox{} : box;
 }
 
-int OpaqueCover::CoveredDepth(PixelBox const& box, Edge edge) const
+void OpaqueCover::UncoveredStrips(PixelBox const& box, int stripWidth, std::vector<PixelBox>& strips) const
+{
+    strips.clear();
+    int const width = std::max(stripWidth, 1);
+    for (int x = box.x0; x < box.x1;) {
+        int const end = box.x1 - x > width ? x + width : box.x1;
+        PixelBox const strip = Uncovered(PixelBox{x, box.y0, end, box.y1});
+        x = end;
+        if (strip.IsEmpty()) {
+            continue;
+        }
+        PixelBox* last = strips.empty() ? nullptr : &strips.back();
+        if (last != nullptr && last->x1 == strip.x0 && last->y0 == strip.y0 && last->y1 == strip.y1) {
+            last->x1 = strip.x1;
+        } else {
+            strips.push_back(strip);
+        }
+    }
+}
+
+int OpaqueCover::CoveredDepth(PixelBox const& box, Edge edge, std::vector<PixelBox> const& boxes)
 {
     if (box.IsEmpty()) {
         return 0;
@@ -87,7 +113,7 @@ int OpaqueCover::CoveredDepth(PixelBox const& box, Edge edge) const
     int const along1 = across ? box.x1 : box.y1;
     int const depth = across ? box.y1 - box.y0 : box.x1 - box.x0;
     std::vector<Span> spans;
-    for (PixelBox const& b : m_Boxes) {
+    for (PixelBox const& b : boxes) {
         PixelBox const c = b.Intersect(box);
         if (c.IsEmpty()) {
             continue;

@@ -37,16 +37,22 @@ public:
     // `box` less the bands along its edges that the cover fills completely:
     // a draw cut to the result shows the same pixels. Empty when all is covered.
     PixelBox Uncovered(PixelBox box) const;
+    // `box` cut into columns `stripWidth` wide, each cut down by Uncovered,
+    // neighbours of the same height joined again: a draw repeated under each
+    // box of the result shows the same pixels. Empty when all is covered.
+    void UncoveredStrips(PixelBox const& box, int stripWidth, std::vector<PixelBox>& strips) const;
     bool IsEmpty() const { return m_Boxes.empty(); }
 
 private:
     enum class Edge { Lower, Upper, Left, Right };
-    // How far from `edge` into `box` every line across it is covered.
-    int CoveredDepth(PixelBox const& box, Edge edge) const;
+    // How far from `edge` into `box` every line across it is covered by `boxes`.
+    static int CoveredDepth(PixelBox const& box, Edge edge, std::vector<PixelBox> const& boxes);
 
     WindowTransform m_Transform;
     PixelBox m_Clip;
     std::vector<PixelBox> m_Boxes;
+    // Reused by Uncovered: the boxes that reach into the box it cuts.
+    mutable std::vector<PixelBox> m_Near;
 };
 
 } // namespace ZRenderer

@@ -19,7 +19,11 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <tuple>
 
 namespace App {
@@ -50,7 +54,77 @@ struct QuadShape {
     b2AABB bounds;
     bool rectangle; // its sides run along the axes
     bool opaque;
+    // Texture coordinates at the lower-left and upper-right corners, when u
+    // runs along x and v along y.
+    std::optional<std::array<float, 4>> texture;
 };
+
+// A partly see-through quad still hides what lies below its opaque parts:
+// in columns of this many texels, the rows from its lower and upper edges
+// that are opaque all across count as cover.
+constexpr float BandColumnTexels = 16.0f;
+constexpr int MaxBandColumns = 64;
+// Halvings of the band height; the last one is below a texel for any
+// texture of up to 4096 rows.
+constexpr int BandSearchSteps = 12;
+
+// Per column, the fractions of the quad's height from its lower and from
+// its upper edge that are opaque all across.
+using OpaqueBands = std::vector<std::array<float, 2>>;
+
+OpaqueBands FindOpaqueBands(ZRenderer::OpenGLESTexture2D const& texture, std::array<float, 4> const& uv)
+{
+    auto const [ua, va, ub, vb] = uv;
+    auto const opaque = [&](float u0, float u1, float v0, float v1) {
+        return texture.IsOpaque(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
+    };
+    // The largest fraction t such that the rows from `from` to from + t (to - from) are opaque.
+    auto const band = [&](float u0, float u1, float from, float to) {
+        if (!opaque(u0, u1, from, from)) {
+            return 0.0f;
+        }
+        float lo = 0.0f, hi = 1.0f;
+        if (opaque(u0, u1, from, to)) {
+            return 1.0f;
+        }
+        for (int step = 0; step < BandSearchSteps; ++step) {
+            float const mid = (lo + hi) / 2.0f;
+            (opaque(u0, u1, from, from + mid * (to - from)) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    float const texels = std::fabs(ub - ua) * static_cast<float>(texture.GetWidth());
+    int const columns = std::clamp(static_cast<int>(std::ceil(texels / BandColumnTexels)), 1, MaxBandColumns);
+    OpaqueBands bands;
+    for (int i = 0; i < columns; ++i) {
+        float const u0 = ua + (ub - ua) * static_cast<float>(i) / static_cast<float>(columns);
+        float const u1 = ua + (ub - ua) * static_cast<float>(i + 1) / static_cast<float>(columns);
+        bands.push_back({band(u0, u1, va, vb), band(u0, u1, vb, va)});
+    }
+    return bands;
+}
+
+void AddOpaqueBands(b2AABB const& quad, OpaqueBands const& bands, std::vector<b2AABB>& cover)
+{
+    auto const columns = static_cast<float>(bands.size());
+    float const width = quad.upperBound.x - quad.lowerBound.x;
+    float const height = quad.upperBound.y - quad.lowerBound.y;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        b2AABB column = quad;
+        column.lowerBound.x = quad.lowerBound.x + width * static_cast<float>(i) / columns;
+        column.upperBound.x = quad.lowerBound.x + width * static_cast<float>(i + 1) / columns;
+        if (bands[i][0] > 0.0f) {
+            b2AABB lower = column;
+            lower.upperBound.y = quad.lowerBound.y + bands[i][0] * height;
+            cover.push_back(lower);
+        }
+        if (bands[i][1] > 0.0f) {
+            b2AABB upper = column;
+            upper.lowerBound.y = quad.upperBound.y - bands[i][1] * height;
+            cover.push_back(upper);
+        }
+    }
+}
 
 bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
 {
@@ -247,15 +321,27 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
         shape.rectangle = x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3] && shape.bounds.IsValid();
         shape.opaque = m_Texture->IsOpaque(*std::min_element(u, u + 4), *std::min_element(v, v + 4),
                                            *std::max_element(u, u + 4), *std::max_element(v, v + 4));
+        if (shape.rectangle && u[0] == u[2] && u[1] == u[3] && v[0] == v[1] && v[2] == v[3] && x[0] < x[1] &&
+            y[0] < y[2]) {
+            shape.texture = std::array<float, 4>{u[0], v[0], u[1], v[2]};
+        }
         opaqueCount += shape.opaque ? 1 : 0;
         quads.push_back(shape);
     }
 
     std::vector<b2AABB> cover;
+    // Repeated tiles share their texture coordinates: their bands are found once.
+    std::map<std::array<float, 4>, OpaqueBands> bands;
     for (QuadShape const& q : quads) {
         // Unblended, every texel overwrites what lies below, opaque or not.
         if (q.rectangle && (q.opaque || !m_Blend)) {
             cover.push_back(q.bounds);
+        } else if (q.texture) {
+            auto found = bands.find(*q.texture);
+            if (found == bands.end()) {
+                found = bands.emplace(*q.texture, FindOpaqueBands(*m_Texture, *q.texture)).first;
+            }
+            AddOpaqueBands(q.bounds, found->second, cover);
         }
     }
     m_OpaqueRects = JoinRectangles(std::move(cover));

@@ -229,10 +229,11 @@ private:
     // nothing when there is no engine or the camera cannot place the level.
     std::optional<ZRenderer::PixelBox> SetScissorBox() const;
     bool IsLayerDrawn(int k) const;
-    // The part of each drawn layer that the layers above it leave to be
+    // The boxes of each drawn layer that the layers above it leave to be
     // seen, in m_LayerBoxes, given the screen and the level's box on it.
     void FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
                             ZRenderer::PixelBox const& levelBox);
+    void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const;
 
     template <typename Match>
     std::shared_ptr<IObject> FindFirst(Match match) const
@@ -283,7 +284,7 @@ private:
     int m_SoloLayer = 0;
     // Reused each frame by FindUncoveredBoxes.
     ZRenderer::OpaqueCover m_OpaqueCover;
-    std::vector<ZRenderer::PixelBox> m_LayerBoxes;
+    std::vector<std::vector<ZRenderer::PixelBox>> m_LayerBoxes;
 };
 
 } // namespace App

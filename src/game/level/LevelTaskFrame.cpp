@@ -9,15 +9,21 @@
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WindowTransform.h"
 #include "engine/util/TimeStep.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 
 namespace App {
 
 namespace {
+
+// Layers are cut in columns this wide, so that each column keeps what it
+// alone shows; software rasterisers work the screen in tiles of this size.
+constexpr int CoverStripWidth = 64;
 
 // Locks the game mutex for a whole update or render, when the level has one.
 std::unique_lock<std::recursive_mutex> LockGame(std::recursive_mutex* mutex)
@@ -97,15 +103,13 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
         return;
     }
     std::optional<ZRenderer::PixelBox> const levelBox = SetScissorBox();
-    ZEngine::Engine* engine = GetEngine();
-    // What later layers cover opaquely is cut from the earlier ones' scissor
-    // boxes; a layer covered whole is not drawn.
-    bool const cut = renderer.AreSavingsEnabled() && levelBox && engine != nullptr;
+    // What later layers cover opaquely is cut from the earlier ones: each is
+    // drawn once in each box left to be seen, and not at all when none is.
+    bool const cut = renderer.AreSavingsEnabled() && levelBox;
     ZRenderer::PixelBox screen;
     if (cut) {
-        ZEngine::ScreenRect const rect = engine->GetScreenRect();
-        screen = ZRenderer::PixelBox{static_cast<int>(rect.left), static_cast<int>(rect.lower),
-                                     static_cast<int>(rect.right), static_cast<int>(rect.upper)};
+        std::array<int, 4> const viewport = ZRenderer::WindowTransform::Current().GetViewport();
+        screen = ZRenderer::PixelBox{viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
         FindUncoveredBoxes(renderer, screen, *levelBox);
     }
     for (int k = 1; k <= GetLayerCount(); ++k) {
@@ -113,27 +117,29 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
             continue;
         }
         std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
-        bool cutBox = false;
-        if (cut) {
-            ZRenderer::PixelBox const& box = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
-            if (box.IsEmpty()) {
-                continue;
-            }
-            cutBox = box != (layer->IsClipped() ? levelBox->Intersect(screen) : screen);
-            if (cutBox) {
-                glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-            }
+        std::vector<ZRenderer::PixelBox> const* boxes = cut ? &m_LayerBoxes[static_cast<std::size_t>(k - 1)] : nullptr;
+        ZRenderer::PixelBox const whole = layer->IsClipped() && levelBox ? levelBox->Intersect(screen) : screen;
+        if (boxes == nullptr || (boxes->size() == 1 && boxes->front() == whole)) {
+            renderer.SetScissorEnabled(layer->IsClipped());
+            RenderLayer(renderer, layer);
+            continue;
         }
-        renderer.SetScissorEnabled(layer->IsClipped() || cutBox);
-        b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
-        m_ActiveCamera->BeginRender(renderer, layer);
-        layer->GetRenderLayer()->Render(view, renderer);
-        m_ActiveCamera->EndRender(renderer);
-        if (cutBox) {
-            glScissor(levelBox->x0, levelBox->y0, levelBox->x1 - levelBox->x0, levelBox->y1 - levelBox->y0);
+        renderer.SetScissorEnabled(true);
+        for (ZRenderer::PixelBox const& box : *boxes) {
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            RenderLayer(renderer, layer);
         }
+        glScissor(levelBox->x0, levelBox->y0, levelBox->x1 - levelBox->x0, levelBox->y1 - levelBox->y0);
     }
     renderer.SetScissorEnabled(false);
+}
+
+void LevelTask::RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const
+{
+    b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
+    m_ActiveCamera->BeginRender(renderer, layer);
+    layer->GetRenderLayer()->Render(view, renderer);
+    m_ActiveCamera->EndRender(renderer);
 }
 
 bool LevelTask::IsLayerDrawn(int k) const
@@ -144,20 +150,24 @@ bool LevelTask::IsLayerDrawn(int k) const
 void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
                                    ZRenderer::PixelBox const& levelBox)
 {
-    m_LayerBoxes.assign(static_cast<std::size_t>(GetLayerCount()), ZRenderer::PixelBox{});
+    m_LayerBoxes.resize(static_cast<std::size_t>(GetLayerCount()));
     m_OpaqueCover.Clear();
     for (int k = GetLayerCount(); k >= 1; --k) {
+        std::vector<ZRenderer::PixelBox>& boxes = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
+        boxes.clear();
         if (!IsLayerDrawn(k)) {
             continue;
         }
         std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
-        ZRenderer::PixelBox& box = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
-        box = m_OpaqueCover.Uncovered(layer->IsClipped() ? levelBox.Intersect(screen) : screen);
-        if (box.IsEmpty()) {
+        ZRenderer::PixelBox const whole = layer->IsClipped() ? levelBox.Intersect(screen) : screen;
+        m_OpaqueCover.UncoveredStrips(whole, CoverStripWidth, boxes);
+        if (boxes.empty()) {
             continue;
         }
+        // What the layer fills where a later layer covers it too is never
+        // seen either, so its whole box counts.
         m_ActiveCamera->BeginRender(renderer, layer);
-        m_OpaqueCover.BeginDraws(box);
+        m_OpaqueCover.BeginDraws(whole);
         layer->GetRenderLayer()->AddOpaqueCover(m_ActiveCamera->GetViewAABB(layer), m_OpaqueCover);
         m_ActiveCamera->EndRender(renderer);
     }
