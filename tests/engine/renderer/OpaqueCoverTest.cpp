@@ -56,6 +56,22 @@ TEST_F(OpaqueCoverTest, BandsFilledAlongAnEdgeAreCutFromTheBox)
     }
 }
 
+TEST_F(OpaqueCoverTest, StripsKeepWhatEachColumnAloneShowsAndJoinNeighboursOfOneHeight)
+{
+    ZRenderer::OpaqueCover cover;
+    cover.BeginDraws(PixelBox{0, 0, Width, Height});
+    // A floor 30 high with a pit from x 20 to 40.
+    cover.Add(Box(0, 0, 20, 30));
+    cover.Add(Box(40, 0, 64, 30));
+    std::vector<PixelBox> strips;
+    cover.UncoveredStrips(PixelBox{0, 0, Width, Height}, 16, strips);
+    EXPECT_EQ(strips, (std::vector<PixelBox>{{0, 30, 16, 64}, {16, 0, 48, 64}, {48, 30, 64, 64}}));
+
+    cover.Add(Box(0, 0, 64, 64));
+    cover.UncoveredStrips(PixelBox{0, 0, Width, Height}, 16, strips);
+    EXPECT_TRUE(strips.empty());
+}
+
 TEST_F(OpaqueCoverTest, CoverCountsOnlyWithinItsClipAndUnderAxisKeepingMatrices)
 {
     EXPECT_EQ(Uncovered({Box(0, 0, 64, 20)}, PixelBox{0, 0, 64, 10}), (PixelBox{0, 10, 64, 64}))

@@ -423,4 +423,22 @@ TEST_F(LevelSceneTest, LayersHiddenBehindOpaqueTilesAreCutOrLeftOutWithTheSameIm
     SavingsFrames const glass = DrawWithAndWithoutSavings(record);
     EXPECT_TRUE(glass.plain == glass.saving);
     EXPECT_DOUBLE_EQ(glass.savingPixels, glass.plainPixels);
+
+    // Hills: a tile over the whole screen whose lower two texel rows of four
+    // are opaque covers with them. Linear filtering reads the third row above
+    // 3/8 of its height, which is where the bottom half of the screen ends:
+    // the glass now on the design layer, reaching higher, is drawn above it only.
+    AssetWriter::TextureRecord hills;
+    hills.width = 1;
+    hills.height = 4;
+    hills.levels = {{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}};
+    record.backdrop.textures.push_back(hills);
+    record.backdrop.tileSets.back() = AssetWriter::MakeTileSet(3, 4, {TileQuad{-1000, -1000, 1000, 2626.67f}});
+    record.backdrop.tileSets.back().blend = 1;
+    record.backdrop.tileSets[1] = AssetWriter::MakeTileSet(2, 3, {GlassQuad(0, 0, 480, 320)});
+    record.backdrop.tileSets[1].blend = 1;
+    SavingsFrames const banded = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(banded.plain == banded.saving);
+    EXPECT_GT(banded.savingPixels, 64 * 64 + 64) << "the see-through rows hid the glass";
+    EXPECT_LT(banded.savingPixels, banded.plainPixels - 64 * 16) << "the opaque rows hid nothing";
 }
