@@ -68,16 +68,43 @@ constexpr int MaxBandColumns = 64;
 // texture of up to 4096 rows.
 constexpr int BandSearchSteps = 12;
 
+// Level data decides how many texels a tile set has looked at: past this
+// many, what is left counts as see-through, which only saves less.
+constexpr double MaxTexelChecks = 64.0 * 1024.0 * 1024.0;
+// The cover a tile set adds every frame is capped the same way.
+constexpr std::size_t MaxCoverRects = 4096;
+
+class OpacityProbe {
+public:
+    explicit OpacityProbe(ZRenderer::OpenGLESTexture2D const& texture) : m_Texture(texture) {}
+
+    bool IsOpaque(float u0, float v0, float u1, float v1)
+    {
+        auto const span = [](float a, float b, std::uint32_t size) {
+            return std::min(std::fabs(static_cast<double>(b) - a) * size + 2.0, static_cast<double>(size));
+        };
+        double const cost = span(u0, u1, m_Texture.GetWidth()) * span(v0, v1, m_Texture.GetHeight());
+        if (!(cost <= m_Left)) {
+            return false;
+        }
+        m_Left -= cost;
+        return m_Texture.IsOpaque(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
+    }
+    std::uint32_t GetWidth() const { return m_Texture.GetWidth(); }
+
+private:
+    ZRenderer::OpenGLESTexture2D const& m_Texture;
+    double m_Left = MaxTexelChecks;
+};
+
 // Per column, the fractions of the quad's height from its lower and from
 // its upper edge that are opaque all across.
 using OpaqueBands = std::vector<std::array<float, 2>>;
 
-OpaqueBands FindOpaqueBands(ZRenderer::OpenGLESTexture2D const& texture, std::array<float, 4> const& uv)
+OpaqueBands FindOpaqueBands(OpacityProbe& probe, std::array<float, 4> const& uv)
 {
     auto const [ua, va, ub, vb] = uv;
-    auto const opaque = [&](float u0, float u1, float v0, float v1) {
-        return texture.IsOpaque(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
-    };
+    auto const opaque = [&](float u0, float u1, float v0, float v1) { return probe.IsOpaque(u0, v0, u1, v1); };
     // The largest fraction t such that the rows from `from` to from + t (to - from) are opaque.
     auto const band = [&](float u0, float u1, float from, float to) {
         if (!opaque(u0, u1, from, from)) {
@@ -93,8 +120,9 @@ OpaqueBands FindOpaqueBands(ZRenderer::OpenGLESTexture2D const& texture, std::ar
         }
         return lo;
     };
-    float const texels = std::fabs(ub - ua) * static_cast<float>(texture.GetWidth());
-    int const columns = std::clamp(static_cast<int>(std::ceil(texels / BandColumnTexels)), 1, MaxBandColumns);
+    float const wanted = std::ceil(std::fabs(ub - ua) * static_cast<float>(probe.GetWidth()) / BandColumnTexels);
+    int const columns =
+        std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 1.0f, float{MaxBandColumns})) : MaxBandColumns;
     OpaqueBands bands;
     for (int i = 0; i < columns; ++i) {
         float const u0 = ua + (ub - ua) * static_cast<float>(i) / static_cast<float>(columns);
@@ -306,6 +334,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     };
     std::vector<QuadShape> quads;
     std::int64_t opaqueCount = 0;
+    OpacityProbe probe(*m_Texture);
     for (int q = 0; q < m_QuadCount; ++q) {
         float x[4], y[4], u[4], v[4];
         for (int c = 0; c < 4; ++c) {
@@ -319,8 +348,8 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
         shape.bounds.upperBound.Set(*std::max_element(x, x + 4), *std::max_element(y, y + 4));
         // Corners bottom-left, bottom-right, top-left, top-right.
         shape.rectangle = x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3] && shape.bounds.IsValid();
-        shape.opaque = m_Texture->IsOpaque(*std::min_element(u, u + 4), *std::min_element(v, v + 4),
-                                           *std::max_element(u, u + 4), *std::max_element(v, v + 4));
+        shape.opaque = probe.IsOpaque(*std::min_element(u, u + 4), *std::min_element(v, v + 4),
+                                      *std::max_element(u, u + 4), *std::max_element(v, v + 4));
         if (shape.rectangle && u[0] == u[2] && u[1] == u[3] && v[0] == v[1] && v[2] == v[3] && x[0] < x[1] &&
             y[0] < y[2]) {
             shape.texture = std::array<float, 4>{u[0], v[0], u[1], v[2]};
@@ -339,12 +368,15 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
         } else if (q.texture) {
             auto found = bands.find(*q.texture);
             if (found == bands.end()) {
-                found = bands.emplace(*q.texture, FindOpaqueBands(*m_Texture, *q.texture)).first;
+                found = bands.emplace(*q.texture, FindOpaqueBands(probe, *q.texture)).first;
             }
             AddOpaqueBands(q.bounds, found->second, cover);
         }
     }
     m_OpaqueRects = JoinRectangles(std::move(cover));
+    if (m_OpaqueRects.size() > MaxCoverRects) {
+        m_OpaqueRects.resize(MaxCoverRects);
+    }
 
     // Opaque quads move ahead of the blended ones; a blended quad that an
     // opaque one after it overlaps would then be drawn over it instead.

@@ -27,7 +27,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -392,6 +394,17 @@ TEST_F(LevelSceneTest, OpaqueTilesGoFirstUnblendedOnlyWhereNoTileAfterThemOverla
     Draw(*level);
     EXPECT_EQ(PixelAt(30, 5), Red);
     EXPECT_NE(PixelAt(45, 25), Red) << "the glass stays over the red";
+
+    // Coordinates no texture has (huge, endless, not numbers) are looked at
+    // within the texture's edges or not at all, and draw as before.
+    float const huge = 1e30f, endless = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    auto odd = AssetWriter::MakeTileSet(1, 0, {TileQuad{0, 0, 150, 240, -huge, 0.5f, huge, 0.5f},
+                                               TileQuad{150, 0, 300, 240, 0.25f, -endless, 0.25f, endless},
+                                               TileQuad{300, 0, 480, 240, nan, 0.5f, nan, 0.5f}});
+    odd.blend = 1;
+    record.backdrop.tileSets = {odd};
+    SavingsFrames const oddFrames = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(oddFrames.plain == oddFrames.saving);
 }
 
 TEST_F(LevelSceneTest, LayersHiddenBehindOpaqueTilesAreCutOrLeftOutWithTheSameImage)
