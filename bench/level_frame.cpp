@@ -1,9 +1,14 @@
-// Loads each level of the built sample game headless and plays 600 frames,
-// one fixed 1/60 s step each. Prints the load time and the median and
-// 99th-percentile frame time, split into update (objects and physics) and
-// render (drawn and finished by the GL).
-//     bench_level_frame [BUNDLE_DIR]
+// Loads each level of the built sample game headless at 960x640 and plays 600
+// frames, one fixed 1/60 s step each. Prints the load time, the median and
+// 99th-percentile frame time split into update (objects and physics) and
+// render (drawn and finished by the GL), the process CPU time per rendered
+// frame (all threads: the GL's rasterising threads do most of the work), and
+// per frame the draw calls and the pixels their quads cover over the window's
+// area (the overdraw). On a shared machine the CPU times are the figures to
+// compare; wall times move with the load.
+//     bench_level_frame [--no-savings] [BUNDLE_DIR]
 #include "engine/core/Engine.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/util/TimeStep.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelTask.h"
@@ -12,10 +17,12 @@
 #include "shell/HeadlessGLContext.h"
 
 #include <GLES/gl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -27,8 +34,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Frames = 600;
 constexpr float FrameTime = 1.0f / 60.0f;
+constexpr int Width = 960;
+constexpr int Height = 640;
+// Every n-th frame is counted instead of timed: counting reads GL state back.
+constexpr int CountEvery = 10;
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// User and system time of every thread of the process.
+double ProcessCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto const ms = [](timeval const& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double Percentile(std::vector<double> values, double p)
 {
@@ -41,43 +61,73 @@ double Percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    std::string const bundle = argc > 1 ? argv[1] : RUX_BUNDLE_DIR;
+    bool const savings = !(argc > 1 && std::strcmp(argv[1], "--no-savings") == 0);
+    int const bundleArg = savings ? 1 : 2;
+    std::string const bundle = argc > bundleArg ? argv[bundleArg] : RUX_BUNDLE_DIR;
     auto const documents = std::filesystem::temp_directory_path() / "rux-bench-level-frame";
     std::filesystem::create_directories(documents);
 
-    App::HeadlessGLContext context(960, 640);
+    App::HeadlessGLContext context(Width, Height);
     context.MakeCurrent();
     ZEngine::Engine engine;
     ZEngine::Engine::SetInstance(&engine);
-    engine.Init(false, "", bundle, documents.string(), 960.0f, 640.0f);
+    engine.Init(false, "", bundle, documents.string(), static_cast<float>(Width), static_cast<float>(Height));
+    ZRenderer::Renderer& renderer = *engine.GetRenderer();
+    renderer.SetSavingsEnabled(savings);
     std::recursive_mutex mutex;
     auto project = std::make_unique<App::Project>(&mutex, App::ProjectFormat::ProjectFile);
     App::RegisterGameBehaviours(project->GetBehaviourRegistry());
     App::LevelTask::FixRandomSeed(1);
 
-    std::printf("%-16s %9s %12s %12s %12s %12s\n", "level", "load ms", "update p50", "update p99", "render p50",
-                "render p99");
+    std::printf("savings %s\n", savings ? "on" : "off");
+    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s\n", "level", "load ms", "update p50", "update p99",
+                "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw");
+    // The floor under every level's figure: a frame that only clears.
+    double emptyCpu = 0.0;
+    for (int i = 0; i < Frames; ++i) {
+        double const cpu0 = ProcessCpuMilliseconds();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        emptyCpu += ProcessCpuMilliseconds() - cpu0;
+    }
+    std::printf("%-16s %69.3f\n", "(clear only)", emptyCpu / Frames);
     for (auto const& [id, file] : project->GetLevelTable()) {
         Clock::time_point const start = Clock::now();
         auto level = std::make_shared<App::LevelTask>(&mutex, project.get(),
                                                       bundle + App::ProjectFormat::LevelsFolder + file);
         double const load = Milliseconds(Clock::now() - start);
         std::vector<double> updates, renders;
+        double cpu = 0.0;
+        int timed = 0;
+        renderer.ResetStats();
         for (int i = 0; i < Frames; ++i) {
+            bool const counted = i % CountEvery == 0;
+            renderer.SetStatsEnabled(counted);
             ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
             Clock::time_point const t0 = Clock::now();
             level->OnUpdate(ts);
             engine.Update(ts);
             Clock::time_point const t1 = Clock::now();
+            double const cpu0 = ProcessCpuMilliseconds();
             glClear(GL_COLOR_BUFFER_BIT);
-            level->OnRender(*engine.GetRenderer());
+            level->OnRender(renderer);
             glFinish();
+            double const cpu1 = ProcessCpuMilliseconds();
             Clock::time_point const t2 = Clock::now();
-            updates.push_back(Milliseconds(t1 - t0));
-            renders.push_back(Milliseconds(t2 - t1));
+            if (!counted) {
+                updates.push_back(Milliseconds(t1 - t0));
+                renders.push_back(Milliseconds(t2 - t1));
+                cpu += cpu1 - cpu0;
+                ++timed;
+            }
         }
-        std::printf("%-16s %9.2f %12.3f %12.3f %12.3f %12.3f\n", file.c_str(), load, Percentile(updates, 0.5),
-                    Percentile(updates, 0.99), Percentile(renders, 0.5), Percentile(renders, 0.99));
+        renderer.SetStatsEnabled(false);
+        ZRenderer::DrawStats const& stats = renderer.GetStats();
+        double const countedFrames = (Frames + CountEvery - 1) / CountEvery;
+        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f\n", file.c_str(), load,
+                    Percentile(updates, 0.5), Percentile(updates, 0.99), Percentile(renders, 0.5),
+                    Percentile(renders, 0.99), cpu / timed, static_cast<double>(stats.drawCalls) / countedFrames,
+                    stats.pixels / countedFrames / (Width * Height));
     }
     App::LevelTask::ClearFixedRandomSeed();
     project.reset();

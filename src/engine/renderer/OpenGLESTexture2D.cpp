@@ -10,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,51 @@ void UploadLevel(TextureHeader const& header, std::uint32_t level, std::vector<u
     ThrowOnGLError();
 }
 
+// Level 0's opaque texels, for the formats whose alpha is read simply.
+std::vector<bool> FindOpaqueTexels(TextureHeader const& header, std::vector<unsigned char> const& bytes)
+{
+    std::size_t const texels = std::size_t{header.width} * header.height;
+    // Minified mipmaps read other levels than this one.
+    if (header.compressed != 0 || (header.minFilter != GL_NEAREST && header.minFilter != GL_LINEAR)) {
+        return {};
+    }
+    switch (header.format) {
+    case GL_RGB:
+    case GL_LUMINANCE:
+        return std::vector<bool>(texels, true);
+    case GL_RGBA:
+        if (header.pixelType == GL_UNSIGNED_BYTE && bytes.size() >= texels * 4) {
+            // Four-byte texels leave no row padding.
+            std::vector<bool> opaque(texels);
+            for (std::size_t i = 0; i < texels; ++i) {
+                opaque[i] = bytes[4 * i + 3] == 0xff;
+            }
+            return opaque;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+// The texels that sampling strictly between two coordinates can give any
+// weight, by linear or nearest filtering: a sample at texel position p reads
+// floor(p - 0.5) and the one after it. Pixel centres lie inside the quad, so
+// its samples stay inside the coordinates of its corners, and a texel that
+// only an end could reach gets no weight there. Clamped to the edge, as the
+// wrap mode does.
+bool TexelRange(float low, float high, std::uint32_t size, std::uint32_t& first, std::uint32_t& last)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || size == 0) {
+        return false;
+    }
+    double const s = size;
+    auto const clamp = [&](double texel) { return static_cast<std::uint32_t>(std::clamp(texel, 0.0, s - 1.0)); };
+    first = clamp(std::floor(std::min(low, high) * s - 0.5));
+    last = clamp(std::ceil(std::max(low, high) * s - 0.5));
+    return true;
+}
+
 // Releases a texture name unless the load that made it completes.
 class PendingTextureName {
 public:
@@ -155,10 +201,30 @@ OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
 
     for (std::uint32_t level = 0; level < header.levelCount; ++level) {
         // Each level's bytes are released once uploaded.
-        UploadLevel(header, level, ReadLevelBytes(reader));
+        std::vector<unsigned char> const bytes = ReadLevelBytes(reader);
+        UploadLevel(header, level, bytes);
+        if (level == 0) {
+            m_OpaqueTexels = FindOpaqueTexels(header, bytes);
+        }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     m_Name = name.Release();
+}
+
+bool OpenGLESTexture2D::IsOpaque(float u0, float v0, float u1, float v1) const
+{
+    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (m_OpaqueTexels.empty() || !TexelRange(u0, u1, m_Width, x0, x1) || !TexelRange(v0, v1, m_Height, y0, y1)) {
+        return false;
+    }
+    for (std::uint32_t y = y0; y <= y1; ++y) {
+        for (std::uint32_t x = x0; x <= x1; ++x) {
+            if (!m_OpaqueTexels[std::size_t{y} * m_Width + x]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 OpenGLESTexture2D::~OpenGLESTexture2D()

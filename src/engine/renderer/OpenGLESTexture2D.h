@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace ZUtil {
 class BinaryReader;
@@ -28,12 +29,20 @@ public:
     std::uint32_t GetWidth() const { return m_Width; }
     std::uint32_t GetHeight() const { return m_Height; }
 
+    // Whether every texel that drawing with texture coordinates inside
+    // [u0, u1] x [v0, v1] can read from level 0 is fully opaque, the
+    // neighbours that linear filtering blends in included. Known for raw
+    // RGBA bytes and formats without alpha; false for the rest.
+    bool IsOpaque(float u0, float v0, float u1, float v1) const;
+
 private:
     std::uint32_t m_Name = 0;
     std::uint32_t m_Width = 0;
     std::uint32_t m_Height = 0;
     std::uint32_t m_WrapS = 0;
     std::uint32_t m_WrapT = 0;
+    // Level 0's opaque texels, a bit each, row by row; empty when unknown.
+    std::vector<bool> m_OpaqueTexels;
 };
 
 } // namespace ZRenderer

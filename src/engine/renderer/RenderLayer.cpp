@@ -18,7 +18,7 @@ std::shared_ptr<RenderNode> RenderLayer::CreateNode(b2AABB const& bounds)
     return std::shared_ptr<RenderNode>(new RenderNode(*this, bounds));
 }
 
-void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
+void RenderLayer::FindVisible(b2AABB const& view)
 {
     m_Visible.clear();
     m_Tree.Query(view, [this](void* userData) {
@@ -26,6 +26,21 @@ void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
             m_Visible.push_back(static_cast<RenderNode*>(userData));
         }
     });
+}
+
+void RenderLayer::AddOpaqueCover(b2AABB const& view, OpaqueCover& cover)
+{
+    FindVisible(view);
+    for (RenderNode const* node : m_Visible) {
+        if (node->m_Delegate != nullptr) {
+            node->m_Delegate->AddOpaqueCover(cover);
+        }
+    }
+}
+
+void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
+{
+    FindVisible(view);
     std::sort(m_Visible.begin(), m_Visible.end(),
               [](RenderNode const* a, RenderNode const* b) { return a->GetDepth() < b->GetDepth(); });
     for (RenderNode* node : m_Visible) {

@@ -9,6 +9,7 @@
 
 namespace ZRenderer {
 
+class OpaqueCover;
 class RenderNode;
 class Renderer;
 
@@ -27,9 +28,12 @@ public:
 
     std::shared_ptr<RenderNode> CreateNode(b2AABB const& bounds);
     void Render(b2AABB const& view, Renderer& renderer);
+    // What the nodes Render would draw for `view` fill opaquely.
+    void AddOpaqueCover(b2AABB const& view, OpaqueCover& cover);
 
 private:
     friend class RenderNode;
+    void FindVisible(b2AABB const& view);
 
     DynamicAABBTree m_Tree;
     std::vector<RenderNode*> m_Visible;

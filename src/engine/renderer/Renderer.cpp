@@ -33,18 +33,36 @@ void Renderer::SetRenderState(RenderState const& state)
     m_State = state;
 }
 
-void Renderer::DrawQuad() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
-
-void Renderer::DrawQuads(int count)
+void Renderer::DrawQuad()
 {
-    if (count > MaxQuadsPerDraw) {
+    Count(0, 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void Renderer::DrawQuads(int count) { DrawQuads(0, count); }
+
+void Renderer::DrawQuads(int first, int count)
+{
+    if (first < 0 || count > MaxQuadsPerDraw - std::max(first, 0)) {
         throw ZUtil::ArgumentException("Too many quads for one draw.");
     }
     if (count <= 0) {
         return;
     }
-    GrowQuadIndices(count);
-    glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT, m_QuadIndices.data());
+    GrowQuadIndices(first + count);
+    Count(first, count);
+    glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,
+                   m_QuadIndices.data() + static_cast<std::ptrdiff_t>(IndicesPerQuad) * first);
+}
+
+void Renderer::Count(int first, int count)
+{
+    if (!m_StatsEnabled) {
+        return;
+    }
+    ++m_Stats.drawCalls;
+    m_Stats.quads += static_cast<std::uint64_t>(count);
+    m_Stats.pixels += QuadWindowArea(first, count);
 }
 
 void Renderer::GrowQuadIndices(int quadCount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/renderer/DrawStats.h"
 #include "engine/renderer/RenderState.h"
 
 #include <cstdint>
@@ -28,17 +29,36 @@ public:
     // top-right) as indexed triangles. Throws ZUtil::ArgumentException above
     // MaxQuadsPerDraw, where 16-bit indices would wrap.
     void DrawQuads(int count);
+    // Quads [first, first + count) of the set client arrays, as DrawQuads.
+    void DrawQuads(int first, int count);
     void SetScissorEnabled(bool enabled);
     void Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
     int GetMaxTextureUnits() const { return m_TextureUnitCount; }
 
+    // Drawables produce the same image by cheaper means while this is on
+    // (the default): what is hidden or fully transparent is not drawn, what
+    // is opaque is not blended. Tests and benchmarks turn it off to compare;
+    // it is read when a drawable loads, so set it before loading.
+    void SetSavingsEnabled(bool enabled) { m_SavingsEnabled = enabled; }
+    bool AreSavingsEnabled() const { return m_SavingsEnabled; }
+
+    // Counting what is drawn reads GL state back on every draw: for
+    // measuring only. Counts add up until reset.
+    void SetStatsEnabled(bool enabled) { m_StatsEnabled = enabled; }
+    DrawStats const& GetStats() const { return m_Stats; }
+    void ResetStats() { m_Stats = DrawStats{}; }
+
 private:
     void GrowQuadIndices(int quadCount);
+    void Count(int first, int count);
 
     int m_TextureUnitCount;
     RenderState m_State;
     std::vector<std::uint16_t> m_QuadIndices;
     bool m_ScissorEnabled = false;
+    bool m_SavingsEnabled = true;
+    bool m_StatsEnabled = false;
+    DrawStats m_Stats;
 };
 
 } // namespace ZRenderer

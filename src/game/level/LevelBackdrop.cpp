@@ -5,6 +5,8 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 
+#include "engine/core/Engine.h"
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
@@ -15,6 +17,14 @@
 
 #include <GLES/gl.h>
 #include <boost/format.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <tuple>
 
 namespace App {
 
@@ -34,6 +44,156 @@ bool FitsVertexData(std::int64_t offset, std::int64_t stride, int componentSize,
     std::int64_t const vertexBytes = std::int64_t{Format::ComponentsPerVertex} * componentSize;
     std::int64_t const step = stride == 0 ? vertexBytes : stride; // GL reads 0 as tightly packed
     return offset + (count - 1) * step + vertexBytes <= length;
+}
+
+// Reordering checks every blended quad against every opaque one after it;
+// beyond this many pairs a tile set keeps its order and its one blended draw.
+constexpr std::int64_t MaxOrderChecks = 4'000'000;
+
+struct QuadShape {
+    b2AABB bounds;
+    bool rectangle; // its sides run along the axes
+    bool opaque;
+    // Texture coordinates at the lower-left and upper-right corners, when u
+    // runs along x and v along y.
+    std::optional<std::array<float, 4>> texture;
+};
+
+// A partly see-through quad still hides what lies below its opaque parts:
+// in columns of this many texels, the rows from its lower and upper edges
+// that are opaque all across count as cover.
+constexpr float BandColumnTexels = 16.0f;
+constexpr int MaxBandColumns = 64;
+// Halvings of the band height; the last one is below a texel for any
+// texture of up to 4096 rows.
+constexpr int BandSearchSteps = 12;
+
+// Level data decides how many texels a tile set has looked at: past this
+// many, what is left counts as see-through, which only saves less.
+constexpr double MaxTexelChecks = 64.0 * 1024.0 * 1024.0;
+// The cover a tile set adds every frame is capped the same way.
+constexpr std::size_t MaxCoverRects = 4096;
+
+class OpacityProbe {
+public:
+    explicit OpacityProbe(ZRenderer::OpenGLESTexture2D const& texture) : m_Texture(texture) {}
+
+    bool IsOpaque(float u0, float v0, float u1, float v1)
+    {
+        auto const span = [](float a, float b, std::uint32_t size) {
+            return std::min(std::fabs(static_cast<double>(b) - a) * size + 2.0, static_cast<double>(size));
+        };
+        double const cost = span(u0, u1, m_Texture.GetWidth()) * span(v0, v1, m_Texture.GetHeight());
+        if (!(cost <= m_Left)) {
+            return false;
+        }
+        m_Left -= cost;
+        return m_Texture.IsOpaque(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
+    }
+    std::uint32_t GetWidth() const { return m_Texture.GetWidth(); }
+
+private:
+    ZRenderer::OpenGLESTexture2D const& m_Texture;
+    double m_Left = MaxTexelChecks;
+};
+
+// Per column, the fractions of the quad's height from its lower and from
+// its upper edge that are opaque all across.
+using OpaqueBands = std::vector<std::array<float, 2>>;
+
+OpaqueBands FindOpaqueBands(OpacityProbe& probe, std::array<float, 4> const& uv)
+{
+    auto const [ua, va, ub, vb] = uv;
+    auto const opaque = [&](float u0, float u1, float v0, float v1) { return probe.IsOpaque(u0, v0, u1, v1); };
+    // The largest fraction t such that the rows from `from` to from + t (to - from) are opaque.
+    auto const band = [&](float u0, float u1, float from, float to) {
+        if (!opaque(u0, u1, from, from)) {
+            return 0.0f;
+        }
+        float lo = 0.0f, hi = 1.0f;
+        if (opaque(u0, u1, from, to)) {
+            return 1.0f;
+        }
+        for (int step = 0; step < BandSearchSteps; ++step) {
+            float const mid = (lo + hi) / 2.0f;
+            (opaque(u0, u1, from, from + mid * (to - from)) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    float const wanted = std::ceil(std::fabs(ub - ua) * static_cast<float>(probe.GetWidth()) / BandColumnTexels);
+    int const columns =
+        std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 1.0f, float{MaxBandColumns})) : MaxBandColumns;
+    OpaqueBands bands;
+    for (int i = 0; i < columns; ++i) {
+        float const u0 = ua + (ub - ua) * static_cast<float>(i) / static_cast<float>(columns);
+        float const u1 = ua + (ub - ua) * static_cast<float>(i + 1) / static_cast<float>(columns);
+        bands.push_back({band(u0, u1, va, vb), band(u0, u1, vb, va)});
+    }
+    return bands;
+}
+
+void AddOpaqueBands(b2AABB const& quad, OpaqueBands const& bands, std::vector<b2AABB>& cover)
+{
+    auto const columns = static_cast<float>(bands.size());
+    float const width = quad.upperBound.x - quad.lowerBound.x;
+    float const height = quad.upperBound.y - quad.lowerBound.y;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        b2AABB column = quad;
+        column.lowerBound.x = quad.lowerBound.x + width * static_cast<float>(i) / columns;
+        column.upperBound.x = quad.lowerBound.x + width * static_cast<float>(i + 1) / columns;
+        if (bands[i][0] > 0.0f) {
+            b2AABB lower = column;
+            lower.upperBound.y = quad.lowerBound.y + bands[i][0] * height;
+            cover.push_back(lower);
+        }
+        if (bands[i][1] > 0.0f) {
+            b2AABB upper = column;
+            upper.lowerBound.y = quad.upperBound.y - bands[i][1] * height;
+            cover.push_back(upper);
+        }
+    }
+}
+
+bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
+}
+
+// Joins rectangles that share a side into one, first in columns, then in rows.
+std::vector<b2AABB> JoinRectangles(std::vector<b2AABB> rects)
+{
+    auto const join = [&rects](auto key, auto touches, auto extend) {
+        std::sort(rects.begin(), rects.end(), [&](b2AABB const& a, b2AABB const& b) { return key(a) < key(b); });
+        std::vector<b2AABB> joined;
+        for (b2AABB const& r : rects) {
+            if (!joined.empty() && touches(joined.back(), r)) {
+                extend(joined.back(), r);
+            } else {
+                joined.push_back(r);
+            }
+        }
+        rects = std::move(joined);
+    };
+    join([](b2AABB const& r) { return std::make_tuple(r.lowerBound.x, r.upperBound.x, r.lowerBound.y); },
+         [](b2AABB const& a, b2AABB const& b) {
+             return a.lowerBound.x == b.lowerBound.x && a.upperBound.x == b.upperBound.x &&
+                    b.lowerBound.y <= a.upperBound.y;
+         },
+         [](b2AABB& a, b2AABB const& b) { a.upperBound.y = std::max(a.upperBound.y, b.upperBound.y); });
+    join([](b2AABB const& r) { return std::make_tuple(r.lowerBound.y, r.upperBound.y, r.lowerBound.x); },
+         [](b2AABB const& a, b2AABB const& b) {
+             return a.lowerBound.y == b.lowerBound.y && a.upperBound.y == b.upperBound.y &&
+                    b.lowerBound.x <= a.upperBound.x;
+         },
+         [](b2AABB& a, b2AABB const& b) { a.upperBound.x = std::max(a.upperBound.x, b.upperBound.x); });
+    return rects;
+}
+
+bool SavingsEnabled()
+{
+    ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
+    return engine != nullptr && engine->GetRenderer() != nullptr && engine->GetRenderer()->AreSavingsEnabled();
 }
 
 } // namespace
@@ -71,6 +231,9 @@ void LevelBackdrop::Load(ZUtil::BinaryReader& reader)
                    tileSet->GetLayerId());
         }
         tileSet->SetLayer(layer);
+        if (SavingsEnabled()) {
+            tileSet->PrepareOpaqueDraws();
+        }
         m_TileSets.push_back(std::move(tileSet));
     }
 }
@@ -153,25 +316,137 @@ void LevelBackdrop::TileSet::SetLayer(std::shared_ptr<LevelLayer> const& layer)
     m_RenderNode->SetDelegate(this);
 }
 
+void LevelBackdrop::TileSet::PrepareOpaqueDraws()
+{
+    // Float positions and coordinates interleaved in whole quads of
+    // 4 x stride bytes, as the builder writes them, are read and moved.
+    std::int64_t const quadBytes = std::int64_t{Format::VerticesPerQuad} * m_Stride;
+    if (m_QuadCount == 0 || m_VertexType != GL_FLOAT || m_TexCoordType != GL_FLOAT || m_Stride == 0 ||
+        m_VertexOffset + 8 > m_Stride || m_TexCoordOffset + 8 > m_Stride ||
+        static_cast<std::int64_t>(m_VertexData.size()) < quadBytes * m_QuadCount) {
+        return;
+    }
+    auto const read = [this](int vertex, int offset, int component) {
+        float value = 0.0f;
+        std::memcpy(&value, m_VertexData.data() + std::int64_t{vertex} * m_Stride + offset + 4 * component,
+                    sizeof value);
+        return value;
+    };
+    std::vector<QuadShape> quads;
+    std::int64_t opaqueCount = 0;
+    OpacityProbe probe(*m_Texture);
+    for (int q = 0; q < m_QuadCount; ++q) {
+        float x[4], y[4], u[4], v[4];
+        for (int c = 0; c < 4; ++c) {
+            x[c] = read(4 * q + c, m_VertexOffset, 0);
+            y[c] = read(4 * q + c, m_VertexOffset, 1);
+            u[c] = read(4 * q + c, m_TexCoordOffset, 0);
+            v[c] = read(4 * q + c, m_TexCoordOffset, 1);
+        }
+        QuadShape shape{};
+        shape.bounds.lowerBound.Set(*std::min_element(x, x + 4), *std::min_element(y, y + 4));
+        shape.bounds.upperBound.Set(*std::max_element(x, x + 4), *std::max_element(y, y + 4));
+        // Corners bottom-left, bottom-right, top-left, top-right.
+        shape.rectangle = x[0] == x[2] && x[1] == x[3] && y[0] == y[1] && y[2] == y[3] && shape.bounds.IsValid();
+        shape.opaque = probe.IsOpaque(*std::min_element(u, u + 4), *std::min_element(v, v + 4),
+                                      *std::max_element(u, u + 4), *std::max_element(v, v + 4));
+        if (shape.rectangle && u[0] == u[2] && u[1] == u[3] && v[0] == v[1] && v[2] == v[3] && x[0] < x[1] &&
+            y[0] < y[2]) {
+            shape.texture = std::array<float, 4>{u[0], v[0], u[1], v[2]};
+        }
+        opaqueCount += shape.opaque ? 1 : 0;
+        quads.push_back(shape);
+    }
+
+    std::vector<b2AABB> cover;
+    // Repeated tiles share their texture coordinates: their bands are found once.
+    std::map<std::array<float, 4>, OpaqueBands> bands;
+    for (QuadShape const& q : quads) {
+        // Unblended, every texel overwrites what lies below, opaque or not.
+        if (q.rectangle && (q.opaque || !m_Blend)) {
+            cover.push_back(q.bounds);
+        } else if (q.texture) {
+            auto found = bands.find(*q.texture);
+            if (found == bands.end()) {
+                found = bands.emplace(*q.texture, FindOpaqueBands(probe, *q.texture)).first;
+            }
+            AddOpaqueBands(q.bounds, found->second, cover);
+        }
+    }
+    m_OpaqueRects = JoinRectangles(std::move(cover));
+    if (m_OpaqueRects.size() > MaxCoverRects) {
+        m_OpaqueRects.resize(MaxCoverRects);
+    }
+
+    // Opaque quads move ahead of the blended ones; a blended quad that an
+    // opaque one after it overlaps would then be drawn over it instead.
+    if (!m_Blend || opaqueCount == 0 || (m_QuadCount - opaqueCount) * opaqueCount > MaxOrderChecks) {
+        return;
+    }
+    for (std::size_t j = 0; j < quads.size(); ++j) {
+        for (std::size_t i = 0; quads[j].opaque && i < j; ++i) {
+            if (!quads[i].opaque && InteriorsOverlap(quads[i].bounds, quads[j].bounds)) {
+                return;
+            }
+        }
+    }
+    std::vector<unsigned char> ordered(m_VertexData);
+    auto const size = static_cast<std::size_t>(quadBytes);
+    std::size_t next = 0;
+    for (bool opaque : {true, false}) {
+        for (std::size_t q = 0; q < quads.size(); ++q) {
+            if (quads[q].opaque == opaque) {
+                std::memcpy(ordered.data() + next * size, m_VertexData.data() + q * size, size);
+                ++next;
+            }
+        }
+    }
+    m_VertexData = std::move(ordered);
+    m_OpaqueQuadCount = static_cast<std::int32_t>(opaqueCount);
+}
+
+void LevelBackdrop::TileSet::AddOpaqueCover(ZRenderer::OpaqueCover& cover) const
+{
+    // Below full alpha nothing covers; above it GL clamps the colour to 1.
+    if (!m_Layer || !(m_Layer->GetAlpha() >= 1.0f)) {
+        return;
+    }
+    for (b2AABB const& rect : m_OpaqueRects) {
+        cover.Add(rect);
+    }
+}
+
 void LevelBackdrop::TileSet::Render(ZRenderer::Renderer& renderer)
 {
     float const alpha = m_Layer->GetAlpha();
-    ZRenderer::RenderState state(renderer);
-    state.blend = m_Blend || alpha < 1.0f;
-    state.vertexArray = true;
-    state.texture2D[0] = true;
-    state.textureCoordArray[0] = true;
-    renderer.SetRenderState(state);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    if (state.blend) {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
     glBindTexture(GL_TEXTURE_2D, m_Texture->GetName());
     unsigned char const* data = m_VertexData.data();
     glVertexPointer(Format::ComponentsPerVertex, m_VertexType, m_Stride, data + m_VertexOffset);
     glTexCoordPointer(Format::ComponentsPerVertex, m_TexCoordType, m_Stride, data + m_TexCoordOffset);
-    renderer.DrawQuads(m_QuadCount);
+    bool const blend = m_Blend || alpha < 1.0f;
+    // Opaque texels at full alpha come out the same blended or not.
+    int const unblended = blend && alpha >= 1.0f ? m_OpaqueQuadCount : 0;
+    Draw(renderer, false, 0, unblended);
+    Draw(renderer, blend, unblended, m_QuadCount - unblended);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void LevelBackdrop::TileSet::Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count) const
+{
+    if (count <= 0) {
+        return;
+    }
+    ZRenderer::RenderState state(renderer);
+    state.blend = blend;
+    state.vertexArray = true;
+    state.texture2D[0] = true;
+    state.textureCoordArray[0] = true;
+    renderer.SetRenderState(state);
+    if (blend) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    renderer.DrawQuads(first, count);
 }
 
 } // namespace App

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace ZRenderer {
+class OpaqueCover;
 class OpenGLESTexture2D;
 class RenderNode;
 class Renderer;
@@ -47,6 +48,12 @@ public:
         // Keeps the layer and registers the tile set's render node in it.
         void SetLayer(std::shared_ptr<LevelLayer> const& layer);
         void Render(ZRenderer::Renderer& renderer) override;
+        // The quads that fill their pixels opaquely at full layer alpha.
+        void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
+        // Finds the quads whose texels are all opaque: a blended set draws
+        // them first without blending when that keeps every overlap's order,
+        // and all such quads join the layer's opaque cover. Called once at load.
+        void PrepareOpaqueDraws();
 
         std::uint64_t GetLayerId() const { return m_LayerId; }
         std::shared_ptr<LevelLayer> const& GetLayer() const { return m_Layer; }
@@ -54,10 +61,13 @@ public:
         bool IsBlended() const { return m_Blend; }
         std::shared_ptr<Texture> const& GetTexture() const { return m_Texture; }
         int GetQuadCount() const { return m_QuadCount; }
+        // The quads at the start of the vertex data drawn without blending.
+        int GetOpaqueQuadCount() const { return m_OpaqueQuadCount; }
         b2AABB const& GetBounds() const { return m_Bounds; }
 
     private:
         void CheckVertexData() const;
+        void Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count) const;
 
         std::uint64_t m_LayerId = 0;
         std::shared_ptr<LevelLayer> m_Layer;
@@ -73,6 +83,8 @@ public:
         std::int32_t m_Stride = 0;
         std::shared_ptr<ZRenderer::RenderNode> m_RenderNode;
         std::vector<unsigned char> m_VertexData;
+        std::int32_t m_OpaqueQuadCount = 0;
+        std::vector<b2AABB> m_OpaqueRects;
     };
     using TileSetList = std::vector<std::shared_ptr<TileSet>>;
 

@@ -5,6 +5,7 @@
 #include "game/objects/IObject.h"
 
 #include "engine/core/Task.h"
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/util/Properties.h"
 #include "engine/util/SaveState.h"
 
@@ -224,7 +225,15 @@ private:
     void ReserveFileIds(std::uint64_t largestFileId);
     void StepSoloLayer();
     void RunFrame(ZUtil::TimeStep const& levelStep);
-    void SetScissorBox() const;
+    // Sets the scissor box to the level's rectangle on screen and returns it;
+    // nothing when there is no engine or the camera cannot place the level.
+    std::optional<ZRenderer::PixelBox> SetScissorBox() const;
+    bool IsLayerDrawn(int k) const;
+    // The boxes of each drawn layer that the layers above it leave to be
+    // seen, in m_LayerBoxes, given the screen and the level's box on it.
+    void FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
+                            ZRenderer::PixelBox const& levelBox);
+    void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const;
 
     template <typename Match>
     std::shared_ptr<IObject> FindFirst(Match match) const
@@ -273,6 +282,9 @@ private:
     SaveState m_SaveState;
     bool m_OneStep = false;
     int m_SoloLayer = 0;
+    // Reused each frame by FindUncoveredBoxes.
+    ZRenderer::OpaqueCover m_OpaqueCover;
+    std::vector<std::vector<ZRenderer::PixelBox>> m_LayerBoxes;
 };
 
 } // namespace App

@@ -9,15 +9,21 @@
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WindowTransform.h"
 #include "engine/util/TimeStep.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 
 namespace App {
 
 namespace {
+
+// Layers are cut in columns this wide, so that each column keeps what it
+// alone shows; software rasterisers work the screen in tiles of this size.
+constexpr int CoverStripWidth = 64;
 
 // Locks the game mutex for a whole update or render, when the level has one.
 std::unique_lock<std::recursive_mutex> LockGame(std::recursive_mutex* mutex)
@@ -96,41 +102,101 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
     if (!m_ActiveCamera) {
         return;
     }
-    SetScissorBox();
+    std::optional<ZRenderer::PixelBox> const levelBox = SetScissorBox();
+    // What later layers cover opaquely is cut from the earlier ones: each is
+    // drawn once in each box left to be seen, and not at all when none is.
+    bool const cut = renderer.AreSavingsEnabled() && levelBox;
+    ZRenderer::PixelBox screen;
+    if (cut) {
+        std::array<int, 4> const viewport = ZRenderer::WindowTransform::Current().GetViewport();
+        screen = ZRenderer::PixelBox{viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
+        FindUncoveredBoxes(renderer, screen, *levelBox);
+    }
     for (int k = 1; k <= GetLayerCount(); ++k) {
-        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
-        if ((m_SoloLayer != 0 && m_SoloLayer != k) || !layer->IsVisible()) {
+        if (!IsLayerDrawn(k)) {
             continue;
         }
-        renderer.SetScissorEnabled(layer->IsClipped());
-        b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
-        m_ActiveCamera->BeginRender(renderer, layer);
-        layer->GetRenderLayer()->Render(view, renderer);
-        m_ActiveCamera->EndRender(renderer);
+        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
+        std::vector<ZRenderer::PixelBox> const* boxes = cut ? &m_LayerBoxes[static_cast<std::size_t>(k - 1)] : nullptr;
+        ZRenderer::PixelBox const whole = layer->IsClipped() && levelBox ? levelBox->Intersect(screen) : screen;
+        if (boxes == nullptr || (boxes->size() == 1 && boxes->front() == whole)) {
+            renderer.SetScissorEnabled(layer->IsClipped());
+            RenderLayer(renderer, layer);
+            continue;
+        }
+        renderer.SetScissorEnabled(true);
+        for (ZRenderer::PixelBox const& box : *boxes) {
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            RenderLayer(renderer, layer);
+        }
+        glScissor(levelBox->x0, levelBox->y0, levelBox->x1 - levelBox->x0, levelBox->y1 - levelBox->y0);
     }
     renderer.SetScissorEnabled(false);
 }
 
+void LevelTask::RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const
+{
+    b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
+    m_ActiveCamera->BeginRender(renderer, layer);
+    layer->GetRenderLayer()->Render(view, renderer);
+    m_ActiveCamera->EndRender(renderer);
+}
+
+bool LevelTask::IsLayerDrawn(int k) const
+{
+    return (m_SoloLayer == 0 || m_SoloLayer == k) && m_Layers[static_cast<std::size_t>(k - 1)]->IsVisible();
+}
+
+void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
+                                   ZRenderer::PixelBox const& levelBox)
+{
+    m_LayerBoxes.resize(static_cast<std::size_t>(GetLayerCount()));
+    m_OpaqueCover.Clear();
+    for (int k = GetLayerCount(); k >= 1; --k) {
+        std::vector<ZRenderer::PixelBox>& boxes = m_LayerBoxes[static_cast<std::size_t>(k - 1)];
+        boxes.clear();
+        if (!IsLayerDrawn(k)) {
+            continue;
+        }
+        std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
+        ZRenderer::PixelBox const whole = layer->IsClipped() ? levelBox.Intersect(screen) : screen;
+        m_OpaqueCover.UncoveredStrips(whole, CoverStripWidth, boxes);
+        if (boxes.empty()) {
+            continue;
+        }
+        // What the layer fills where a later layer covers it too is never
+        // seen either, so its whole box counts.
+        m_ActiveCamera->BeginRender(renderer, layer);
+        m_OpaqueCover.BeginDraws(whole);
+        layer->GetRenderLayer()->AddOpaqueCover(m_ActiveCamera->GetViewAABB(layer), m_OpaqueCover);
+        m_ActiveCamera->EndRender(renderer);
+    }
+}
+
 // The level's rectangle on screen, cut to the screen on every side, so that
 // a clipped layer never draws past the level's edges.
-void LevelTask::SetScissorBox() const
+std::optional<ZRenderer::PixelBox> LevelTask::SetScissorBox() const
 {
     ZEngine::Engine* engine = GetEngine();
     if (engine == nullptr) {
-        return;
+        return std::nullopt;
     }
     ZEngine::ScreenRect const screen = engine->GetScreenRect();
     b2Vec2 const p0 = m_ActiveCamera->WorldToScreen(b2Vec2(0.0f, 0.0f), nullptr);
     b2Vec2 const p1 = m_ActiveCamera->WorldToScreen(m_Size, nullptr);
     if (!p0.IsValid() || !p1.IsValid()) {
-        return;
+        return std::nullopt;
     }
     float const left = std::clamp(p0.x, screen.left, screen.right);
     float const lower = std::clamp(p0.y, screen.lower, screen.upper);
     float const right = std::clamp(p1.x, screen.left, screen.right);
     float const upper = std::clamp(p1.y, screen.lower, screen.upper);
-    glScissor(static_cast<GLint>(left), static_cast<GLint>(lower), static_cast<GLsizei>(std::max(0.0f, right - left)),
-              static_cast<GLsizei>(std::max(0.0f, upper - lower)));
+    auto const x = static_cast<GLint>(left);
+    auto const y = static_cast<GLint>(lower);
+    auto const width = static_cast<GLsizei>(std::max(0.0f, right - left));
+    auto const height = static_cast<GLsizei>(std::max(0.0f, upper - lower));
+    glScissor(x, y, width, height);
+    return ZRenderer::PixelBox{x, y, x + width, y + height};
 }
 
 } // namespace App

@@ -12,6 +12,7 @@
 #include <GLES/glext.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -309,3 +310,47 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
 }
 
 } // namespace
+
+// A 4 x 2 RGBA texture whose last column is see-through: a range is opaque
+// while no texel of that column can get weight from linear filtering.
+TEST_F(TextureTest, OpaqueRangesStopWhereFilteringCouldReachATransparentTexel)
+{
+    auto const texture = [](std::uint32_t format, std::uint32_t minFilter, std::vector<unsigned char> level) {
+        TextureRecord record;
+        record.width = 4;
+        record.height = 2;
+        record.format = format;
+        record.minFilter = minFilter;
+        record.levels = {std::move(level)};
+        auto const reader = ReaderOver(StreamOf(record));
+        return std::make_unique<ZRenderer::OpenGLESTexture2D>(*reader);
+    };
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < 8; ++i) {
+        rgba.insert(rgba.end(), {10, 20, 30, static_cast<unsigned char>(i % 4 == 3 ? 0 : 255)});
+    }
+    auto const clamped = texture(GL_RGBA, GL_LINEAR, rgba);
+    struct Case {
+        float u0, u1;
+        bool opaque;
+    };
+    Case const cases[] = {
+        {0.0f, 0.5f, true},
+        {-3.0f, 0.25f, true},   // clamped to the edge
+        {0.1f, 0.625f, true},   // texel 3 only at the end, with no weight
+        {0.1f, 0.63f, false},   // a little weight on texel 3
+        {0.9f, 1.0f, false},
+        {0.0f, std::nanf(""), false},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(clamped->IsOpaque(c.u0, 0.0f, c.u1, 1.0f), c.opaque) << c.u0 << ".." << c.u1;
+    }
+    EXPECT_EQ(clamped->IsOpaque(0.625f, 0.0f, 0.1f, 1.0f), true) << "ends in either order";
+
+    EXPECT_FALSE(texture(GL_RGBA, GL_LINEAR_MIPMAP_LINEAR, rgba)->IsOpaque(0.0f, 0.0f, 0.5f, 1.0f))
+        << "minified mipmaps read levels that were not looked at";
+    std::vector<unsigned char> const rgb(4 * 2 * 3 + 4, 128); // rows padded to four bytes
+    EXPECT_TRUE(texture(GL_RGB, GL_LINEAR, rgb)->IsOpaque(0.0f, 0.0f, 1.0f, 1.0f));
+    std::vector<unsigned char> const alpha(4 * 2 * 1, 255);
+    EXPECT_FALSE(texture(GL_ALPHA, GL_LINEAR, alpha)->IsOpaque(0.0f, 0.0f, 1.0f, 1.0f)) << "not looked at";
+}

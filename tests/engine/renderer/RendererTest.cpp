@@ -222,6 +222,43 @@ TEST_F(RendererTest, SingleQuadIsAFourVertexStrip)
 TEST_F(RendererTest, BatchThatSixteenBitIndicesCannotReachIsRefused)
 {
     EXPECT_THROW(renderer.DrawQuads(ZRenderer::Renderer::MaxQuadsPerDraw + 1), ZUtil::ArgumentException);
+    EXPECT_THROW(renderer.DrawQuads(ZRenderer::Renderer::MaxQuadsPerDraw - 10, 11), ZUtil::ArgumentException);
+    EXPECT_THROW(renderer.DrawQuads(-1, 2), ZUtil::ArgumentException);
+}
+
+// Counting reads back what GL will draw: the quads' window area under the
+// current matrices, cut to the viewport and to the scissor box when it is on.
+TEST_F(RendererTest, ARangeOfQuadsDrawsAloneAndCountsTheWindowPixelsItCovers)
+{
+    UsePixelProjection();
+    ZRenderer::RenderState state(renderer);
+    state.vertexArray = true;
+    renderer.SetRenderState(state);
+    glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+    // Three quads: 10 x 10 inside, 20 x 10 half past the right edge, and a
+    // 10 x 10 one turned by 45 degrees (a diamond of the same area).
+    GLfloat const vertices[] = {0, 0, 10, 0, 0, 10, 10, 10,     54, 20, 74, 20, 54, 30, 74, 30,
+                                40, 33, 47, 40, 33, 40, 40, 47};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    renderer.SetStatsEnabled(true);
+    renderer.DrawQuads(1, 2);
+    EXPECT_EQ(PixelAt(5, 5), Pixel(0, 0, 0, 0)) << "quad 0 is not in the range";
+    EXPECT_EQ(PixelAt(60, 25), Pixel(0, 255, 0, 255));
+    EXPECT_EQ(PixelAt(40, 40), Pixel(0, 255, 0, 255));
+    EXPECT_EQ(renderer.GetStats().drawCalls, 1u);
+    EXPECT_EQ(renderer.GetStats().quads, 2u);
+    EXPECT_NEAR(renderer.GetStats().pixels, 100.0 + 98.0, 0.01);
+
+    renderer.ResetStats();
+    glScissor(0, 0, 5, 64);
+    renderer.SetScissorEnabled(true);
+    renderer.DrawQuad();
+    renderer.SetScissorEnabled(false);
+    renderer.DrawQuad();
+    renderer.SetStatsEnabled(false);
+    renderer.DrawQuad();
+    EXPECT_EQ(renderer.GetStats().drawCalls, 2u);
+    EXPECT_NEAR(renderer.GetStats().pixels, 50.0 + 100.0, 0.01);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "assetwriter/TextureWriter.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/util/TimeStep.h"
 #include "persistence/PersistentData.h"
 
@@ -26,6 +27,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -146,6 +150,33 @@ protected:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         level.OnRender(*m_Engine.GetRenderer());
+    }
+
+    // The frame the level draws with the renderer's savings off and on (read
+    // at load, so the record is loaded for each), and the pixels each covered.
+    struct SavingsFrames {
+        std::vector<std::uint8_t> plain, saving;
+        double plainPixels = 0.0, savingPixels = 0.0;
+    };
+    SavingsFrames DrawWithAndWithoutSavings(LevelRecord const& record,
+                                            std::function<void(App::LevelTask&)> const& change = {})
+    {
+        SavingsFrames frames;
+        ZRenderer::Renderer& renderer = *m_Engine.GetRenderer();
+        for (bool savings : {false, true}) {
+            renderer.SetSavingsEnabled(savings);
+            auto level = Load(record);
+            if (change) {
+                change(*level);
+            }
+            renderer.ResetStats();
+            renderer.SetStatsEnabled(true);
+            Draw(*level);
+            renderer.SetStatsEnabled(false);
+            (savings ? frames.saving : frames.plain) = Context().ReadPixels();
+            (savings ? frames.savingPixels : frames.plainPixels) = renderer.GetStats().pixels;
+        }
+        return frames;
     }
 
     void PressSoloKey(App::LevelTask& level)
@@ -321,4 +352,106 @@ TEST_F(LevelSceneTest, TileSetsDrawByDepthAndBlendWithTheirLayersAlpha)
     Pixel const half = PixelAt(30, 5);
     EXPECT_NEAR(half.b, 128, 2) << "blended at half strength over the clear screen";
     EXPECT_EQ(half.r, 0);
+}
+
+// Two texels: opaque red and half-transparent blue. A quad's coordinates pick
+// one of them, whatever linear filtering does.
+AssetWriter::TextureRecord RedAndGlassTexture()
+{
+    AssetWriter::TextureRecord texture;
+    texture.width = 2;
+    texture.height = 1;
+    texture.levels = {{255, 0, 0, 255, 0, 0, 255, 128}};
+    return texture;
+}
+TileQuad RedQuad(float x0, float y0, float x1, float y1) { return TileQuad{x0, y0, x1, y1, 0.25f, 0.5f, 0.25f, 0.5f}; }
+TileQuad GlassQuad(float x0, float y0, float x1, float y1)
+{
+    return TileQuad{x0, y0, x1, y1, 0.75f, 0.5f, 0.75f, 0.5f};
+}
+
+TEST_F(LevelSceneTest, OpaqueTilesGoFirstUnblendedOnlyWhereNoTileAfterThemOverlapsDifferently)
+{
+    LevelRecord record = Scene();
+    record.layers.resize(1);
+    record.backdrop.textures = {RedAndGlassTexture()};
+    // Glass under red on the left must stay under it; on the right, glass
+    // over red stays over it when the red goes first.
+    auto overlapping = AssetWriter::MakeTileSet(1, 0, {GlassQuad(0, 0, 300, 240), RedQuad(150, 0, 300, 240)});
+    overlapping.blend = 1;
+    auto apart = AssetWriter::MakeTileSet(1, 0, {RedQuad(300, 120, 480, 240), GlassQuad(300, 0, 480, 240)});
+    apart.blend = 1;
+    apart.depth = 1;
+    record.backdrop.tileSets = {overlapping, apart};
+
+    SavingsFrames const frames = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(frames.plain == frames.saving);
+    m_Engine.GetRenderer()->SetSavingsEnabled(true);
+    auto level = Load(record);
+    auto const& sets = level->GetBackdrop()->GetTileSets();
+    EXPECT_EQ(sets[0]->GetOpaqueQuadCount(), 0) << "the red tile would go under the glass";
+    EXPECT_EQ(sets[1]->GetOpaqueQuadCount(), 1);
+    Draw(*level);
+    EXPECT_EQ(PixelAt(30, 5), Red);
+    EXPECT_NE(PixelAt(45, 25), Red) << "the glass stays over the red";
+
+    // Coordinates no texture has (huge, endless, not numbers) are looked at
+    // within the texture's edges or not at all, and draw as before.
+    float const huge = 1e30f, endless = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    auto odd = AssetWriter::MakeTileSet(1, 0, {TileQuad{0, 0, 150, 240, -huge, 0.5f, huge, 0.5f},
+                                               TileQuad{150, 0, 300, 240, 0.25f, -endless, 0.25f, endless},
+                                               TileQuad{300, 0, 480, 240, nan, 0.5f, nan, 0.5f}});
+    odd.blend = 1;
+    record.backdrop.tileSets = {odd};
+    SavingsFrames const oddFrames = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(oddFrames.plain == oddFrames.saving);
+}
+
+TEST_F(LevelSceneTest, LayersHiddenBehindOpaqueTilesAreCutOrLeftOutWithTheSameImage)
+{
+    LevelRecord record = Scene();
+    record.backdrop.textures.push_back(RedAndGlassTexture());
+    record.backdrop.tileSets.pop_back();
+    // A red floor over the bottom half of the screen on the unclipped top
+    // layer hides half of the two layers below.
+    auto floor = AssetWriter::MakeTileSet(3, 3, {RedQuad(-1000, -1000, 1000, 360)});
+    floor.blend = 1;
+    record.backdrop.tileSets.push_back(floor);
+    SavingsFrames cut = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(cut.plain == cut.saving);
+    EXPECT_LT(cut.savingPixels, cut.plainPixels * 0.8);
+
+    // Raised over the whole screen it hides them whole; made see-through by
+    // its layer's alpha it hides nothing, and neither does blended glass.
+    record.backdrop.tileSets.back() = AssetWriter::MakeTileSet(3, 3, {RedQuad(-1000, -1000, 1000, 1000)});
+    SavingsFrames const whole = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(whole.plain == whole.saving);
+    EXPECT_DOUBLE_EQ(whole.savingPixels, 64.0 * 64.0) << "only the top layer drawn";
+    SavingsFrames const faded =
+        DrawWithAndWithoutSavings(record, [](App::LevelTask& level) { level.FindLayer(3)->SetAlpha(0.9f); });
+    EXPECT_TRUE(faded.plain == faded.saving);
+    EXPECT_DOUBLE_EQ(faded.savingPixels, faded.plainPixels);
+    record.backdrop.tileSets.back() = AssetWriter::MakeTileSet(3, 3, {GlassQuad(-1000, -1000, 1000, 1000)});
+    record.backdrop.tileSets.back().blend = 1;
+    SavingsFrames const glass = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(glass.plain == glass.saving);
+    EXPECT_DOUBLE_EQ(glass.savingPixels, glass.plainPixels);
+
+    // Hills: a tile over the whole screen whose lower two texel rows of four
+    // are opaque covers with them. Linear filtering reads the third row above
+    // 3/8 of its height, which is where the bottom half of the screen ends:
+    // the glass now on the design layer, reaching higher, is drawn above it only.
+    AssetWriter::TextureRecord hills;
+    hills.width = 1;
+    hills.height = 4;
+    hills.levels = {{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}};
+    record.backdrop.textures.push_back(hills);
+    record.backdrop.tileSets.back() = AssetWriter::MakeTileSet(3, 4, {TileQuad{-1000, -1000, 1000, 2626.67f}});
+    record.backdrop.tileSets.back().blend = 1;
+    record.backdrop.tileSets[1] = AssetWriter::MakeTileSet(2, 3, {GlassQuad(0, 0, 480, 320)});
+    record.backdrop.tileSets[1].blend = 1;
+    SavingsFrames const banded = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(banded.plain == banded.saving);
+    EXPECT_GT(banded.savingPixels, 64 * 64 + 64) << "the see-through rows hid the glass";
+    EXPECT_LT(banded.savingPixels, banded.plainPixels - 64 * 16) << "the opaque rows hid nothing";
 }

@@ -1,0 +1,150 @@
+#include "engine/renderer/OpaqueCover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ZRenderer {
+
+namespace {
+
+// How surely a pixel centre must lie inside: the GL's own rounding of the
+// same corners may differ from ours by a little.
+constexpr double CentreMargin = 0.01;
+// Enough for the cuts the four edges can make in turn.
+constexpr int MaxPasses = 8;
+
+int ToPixel(double value)
+{
+    double const limit = static_cast<double>(std::numeric_limits<int>::max() / 2);
+    return static_cast<int>(std::clamp(value, -limit, limit));
+}
+
+// A box seen from one edge: `along` runs the edge, `depth` goes inward.
+struct Span {
+    int along0, along1, depth0, depth1;
+};
+
+} // namespace
+
+PixelBox PixelBox::Intersect(PixelBox const& other) const
+{
+    return PixelBox{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
+}
+
+void OpaqueCover::BeginDraws(PixelBox const& clip)
+{
+    m_Transform = WindowTransform::Current();
+    m_Clip = clip;
+}
+
+void OpaqueCover::Add(b2AABB const& rect)
+{
+    if (!m_Transform.KeepsAxes()) {
+        return;
+    }
+    auto const a = m_Transform.ToWindow(rect.lowerBound.x, rect.lowerBound.y);
+    auto const b = m_Transform.ToWindow(rect.upperBound.x, rect.upperBound.y);
+    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) {
+        return;
+    }
+    // Pixel i is covered when its centre i + 0.5 lies within the rectangle.
+    auto const first = [](double low) { return ToPixel(std::ceil(low - 0.5 + CentreMargin)); };
+    auto const end = [](double high) { return ToPixel(std::floor(high - 0.5 - CentreMargin)) + 1; };
+    PixelBox const box = PixelBox{first(std::min(a[0], b[0])), first(std::min(a[1], b[1])),
+                                  end(std::max(a[0], b[0])), end(std::max(a[1], b[1]))}
+                             .Intersect(m_Clip);
+    if (!box.IsEmpty()) {
+        m_Boxes.push_back(box);
+    }
+}
+
+PixelBox OpaqueCover::Uncovered(PixelBox box) const
+{
+    m_Near.clear();
+    for (PixelBox const& b : m_Boxes) {
+        if (!b.Intersect(box).IsEmpty()) {
+            m_Near.push_back(b);
+        }
+    }
+    if (m_Near.empty()) {
+        return box;
+    }
+    for (int pass = 0; pass < MaxPasses && !box.IsEmpty(); ++pass) {
+        PixelBox const before = box;
+        box.y0 += CoveredDepth(box, Edge::Lower, m_Near);
+        box.y1 -= CoveredDepth(box, Edge::Upper, m_Near);
+        box.x0 += CoveredDepth(box, Edge::Left, m_Near);
+        box.x1 -= CoveredDepth(box, Edge::Right, m_Near);
+        if (box == before) {
+            break;
+        }
+    }
+    return box.IsEmpty() ? PixelBox{} : box;
+}
+
+void OpaqueCover::UncoveredStrips(PixelBox const& box, int stripWidth, std::vector<PixelBox>& strips) const
+{
+    strips.clear();
+    int const width = std::max(stripWidth, 1);
+    for (int x = box.x0; x < box.x1;) {
+        int const end = box.x1 - x > width ? x + width : box.x1;
+        PixelBox const strip = Uncovered(PixelBox{x, box.y0, end, box.y1});
+        x = end;
+        if (strip.IsEmpty()) {
+            continue;
+        }
+        PixelBox* last = strips.empty() ? nullptr : &strips.back();
+        if (last != nullptr && last->x1 == strip.x0 && last->y0 == strip.y0 && last->y1 == strip.y1) {
+            last->x1 = strip.x1;
+        } else {
+            strips.push_back(strip);
+        }
+    }
+}
+
+int OpaqueCover::CoveredDepth(PixelBox const& box, Edge edge, std::vector<PixelBox> const& boxes)
+{
+    if (box.IsEmpty()) {
+        return 0;
+    }
+    bool const across = edge == Edge::Lower || edge == Edge::Upper;
+    int const along0 = across ? box.x0 : box.y0;
+    int const along1 = across ? box.x1 : box.y1;
+    int const depth = across ? box.y1 - box.y0 : box.x1 - box.x0;
+    std::vector<Span> spans;
+    for (PixelBox const& b : boxes) {
+        PixelBox const c = b.Intersect(box);
+        if (c.IsEmpty()) {
+            continue;
+        }
+        switch (edge) {
+        case Edge::Lower:
+            spans.push_back({c.x0, c.x1, c.y0 - box.y0, c.y1 - box.y0});
+            break;
+        case Edge::Upper:
+            spans.push_back({c.x0, c.x1, box.y1 - c.y1, box.y1 - c.y0});
+            break;
+        case Edge::Left:
+            spans.push_back({c.y0, c.y1, c.x0 - box.x0, c.x1 - box.x0});
+            break;
+        case Edge::Right:
+            spans.push_back({c.y0, c.y1, box.x1 - c.x1, box.x1 - c.x0});
+            break;
+        }
+    }
+    // Nearest the edge first, so each line's reach grows by boxes that touch it.
+    std::sort(spans.begin(), spans.end(), [](Span const& a, Span const& b) { return a.depth0 < b.depth0; });
+    std::vector<int> reach(static_cast<std::size_t>(along1 - along0), 0);
+    for (Span const& s : spans) {
+        for (int i = s.along0; i < s.along1; ++i) {
+            int& r = reach[static_cast<std::size_t>(i - along0)];
+            if (s.depth0 <= r) {
+                r = std::max(r, s.depth1);
+            }
+        }
+    }
+    return std::min(depth, *std::min_element(reach.begin(), reach.end()));
+}
+
+} // namespace ZRenderer

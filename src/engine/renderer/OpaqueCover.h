@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/renderer/WindowTransform.h"
+
+#include <box2d/box2d.h>
+
+#include <vector>
+
+namespace ZRenderer {
+
+// A rectangle of whole window pixels: x0 <= x < x1, y0 <= y < y1.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
+    PixelBox Intersect(PixelBox const& other) const;
+    bool operator==(PixelBox const&) const = default;
+};
+
+// The window pixels that draws still to come fill with opaque colour,
+// whatever lies below them, so that what an earlier draw puts there is never
+// seen. Drawables add the rectangles they fill; earlier draws are then cut to
+// what is left uncovered.
+class OpaqueCover {
+public:
+    void Clear() { m_Boxes.clear(); }
+    // Reads the current matrices and viewport for the Add calls that follow;
+    // what they add is cut to `clip` (the scissor box the draws will have).
+    void BeginDraws(PixelBox const& clip);
+    // A rectangle in the current model coordinates that the draws fill.
+    // Only the pixels whose centres lie surely inside count; under a rotation
+    // nothing does.
+    void Add(b2AABB const& rect);
+    // `box` less the bands along its edges that the cover fills completely:
+    // a draw cut to the result shows the same pixels. Empty when all is covered.
+    PixelBox Uncovered(PixelBox box) const;
+    // `box` cut into columns `stripWidth` wide, each cut down by Uncovered,
+    // neighbours of the same height joined again: a draw repeated under each
+    // box of the result shows the same pixels. Empty when all is covered.
+    void UncoveredStrips(PixelBox const& box, int stripWidth, std::vector<PixelBox>& strips) const;
+    bool IsEmpty() const { return m_Boxes.empty(); }
+
+private:
+    enum class Edge { Lower, Upper, Left, Right };
+    // How far from `edge` into `box` every line across it is covered by `boxes`.
+    static int CoveredDepth(PixelBox const& box, Edge edge, std::vector<PixelBox> const& boxes);
+
+    WindowTransform m_Transform;
+    PixelBox m_Clip;
+    std::vector<PixelBox> m_Boxes;
+    // Reused by Uncovered: the boxes that reach into the box it cuts.
+    mutable std::vector<PixelBox> m_Near;
+};
+
+} // namespace ZRenderer
