@@ -5,11 +5,13 @@
 
 #include "engine/renderer/Renderer.h"
 #include "engine/util/TimeStep.h"
+#include "game/level/LevelTask.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,10 @@ protected:
     {
         ZRenderer::Renderer& renderer = *engine.GetRenderer();
         renderer.SetSavingsEnabled(savings);
+        // Both runs must play alike: particles draw from the level's engine,
+        // coin looks from the C library's generator.
+        App::LevelTask::FixRandomSeed(1);
+        std::srand(1);
         auto level = Load(LevelId(file));
         Playthrough run;
         renderer.ResetStats();
@@ -73,6 +79,7 @@ protected:
         }
         run.pixels = renderer.GetStats().pixels;
         renderer.SetSavingsEnabled(true);
+        App::LevelTask::ClearFixedRandomSeed();
         return run;
     }
 };
