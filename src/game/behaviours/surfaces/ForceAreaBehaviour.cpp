@@ -62,8 +62,10 @@ void ForceAreaBehaviour::OnStart()
     box->AddListener(this);
     Properties const& p = GetProperties();
     float const mpp = CollisionWorld::MetresPerPixel;
-    // Every value here reaches the bodies in the area: NaN or infinity would stay in them.
-    auto value = [&](char const* key) { return CheckFinite(*this, box.get(), key, p.GetFloat(key, 0.0f), 0.0f); };
+    // Every value here reaches the bodies in the area. NaN would stay in them,
+    // and a push beyond the world's bounds, times a heavy body's mass,
+    // overflows to an infinite force that Box2D turns into NaN.
+    auto value = [&](char const* key) { return WorldProperty(*this, box.get(), key, 0.0f); };
     auto corner = [&](char const* x, char const* y) { return mpp * b2Vec2(value(x), value(y)); };
     m_SouthWest = corner("swForceX", "swForceY");
     m_SouthEast = corner("seForceX", "seForceY");

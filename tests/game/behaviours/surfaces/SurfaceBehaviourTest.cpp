@@ -213,16 +213,18 @@ TEST_F(SurfaceBehaviourTest, ForceAreaOfNoSizeGivesNoNaN)
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-// Corner and cap values reach the bodies in the area: one that is not a
-// number counts as 0 instead.
-TEST_F(SurfaceBehaviourTest, ForceAreaTakesNonFiniteValuesAsZero)
+// Corner and cap values reach the bodies in the area. NaN counts as 0; a
+// value beyond the world's bounds is held there, else its push times a heavy
+// body's mass overflows to an infinite force and Box2D makes the body NaN.
+TEST_F(SurfaceBehaviourTest, ForceAreaKeepsEvenAHeavyBodyFiniteWhateverItsValues)
 {
-    for (char const* bad : {"nan", "inf", "-inf"}) {
+    for (char const* bad : {"nan", "inf", "-inf", "3e38", "-1e30"}) {
         for (char const* key : {"swForceY", "neForceX", "velocityCapX"}) {
             Make<App::Box>(App::ObjectType::Box,
                            {{"ForceAreaBehaviour", {{key, bad}, {"useVelocityCapX", "1"}, {"neForceY", "10"}}}},
                            {0.0f, 0.0f}, {64.0f, 64.0f});
-            auto crate = Crate({0.0f, 0.0f}, {8.0f, 8.0f});
+            auto crate = Make<App::Actor>(App::ObjectType::Actor, {{"BoxPhysicsBehaviour", {{"density", "1e6"}}}},
+                                          {0.0f, 0.0f}, {32.0f, 32.0f});
             RunFrames(5);
             b2Vec2 const p = BodyOf(crate)->GetPosition();
             b2Vec2 const v = BodyOf(crate)->GetLinearVelocity();
