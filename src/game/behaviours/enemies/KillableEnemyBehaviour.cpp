@@ -1,5 +1,6 @@
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 
+#include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/IKillableEnemyAffector.h"
 #include "game/behaviours/switches/AlternationTarget.h"
@@ -56,7 +57,9 @@ void KillableEnemyBehaviour::OnStart()
     }
     m_VulnerableSize = properties.GetFloat("vulnerableSize", 8.0f);
     m_VulnerableMomentum = properties.GetFloat("vulnerableMomentum", 1000.0f);
-    m_JumpBoost = properties.GetFloat("jumpBoost", 0.0f);
+    // The boost is added to the height the affector rises off a kill: held
+    // within the world, its launch speed stays finite.
+    m_JumpBoost = WorldProperty(*this, owner.get(), "jumpBoost", 0.0f);
 
     if (std::uint64_t const spawnId = properties.GetUInt64("spawnActor", 0); spawnId != 0) {
         auto spawned = std::dynamic_pointer_cast<Actor>(m_Level->CreateObject(spawnId, owner->GetLayer()));

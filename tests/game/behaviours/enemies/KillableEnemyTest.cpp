@@ -111,6 +111,24 @@ TEST_F(KillableEnemyTest, TheHeroRisesOffAKilledEnemyWithoutCountingTheJump)
     EXPECT_FALSE(hero->IsDead());
 }
 
+// The boost is level data that reaches the hero's launch speed: one beyond
+// any number would leave the hero's body infinite, then NaN.
+class KillableEnemyBoostTest : public KillableEnemyTest, public testing::WithParamInterface<char const*> {};
+
+TEST_P(KillableEnemyBoostTest, AnyJumpBoostLeavesTheRisingHeroFinite)
+{
+    auto enemy = Enemy({{"jumpBoost", GetParam()}});
+    Run(5);
+    Hero(b2Vec2(EnemyX, EnemyTop + 40.0f));
+    ASSERT_TRUE(RunUntil([&] { return enemy->IsKilled(); }, 120));
+    Run(3);
+    b2Vec2 const v = HeroVelocity();
+    b2Vec2 const p = HeroBody()->GetPosition();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileBoosts, KillableEnemyBoostTest, testing::Values("inf", "3e38", "nan", "-inf"));
+
 TEST_F(KillableEnemyTest, TouchingALiveEnemyFromTheSideHurtsTheHero)
 {
     auto enemy = Enemy();
