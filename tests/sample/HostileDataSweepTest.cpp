@@ -411,11 +411,8 @@ TEST_F(HostileDataSweepTest, NoBehaviourLetsExtremePropertyValuesStopTheGameOrGr
 }
 
 // Key k gets value k + run of the table, so that a key's bad value is not
-// hidden behind another key that made the behaviour give up early. Disabled:
-// the run that starts at the empty value still ends with NaN in the bodies of
-// physics objects meeting one another (no single class shows it alone); run
-// it with --gtest_also_run_disabled_tests.
-TEST_F(HostileDataSweepTest, DISABLED_NoBehaviourLetsMixedExtremePropertyValuesStopTheGame)
+// hidden behind another key that made the behaviour give up early.
+TEST_F(HostileDataSweepTest, NoBehaviourLetsMixedExtremePropertyValuesStopTheGame)
 {
     Sweep(1);
 }
