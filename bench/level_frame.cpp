@@ -4,7 +4,9 @@
 // render (drawn and finished by the GL), the process CPU time per rendered
 // frame (all threads: the GL's rasterising threads do most of the work), and
 // per frame the draw calls and the pixels their quads cover over the window's
-// area (the overdraw). On a shared machine the CPU times are the figures to
+// area (the overdraw), and the process's peak resident memory so far
+// (VmHWM: levels run in turn, so each figure includes the ones before).
+// On a shared machine the CPU times are the figures to
 // compare; wall times move with the load.
 //     bench_level_frame [--no-savings] [BUNDLE_DIR]
 #include "engine/core/Engine.h"
@@ -22,8 +24,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +52,19 @@ double ProcessCpuMilliseconds()
     getrusage(RUSAGE_SELF, &usage);
     auto const ms = [](timeval const& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The process's peak resident set in MB, from /proc/self/status; 0 if unknown.
+double PeakResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0; // given in kB
+        }
+    }
+    return 0.0;
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -80,8 +97,8 @@ int main(int argc, char** argv)
     App::LevelTask::FixRandomSeed(1);
 
     std::printf("savings %s\n", savings ? "on" : "off");
-    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s\n", "level", "load ms", "update p50", "update p99",
-                "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw");
+    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s %8s\n", "level", "load ms", "update p50",
+                "update p99", "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw", "peak MB");
     // The floor under every level's figure: a frame that only clears.
     double emptyCpu = 0.0;
     for (int i = 0; i < Frames; ++i) {
@@ -90,7 +107,7 @@ int main(int argc, char** argv)
         glFinish();
         emptyCpu += ProcessCpuMilliseconds() - cpu0;
     }
-    std::printf("%-16s %69.3f\n", "(clear only)", emptyCpu / Frames);
+    std::printf("%-16s %69.3f %31.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
     for (auto const& [id, file] : project->GetLevelTable()) {
         Clock::time_point const start = Clock::now();
         auto level = std::make_shared<App::LevelTask>(&mutex, project.get(),
@@ -124,10 +141,10 @@ int main(int argc, char** argv)
         renderer.SetStatsEnabled(false);
         ZRenderer::DrawStats const& stats = renderer.GetStats();
         double const countedFrames = (Frames + CountEvery - 1) / CountEvery;
-        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f\n", file.c_str(), load,
+        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f %8.1f\n", file.c_str(), load,
                     Percentile(updates, 0.5), Percentile(updates, 0.99), Percentile(renders, 0.5),
                     Percentile(renders, 0.99), cpu / timed, static_cast<double>(stats.drawCalls) / countedFrames,
-                    stats.pixels / countedFrames / (Width * Height));
+                    stats.pixels / countedFrames / (Width * Height), PeakResidentMegabytes());
     }
     App::LevelTask::ClearFixedRandomSeed();
     project.reset();

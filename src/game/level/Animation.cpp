@@ -4,7 +4,9 @@
 #include "engine/util/BinaryReader.h"
 #include "engine/util/Exceptions.h"
 #include "game/level/AnimationSetFormat.h"
+#include "game/level/DrawSavings.h"
 
+#include <algorithm>
 #include <bit>
 #include <type_traits>
 
@@ -22,6 +24,44 @@ Animation::Animation(TextureList const& textures, ZUtil::BinaryReader& reader) :
     m_TicksPerSecond = reader.ReadInt32();
     ReadFrames(reader);
     BuildStartTimes();
+    if (DrawSavingsEnabled()) {
+        FindOpaqueFrames();
+    }
+}
+
+void Animation::FindOpaqueFrames()
+{
+    m_OpaqueFrames.resize(m_Frames.size());
+    m_HasOpaqueInterior.resize(m_Frames.size());
+    m_OpaqueInteriors.resize(m_Frames.size());
+    for (std::size_t i = 0; i < m_Frames.size(); ++i) {
+        AnimationFrame const& frame = m_Frames[i];
+        if (frame.textureIndex < 0 || static_cast<std::size_t>(frame.textureIndex) >= m_Textures.size()) {
+            continue;
+        }
+        ZRenderer::OpenGLESTexture2D const& texture = *m_Textures[static_cast<std::size_t>(frame.textureIndex)];
+        float const* uv = frame.texCoords;
+        // The interior rule below needs u along the box's x and v along its y.
+        bool const aligned = uv[0] == uv[4] && uv[2] == uv[6] && uv[1] == uv[3] && uv[5] == uv[7];
+        float const u0 = std::min({uv[0], uv[2], uv[4], uv[6]}), u1 = std::max({uv[0], uv[2], uv[4], uv[6]});
+        float const v0 = std::min({uv[1], uv[3], uv[5], uv[7]}), v1 = std::max({uv[1], uv[3], uv[5], uv[7]});
+        m_OpaqueFrames[i] = texture.IsOpaque(u0, v0, u1, v1);
+        if (m_OpaqueFrames[i] || !aligned) {
+            continue;
+        }
+        // One texel in from each edge, samples no longer reach past the frame.
+        float const du = 1.0f / static_cast<float>(texture.GetWidth());
+        float const dv = 1.0f / static_cast<float>(texture.GetHeight());
+        if (!(u1 - u0 > 2.0f * du && v1 - v0 > 2.0f * dv) || !texture.IsOpaque(u0 + du, v0 + dv, u1 - du, v1 - dv)) {
+            continue;
+        }
+        // The same margins as fractions of the box, on the sides the texture's edges map to.
+        float const mx = du / (u1 - u0), my = dv / (v1 - v0);
+        float const* q = frame.quad;
+        m_OpaqueInteriors[i] = {q[0] + mx * (q[2] - q[0]), q[1] + my * (q[3] - q[1]), q[2] - mx * (q[2] - q[0]),
+                                q[3] - my * (q[3] - q[1])};
+        m_HasOpaqueInterior[i] = true;
+    }
 }
 
 void Animation::ReadFrames(ZUtil::BinaryReader& reader)
@@ -63,14 +103,18 @@ AnimationFrameRef Animation::GetFrame(float time) const
     if (entry != m_StartTimes.begin()) {
         --entry;
     }
-    AnimationFrame const& frame = m_Frames[static_cast<std::size_t>(entry->second)];
+    auto const index = static_cast<std::size_t>(entry->second);
+    AnimationFrame const& frame = m_Frames[index];
     // An index outside the texture list draws untextured rather than reading
     // past the list.
     std::uint32_t texture = 0;
     if (frame.textureIndex >= 0 && static_cast<std::size_t>(frame.textureIndex) < m_Textures.size()) {
         texture = m_Textures[static_cast<std::size_t>(frame.textureIndex)]->GetName();
     }
-    return AnimationFrameRef{texture, frame.texCoords, frame.quad};
+    bool const known = texture != 0 && index < m_OpaqueFrames.size();
+    bool const opaque = known && m_OpaqueFrames[index];
+    float const* interior = known && m_HasOpaqueInterior[index] ? m_OpaqueInteriors[index].data() : nullptr;
+    return AnimationFrameRef{texture, frame.texCoords, frame.quad, opaque, interior};
 }
 
 } // namespace App

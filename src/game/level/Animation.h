@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +34,13 @@ struct AnimationFrameRef {
     std::uint32_t texture;
     float const* texCoords;
     float const* quad;
+    // Every texel the frame can show is fully opaque (known only while the
+    // renderer's savings are on), so at full alpha it may be drawn unblended.
+    bool opaque;
+    // Else, when not null: x0, y0, x1, y1 as fractions of the box, a part of
+    // the frame that shows opaque texels only (filtering's reach to the
+    // frame's see-through border left out).
+    float const* opaqueInterior;
 };
 
 // One named clip of an animation set: a run of frames, each shown for a whole
@@ -63,12 +71,18 @@ public:
 private:
     void ReadFrames(ZUtil::BinaryReader& reader);
     void BuildStartTimes();
+    void FindOpaqueFrames();
 
     TextureList m_Textures;
     std::uint64_t m_Id = 0;
     std::string m_Name;
     std::int32_t m_TicksPerSecond = 0;
     std::vector<AnimationFrame> m_Frames;
+    // Per frame, whether all its texels are opaque, and the opaque part of
+    // its box when it has one; empty when not looked at.
+    std::vector<bool> m_OpaqueFrames;
+    std::vector<bool> m_HasOpaqueInterior;
+    std::vector<std::array<float, 4>> m_OpaqueInteriors;
     float m_Length = 0.0f;
     // Start time in seconds to frame index; of frames starting together the
     // last one is shown.

@@ -1,5 +1,6 @@
 #include "game/level/LevelBackdrop.h"
 
+#include "game/level/DrawSavings.h"
 #include "game/level/LevelBackdropFormat.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
@@ -190,12 +191,6 @@ std::vector<b2AABB> JoinRectangles(std::vector<b2AABB> rects)
     return rects;
 }
 
-bool SavingsEnabled()
-{
-    ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
-    return engine != nullptr && engine->GetRenderer() != nullptr && engine->GetRenderer()->AreSavingsEnabled();
-}
-
 } // namespace
 
 LevelBackdrop::LevelBackdrop(LevelTask* level, ZUtil::BinaryReader& reader) : m_Level(level) { Load(reader); }
@@ -231,7 +226,7 @@ void LevelBackdrop::Load(ZUtil::BinaryReader& reader)
                    tileSet->GetLayerId());
         }
         tileSet->SetLayer(layer);
-        if (SavingsEnabled()) {
+        if (DrawSavingsEnabled()) {
             tileSet->PrepareOpaqueDraws();
         }
         m_TileSets.push_back(std::move(tileSet));

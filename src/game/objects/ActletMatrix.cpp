@@ -248,6 +248,10 @@ void ActletMatrix::RebuildVertices()
 {
     m_VerticesDirty = false;
     m_QuadCount = 0;
+    m_QuadsOpaque = true;
+    // Opacity is known of a frame's own texture; the matrix draws with the first.
+    auto const& first = m_AnimationSet->GetTexture(0);
+    std::uint32_t const drawnTexture = first ? first->GetName() : 0;
     b2Vec2 const centre(RoundHalfAwayFromZero(m_Position.x), RoundHalfAwayFromZero(m_Position.y));
     float const ax = m_Scale.x * m_CellHalfSize.x;
     float const ay = m_Scale.y * m_CellHalfSize.y;
@@ -271,6 +275,7 @@ void ActletMatrix::RebuildVertices()
             b2Vec2 const corner = cellCentre + u * axisU + v * axisV;
             quad[i] = Vertex{corner.x, corner.y, frame.texCoords[2 * i], frame.texCoords[2 * i + 1]};
         }
+        m_QuadsOpaque = m_QuadsOpaque && frame.opaque && frame.texture == drawnTexture;
         ++m_QuadCount;
     }
 }
@@ -286,16 +291,22 @@ void ActletMatrix::Render(ZRenderer::Renderer& renderer)
     if (m_QuadCount == 0) {
         return;
     }
+    auto const& texture = m_AnimationSet->GetTexture(0);
+    float const alpha = GetLayer()->GetAlpha();
+    // Opaque texels at full alpha come out the same blended or not. A frame
+    // is opaque in the texture it names; every cell draws from the first.
+    bool const blend = !(m_QuadsOpaque && alpha >= 1.0f);
     ZRenderer::RenderState state(renderer);
-    state.blend = true;
+    state.blend = blend;
     state.vertexArray = true;
     state.texture2D[0] = true;
     state.textureCoordArray[0] = true;
     renderer.SetRenderState(state);
-    auto const& texture = m_AnimationSet->GetTexture(0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetName() : 0);
-    glColor4f(1.0f, 1.0f, 1.0f, GetLayer()->GetAlpha());
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    if (blend) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
     auto const* first = reinterpret_cast<unsigned char const*>(m_Vertices.data());
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, x));
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), first + offsetof(Vertex, u));

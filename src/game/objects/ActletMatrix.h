@@ -125,6 +125,8 @@ private:
     mutable bool m_BoundsDirty = true;
     std::vector<Vertex> m_Vertices;
     int m_QuadCount = 0;
+    // Every quad built shows opaque texels only.
+    bool m_QuadsOpaque = false;
     // The distinct instances of the cells, gathered each frame without allocating.
     std::vector<AnimationInstance*> m_FrameInstances;
 };

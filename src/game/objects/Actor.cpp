@@ -9,6 +9,7 @@
 #include "game/objects/ObjectData.h"
 #include "game/objects/ObjectMath.h"
 
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/RenderState.h"
@@ -247,7 +248,7 @@ void Actor::EarlyUpdate(ZUtil::TimeStep const& ts)
     }
 }
 
-void Actor::UpdateVertices()
+void Actor::UpdateVertices() const
 {
     if (!m_VerticesDirty) {
         return;
@@ -260,26 +261,10 @@ void Actor::UpdateVertices()
     m_AxisV.Set(-hy * m_Rotation.s, hy * m_Rotation.c);
 }
 
-void Actor::Render(ZRenderer::Renderer& renderer)
+void Actor::Corners(float const* quad, float vertices[8]) const
 {
-    if (!m_Visible || !m_CurrentAnimation) {
-        return;
-    }
-    AnimationFrameRef const frame = m_CurrentAnimation->GetCurrentFrame();
     UpdateVertices();
-
-    ZRenderer::RenderState state(renderer);
-    state.blend = true;
-    state.vertexArray = true;
-    state.texture2D[0] = true;
-    state.textureCoordArray[0] = true;
-    renderer.SetRenderState(state);
-    glColor4f(m_Colour[0], m_Colour[1], m_Colour[2], m_Colour[3] * GetLayer()->GetAlpha());
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
     // Corners in strip order: (left, lower), (right, lower), (left, upper), (right, upper).
-    float const* quad = frame.quad;
-    float vertices[8];
     int const corners[4][2] = {{0, 1}, {2, 1}, {0, 3}, {2, 3}};
     for (int i = 0; i < 4; ++i) {
         float const u = 2.0f * quad[corners[i][0]] - 1.0f;
@@ -288,10 +273,79 @@ void Actor::Render(ZRenderer::Renderer& renderer)
         vertices[2 * i] = corner.x;
         vertices[2 * i + 1] = corner.y;
     }
+}
+
+b2AABB Actor::Rect(float const* quad) const
+{
+    float v[8];
+    Corners(quad, v);
+    b2AABB rect;
+    rect.lowerBound.Set(std::min({v[0], v[2], v[4], v[6]}), std::min({v[1], v[3], v[5], v[7]}));
+    rect.upperBound.Set(std::max({v[0], v[2], v[4], v[6]}), std::max({v[1], v[3], v[5], v[7]}));
+    return rect;
+}
+
+// GL clamps an alpha above 1.
+bool Actor::HasFullAlpha() const { return m_Colour[3] * GetLayer()->GetAlpha() >= 1.0f; }
+
+// Opaque texels at full alpha come out the same blended or not.
+bool Actor::DrawsOpaque(AnimationFrameRef const& frame, ZRenderer::Renderer const& renderer) const
+{
+    if (!HasFullAlpha()) {
+        return false;
+    }
+    if (frame.opaque) {
+        return true;
+    }
+    if (frame.opaqueInterior == nullptr || m_Rotation.s != 0.0f) {
+        return false;
+    }
+    ZRenderer::PixelBox const reach = renderer.GetDrawBox();
+    ZRenderer::OpaqueCover interior;
+    interior.BeginDraws(reach);
+    interior.Add(Rect(frame.opaqueInterior));
+    return interior.Uncovered(reach).IsEmpty();
+}
+
+void Actor::Render(ZRenderer::Renderer& renderer)
+{
+    if (!m_Visible || !m_CurrentAnimation) {
+        return;
+    }
+    AnimationFrameRef const frame = m_CurrentAnimation->GetCurrentFrame();
+    bool const blend = !DrawsOpaque(frame, renderer);
+
+    ZRenderer::RenderState state(renderer);
+    state.blend = blend;
+    state.vertexArray = true;
+    state.texture2D[0] = true;
+    state.textureCoordArray[0] = true;
+    renderer.SetRenderState(state);
+    glColor4f(m_Colour[0], m_Colour[1], m_Colour[2], m_Colour[3] * GetLayer()->GetAlpha());
+    if (blend) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    float vertices[8];
+    Corners(frame.quad, vertices);
     glVertexPointer(2, GL_FLOAT, 2 * sizeof(float), vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, frame.texCoords);
     glBindTexture(GL_TEXTURE_2D, frame.texture);
     renderer.DrawQuad();
+}
+
+void Actor::AddOpaqueCover(ZRenderer::OpaqueCover& cover) const
+{
+    // Turned at all, the quad is no longer a box along the axes.
+    if (!m_Visible || !m_CurrentAnimation || !HasFullAlpha() || m_Rotation.s != 0.0f) {
+        return;
+    }
+    AnimationFrameRef const frame = m_CurrentAnimation->GetCurrentFrame();
+    if (frame.opaque) {
+        cover.Add(Rect(frame.quad));
+    } else if (frame.opaqueInterior != nullptr) {
+        cover.Add(Rect(frame.opaqueInterior));
+    }
 }
 
 void Actor::SaveState(SaveStateScope& scope)

@@ -20,6 +20,7 @@ namespace App {
 
 class AnimationInstance;
 class AnimationSet;
+struct AnimationFrameRef;
 
 // The sprite object: a rectangle with a position, angle, half size, scale,
 // z index and colour that draws the current frame of one of its animations.
@@ -46,7 +47,11 @@ public:
     // paused unless the actor animates while paused.
     void EarlyUpdate(ZUtil::TimeStep const& ts) override;
     // Draws the current frame; nothing while hidden or without an animation.
+    // A frame of opaque texels at full alpha is drawn without blending, as is
+    // one whose opaque interior fills all the pixels the draw can reach.
     void Render(ZRenderer::Renderer& renderer) override;
+    // Such a frame, unrotated, covers its quad (or its opaque interior).
+    void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
 
     // Radians. Reports position and angle together when either changed.
     void SetPositionAndAngle(b2Vec2 const& position, float angle);
@@ -77,7 +82,14 @@ private:
     void ReportChange(std::uint32_t flags);
     void MoveRenderNode();
     void StartRandomly();
-    void UpdateVertices();
+    void UpdateVertices() const;
+    // The corners of a box given as fractions (x0, y0, x1, y1) of the
+    // actor's, in strip order.
+    void Corners(float const* quad, float vertices[8]) const;
+    // What Corners spans; a box along the axes for an unturned actor.
+    b2AABB Rect(float const* quad) const;
+    bool HasFullAlpha() const;
+    bool DrawsOpaque(AnimationFrameRef const& frame, ZRenderer::Renderer const& renderer) const;
 
     std::shared_ptr<ZRenderer::RenderNode> m_RenderNode;
     std::shared_ptr<AnimationSet> m_AnimationSet;
@@ -95,10 +107,10 @@ private:
     bool m_AnimateWhilePaused = false;
     float m_Zoom = 1.0f;
     float m_InverseZoom = 1.0f;
-    bool m_VerticesDirty = true;
-    b2Vec2 m_Origin{0.0f, 0.0f};
-    b2Vec2 m_AxisU{0.0f, 0.0f};
-    b2Vec2 m_AxisV{0.0f, 0.0f};
+    mutable bool m_VerticesDirty = true;
+    mutable b2Vec2 m_Origin{0.0f, 0.0f};
+    mutable b2Vec2 m_AxisU{0.0f, 0.0f};
+    mutable b2Vec2 m_AxisV{0.0f, 0.0f};
     mutable bool m_BoundsDirty = true;
     mutable b2AABB m_Bounds{};
 };

@@ -106,6 +106,25 @@ TEST_F(ActletMatrixTest, DrawsItsShownCellsFromTheSetsFirstTexture)
     EXPECT_EQ(PixelAt(8, 8), SpriteScene::Clear);
 }
 
+// Opaque texels at full alpha come out the same without blending; a frame
+// is opaque only in its own texture, and the matrix draws from the first.
+TEST_F(ActletMatrixTest, OpaqueCellsAtFullAlphaDrawUnblended)
+{
+    auto matrix = Spawn(Box(0, 0, 32, 16), {{"actletWidth", "16"}, {"actletHeight", "16"}});
+    DrawScene();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(PixelAt(8, 8), SpriteScene::RedPixel);
+
+    matrix->SetCellAnimation(1, matrix->GetAnimationInstance("other", "green"));
+    DrawScene();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    matrix->SetCellAnimation(1, matrix->GetCellAnimation(0));
+    m_Level->Layer()->SetAlpha(0.5f);
+    DrawScene();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
 TEST_F(ActletMatrixTest, TurnedActletsTurnInPlaceAndTheBoundsStayAxisAligned)
 {
     auto straight = Spawn(Box(0, 0, 64, 16), {{"actletWidth", "32"}, {"actletHeight", "16"}});

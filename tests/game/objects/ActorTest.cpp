@@ -2,6 +2,9 @@
 
 #include "game/level/LevelTask.h"
 
+#include "engine/renderer/OpaqueCover.h"
+#include "engine/renderer/RenderLayer.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/util/Exceptions.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -121,6 +124,40 @@ TEST_F(ActorTest, DrawsWithItsColourAlphaTimesTheLayerAlpha)
     TestSupport::Pixel const drawn = PixelAt(16, 16);
     EXPECT_NEAR(drawn.r, 102, 1); // 255 x 0.4 over black
     EXPECT_EQ(drawn.g, 0);
+}
+
+// The scene's textures are opaque: at full alpha the same pixels come out
+// without blending, and an unturned actor hides what lies below its quad.
+TEST_F(ActorTest, AnOpaqueFrameAtFullAlphaDrawsUnblendedAndCoversItsQuadUnlessSeeThroughOrTurned)
+{
+    struct Case {
+        float alpha;
+        float angle;
+        bool opaque;
+        bool covers;
+    };
+    for (Case const c : {Case{1.0f, 0.0f, true, true}, Case{0.99f, 0.0f, false, false},
+                         Case{1.0f, 0.3f, true, false}, Case{2.0f, 0.0f, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", angle " << c.angle);
+        auto actor = Spawn(Box(8, 8, 24, 24));
+        actor->SetColour(1.0f, 1.0f, 1.0f, c.alpha);
+        actor->SetAngle(c.angle);
+        DrawScene();
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_FALSE, c.opaque);
+        if (c.opaque) {
+            EXPECT_EQ(PixelAt(16, 16), SpriteScene::RedPixel);
+        }
+
+        ZRenderer::PixelBox const screen{0, 0, 64, 64};
+        ZRenderer::OpaqueCover cover;
+        auto const& layer = m_Level->Layer();
+        m_Camera->BeginRender(*m_Engine.GetRenderer(), layer);
+        cover.BeginDraws(screen);
+        layer->GetRenderLayer()->AddOpaqueCover(m_Camera->GetViewAABB(layer), cover);
+        m_Camera->EndRender(*m_Engine.GetRenderer());
+        EXPECT_EQ(cover.IsEmpty(), !c.covers);
+        actor->SetVisible(false);
+    }
 }
 
 TEST_F(ActorTest, WithoutItsDefaultAnimationAnActorDrawsNothingButStillUpdates)
