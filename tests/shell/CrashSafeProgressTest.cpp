@@ -11,7 +11,6 @@
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -90,14 +89,6 @@ Rows DictionaryOf(fs::path const& documents)
 
 class CrashSafeProgressTest : public ::testing::Test {
 protected:
-    CrashSafeProgressTest()
-    {
-        // The runs' own lines (sound off, the end of a run) are not the test's output.
-        posix_spawn_file_actions_init(&m_Quiet);
-        posix_spawn_file_actions_addopen(&m_Quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    ~CrashSafeProgressTest() override { posix_spawn_file_actions_destroy(&m_Quiet); }
-
     void SetUp() override
     {
         if (!fs::exists(SampleBundle / "Media/project.pgame")) {
@@ -123,7 +114,7 @@ protected:
             arguments.insert(arguments.end(), {"--screenshot", shots + "@" + std::to_string(point.frame)});
         }
         fs::path const drawn = fs::path(shots) / (boost::format("frame-%06d.png") % point.frame).str();
-        ShellTest::Child game(arguments, {}, &m_Quiet);
+        ShellTest::Child game(arguments, {}, m_Quiet.Get());
         ASSERT_TRUE(game.Started());
         if (point.frame > 0) {
             ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(drawn); }, std::chrono::seconds(90)))
@@ -171,13 +162,14 @@ protected:
     {
         ShellTest::Child game({Rux, "--headless", "--size", FrameSize, "--bundle", bundle.string(), "--documents",
                                m_Documents.string(), "--frames", "30"},
-                              {}, &m_Quiet);
+                              {}, m_Quiet.Get());
         ASSERT_TRUE(game.Started());
         EXPECT_EQ(game.Wait(std::chrono::seconds(90)), 0);
         ExpectSoundDatabases("after a clean run");
     }
 
-    posix_spawn_file_actions_t m_Quiet;
+    // The runs' own lines (sound off, the end of a run) are not the test's output.
+    ShellTest::OutputTo const m_Quiet{"/dev/null"};
     TestSupport::TempDir m_Temp;
     fs::path const m_Documents = m_Temp.Path() / "documents";
     int m_Runs = 0;

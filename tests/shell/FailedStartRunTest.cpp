@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,13 +48,10 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectOrStartLevelEndsTheRunWithStatu
         fs::copy(SampleBundle, bundle, fs::copy_options::recursive);
         c.damage(bundle);
         std::string const output = dir.File("output.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ShellTest::OutputTo const toFile(output);
         ShellTest::Child game({std::string(RUX_BINARY_DIR) + "/src/rux", "--headless", "--bundle", bundle.string(),
                                "--documents", dir.File("docs"), "--frames", "100000"},
-                              {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
+                              {}, toFile.Get());
         ASSERT_TRUE(game.Started());
         EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1) << c.name;
         std::string const printed = ShellTest::FileBytes(output);

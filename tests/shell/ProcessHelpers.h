@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,6 +42,25 @@ inline std::string FindProgram(std::string const& name)
     }
     return {};
 }
+
+// Spawn actions that send a child's standard output to a file (/dev/null
+// to keep a run's own lines out of the test's output).
+class OutputTo {
+public:
+    explicit OutputTo(std::string const& path)
+    {
+        posix_spawn_file_actions_init(&m_Actions);
+        posix_spawn_file_actions_addopen(&m_Actions, STDOUT_FILENO, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    ~OutputTo() { posix_spawn_file_actions_destroy(&m_Actions); }
+    OutputTo(OutputTo const&) = delete;
+    OutputTo& operator=(OutputTo const&) = delete;
+
+    posix_spawn_file_actions_t const* Get() const { return &m_Actions; }
+
+private:
+    posix_spawn_file_actions_t m_Actions;
+};
 
 // A child process started without a shell, ended by the destructor if it
 // still runs.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,15 +21,13 @@ TEST(QuitSignalRunTest, ASignalAtAnyMomentOfTheIntroQuitsWithExitStatusZero)
     if (!fs::exists(binary + "/bundle/Media/Video/intro.mp4")) {
         GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
     }
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    ShellTest::OutputTo const quiet("/dev/null");
     // Moments 75 ms apart from the game's start: the runs fall on different
     // frames of the intro.
     constexpr int Runs = 12;
     for (int run = 0; run < Runs; ++run) {
         TestSupport::TempDir dir;
-        ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {}, &quiet);
+        ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {}, quiet.Get());
         ASSERT_TRUE(game.Started());
         // The progress database appears once the game has started.
         ASSERT_TRUE(ShellTest::WaitFor(
@@ -50,7 +47,6 @@ TEST(QuitSignalRunTest, ASignalAtAnyMomentOfTheIntroQuitsWithExitStatusZero)
         EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 0)
             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " after " << 75 * run << " ms";
     }
-    posix_spawn_file_actions_destroy(&quiet);
 }
 
 } // namespace
