@@ -94,13 +94,6 @@ void Renderer::SetScissorEnabled(bool enabled)
     m_ScissorEnabled = enabled;
 }
 
-PixelBox Renderer::GetDrawBox() const
-{
-    GLint box[4] = {};
-    glGetIntegerv(m_ScissorEnabled ? GL_SCISSOR_BOX : GL_VIEWPORT, box);
-    return PixelBox{box[0], box[1], box[0] + box[2], box[1] + box[3]};
-}
-
 void Renderer::Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
 {
     glOrthof(left, right, bottom, top, zNear, zFar);

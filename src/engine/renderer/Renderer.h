@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/renderer/DrawStats.h"
-#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/RenderState.h"
 
 #include <cstdint>
@@ -33,9 +32,6 @@ public:
     // Quads [first, first + count) of the set client arrays, as DrawQuads.
     void DrawQuads(int first, int count);
     void SetScissorEnabled(bool enabled);
-    // The window pixels a draw can reach now: the scissor box while the
-    // test is on, else the viewport. Reads GL state back.
-    PixelBox GetDrawBox() const;
     void Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
     int GetMaxTextureUnits() const { return m_TextureUnitCount; }
 

@@ -288,24 +288,10 @@ b2AABB Actor::Rect(float const* quad) const
 // GL clamps an alpha above 1.
 bool Actor::HasFullAlpha() const { return m_Colour[3] * GetLayer()->GetAlpha() >= 1.0f; }
 
-// Opaque texels at full alpha come out the same blended or not.
-bool Actor::DrawsOpaque(AnimationFrameRef const& frame, ZRenderer::Renderer const& renderer) const
-{
-    if (!HasFullAlpha()) {
-        return false;
-    }
-    if (frame.opaque) {
-        return true;
-    }
-    if (frame.opaqueInterior == nullptr || m_Rotation.s != 0.0f) {
-        return false;
-    }
-    ZRenderer::PixelBox const reach = renderer.GetDrawBox();
-    ZRenderer::OpaqueCover interior;
-    interior.BeginDraws(reach);
-    interior.Add(Rect(frame.opaqueInterior));
-    return interior.Uncovered(reach).IsEmpty();
-}
+// Opaque texels at full alpha come out the same blended or not. A frame
+// opaque only inside its border still blends: proving that its interior fills
+// all the draw can reach would cost GL read-backs on every draw.
+bool Actor::DrawsOpaque(AnimationFrameRef const& frame) const { return frame.opaque && HasFullAlpha(); }
 
 void Actor::Render(ZRenderer::Renderer& renderer)
 {
@@ -313,7 +299,7 @@ void Actor::Render(ZRenderer::Renderer& renderer)
         return;
     }
     AnimationFrameRef const frame = m_CurrentAnimation->GetCurrentFrame();
-    bool const blend = !DrawsOpaque(frame, renderer);
+    bool const blend = !DrawsOpaque(frame);
 
     ZRenderer::RenderState state(renderer);
     state.blend = blend;

@@ -89,7 +89,7 @@ private:
     // What Corners spans; a box along the axes for an unturned actor.
     b2AABB Rect(float const* quad) const;
     bool HasFullAlpha() const;
-    bool DrawsOpaque(AnimationFrameRef const& frame, ZRenderer::Renderer const& renderer) const;
+    bool DrawsOpaque(AnimationFrameRef const& frame) const;
 
     std::shared_ptr<ZRenderer::RenderNode> m_RenderNode;
     std::shared_ptr<AnimationSet> m_AnimationSet;
