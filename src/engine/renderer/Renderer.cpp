@@ -33,8 +33,39 @@ void Renderer::SetRenderState(RenderState const& state)
     m_State = state;
 }
 
+// A texel modulated by plain white is the texel itself, but modulating costs
+// a software rasteriser about a fifth of a textured pixel. The colour and the
+// function are read from GL, not tracked, so no caller has to go through here
+// to set them. Unit 0's function is the renderer's: nothing else sets it.
+void Renderer::SelectTextureFunction()
+{
+    if (!m_State.texture2D[0]) {
+        return;
+    }
+    bool replace = m_SavingsEnabled && !m_State.colourArray;
+    for (std::uint32_t unit = 1; replace && unit < RenderState::MaxTextureUnits; ++unit) {
+        replace = !m_State.texture2D[unit];
+    }
+    if (replace) {
+        GLfloat colour[4] = {};
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        replace = colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f && colour[3] == 1.0f;
+    }
+    // The state may have left another unit active.
+    GLint active = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    if (active != GL_TEXTURE0) {
+        glActiveTexture(GL_TEXTURE0);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, replace ? GL_REPLACE : GL_MODULATE);
+    if (active != GL_TEXTURE0) {
+        glActiveTexture(static_cast<GLenum>(active));
+    }
+}
+
 void Renderer::DrawQuad()
 {
+    SelectTextureFunction();
     Count(0, 1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -50,6 +81,7 @@ void Renderer::DrawQuads(int first, int count)
         return;
     }
     GrowQuadIndices(first + count);
+    SelectTextureFunction();
     Count(first, count);
     glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,
                    m_QuadIndices.data() + static_cast<std::ptrdiff_t>(IndicesPerQuad) * first);

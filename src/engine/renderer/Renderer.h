@@ -50,6 +50,7 @@ public:
 
 private:
     void GrowQuadIndices(int quadCount);
+    void SelectTextureFunction();
     void Count(int first, int count);
 
     int m_TextureUnitCount;

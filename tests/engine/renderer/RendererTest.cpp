@@ -262,3 +262,69 @@ TEST_F(RendererTest, ARangeOfQuadsDrawsAloneAndCountsTheWindowPixelsItCovers)
 }
 
 } // namespace
+
+// Plain white modulating a texel gives the texel, so with savings on such a
+// draw replaces; any tint, colour array or second texture keeps modulating,
+// and the pixels are the same either way.
+TEST_F(RendererTest, ATextureDrawnAtPlainWhiteReplacesAndAnythingElseModulates)
+{
+    UsePixelProjection();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLubyte const texels[] = {200, 100, 50, 255, 10, 20, 30, 128, 0, 0, 0, 0, 255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    GLfloat const vertices[] = {0, 0, 64, 0, 0, 64, 64, 64};
+    GLfloat const coordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    GLubyte const colours[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+
+    struct Case {
+        char const* name;
+        GLfloat colour[4];
+        bool colourArray;
+        bool secondUnit;
+        GLint function;
+    };
+    Case const cases[] = {
+        {"white", {1, 1, 1, 1}, false, false, GL_REPLACE},
+        {"half alpha", {1, 1, 1, 0.5f}, false, false, GL_MODULATE},
+        {"tinted", {1, 0.5f, 1, 1}, false, false, GL_MODULATE},
+        {"colour array", {1, 1, 1, 1}, true, false, GL_MODULATE},
+        {"second unit", {1, 1, 1, 1}, false, true, GL_MODULATE},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (bool savings : {false, true}) {
+            renderer.SetSavingsEnabled(savings);
+            ZRenderer::RenderState state(renderer);
+            state.vertexArray = true;
+            state.blend = true;
+            state.texture2D[0] = true;
+            state.texture2D[1] = c.secondUnit;
+            state.textureCoordArray[0] = true;
+            state.colourArray = c.colourArray;
+            renderer.SetRenderState(state);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, c.secondUnit ? texture : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glColor4f(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+            glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            renderer.DrawQuads(1);
+            EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+            GLint function = 0;
+            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &function);
+            EXPECT_EQ(function, savings ? c.function : GL_MODULATE) << (savings ? "savings on" : "savings off");
+            frames.push_back(Context().ReadPixels());
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << "the pixels differ";
+    }
+    glDeleteTextures(1, &texture);
+}
