@@ -8,7 +8,10 @@
 // (VmHWM: levels run in turn, so each figure includes the ones before).
 // On a shared machine the CPU times are the figures to
 // compare; wall times move with the load.
-//     bench_level_frame [--no-savings] [BUNDLE_DIR]
+// --level plays one level only; --frames-to writes every 60th frame of each
+// level as DIR/LEVEL-NNN.png, so that two builds or switches can be compared
+// pixel for pixel (those frames are not timed).
+//     bench_level_frame [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]
 #include "engine/core/Engine.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/util/TimeStep.h"
@@ -17,6 +20,7 @@
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "shell/HeadlessGLContext.h"
+#include "shell/PngWriter.h"
 
 #include <GLES/gl.h>
 #include <sys/resource.h>
@@ -42,6 +46,7 @@ constexpr int Width = 960;
 constexpr int Height = 640;
 // Every n-th frame is counted instead of timed: counting reads GL state back.
 constexpr int CountEvery = 10;
+constexpr int PictureEvery = 60;
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -78,9 +83,26 @@ double Percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    bool const savings = !(argc > 1 && std::strcmp(argv[1], "--no-savings") == 0);
-    int const bundleArg = savings ? 1 : 2;
-    std::string const bundle = argc > bundleArg ? argv[bundleArg] : RUX_BUNDLE_DIR;
+    bool savings = true;
+    std::string onlyLevel;
+    std::string picturesDir;
+    std::string bundle = RUX_BUNDLE_DIR;
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if (arg == "--no-savings") {
+            savings = false;
+        } else if (arg == "--level" && i + 1 < argc) {
+            onlyLevel = argv[++i];
+        } else if (arg == "--frames-to" && i + 1 < argc) {
+            picturesDir = argv[++i];
+            std::filesystem::create_directories(picturesDir);
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "usage: %s [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]\n", argv[0]);
+            return 2;
+        } else {
+            bundle = arg;
+        }
+    }
     auto const documents = std::filesystem::temp_directory_path() / "rux-bench-level-frame";
     std::filesystem::create_directories(documents);
 
@@ -103,12 +125,16 @@ int main(int argc, char** argv)
     double emptyCpu = 0.0;
     for (int i = 0; i < Frames; ++i) {
         double const cpu0 = ProcessCpuMilliseconds();
-        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.BeginFrame();
+        renderer.EndFrame();
         glFinish();
         emptyCpu += ProcessCpuMilliseconds() - cpu0;
     }
     std::printf("%-16s %69.3f %31.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
     for (auto const& [id, file] : project->GetLevelTable()) {
+        if (!onlyLevel.empty() && file != onlyLevel) {
+            continue;
+        }
         Clock::time_point const start = Clock::now();
         auto level = std::make_shared<App::LevelTask>(&mutex, project.get(),
                                                       bundle + App::ProjectFormat::LevelsFolder + file);
@@ -126,12 +152,19 @@ int main(int argc, char** argv)
             engine.Update(ts);
             Clock::time_point const t1 = Clock::now();
             double const cpu0 = ProcessCpuMilliseconds();
-            glClear(GL_COLOR_BUFFER_BIT);
+            renderer.BeginFrame();
             level->OnRender(renderer);
+            renderer.EndFrame();
             glFinish();
             double const cpu1 = ProcessCpuMilliseconds();
             Clock::time_point const t2 = Clock::now();
-            if (!counted) {
+            bool const pictured = !picturesDir.empty() && i % PictureEvery == 0;
+            if (pictured) {
+                char name[32];
+                std::snprintf(name, sizeof name, "-%03d.png", i);
+                App::WritePng(picturesDir + "/" + file + name, Width, Height, context.ReadPixels());
+            }
+            if (!counted && !pictured) {
                 updates.push_back(Milliseconds(t1 - t0));
                 renders.push_back(Milliseconds(t2 - t1));
                 cpu += cpu1 - cpu0;

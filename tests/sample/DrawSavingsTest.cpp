@@ -69,10 +69,13 @@ protected:
             engine.Update(ts);
             if (i % CompareEvery == 0) {
                 glViewport(0, 0, 960, 640);
-                glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                // What the last frame left: a clear wrongly left out shows it.
+                glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
                 renderer.SetStatsEnabled(true);
+                renderer.BeginFrame();
                 level->OnRender(renderer);
+                renderer.EndFrame();
                 renderer.SetStatsEnabled(false);
                 run.frames.push_back(Context().ReadPixels());
             }

@@ -98,11 +98,11 @@ void Engine::Render()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     m_Renderer->Ortho(0.0f, rect.right - rect.left, 0.0f, rect.upper - rect.lower, -100.0f, 100.0f);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_Renderer->BeginFrame();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     m_TaskManager->Render(*m_Renderer);
+    m_Renderer->EndFrame();
 }
 
 void Engine::Shutdown()

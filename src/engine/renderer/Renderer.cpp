@@ -63,8 +63,54 @@ void Renderer::SelectTextureFunction()
     }
 }
 
+void Renderer::BeginFrame()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // A clear under a scissor box is cut to it: put off, it would not be.
+    if (!m_SavingsEnabled || glIsEnabled(GL_SCISSOR_TEST)) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    m_ColourClearPending = true;
+    m_DepthClearPending = true;
+}
+
+void Renderer::SkipColourClear() { m_ColourClearPending = false; }
+
+void Renderer::EndFrame()
+{
+    m_DepthClearPending = false;
+    ClearPending();
+}
+
+// Issues the clears put off that the next draw needs, as they would have been
+// made at the frame's start: over the whole framebuffer, whatever the scissor
+// box is now. Depth is read from GL, so a test switched on by hand counts.
+void Renderer::ClearPending()
+{
+    GLbitfield mask = m_ColourClearPending ? GL_COLOR_BUFFER_BIT : 0;
+    if (m_DepthClearPending && glIsEnabled(GL_DEPTH_TEST)) {
+        mask |= GL_DEPTH_BUFFER_BIT;
+        m_DepthClearPending = false;
+    }
+    if (mask == 0) {
+        return;
+    }
+    m_ColourClearPending = false;
+    bool const scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissor) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(mask);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+}
+
 void Renderer::DrawQuad()
 {
+    ClearPending();
     SelectTextureFunction();
     Count(0, 1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -81,6 +127,7 @@ void Renderer::DrawQuads(int first, int count)
         return;
     }
     GrowQuadIndices(first + count);
+    ClearPending();
     SelectTextureFunction();
     Count(first, count);
     glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,

@@ -32,6 +32,21 @@ public:
     // Quads [first, first + count) of the set client arrays, as DrawQuads.
     void DrawQuads(int first, int count);
     void SetScissorEnabled(bool enabled);
+
+    // The frame's clear of the colour (to transparent black) and depth
+    // buffers. With savings on it is put off: the colour until the first
+    // draw, the depth until the first draw that tests depth (no other draw
+    // reads or writes it), so a frame whose every pixel is drawn opaque can
+    // leave the colour clear out. Under a scissor box it clears at once.
+    void BeginFrame();
+    // The draws still to come fill every pixel of the viewport opaquely,
+    // whatever lies below: a colour clear still put off is left out. The
+    // viewport must be the whole framebuffer, as the engine sets it.
+    void SkipColourClear();
+    // Issues the colour clear if nothing was drawn; drops a depth clear no
+    // draw needed.
+    void EndFrame();
+
     void Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
     int GetMaxTextureUnits() const { return m_TextureUnitCount; }
 
@@ -51,12 +66,15 @@ public:
 private:
     void GrowQuadIndices(int quadCount);
     void SelectTextureFunction();
+    void ClearPending();
     void Count(int first, int count);
 
     int m_TextureUnitCount;
     RenderState m_State;
     std::vector<std::uint16_t> m_QuadIndices;
     bool m_ScissorEnabled = false;
+    bool m_ColourClearPending = false;
+    bool m_DepthClearPending = false;
     bool m_SavingsEnabled = true;
     bool m_StatsEnabled = false;
     DrawStats m_Stats;

@@ -111,6 +111,10 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
         std::array<int, 4> const viewport = ZRenderer::WindowTransform::Current().GetViewport();
         screen = ZRenderer::PixelBox{viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
         FindUncoveredBoxes(renderer, screen, *levelBox);
+        // The layers leave no pixel of the view to the frame's clear colour.
+        if (m_OpaqueCover.Uncovered(screen).IsEmpty()) {
+            renderer.SkipColourClear();
+        }
     }
     for (int k = 1; k <= GetLayerCount(); ++k) {
         if (!IsLayerDrawn(k)) {

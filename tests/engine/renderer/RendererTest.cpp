@@ -328,3 +328,86 @@ TEST_F(RendererTest, ATextureDrawnAtPlainWhiteReplacesAndAnythingElseModulates)
     }
     glDeleteTextures(1, &texture);
 }
+
+// The frame's clear with savings on is put off: the colour until the first
+// draw (over the whole framebuffer even if that draw is scissored) or the
+// frame's end, unless the caller says its draws cover every pixel; the depth
+// until a draw tests depth. Under a scissor box, or with savings off, it
+// clears at once as it always did.
+TEST_F(RendererTest, TheFramesClearIsPutOffUntilADrawNeedsItAndLeftOutWhenAllIsCovered)
+{
+    UsePixelProjection();
+    Pixel const stale(255, 0, 255, 255);
+    Pixel const black(0, 0, 0, 0);
+    Pixel const green(0, 255, 0, 255);
+    auto const paintStale = [&] {
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+
+    paintStale();
+    renderer.BeginFrame();
+    EXPECT_EQ(PixelAt(5, 5), stale) << "the colour clear is not put off";
+    renderer.EndFrame();
+    EXPECT_EQ(PixelAt(5, 5), black) << "a frame with no draw is not cleared at its end";
+
+    paintStale();
+    renderer.BeginFrame();
+    renderer.SkipColourClear();
+    TestSupport::DrawSolidQuad(renderer, TestSupport::Box(0, 0, 10, 10), green);
+    renderer.EndFrame();
+    EXPECT_EQ(PixelAt(5, 5), green);
+    EXPECT_EQ(PixelAt(30, 30), stale) << "a clear said to be covered is still made";
+
+    paintStale();
+    renderer.BeginFrame();
+    glScissor(0, 0, 10, 10);
+    renderer.SetScissorEnabled(true);
+    TestSupport::DrawSolidQuad(renderer, TestSupport::Box(0, 0, 64, 64), green);
+    EXPECT_EQ(PixelAt(5, 5), green);
+    EXPECT_EQ(PixelAt(30, 30), black) << "the put-off clear is cut to the draw's scissor box";
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    renderer.EndFrame();
+
+    // Begun under a scissor box, the frame clears only that box, at once.
+    renderer.SetScissorEnabled(false);
+    paintStale();
+    renderer.SetScissorEnabled(true);
+    renderer.BeginFrame();
+    EXPECT_EQ(PixelAt(5, 5), black);
+    EXPECT_EQ(PixelAt(30, 30), stale);
+    renderer.SetScissorEnabled(false);
+    renderer.EndFrame();
+
+    // A depth-tested draw of the last frame left a near depth behind; the
+    // first depth-tested draw of this frame must find it cleared.
+    ZRenderer::RenderState depth(renderer);
+    depth.vertexArray = true;
+    depth.depthTest = true;
+    GLfloat const nearQuad[] = {0, 0, 64, 0, 0, 64, 64, 64};
+    renderer.BeginFrame();
+    renderer.SetRenderState(depth);
+    glDepthFunc(GL_LESS);
+    glVertexPointer(2, GL_FLOAT, 0, nearQuad);
+    glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0.0f, 0.0f, 0.9f); // nearer than the middle of the depth range
+    renderer.DrawQuad();
+    glLoadIdentity();
+    renderer.EndFrame();
+    renderer.BeginFrame();
+    TestSupport::DrawSolidQuad(renderer, TestSupport::Box(0, 0, 64, 64), black); // tests no depth
+    renderer.SetRenderState(depth);
+    glVertexPointer(2, GL_FLOAT, 0, nearQuad);
+    glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+    renderer.DrawQuad();
+    renderer.EndFrame();
+    EXPECT_EQ(PixelAt(5, 5), green) << "the depth buffer was not cleared before the draw that tests it";
+
+    renderer.SetSavingsEnabled(false);
+    paintStale();
+    renderer.BeginFrame();
+    EXPECT_EQ(PixelAt(5, 5), black) << "without savings the frame clears at once";
+    renderer.SkipColourClear();
+    renderer.EndFrame();
+}

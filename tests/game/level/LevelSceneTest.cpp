@@ -144,12 +144,17 @@ protected:
         return std::make_shared<App::LevelTask>(&m_Mutex, m_Project.get(), m_Files.Write(level));
     }
 
+    // A frame as the engine draws it, over what an earlier frame left (a
+    // clear wrongly left out shows that).
     void Draw(App::LevelTask& level)
     {
         glViewport(0, 0, Width, Height);
-        glClearColor(0, 0, 0, 0);
+        glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        level.OnRender(*m_Engine.GetRenderer());
+        ZRenderer::Renderer& renderer = *m_Engine.GetRenderer();
+        renderer.BeginFrame();
+        level.OnRender(renderer);
+        renderer.EndFrame();
     }
 
     // The frame the level draws with the renderer's savings off and on (read
