@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/renderer/OpaqueCover.h"
+
 namespace ZRenderer {
 
-class OpaqueCover;
 class Renderer;
 
 // Anything a render node draws: actors, actlet matrices, particle effects,
@@ -14,6 +15,9 @@ public:
     // Adds what Render will fill with opaque colour whatever lies below, in
     // the coordinates it draws in. Most drawables blend and add nothing.
     virtual void AddOpaqueCover(OpaqueCover& cover) const { (void)cover; }
+    // Adds where Render may change pixels, in the coordinates it draws in.
+    // Unless a drawable knows better, anywhere.
+    virtual void AddInk(InkArea& ink) const { ink.AddAll(); }
 };
 
 } // namespace ZRenderer

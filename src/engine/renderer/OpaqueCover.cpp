@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace ZRenderer {
 
@@ -18,6 +19,25 @@ int ToPixel(double value)
 {
     double const limit = static_cast<double>(std::numeric_limits<int>::max() / 2);
     return static_cast<int>(std::clamp(value, -limit, limit));
+}
+
+// The pixels whose centres i + 0.5 lie within the model rectangle moved in
+// from each side by `margin` pixels (out, when negative); none when the
+// transform turns or the corners are not finite.
+std::optional<PixelBox> CentresWithin(WindowTransform const& transform, b2AABB const& rect, double margin)
+{
+    if (!transform.KeepsAxes()) {
+        return std::nullopt;
+    }
+    auto const a = transform.ToWindow(rect.lowerBound.x, rect.lowerBound.y);
+    auto const b = transform.ToWindow(rect.upperBound.x, rect.upperBound.y);
+    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) {
+        return std::nullopt;
+    }
+    auto const first = [margin](double low) { return ToPixel(std::ceil(low - 0.5 + margin)); };
+    auto const end = [margin](double high) { return ToPixel(std::floor(high - 0.5 - margin)) + 1; };
+    return PixelBox{first(std::min(a[0], b[0])), first(std::min(a[1], b[1])), end(std::max(a[0], b[0])),
+                    end(std::max(a[1], b[1]))};
 }
 
 // A box seen from one edge: `along` runs the edge, `depth` goes inward.
@@ -40,23 +60,42 @@ void OpaqueCover::BeginDraws(PixelBox const& clip)
 
 void OpaqueCover::Add(b2AABB const& rect)
 {
-    if (!m_Transform.KeepsAxes()) {
-        return;
+    // Only the pixels whose centres lie surely inside.
+    std::optional<PixelBox> const box = CentresWithin(m_Transform, rect, CentreMargin);
+    if (box && !box->Intersect(m_Clip).IsEmpty()) {
+        m_Boxes.push_back(box->Intersect(m_Clip));
     }
-    auto const a = m_Transform.ToWindow(rect.lowerBound.x, rect.lowerBound.y);
-    auto const b = m_Transform.ToWindow(rect.upperBound.x, rect.upperBound.y);
-    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(b[0]) || !std::isfinite(b[1])) {
-        return;
+}
+
+void InkArea::BeginDraws(PixelBox const& clip)
+{
+    m_Transform = WindowTransform::Current();
+    m_Clip = clip;
+    m_Boxes.clear();
+}
+
+void InkArea::Add(b2AABB const& rect)
+{
+    // Every pixel whose centre may lie inside.
+    std::optional<PixelBox> const box = CentresWithin(m_Transform, rect, -CentreMargin);
+    if (!box) {
+        AddAll();
+    } else if (!box->Intersect(m_Clip).IsEmpty()) {
+        m_Boxes.push_back(box->Intersect(m_Clip));
     }
-    // Pixel i is covered when its centre i + 0.5 lies within the rectangle.
-    auto const first = [](double low) { return ToPixel(std::ceil(low - 0.5 + CentreMargin)); };
-    auto const end = [](double high) { return ToPixel(std::floor(high - 0.5 - CentreMargin)) + 1; };
-    PixelBox const box = PixelBox{first(std::min(a[0], b[0])), first(std::min(a[1], b[1])),
-                                  end(std::max(a[0], b[0])), end(std::max(a[1], b[1]))}
-                             .Intersect(m_Clip);
-    if (!box.IsEmpty()) {
-        m_Boxes.push_back(box);
+}
+
+PixelBox InkArea::Within(PixelBox const& box) const
+{
+    PixelBox reach{box.x1, box.y1, box.x0, box.y0};
+    for (PixelBox const& b : m_Boxes) {
+        PixelBox const c = b.Intersect(box);
+        if (!c.IsEmpty()) {
+            reach = PixelBox{std::min(reach.x0, c.x0), std::min(reach.y0, c.y0), std::max(reach.x1, c.x1),
+                             std::max(reach.y1, c.y1)};
+        }
     }
+    return reach.IsEmpty() ? PixelBox{} : reach;
 }
 
 PixelBox OpaqueCover::Uncovered(PixelBox box) const

@@ -55,4 +55,28 @@ private:
     mutable std::vector<PixelBox> m_Near;
 };
 
+// The window pixels that a layer's draws may change: the rest of the box
+// they are cut to can be left out of it without changing a pixel. Drawables
+// add the rectangles they may change; one that cannot tell adds its whole box.
+class InkArea {
+public:
+    // Reads the current matrices and viewport for the Add calls that follow;
+    // what they add is cut to `clip`, and nothing is added yet.
+    void BeginDraws(PixelBox const& clip);
+    // A rectangle in the current model coordinates that the draws may change:
+    // every pixel whose centre may lie inside counts. Under a rotation the
+    // whole box does.
+    void Add(b2AABB const& rect);
+    // The draws may change any pixel of the box.
+    void AddAll() { m_Boxes.assign(1, m_Clip); }
+    // The smallest box holding all that the added rectangles reach of `box`;
+    // empty when they reach none of it.
+    PixelBox Within(PixelBox const& box) const;
+
+private:
+    WindowTransform m_Transform;
+    PixelBox m_Clip;
+    std::vector<PixelBox> m_Boxes;
+};
+
 } // namespace ZRenderer

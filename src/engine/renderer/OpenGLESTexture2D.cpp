@@ -109,8 +109,14 @@ void UploadLevel(TextureHeader const& header, std::uint32_t level, std::vector<u
     ThrowOnGLError();
 }
 
-// Level 0's opaque texels, for the formats whose alpha is read simply.
-std::vector<bool> FindOpaqueTexels(TextureHeader const& header, std::vector<unsigned char> const& bytes)
+// Level 0's opaque and fully transparent texels, for the formats whose alpha
+// is read simply; both empty when unknown.
+struct TexelAlpha {
+    std::vector<bool> opaque;
+    std::vector<bool> seeThrough;
+};
+
+TexelAlpha FindTexelAlpha(TextureHeader const& header, std::vector<unsigned char> const& bytes)
 {
     std::size_t const texels = std::size_t{header.width} * header.height;
     // Minified mipmaps read other levels than this one.
@@ -120,15 +126,16 @@ std::vector<bool> FindOpaqueTexels(TextureHeader const& header, std::vector<unsi
     switch (header.format) {
     case GL_RGB:
     case GL_LUMINANCE:
-        return std::vector<bool>(texels, true);
+        return {std::vector<bool>(texels, true), {}};
     case GL_RGBA:
         if (header.pixelType == GL_UNSIGNED_BYTE && bytes.size() >= texels * 4) {
             // Four-byte texels leave no row padding.
-            std::vector<bool> opaque(texels);
+            TexelAlpha alpha{std::vector<bool>(texels), std::vector<bool>(texels)};
             for (std::size_t i = 0; i < texels; ++i) {
-                opaque[i] = bytes[4 * i + 3] == 0xff;
+                alpha.opaque[i] = bytes[4 * i + 3] == 0xff;
+                alpha.seeThrough[i] = bytes[4 * i + 3] == 0;
             }
-            return opaque;
+            return alpha;
         }
         return {};
     default:
@@ -204,7 +211,9 @@ OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
         std::vector<unsigned char> const bytes = ReadLevelBytes(reader);
         UploadLevel(header, level, bytes);
         if (level == 0) {
-            m_OpaqueTexels = FindOpaqueTexels(header, bytes);
+            TexelAlpha alpha = FindTexelAlpha(header, bytes);
+            m_OpaqueTexels = std::move(alpha.opaque);
+            m_SeeThroughTexels = std::move(alpha.seeThrough);
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -213,13 +222,23 @@ OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
 
 bool OpenGLESTexture2D::IsOpaque(float u0, float v0, float u1, float v1) const
 {
+    return AllSet(m_OpaqueTexels, u0, v0, u1, v1);
+}
+
+bool OpenGLESTexture2D::IsSeeThrough(float u0, float v0, float u1, float v1) const
+{
+    return AllSet(m_SeeThroughTexels, u0, v0, u1, v1);
+}
+
+bool OpenGLESTexture2D::AllSet(std::vector<bool> const& texels, float u0, float v0, float u1, float v1) const
+{
     std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (m_OpaqueTexels.empty() || !TexelRange(u0, u1, m_Width, x0, x1) || !TexelRange(v0, v1, m_Height, y0, y1)) {
+    if (texels.empty() || !TexelRange(u0, u1, m_Width, x0, x1) || !TexelRange(v0, v1, m_Height, y0, y1)) {
         return false;
     }
     for (std::uint32_t y = y0; y <= y1; ++y) {
         for (std::uint32_t x = x0; x <= x1; ++x) {
-            if (!m_OpaqueTexels[std::size_t{y} * m_Width + x]) {
+            if (!texels[std::size_t{y} * m_Width + x]) {
                 return false;
             }
         }

@@ -34,6 +34,9 @@ public:
     // neighbours that linear filtering blends in included. Known for raw
     // RGBA bytes and formats without alpha; false for the rest.
     bool IsOpaque(float u0, float v0, float u1, float v1) const;
+    // The same for fully transparent (alpha 0): blended, such texels leave
+    // the pixels below as they were. False for formats without alpha.
+    bool IsSeeThrough(float u0, float v0, float u1, float v1) const;
 
 private:
     std::uint32_t m_Name = 0;
@@ -41,8 +44,12 @@ private:
     std::uint32_t m_Height = 0;
     std::uint32_t m_WrapS = 0;
     std::uint32_t m_WrapT = 0;
-    // Level 0's opaque texels, a bit each, row by row; empty when unknown.
+    bool AllSet(std::vector<bool> const& texels, float u0, float v0, float u1, float v1) const;
+
+    // Level 0's opaque and fully transparent texels, a bit each, row by row;
+    // empty when unknown.
     std::vector<bool> m_OpaqueTexels;
+    std::vector<bool> m_SeeThroughTexels;
 };
 
 } // namespace ZRenderer

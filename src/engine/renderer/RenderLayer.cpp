@@ -38,6 +38,16 @@ void RenderLayer::AddOpaqueCover(b2AABB const& view, OpaqueCover& cover)
     }
 }
 
+void RenderLayer::AddInk(b2AABB const& view, InkArea& ink)
+{
+    FindVisible(view);
+    for (RenderNode const* node : m_Visible) {
+        if (node->m_Delegate != nullptr) {
+            node->m_Delegate->AddInk(ink);
+        }
+    }
+}
+
 void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
 {
     FindVisible(view);

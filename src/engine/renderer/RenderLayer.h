@@ -9,6 +9,7 @@
 
 namespace ZRenderer {
 
+class InkArea;
 class OpaqueCover;
 class RenderNode;
 class Renderer;
@@ -30,6 +31,8 @@ public:
     void Render(b2AABB const& view, Renderer& renderer);
     // What the nodes Render would draw for `view` fill opaquely.
     void AddOpaqueCover(b2AABB const& view, OpaqueCover& cover);
+    // Where the nodes Render would draw for `view` may change pixels.
+    void AddInk(b2AABB const& view, InkArea& ink);
 
 private:
     friend class RenderNode;

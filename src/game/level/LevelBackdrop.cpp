@@ -77,9 +77,14 @@ constexpr std::size_t MaxCoverRects = 4096;
 
 class OpacityProbe {
 public:
+    using Test = bool (ZRenderer::OpenGLESTexture2D::*)(float, float, float, float) const;
+
     explicit OpacityProbe(ZRenderer::OpenGLESTexture2D const& texture) : m_Texture(texture) {}
 
-    bool IsOpaque(float u0, float v0, float u1, float v1)
+    bool IsOpaque(float u0, float v0, float u1, float v1) { return Check(&ZRenderer::OpenGLESTexture2D::IsOpaque, u0, v0, u1, v1); }
+
+    // Whether `test` holds for the texels in reach, while the budget lasts.
+    bool Check(Test test, float u0, float v0, float u1, float v1)
     {
         auto const span = [](float a, float b, std::uint32_t size) {
             return std::min(std::fabs(static_cast<double>(b) - a) * size + 2.0, static_cast<double>(size));
@@ -89,7 +94,7 @@ public:
             return false;
         }
         m_Left -= cost;
-        return m_Texture.IsOpaque(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
+        return (m_Texture.*test)(std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1));
     }
     std::uint32_t GetWidth() const { return m_Texture.GetWidth(); }
 
@@ -99,32 +104,32 @@ private:
 };
 
 // Per column, the fractions of the quad's height from its lower and from
-// its upper edge that are opaque all across.
-using OpaqueBands = std::vector<std::array<float, 2>>;
+// its upper edge whose texels all pass a test (all opaque, all see-through).
+using Bands = std::vector<std::array<float, 2>>;
 
-OpaqueBands FindOpaqueBands(OpacityProbe& probe, std::array<float, 4> const& uv)
+Bands FindBands(OpacityProbe& probe, OpacityProbe::Test test, std::array<float, 4> const& uv)
 {
     auto const [ua, va, ub, vb] = uv;
-    auto const opaque = [&](float u0, float u1, float v0, float v1) { return probe.IsOpaque(u0, v0, u1, v1); };
-    // The largest fraction t such that the rows from `from` to from + t (to - from) are opaque.
+    auto const passes = [&](float u0, float u1, float v0, float v1) { return probe.Check(test, u0, v0, u1, v1); };
+    // The largest fraction t such that the rows from `from` to from + t (to - from) pass.
     auto const band = [&](float u0, float u1, float from, float to) {
-        if (!opaque(u0, u1, from, from)) {
+        if (!passes(u0, u1, from, from)) {
             return 0.0f;
         }
         float lo = 0.0f, hi = 1.0f;
-        if (opaque(u0, u1, from, to)) {
+        if (passes(u0, u1, from, to)) {
             return 1.0f;
         }
         for (int step = 0; step < BandSearchSteps; ++step) {
             float const mid = (lo + hi) / 2.0f;
-            (opaque(u0, u1, from, from + mid * (to - from)) ? lo : hi) = mid;
+            (passes(u0, u1, from, from + mid * (to - from)) ? lo : hi) = mid;
         }
         return lo;
     };
     float const wanted = std::ceil(std::fabs(ub - ua) * static_cast<float>(probe.GetWidth()) / BandColumnTexels);
     int const columns =
         std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 1.0f, float{MaxBandColumns})) : MaxBandColumns;
-    OpaqueBands bands;
+    Bands bands;
     for (int i = 0; i < columns; ++i) {
         float const u0 = ua + (ub - ua) * static_cast<float>(i) / static_cast<float>(columns);
         float const u1 = ua + (ub - ua) * static_cast<float>(i + 1) / static_cast<float>(columns);
@@ -133,15 +138,21 @@ OpaqueBands FindOpaqueBands(OpacityProbe& probe, std::array<float, 4> const& uv)
     return bands;
 }
 
-void AddOpaqueBands(b2AABB const& quad, OpaqueBands const& bands, std::vector<b2AABB>& cover)
+// The quad's columns, `bands.size()` of them.
+b2AABB BandColumn(b2AABB const& quad, std::size_t i, std::size_t columns)
 {
-    auto const columns = static_cast<float>(bands.size());
     float const width = quad.upperBound.x - quad.lowerBound.x;
+    b2AABB column = quad;
+    column.lowerBound.x = quad.lowerBound.x + width * static_cast<float>(i) / static_cast<float>(columns);
+    column.upperBound.x = quad.lowerBound.x + width * static_cast<float>(i + 1) / static_cast<float>(columns);
+    return column;
+}
+
+void AddOpaqueBands(b2AABB const& quad, Bands const& bands, std::vector<b2AABB>& cover)
+{
     float const height = quad.upperBound.y - quad.lowerBound.y;
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        b2AABB column = quad;
-        column.lowerBound.x = quad.lowerBound.x + width * static_cast<float>(i) / columns;
-        column.upperBound.x = quad.lowerBound.x + width * static_cast<float>(i + 1) / columns;
+        b2AABB const column = BandColumn(quad, i, bands.size());
         if (bands[i][0] > 0.0f) {
             b2AABB lower = column;
             lower.upperBound.y = quad.lowerBound.y + bands[i][0] * height;
@@ -152,6 +163,22 @@ void AddOpaqueBands(b2AABB const& quad, OpaqueBands const& bands, std::vector<b2
             upper.lowerBound.y = quad.upperBound.y - bands[i][1] * height;
             cover.push_back(upper);
         }
+    }
+}
+
+// Each column less its see-through bands along the lower and upper edges;
+// nothing of a column that is see-through all through.
+void AddInkBands(b2AABB const& quad, Bands const& seeThrough, std::vector<b2AABB>& ink)
+{
+    float const height = quad.upperBound.y - quad.lowerBound.y;
+    for (std::size_t i = 0; i < seeThrough.size(); ++i) {
+        if (seeThrough[i][0] >= 1.0f) {
+            continue;
+        }
+        b2AABB column = BandColumn(quad, i, seeThrough.size());
+        column.lowerBound.y = quad.lowerBound.y + seeThrough[i][0] * height;
+        column.upperBound.y = quad.upperBound.y - seeThrough[i][1] * height;
+        ink.push_back(column);
     }
 }
 
@@ -354,24 +381,44 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     }
 
     std::vector<b2AABB> cover;
+    std::vector<b2AABB> ink;
+    b2AABB all = quads.front().bounds;
     // Repeated tiles share their texture coordinates: their bands are found once.
-    std::map<std::array<float, 4>, OpaqueBands> bands;
+    std::map<std::array<float, 4>, Bands> opaqueBands;
+    std::map<std::array<float, 4>, Bands> seeThroughBands;
+    auto const bandsOf = [&probe](auto& found, OpacityProbe::Test test, std::array<float, 4> const& uv) -> Bands const& {
+        auto at = found.find(uv);
+        if (at == found.end()) {
+            at = found.emplace(uv, FindBands(probe, test, uv)).first;
+        }
+        return at->second;
+    };
     for (QuadShape const& q : quads) {
+        all.Combine(q.bounds);
         // Unblended, every texel overwrites what lies below, opaque or not.
         if (q.rectangle && (q.opaque || !m_Blend)) {
             cover.push_back(q.bounds);
         } else if (q.texture) {
-            auto found = bands.find(*q.texture);
-            if (found == bands.end()) {
-                found = bands.emplace(*q.texture, FindOpaqueBands(probe, *q.texture)).first;
-            }
-            AddOpaqueBands(q.bounds, found->second, cover);
+            AddOpaqueBands(q.bounds, bandsOf(opaqueBands, &ZRenderer::OpenGLESTexture2D::IsOpaque, *q.texture), cover);
+        }
+        // Blended, see-through texels leave the pixels below as they were.
+        if (q.texture && !q.opaque) {
+            AddInkBands(q.bounds, bandsOf(seeThroughBands, &ZRenderer::OpenGLESTexture2D::IsSeeThrough, *q.texture),
+                        ink);
+        } else {
+            ink.push_back(q.bounds);
         }
     }
     m_OpaqueRects = JoinRectangles(std::move(cover));
     if (m_OpaqueRects.size() > MaxCoverRects) {
         m_OpaqueRects.resize(MaxCoverRects);
     }
+    m_InkRects = JoinRectangles(std::move(ink));
+    if (m_InkRects.size() > MaxCoverRects) {
+        m_InkRects.assign(1, all);
+    }
+    m_AllQuads = all;
+    m_InkKnown = true;
 
     // Opaque quads move ahead of the blended ones; a blended quad that an
     // opaque one after it overlaps would then be drawn over it instead.
@@ -408,6 +455,23 @@ void LevelBackdrop::TileSet::AddOpaqueCover(ZRenderer::OpaqueCover& cover) const
     }
     for (b2AABB const& rect : m_OpaqueRects) {
         cover.Add(rect);
+    }
+}
+
+void LevelBackdrop::TileSet::AddInk(ZRenderer::InkArea& ink) const
+{
+    if (!m_InkKnown || !m_Layer) {
+        ink.AddAll();
+        return;
+    }
+    // As Render decides: unblended, see-through texels are written too.
+    float const alpha = m_Layer->GetAlpha();
+    if (!(m_Blend || alpha < 1.0f)) {
+        ink.Add(m_AllQuads);
+        return;
+    }
+    for (b2AABB const& rect : m_InkRects) {
+        ink.Add(rect);
     }
 }
 

@@ -50,6 +50,8 @@ public:
         void Render(ZRenderer::Renderer& renderer) override;
         // The quads that fill their pixels opaquely at full layer alpha.
         void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
+        // Its quads less their see-through bands when blended.
+        void AddInk(ZRenderer::InkArea& ink) const override;
         // Finds the quads whose texels are all opaque: a blended set draws
         // them first without blending when that keeps every overlap's order,
         // and all such quads join the layer's opaque cover. Called once at load.
@@ -85,6 +87,10 @@ public:
         std::vector<unsigned char> m_VertexData;
         std::int32_t m_OpaqueQuadCount = 0;
         std::vector<b2AABB> m_OpaqueRects;
+        // Known once the quads have been read at load.
+        bool m_InkKnown = false;
+        std::vector<b2AABB> m_InkRects;
+        b2AABB m_AllQuads{};
     };
     using TileSetList = std::vector<std::shared_ptr<TileSet>>;
 

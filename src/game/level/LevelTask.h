@@ -233,6 +233,7 @@ private:
     // seen, in m_LayerBoxes, given the screen and the level's box on it.
     void FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
                             ZRenderer::PixelBox const& levelBox);
+    void CutToInk(std::vector<ZRenderer::PixelBox>& boxes) const;
     void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const;
 
     template <typename Match>
@@ -284,6 +285,7 @@ private:
     int m_SoloLayer = 0;
     // Reused each frame by FindUncoveredBoxes.
     ZRenderer::OpaqueCover m_OpaqueCover;
+    ZRenderer::InkArea m_Ink;
     std::vector<std::vector<ZRenderer::PixelBox>> m_LayerBoxes;
 };
 

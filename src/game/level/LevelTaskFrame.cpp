@@ -168,13 +168,38 @@ void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::Pix
         if (boxes.empty()) {
             continue;
         }
+        m_ActiveCamera->BeginRender(renderer, layer);
+        b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
+        // Each box is cut to what the layer's draws may change in it.
+        m_Ink.BeginDraws(whole);
+        layer->GetRenderLayer()->AddInk(view, m_Ink);
+        CutToInk(boxes);
         // What the layer fills where a later layer covers it too is never
         // seen either, so its whole box counts.
-        m_ActiveCamera->BeginRender(renderer, layer);
         m_OpaqueCover.BeginDraws(whole);
-        layer->GetRenderLayer()->AddOpaqueCover(m_ActiveCamera->GetViewAABB(layer), m_OpaqueCover);
+        layer->GetRenderLayer()->AddOpaqueCover(view, m_OpaqueCover);
         m_ActiveCamera->EndRender(renderer);
     }
+}
+
+// Cuts each box to the ink in it, leaving out those with none and joining
+// neighbours that come out alike again.
+void LevelTask::CutToInk(std::vector<ZRenderer::PixelBox>& boxes) const
+{
+    std::size_t kept = 0;
+    for (ZRenderer::PixelBox const& box : boxes) {
+        ZRenderer::PixelBox const cut = m_Ink.Within(box);
+        if (cut.IsEmpty()) {
+            continue;
+        }
+        ZRenderer::PixelBox* last = kept > 0 ? &boxes[kept - 1] : nullptr;
+        if (last != nullptr && last->x1 == cut.x0 && last->y0 == cut.y0 && last->y1 == cut.y1) {
+            last->x1 = cut.x1;
+        } else {
+            boxes[kept++] = cut;
+        }
+    }
+    boxes.resize(kept);
 }
 
 // The level's rectangle on screen, cut to the screen on every side, so that

@@ -86,4 +86,30 @@ TEST_F(OpaqueCoverTest, CoverCountsOnlyWithinItsClipAndUnderAxisKeepingMatrices)
     EXPECT_EQ(Uncovered({Box(-100, -100, 100, 100)}), (PixelBox{0, 0, 64, 64})) << "a turned rectangle is not one";
 }
 
+// Ink is rounded outwards: every pixel whose centre may lie inside counts;
+// a box keeps the bounds of the ink in it, or nothing. Where the matrices
+// turn, or a drawable cannot tell, the whole clip may be drawn.
+TEST_F(OpaqueCoverTest, InkKeepsEveryPixelADrawMayChangeAndNothingElse)
+{
+    PixelBox const screen{0, 0, Width, Height};
+    ZRenderer::InkArea ink;
+    ink.BeginDraws(PixelBox{0, 0, 64, 40});
+    EXPECT_TRUE(ink.Within(screen).IsEmpty()) << "nothing added, nothing drawn";
+    ink.Add(Box(10.5f, 20.4f, 12.5f, 30.6f)); // centres 10.5 .. 12.5 and 20.5 .. 30.5
+    ink.Add(Box(30, 30, 40, 50));               // cut to the clip
+    EXPECT_EQ(ink.Within(screen), (PixelBox{10, 20, 40, 40}));
+    EXPECT_EQ(ink.Within(PixelBox{0, 0, 20, 64}), (PixelBox{10, 20, 13, 31}));
+    EXPECT_TRUE(ink.Within(PixelBox{14, 0, 29, 64}).IsEmpty()) << "a box between the rectangles";
+    ink.AddAll();
+    EXPECT_EQ(ink.Within(PixelBox{14, 0, 29, 64}), (PixelBox{14, 0, 29, 40}));
+
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(32.0f, 32.0f, 0.0f);
+    glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
+    ink.BeginDraws(screen);
+    ink.Add(Box(-1, -1, 1, 1));
+    glLoadIdentity();
+    EXPECT_EQ(ink.Within(screen), screen) << "a turned rectangle may reach anywhere";
+}
+
 } // namespace

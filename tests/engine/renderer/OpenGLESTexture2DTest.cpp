@@ -312,7 +312,8 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
 } // namespace
 
 // A 4 x 2 RGBA texture whose last column is see-through: a range is opaque
-// while no texel of that column can get weight from linear filtering.
+// while no texel of that column can get weight from linear filtering, and
+// see-through while no other texel can.
 TEST_F(TextureTest, OpaqueRangesStopWhereFilteringCouldReachATransparentTexel)
 {
     auto const texture = [](std::uint32_t format, std::uint32_t minFilter, std::vector<unsigned char> level) {
@@ -346,11 +347,22 @@ TEST_F(TextureTest, OpaqueRangesStopWhereFilteringCouldReachATransparentTexel)
         EXPECT_EQ(clamped->IsOpaque(c.u0, 0.0f, c.u1, 1.0f), c.opaque) << c.u0 << ".." << c.u1;
     }
     EXPECT_EQ(clamped->IsOpaque(0.625f, 0.0f, 0.1f, 1.0f), true) << "ends in either order";
+    // Fully transparent ranges are found the same way: only texel 3 in reach.
+    Case const seeThrough[] = {
+        {0.875f, 1.0f, true},
+        {0.875f, 5.0f, true},  // clamped to the edge
+        {0.87f, 1.0f, false},  // a little weight on texel 2
+        {0.0f, 1.0f, false},
+    };
+    for (Case const& c : seeThrough) {
+        EXPECT_EQ(clamped->IsSeeThrough(c.u0, 0.0f, c.u1, 1.0f), c.opaque) << "see-through " << c.u0 << ".." << c.u1;
+    }
 
     EXPECT_FALSE(texture(GL_RGBA, GL_LINEAR_MIPMAP_LINEAR, rgba)->IsOpaque(0.0f, 0.0f, 0.5f, 1.0f))
         << "minified mipmaps read levels that were not looked at";
     std::vector<unsigned char> const rgb(4 * 2 * 3 + 4, 128); // rows padded to four bytes
     EXPECT_TRUE(texture(GL_RGB, GL_LINEAR, rgb)->IsOpaque(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_FALSE(texture(GL_RGB, GL_LINEAR, rgb)->IsSeeThrough(0.0f, 0.0f, 1.0f, 1.0f));
     std::vector<unsigned char> const alpha(4 * 2 * 1, 255);
     EXPECT_FALSE(texture(GL_ALPHA, GL_LINEAR, alpha)->IsOpaque(0.0f, 0.0f, 1.0f, 1.0f)) << "not looked at";
 }

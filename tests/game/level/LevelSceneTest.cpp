@@ -412,6 +412,35 @@ TEST_F(LevelSceneTest, OpaqueTilesGoFirstUnblendedOnlyWhereNoTileAfterThemOverla
     EXPECT_TRUE(oddFrames.plain == oddFrames.saving);
 }
 
+// A blended tile leaves the pixels under its see-through texels as they
+// were, so its layer is drawn only in the box its other texels reach. Drawn
+// unblended, every texel is written and the whole layer is drawn.
+TEST_F(LevelSceneTest, TheSeeThroughRowsOfABlendedTileAreLeftOutOfItsLayersBoxWithTheSameImage)
+{
+    LevelRecord record = Scene();
+    // Two red rows under two see-through ones over the design layer's
+    // 480 x 320, which the square screen shows 64 pixels wide.
+    AssetWriter::TextureRecord hills;
+    hills.width = 1;
+    hills.height = 4;
+    hills.levels = {{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0}};
+    record.backdrop.textures = {hills};
+    auto set = AssetWriter::MakeTileSet(2, 0, {TileQuad{0, 0, 480, 320}});
+    set.blend = 1;
+    record.backdrop.tileSets = {set};
+    SavingsFrames const blended = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(blended.plain == blended.saving);
+    EXPECT_NEAR(blended.plainPixels, 64.0 * 64.0 * 320.0 / 480.0, 0.01);
+    // Filtering reads the red rows up to 5/8 of the height, give or take a
+    // row of pixels.
+    EXPECT_NEAR(blended.savingPixels, blended.plainPixels * 5.0 / 8.0, 64.0) << "the see-through rows were drawn";
+
+    record.backdrop.tileSets[0].blend = 0;
+    SavingsFrames const unblended = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(unblended.plain == unblended.saving);
+    EXPECT_DOUBLE_EQ(unblended.savingPixels, unblended.plainPixels);
+}
+
 TEST_F(LevelSceneTest, LayersHiddenBehindOpaqueTilesAreCutOrLeftOutWithTheSameImage)
 {
     LevelRecord record = Scene();
@@ -435,12 +464,13 @@ TEST_F(LevelSceneTest, LayersHiddenBehindOpaqueTilesAreCutOrLeftOutWithTheSameIm
     SavingsFrames const faded =
         DrawWithAndWithoutSavings(record, [](App::LevelTask& level) { level.FindLayer(3)->SetAlpha(0.9f); });
     EXPECT_TRUE(faded.plain == faded.saving);
-    EXPECT_DOUBLE_EQ(faded.savingPixels, faded.plainPixels);
+    // (Cut to its tiles' box, a layer counts whole pixels rather than its quads' area.)
+    EXPECT_NEAR(faded.savingPixels, faded.plainPixels, 0.01);
     record.backdrop.tileSets.back() = AssetWriter::MakeTileSet(3, 3, {GlassQuad(-1000, -1000, 1000, 1000)});
     record.backdrop.tileSets.back().blend = 1;
     SavingsFrames const glass = DrawWithAndWithoutSavings(record);
     EXPECT_TRUE(glass.plain == glass.saving);
-    EXPECT_DOUBLE_EQ(glass.savingPixels, glass.plainPixels);
+    EXPECT_NEAR(glass.savingPixels, glass.plainPixels, 0.01);
 
     // Hills: a tile over the whole screen whose lower two texel rows of four
     // are opaque covers with them. Linear filtering reads the third row above
