@@ -108,8 +108,39 @@ void Renderer::ClearPending()
     }
 }
 
+// Blended by its own alpha, a draw whose every fragment has alpha 0 leaves
+// every pixel as it was: drawn at a colour of alpha 0 with no colour array,
+// lighting or second texture to give it any other. Depth, stencil and logic
+// operations would still write, so they must be off. The switches are asked
+// of GL rather than the cached state, so a caller that set one by hand cannot
+// make this skip a draw that writes.
+bool Renderer::LeavesPixelsAlone() const
+{
+    if (!m_SavingsEnabled || m_State.colourArray) {
+        return false;
+    }
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    if (!(colour[3] <= 0.0f) || !glIsEnabled(GL_BLEND) || glIsEnabled(GL_COLOR_ARRAY) || glIsEnabled(GL_LIGHTING) ||
+        glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP)) {
+        return false;
+    }
+    for (std::uint32_t unit = 1; unit < RenderState::MaxTextureUnits; ++unit) {
+        if (m_State.texture2D[unit]) {
+            return false;
+        }
+    }
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    return source == GL_SRC_ALPHA && (destination == GL_ONE_MINUS_SRC_ALPHA || destination == GL_ONE);
+}
+
 void Renderer::DrawQuad()
 {
+    if (LeavesPixelsAlone()) {
+        return;
+    }
     ClearPending();
     SelectTextureFunction();
     Count(0, 1);
@@ -124,6 +155,9 @@ void Renderer::DrawQuads(int first, int count)
         throw ZUtil::ArgumentException("Too many quads for one draw.");
     }
     if (count <= 0) {
+        return;
+    }
+    if (LeavesPixelsAlone()) {
         return;
     }
     GrowQuadIndices(first + count);

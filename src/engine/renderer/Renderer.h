@@ -66,6 +66,7 @@ public:
 private:
     void GrowQuadIndices(int quadCount);
     void SelectTextureFunction();
+    bool LeavesPixelsAlone() const;
     void ClearPending();
     void Count(int first, int count);
 

@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using TestSupport::Pixel;
@@ -27,6 +28,21 @@ bool IsTexture2DEnabledOn(GLenum unit)
 
 class RendererTest : public TestSupport::GLTest {
 protected:
+    // Draws over a cleared frame with savings off, then on; `draw` sets the
+    // state, draws and checks what it sees. The two frames must match.
+    void ExpectTheSameFrameWithAndWithoutSavings(std::function<void(bool savings)> const& draw)
+    {
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (bool savings : {false, true}) {
+            renderer.SetSavingsEnabled(savings);
+            glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw(savings);
+            frames.push_back(Context().ReadPixels());
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << "the pixels differ";
+    }
+
     ZRenderer::Renderer renderer;
 };
 
@@ -299,9 +315,7 @@ TEST_F(RendererTest, ATextureDrawnAtPlainWhiteReplacesAndAnythingElseModulates)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::vector<std::uint8_t>> frames;
-        for (bool savings : {false, true}) {
-            renderer.SetSavingsEnabled(savings);
+        ExpectTheSameFrameWithAndWithoutSavings([&](bool savings) {
             ZRenderer::RenderState state(renderer);
             state.vertexArray = true;
             state.blend = true;
@@ -315,16 +329,12 @@ TEST_F(RendererTest, ATextureDrawnAtPlainWhiteReplacesAndAnythingElseModulates)
             glActiveTexture(GL_TEXTURE0);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glColor4f(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
-            glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
             renderer.DrawQuads(1);
             EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
             GLint function = 0;
             glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &function);
             EXPECT_EQ(function, savings ? c.function : GL_MODULATE) << (savings ? "savings on" : "savings off");
-            frames.push_back(Context().ReadPixels());
-        }
-        EXPECT_TRUE(frames[0] == frames[1]) << "the pixels differ";
+        });
     }
     glDeleteTextures(1, &texture);
 }
@@ -410,4 +420,52 @@ TEST_F(RendererTest, TheFramesClearIsPutOffUntilADrawNeedsItAndLeftOutWhenAllIsC
     EXPECT_EQ(PixelAt(5, 5), black) << "without savings the frame clears at once";
     renderer.SkipColourClear();
     renderer.EndFrame();
+}
+
+// With savings on, a draw blended by its own alpha at a colour of alpha 0 is
+// left out: it would leave every pixel as it was. Anything that would still
+// write (no blending, a blend that ignores alpha, a depth test, a colour
+// array that brings its own alpha) draws it.
+TEST_F(RendererTest, ADrawBlendedByItsOwnAlphaAtAlphaZeroIsLeftOutUnlessSomethingWouldStillWrite)
+{
+    UsePixelProjection();
+    GLfloat const vertices[] = {0, 0, 64, 0, 0, 64, 64, 64};
+    GLubyte const colours[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    struct Case {
+        char const* name;
+        bool blend;
+        GLenum source, destination;
+        bool depthTest, colourArray;
+        bool leftOut;
+    };
+    Case const cases[] = {
+        {"blended over", true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, false, true},
+        {"added", true, GL_SRC_ALPHA, GL_ONE, false, false, true},
+        {"unblended", false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, false, false},
+        {"premultiplied", true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, false, false, false},
+        {"depth tested", true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true, false, false},
+        {"colour array", true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectTheSameFrameWithAndWithoutSavings([&](bool savings) {
+            ZRenderer::RenderState state(renderer);
+            state.vertexArray = true;
+            state.blend = c.blend;
+            state.depthTest = c.depthTest;
+            state.colourArray = c.colourArray;
+            renderer.SetRenderState(state);
+            glBlendFunc(c.source, c.destination);
+            glDepthFunc(GL_ALWAYS);
+            glVertexPointer(2, GL_FLOAT, 0, vertices);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+            glColor4f(0.0f, 0.0f, 1.0f, 0.0f);
+            renderer.ResetStats();
+            renderer.SetStatsEnabled(true);
+            renderer.DrawQuads(1);
+            renderer.DrawQuad();
+            renderer.SetStatsEnabled(false);
+            EXPECT_EQ(renderer.GetStats().drawCalls, savings && c.leftOut ? 0u : 2u) << (savings ? "savings on" : "off");
+        });
+    }
 }
