@@ -90,15 +90,10 @@ protected:
 TEST_F(DrawSavingsTest, SampleLevelsAndMenusDrawTheSameFramesWithLessCovered)
 {
     // The share of the pixels covered without savings that they still cover
-    // at most: the ending's full-screen sprites are mostly drawn unblended
-    // rather than left out.
-    struct Case {
-        char const* file;
-        double coveredShare;
-    };
-    for (auto const& [file, coveredShare] : {Case{"w1-1.plevel", 0.8}, Case{"w2-1.plevel", 0.8},
-                                             Case{"w2-4.plevel", 0.8}, Case{"ending.plevel", 1.0},
-                                             Case{"title.plevel", 0.8}}) {
+    // at most. The ending's stars are faded out for its first seconds.
+    constexpr double CoveredShare = 0.8;
+    for (char const* file :
+         {"w1-1.plevel", "w2-1.plevel", "w2-4.plevel", "ending.plevel", "title.plevel", "w1-select.plevel"}) {
         SCOPED_TRACE(file);
         Playthrough const plain = Play(file, false);
         Playthrough const saving = Play(file, true);
@@ -107,7 +102,7 @@ TEST_F(DrawSavingsTest, SampleLevelsAndMenusDrawTheSameFramesWithLessCovered)
             EXPECT_TRUE(plain.frames[i] == saving.frames[i]) << "frame " << i * CompareEvery << " differs";
         }
         // Otherwise the comparison proves nothing.
-        EXPECT_LT(saving.pixels, coveredShare * plain.pixels) << "the savings covered as many pixels";
+        EXPECT_LT(saving.pixels, CoveredShare * plain.pixels) << "the savings covered as many pixels";
     }
 }
 

@@ -40,6 +40,29 @@ std::optional<PixelBox> CentresWithin(WindowTransform const& transform, b2AABB c
                     end(std::max(a[1], b[1]))};
 }
 
+// Appends `box` cut into columns `stripWidth` wide from its left edge, each
+// cut down by `cut`: empty columns are left out and a column of the same
+// height as the one before it joins it.
+template <typename Cut>
+void AddColumns(PixelBox const& box, int stripWidth, Cut const& cut, std::vector<PixelBox>& columns)
+{
+    int const width = std::max(stripWidth, 1);
+    for (int x = box.x0; x < box.x1;) {
+        int const end = box.x1 - x > width ? x + width : box.x1;
+        PixelBox const column = cut(PixelBox{x, box.y0, end, box.y1});
+        x = end;
+        if (column.IsEmpty()) {
+            continue;
+        }
+        PixelBox* last = columns.empty() ? nullptr : &columns.back();
+        if (last != nullptr && last->x1 == column.x0 && last->y0 == column.y0 && last->y1 == column.y1) {
+            last->x1 = column.x1;
+        } else {
+            columns.push_back(column);
+        }
+    }
+}
+
 // A box seen from one edge: `along` runs the edge, `depth` goes inward.
 struct Span {
     int along0, along1, depth0, depth1;
@@ -125,21 +148,16 @@ PixelBox OpaqueCover::Uncovered(PixelBox box) const
 void OpaqueCover::UncoveredStrips(PixelBox const& box, int stripWidth, std::vector<PixelBox>& strips) const
 {
     strips.clear();
-    int const width = std::max(stripWidth, 1);
-    for (int x = box.x0; x < box.x1;) {
-        int const end = box.x1 - x > width ? x + width : box.x1;
-        PixelBox const strip = Uncovered(PixelBox{x, box.y0, end, box.y1});
-        x = end;
-        if (strip.IsEmpty()) {
-            continue;
-        }
-        PixelBox* last = strips.empty() ? nullptr : &strips.back();
-        if (last != nullptr && last->x1 == strip.x0 && last->y0 == strip.y0 && last->y1 == strip.y1) {
-            last->x1 = strip.x1;
-        } else {
-            strips.push_back(strip);
-        }
+    AddColumns(box, stripWidth, [this](PixelBox const& column) { return Uncovered(column); }, strips);
+}
+
+void InkArea::CutToInk(int stripWidth, std::vector<PixelBox>& boxes) const
+{
+    m_Cut.clear();
+    for (PixelBox const& box : boxes) {
+        AddColumns(box, stripWidth, [this](PixelBox const& column) { return Within(column); }, m_Cut);
     }
+    boxes.swap(m_Cut);
 }
 
 int OpaqueCover::CoveredDepth(PixelBox const& box, Edge edge, std::vector<PixelBox> const& boxes)

@@ -72,11 +72,17 @@ public:
     // The smallest box holding all that the added rectangles reach of `box`;
     // empty when they reach none of it.
     PixelBox Within(PixelBox const& box) const;
+    // Each box, in columns `stripWidth` wide from its left edge, cut to what
+    // the ink reaches in that column; columns it misses are left out and
+    // neighbours that come out of one height are joined again.
+    void CutToInk(int stripWidth, std::vector<PixelBox>& boxes) const;
 
 private:
     WindowTransform m_Transform;
     PixelBox m_Clip;
     std::vector<PixelBox> m_Boxes;
+    // Reused by CutToInk.
+    mutable std::vector<PixelBox> m_Cut;
 };
 
 } // namespace ZRenderer

@@ -233,7 +233,6 @@ private:
     // seen, in m_LayerBoxes, given the screen and the level's box on it.
     void FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
                             ZRenderer::PixelBox const& levelBox);
-    void CutToInk(std::vector<ZRenderer::PixelBox>& boxes) const;
     void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const;
 
     template <typename Match>

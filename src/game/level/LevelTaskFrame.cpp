@@ -173,33 +173,13 @@ void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::Pix
         // Each box is cut to what the layer's draws may change in it.
         m_Ink.BeginDraws(whole);
         layer->GetRenderLayer()->AddInk(view, m_Ink);
-        CutToInk(boxes);
+        m_Ink.CutToInk(CoverStripWidth, boxes);
         // What the layer fills where a later layer covers it too is never
         // seen either, so its whole box counts.
         m_OpaqueCover.BeginDraws(whole);
         layer->GetRenderLayer()->AddOpaqueCover(view, m_OpaqueCover);
         m_ActiveCamera->EndRender(renderer);
     }
-}
-
-// Cuts each box to the ink in it, leaving out those with none and joining
-// neighbours that come out alike again.
-void LevelTask::CutToInk(std::vector<ZRenderer::PixelBox>& boxes) const
-{
-    std::size_t kept = 0;
-    for (ZRenderer::PixelBox const& box : boxes) {
-        ZRenderer::PixelBox const cut = m_Ink.Within(box);
-        if (cut.IsEmpty()) {
-            continue;
-        }
-        ZRenderer::PixelBox* last = kept > 0 ? &boxes[kept - 1] : nullptr;
-        if (last != nullptr && last->x1 == cut.x0 && last->y0 == cut.y0 && last->y1 == cut.y1) {
-            last->x1 = cut.x1;
-        } else {
-            boxes[kept++] = cut;
-        }
-    }
-    boxes.resize(kept);
 }
 
 // The level's rectangle on screen, cut to the screen on every side, so that

@@ -112,4 +112,17 @@ TEST_F(OpaqueCoverTest, InkKeepsEveryPixelADrawMayChangeAndNothingElse)
     EXPECT_EQ(ink.Within(screen), screen) << "a turned rectangle may reach anywhere";
 }
 
+// A layer's boxes are cut to its ink a column at a time, so low ink on one
+// side does not keep the other side's empty rows; columns of one height join.
+TEST_F(OpaqueCoverTest, BoxesAreCutToTheInkOfEachColumn)
+{
+    ZRenderer::InkArea ink;
+    ink.BeginDraws(PixelBox{0, 0, Width, Height});
+    ink.Add(Box(0, 0, 20, 10));
+    ink.Add(Box(40, 0, 64, 30));
+    std::vector<PixelBox> boxes = {PixelBox{0, 0, 64, 64}};
+    ink.CutToInk(16, boxes);
+    EXPECT_EQ(boxes, (std::vector<PixelBox>{PixelBox{0, 0, 20, 10}, PixelBox{40, 0, 64, 30}}));
+}
+
 } // namespace
