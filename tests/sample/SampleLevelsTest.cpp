@@ -16,6 +16,7 @@
 #include "game/objects/Camera.h"
 #include "game/level/LevelProgress.h"
 
+#include "engine/renderer/Renderer.h"
 #include "engine/util/TimeStep.h"
 
 #include "support/LevelFixture.h"
@@ -24,6 +25,7 @@
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
 
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,6 +256,48 @@ TEST_F(SampleGameTest, HoldingRightCompletesTheFirstLevelAndRecordsIt)
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     EXPECT_TRUE(App::LevelProgress::ForLevel(*project, first).IsFinished()) << "after " << frame << " frames";
     EXPECT_TRUE(project->GetPersistentData().GetBool("tobo-stats/" + std::to_string(first) + "/finished", false));
+}
+
+// What a level places on its sky layer shows in front of the sky there, in
+// the band it was placed in: the clouds of each level, and the ending's
+// dusk, change its first frame.
+TEST_F(SampleGameTest, WhatALevelPlacesOnItsSkyLayerShowsInFrontOfTheSky)
+{
+    Context().Resize(960, 640);
+    int levelsWithSkyActors = 0;
+    for (auto const& [id, file] : project->GetLevelTable()) {
+        std::shared_ptr<App::LevelTask> const level = Load(id);
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        level->OnUpdate(ts);
+        engine.Update(ts);
+        std::shared_ptr<App::LevelLayer> const sky = level->FindLayer(Builder::LayerId::Sky);
+        std::vector<std::shared_ptr<App::Actor>> skyActors;
+        for (auto const& object : level->GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            if (actor && sky && actor->GetLayer() == sky && actor->IsVisible()) {
+                skyActors.push_back(actor);
+            }
+        }
+        if (skyActors.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(file);
+        ++levelsWithSkyActors;
+        auto const draw = [&] {
+            glViewport(0, 0, 960, 640);
+            ZRenderer::Renderer& renderer = *engine.GetRenderer();
+            renderer.BeginFrame();
+            level->OnRender(renderer);
+            renderer.EndFrame();
+            return Context().ReadPixels();
+        };
+        std::vector<std::uint8_t> const shown = draw();
+        for (auto const& actor : skyActors) {
+            actor->SetVisible(false);
+        }
+        EXPECT_TRUE(draw() != shown) << skyActors.size() << " actors on the sky layer change nothing";
+    }
+    EXPECT_GE(levelsWithSkyActors, 2);
 }
 
 // The game's own start-up on the sample, as the engine runs it: the set-up
