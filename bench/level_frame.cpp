@@ -103,7 +103,9 @@ int main(int argc, char** argv)
             bundle = arg;
         }
     }
+    // Progress starts empty each run, so that two runs show the same screens.
     auto const documents = std::filesystem::temp_directory_path() / "rux-bench-level-frame";
+    std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);
 
     App::HeadlessGLContext context(Width, Height);

@@ -1,7 +1,10 @@
 #include "engine/renderer/RenderLayer.h"
 
 #include "engine/renderer/IRenderNodeDelegate.h"
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/RenderNode.h"
+
+#include <GLES/gl.h>
 
 #include <algorithm>
 
@@ -48,13 +51,29 @@ void RenderLayer::AddInk(b2AABB const& view, InkArea& ink)
     }
 }
 
-void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
+void RenderLayer::FindVisibleInDepthOrder(b2AABB const& view)
 {
     FindVisible(view);
     std::sort(m_Visible.begin(), m_Visible.end(),
               [](RenderNode const* a, RenderNode const* b) { return a->GetDepth() < b->GetDepth(); });
+}
+
+void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
+{
+    FindVisibleInDepthOrder(view);
     for (RenderNode* node : m_Visible) {
         node->Render(renderer);
+    }
+}
+
+void RenderLayer::Render(b2AABB const& view, Renderer& renderer, std::vector<PixelBox> const& boxes)
+{
+    FindVisibleInDepthOrder(view);
+    for (RenderNode* node : m_Visible) {
+        for (PixelBox const& box : boxes) {
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            node->Render(renderer);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 namespace ZRenderer {
 
 class InkArea;
+struct PixelBox;
 class OpaqueCover;
 class RenderNode;
 class Renderer;
@@ -29,6 +30,11 @@ public:
 
     std::shared_ptr<RenderNode> CreateNode(b2AABB const& bounds);
     void Render(b2AABB const& view, Renderer& renderer);
+    // The same under each scissor box in turn, the scissor test on. The boxes
+    // do not overlap, so each node can be drawn under all of them before the
+    // next: every pixel still sees the nodes in depth order, and the state a
+    // node sets is set once rather than once a box.
+    void Render(b2AABB const& view, Renderer& renderer, std::vector<PixelBox> const& boxes);
     // What the nodes Render would draw for `view` fill opaquely.
     void AddOpaqueCover(b2AABB const& view, OpaqueCover& cover);
     // Where the nodes Render would draw for `view` may change pixels.
@@ -37,6 +43,7 @@ public:
 private:
     friend class RenderNode;
     void FindVisible(b2AABB const& view);
+    void FindVisibleInDepthOrder(b2AABB const& view);
 
     DynamicAABBTree m_Tree;
     std::vector<RenderNode*> m_Visible;

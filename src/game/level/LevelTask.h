@@ -233,7 +233,9 @@ private:
     // seen, in m_LayerBoxes, given the screen and the level's box on it.
     void FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::PixelBox const& screen,
                             ZRenderer::PixelBox const& levelBox);
-    void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const;
+    // The layer through the camera; under each of `boxes` in turn when given.
+    void RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer,
+                     std::vector<ZRenderer::PixelBox> const* boxes = nullptr) const;
 
     template <typename Match>
     std::shared_ptr<IObject> FindFirst(Match match) const

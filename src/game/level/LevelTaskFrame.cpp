@@ -129,20 +129,22 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
             continue;
         }
         renderer.SetScissorEnabled(true);
-        for (ZRenderer::PixelBox const& box : *boxes) {
-            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-            RenderLayer(renderer, layer);
-        }
+        RenderLayer(renderer, layer, boxes);
         glScissor(levelBox->x0, levelBox->y0, levelBox->x1 - levelBox->x0, levelBox->y1 - levelBox->y0);
     }
     renderer.SetScissorEnabled(false);
 }
 
-void LevelTask::RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer) const
+void LevelTask::RenderLayer(ZRenderer::Renderer& renderer, std::shared_ptr<LevelLayer> const& layer,
+                            std::vector<ZRenderer::PixelBox> const* boxes) const
 {
     b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
     m_ActiveCamera->BeginRender(renderer, layer);
-    layer->GetRenderLayer()->Render(view, renderer);
+    if (boxes != nullptr) {
+        layer->GetRenderLayer()->Render(view, renderer, *boxes);
+    } else {
+        layer->GetRenderLayer()->Render(view, renderer);
+    }
     m_ActiveCamera->EndRender(renderer);
 }
 

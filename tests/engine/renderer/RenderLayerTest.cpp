@@ -1,5 +1,6 @@
 #include "assetwriter/TextureWriter.h"
 #include "engine/renderer/IRenderNodeDelegate.h"
+#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
@@ -141,6 +142,26 @@ TEST_F(RenderLayerTest, DepthDecidesTheOrderWhateverTheInsertionOrder)
     EXPECT_THAT(RenderView(Box(0, 0, 64, 64)), ElementsAre("b", "c", "a"));
     b.Node().SetDepth(9);
     EXPECT_THAT(RenderView(Box(0, 0, 64, 64)), ElementsAre("c", "a", "b"));
+}
+
+// Under scissor boxes each node is drawn in every box before the next node,
+// so its state is set once rather than once a box; the boxes do not overlap,
+// so every pixel still sees the nodes by depth.
+TEST_F(RenderLayerTest, UnderBoxesEachNodeIsDrawnInEveryBoxBeforeTheNextAndOnlyInsideThem)
+{
+    Add("back", Box(0, 0, 64, 64), Blue).Node().SetDepth(-1);
+    Add("front", Box(0, 0, 32, 64), Red).Node().SetDepth(1);
+    std::vector<ZRenderer::PixelBox> const boxes = {{0, 0, 16, 64}, {16, 0, 40, 20}, {48, 48, 64, 64}};
+    log.clear();
+    renderer.SetScissorEnabled(true);
+    layer.Render(Box(0, 0, 64, 64), renderer, boxes);
+    renderer.SetScissorEnabled(false);
+    EXPECT_THAT(log, ElementsAre("back", "back", "back", "front", "front", "front"));
+    EXPECT_EQ(PixelAt(8, 40), Red);
+    EXPECT_EQ(PixelAt(30, 10), Red);
+    EXPECT_EQ(PixelAt(36, 10), Blue);
+    EXPECT_EQ(PixelAt(56, 56), Blue);
+    EXPECT_EQ(PixelAt(30, 40), Clear) << "drawn outside the boxes";
 }
 
 TEST_F(RenderLayerTest, EmptyLayerOrViewDrawsNothing)
