@@ -34,22 +34,12 @@ void Renderer::SetRenderState(RenderState const& state)
 }
 
 // A texel modulated by plain white is the texel itself, but modulating costs
-// a software rasteriser about a fifth of a textured pixel. The colour and the
-// function are read from GL, not tracked, so no caller has to go through here
-// to set them. Unit 0's function is the renderer's: nothing else sets it.
-void Renderer::SelectTextureFunction()
+// a software rasteriser about a fifth of a textured pixel. Unit 0's function
+// is the renderer's: nothing else sets it.
+void Renderer::SelectTextureFunction(bool replace)
 {
     if (!m_State.texture2D[0]) {
         return;
-    }
-    bool replace = m_SavingsEnabled && !m_State.colourArray;
-    for (std::uint32_t unit = 1; replace && unit < RenderState::MaxTextureUnits; ++unit) {
-        replace = !m_State.texture2D[unit];
-    }
-    if (replace) {
-        GLfloat colour[4] = {};
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        replace = colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f && colour[3] == 1.0f;
     }
     // The state may have left another unit active.
     GLint active = GL_TEXTURE0;
@@ -108,27 +98,39 @@ void Renderer::ClearPending()
     }
 }
 
-// Blended by its own alpha, a draw whose every fragment has alpha 0 leaves
-// every pixel as it was: drawn at a colour of alpha 0 with no colour array,
-// lighting or second texture to give it any other. Depth, stencil and logic
-// operations would still write, so they must be off. The switches are asked
-// of GL rather than the cached state, so a caller that set one by hand cannot
-// make this skip a draw that writes.
-bool Renderer::LeavesPixelsAlone() const
+// Settles what a draw needs first, reading the current colour once; false
+// when the draw would leave every pixel as it was. The colour decides alone
+// only with no colour array or second texture to change it. It is read from
+// GL, not tracked, so no caller has to set it through here.
+bool Renderer::PrepareDraw()
 {
-    if (!m_SavingsEnabled || m_State.colourArray) {
-        return false;
+    bool colourDecides = m_SavingsEnabled && !m_State.colourArray;
+    for (std::uint32_t unit = 1; colourDecides && unit < RenderState::MaxTextureUnits; ++unit) {
+        colourDecides = !m_State.texture2D[unit];
     }
     GLfloat colour[4] = {};
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    if (!(colour[3] <= 0.0f) || !glIsEnabled(GL_BLEND) || glIsEnabled(GL_COLOR_ARRAY) || glIsEnabled(GL_LIGHTING) ||
-        glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP)) {
-        return false;
-    }
-    for (std::uint32_t unit = 1; unit < RenderState::MaxTextureUnits; ++unit) {
-        if (m_State.texture2D[unit]) {
+    if (colourDecides) {
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        if (colour[3] <= 0.0f && BlendKeepsWhatAlphaZeroDraws()) {
             return false;
         }
+    }
+    ClearPending();
+    SelectTextureFunction(colourDecides && colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f &&
+                          colour[3] == 1.0f);
+    return true;
+}
+
+// Blended by its own alpha, a draw whose every fragment has alpha 0 leaves
+// every pixel as it was. Lighting would give it another colour; depth,
+// stencil and logic operations would still write. The switches are asked of
+// GL rather than the cached state, so a caller that set one by hand cannot
+// make this skip a draw that writes.
+bool Renderer::BlendKeepsWhatAlphaZeroDraws() const
+{
+    if (!glIsEnabled(GL_BLEND) || glIsEnabled(GL_COLOR_ARRAY) || glIsEnabled(GL_LIGHTING) ||
+        glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP)) {
+        return false;
     }
     GLint source = 0, destination = 0;
     glGetIntegerv(GL_BLEND_SRC, &source);
@@ -138,11 +140,9 @@ bool Renderer::LeavesPixelsAlone() const
 
 void Renderer::DrawQuad()
 {
-    if (LeavesPixelsAlone()) {
+    if (!PrepareDraw()) {
         return;
     }
-    ClearPending();
-    SelectTextureFunction();
     Count(0, 1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -157,12 +157,10 @@ void Renderer::DrawQuads(int first, int count)
     if (count <= 0) {
         return;
     }
-    if (LeavesPixelsAlone()) {
+    if (!PrepareDraw()) {
         return;
     }
     GrowQuadIndices(first + count);
-    ClearPending();
-    SelectTextureFunction();
     Count(first, count);
     glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,
                    m_QuadIndices.data() + static_cast<std::ptrdiff_t>(IndicesPerQuad) * first);

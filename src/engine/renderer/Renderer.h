@@ -65,8 +65,9 @@ public:
 
 private:
     void GrowQuadIndices(int quadCount);
-    void SelectTextureFunction();
-    bool LeavesPixelsAlone() const;
+    bool PrepareDraw();
+    bool BlendKeepsWhatAlphaZeroDraws() const;
+    void SelectTextureFunction(bool replace);
     void ClearPending();
     void Count(int first, int count);
 
