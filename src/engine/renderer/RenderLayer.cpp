@@ -31,22 +31,13 @@ void RenderLayer::FindVisible(b2AABB const& view)
     });
 }
 
-void RenderLayer::AddOpaqueCover(b2AABB const& view, OpaqueCover& cover)
-{
-    FindVisible(view);
-    for (RenderNode const* node : m_Visible) {
-        if (node->m_Delegate != nullptr) {
-            node->m_Delegate->AddOpaqueCover(cover);
-        }
-    }
-}
-
-void RenderLayer::AddInk(b2AABB const& view, InkArea& ink)
+void RenderLayer::AddInkAndCover(b2AABB const& view, InkArea& ink, OpaqueCover& cover)
 {
     FindVisible(view);
     for (RenderNode const* node : m_Visible) {
         if (node->m_Delegate != nullptr) {
             node->m_Delegate->AddInk(ink);
+            node->m_Delegate->AddOpaqueCover(cover);
         }
     }
 }

@@ -35,10 +35,9 @@ public:
     // next: every pixel still sees the nodes in depth order, and the state a
     // node sets is set once rather than once a box.
     void Render(b2AABB const& view, Renderer& renderer, std::vector<PixelBox> const& boxes);
-    // What the nodes Render would draw for `view` fill opaquely.
-    void AddOpaqueCover(b2AABB const& view, OpaqueCover& cover);
-    // Where the nodes Render would draw for `view` may change pixels.
-    void AddInk(b2AABB const& view, InkArea& ink);
+    // Where the nodes Render would draw for `view` may change pixels, and
+    // what they fill opaquely.
+    void AddInkAndCover(b2AABB const& view, InkArea& ink, OpaqueCover& cover);
 
 private:
     friend class RenderNode;

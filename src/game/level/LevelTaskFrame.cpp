@@ -170,17 +170,15 @@ void LevelTask::FindUncoveredBoxes(ZRenderer::Renderer& renderer, ZRenderer::Pix
         if (boxes.empty()) {
             continue;
         }
+        // Each box is cut to what the layer's draws may change in it. What
+        // the layer fills where a later layer covers it too is never seen
+        // either, so its whole box counts as cover.
         m_ActiveCamera->BeginRender(renderer, layer);
-        b2AABB const view = m_ActiveCamera->GetViewAABB(layer);
-        // Each box is cut to what the layer's draws may change in it.
         m_Ink.BeginDraws(whole);
-        layer->GetRenderLayer()->AddInk(view, m_Ink);
-        m_Ink.CutToInk(CoverStripWidth, boxes);
-        // What the layer fills where a later layer covers it too is never
-        // seen either, so its whole box counts.
         m_OpaqueCover.BeginDraws(whole);
-        layer->GetRenderLayer()->AddOpaqueCover(view, m_OpaqueCover);
+        layer->GetRenderLayer()->AddInkAndCover(m_ActiveCamera->GetViewAABB(layer), m_Ink, m_OpaqueCover);
         m_ActiveCamera->EndRender(renderer);
+        m_Ink.CutToInk(CoverStripWidth, boxes);
     }
 }
 

@@ -150,10 +150,12 @@ TEST_F(ActorTest, AnOpaqueFrameAtFullAlphaDrawsUnblendedAndCoversItsQuadUnlessSe
 
         ZRenderer::PixelBox const screen{0, 0, 64, 64};
         ZRenderer::OpaqueCover cover;
+        ZRenderer::InkArea ink;
         auto const& layer = m_Level->Layer();
         m_Camera->BeginRender(*m_Engine.GetRenderer(), layer);
         cover.BeginDraws(screen);
-        layer->GetRenderLayer()->AddOpaqueCover(m_Camera->GetViewAABB(layer), cover);
+        ink.BeginDraws(screen);
+        layer->GetRenderLayer()->AddInkAndCover(m_Camera->GetViewAABB(layer), ink, cover);
         m_Camera->EndRender(*m_Engine.GetRenderer());
         EXPECT_EQ(cover.IsEmpty(), !c.covers);
         actor->SetVisible(false);
