@@ -129,6 +129,27 @@ void OpenALContext::MakeCurrent()
     }
 }
 
+std::shared_ptr<OpenALContext> SharedOutputContext()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<OpenALContext> shared;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<OpenALContext> context = shared.lock();
+    if (!context) {
+        context = std::make_shared<OpenALContext>(std::make_shared<OpenALDevice>(),
+                                                  OpenALContext::Activation::Deferred);
+        shared = context;
+    }
+    return context;
+}
+
+void IgnoreListener(ALuint source)
+{
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+}
+
 ScopedThreadContext::ScopedThreadContext(OpenALContext const& context)
     : m_Previous(alcGetThreadContext())
 {

@@ -32,9 +32,8 @@ private:
     ALCdevice* m_Device;
 };
 
-// A context on a device. The sound manager's context is made the process's
-// current context; other users (the music stream) keep theirs deferred and
-// bind it per thread through ScopedThreadContext.
+// A context on a device, made the process's current context or, deferred,
+// bound per thread through ScopedThreadContext (as the music stream does).
 class OpenALContext {
 public:
     enum class Activation { MakeCurrent, Deferred };
@@ -52,6 +51,16 @@ private:
     std::shared_ptr<OpenALDevice> m_Device;
     ALCcontext* m_Context;
 };
+
+// The process's one output context, shared by sounds, music and movies:
+// OpenAL Soft takes about 8 MB for each context. Made on first use and
+// deferred (the sound manager makes it current); it goes with its last
+// holder. Throws ZUtil::OpenALException when no device or context can be made.
+std::shared_ptr<OpenALContext> SharedOutputContext();
+
+// Makes a source sound the same wherever the listener stands: music and
+// movie sound share their context with sound effects placed in the level.
+void IgnoreListener(ALuint source);
 
 // Binds a context to the calling thread only (ALC_EXT_thread_local_context)
 // and restores the thread's previous binding when it goes. The process-wide

@@ -16,8 +16,7 @@ constexpr float MaxDistance = 1000.0f;
 } // namespace
 
 OpenALSoundManager::OpenALSoundManager()
-    : m_Device(std::make_shared<OpenALDevice>())
-    , m_Context(std::make_shared<OpenALContext>(m_Device))
+    : m_Context(SharedOutputContext())
 {
     m_Context->MakeCurrent();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);

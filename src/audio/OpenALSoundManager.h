@@ -37,7 +37,6 @@ private:
     OpenALSource* FindFreeVoice() const;
     void ReleaseFromVoices(ALuint buffer) const;
 
-    std::shared_ptr<OpenALDevice> m_Device;
     std::shared_ptr<OpenALContext> m_Context;
     std::map<std::string, std::shared_ptr<OpenALBuffer>> m_Samples;
     std::vector<std::shared_ptr<OpenALSource>> m_Voices;

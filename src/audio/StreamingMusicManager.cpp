@@ -10,13 +10,11 @@ namespace ZAudio {
 
 namespace {
 
-// Music has a device and context of its own; without them every track is
-// refused, but the game goes on.
+// Without an output every track is refused, but the game goes on.
 std::shared_ptr<OpenALContext> OpenMusicOutput()
 {
     try {
-        return std::make_shared<OpenALContext>(std::make_shared<OpenALDevice>(),
-                                               OpenALContext::Activation::Deferred);
+        return SharedOutputContext();
     } catch (ZUtil::OpenALException const&) {
         return nullptr;
     }

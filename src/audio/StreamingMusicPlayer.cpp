@@ -183,6 +183,7 @@ bool StreamingMusicPlayer::EnsureVoice()
     }
     alGetError();
     m_Source = std::make_unique<OpenALSource>();
+    IgnoreListener(m_Source->Get());
     for (std::size_t i = 0; i < BufferCount; ++i) {
         m_Buffers.push_back(std::make_unique<OpenALBuffer>());
         m_FreeBuffers.push_back(m_Buffers.back()->Get());

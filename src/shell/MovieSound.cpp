@@ -16,10 +16,10 @@ constexpr int BuffersPerSecond = 10; // a tenth of a second each
 MovieSound::MovieSound(int sampleRate, int channels) : m_SampleRate(sampleRate), m_Channels(channels)
 {
     try {
-        m_Context = std::make_shared<ZAudio::OpenALContext>(std::make_shared<ZAudio::OpenALDevice>(),
-                                                            ZAudio::OpenALContext::Activation::Deferred);
+        m_Context = ZAudio::SharedOutputContext();
         ZAudio::ScopedThreadContext bind(*m_Context);
         m_Source = std::make_unique<ZAudio::OpenALSource>();
+        ZAudio::IgnoreListener(m_Source->Get());
         for (int i = 0; i < BufferCount; ++i) {
             m_Buffers.push_back(std::make_unique<ZAudio::OpenALBuffer>());
             m_Free.push_back(m_Buffers.back()->Get());

@@ -40,6 +40,20 @@ TEST(OpenALContext, DeferredContextIsBoundPerThreadAndLeavesTheCurrentOneAlone)
     EXPECT_EQ(alcGetCurrentContext(), current.Get());
 }
 
+TEST(OpenALContext, TheSharedOutputIsOneContextWhileHeldAndGoesWithItsLastHolder)
+{
+    std::weak_ptr<ZAudio::OpenALContext> gone;
+    {
+        auto const sounds = ZAudio::SharedOutputContext();
+        auto const music = ZAudio::SharedOutputContext();
+        ASSERT_NE(sounds->Get(), nullptr);
+        EXPECT_EQ(sounds, music);
+        gone = sounds;
+    }
+    EXPECT_TRUE(gone.expired());
+    EXPECT_NE(ZAudio::SharedOutputContext()->Get(), nullptr);
+}
+
 TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
 {
     struct Case {

@@ -252,6 +252,36 @@ TEST_F(StreamingMusicManagerTest, MusicLeavesTheSoundManagersContextCurrent)
     EXPECT_EQ(alcGetCurrentContext(), soundContext);
 }
 
+// Music plays through the sound manager's context (one context less, about
+// 8 MB), on a source that the listener's place in the level does not fade.
+TEST_F(StreamingMusicManagerTest, MusicSharesTheSoundContextOnASourceTheListenerDoesNotMove)
+{
+    ZAudio::OpenALSoundManager sounds;
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    ASSERT_TRUE(m_Music->Play(Track("level.ogg", 2.0), -1));
+    sounds.SetListenerPosition(b2Vec2(5000.0f, -3000.0f));
+
+    std::vector<ALuint> music;
+    for (ALuint name = 1; name < 1024; ++name) {
+        bool voice = false;
+        for (std::size_t i = 0; i < ZAudio::OpenALSoundManager::VoiceCount; ++i) {
+            voice = voice || sounds.GetVoice(i) == name;
+        }
+        if (!voice && alIsSource(name)) {
+            music.push_back(name);
+        }
+    }
+    ASSERT_EQ(music.size(), 1u) << "the music's source is not in the sound manager's context";
+    ALint relative = AL_FALSE;
+    ALfloat rolloff = 1.0f;
+    alGetSourcei(music[0], AL_SOURCE_RELATIVE, &relative);
+    alGetSourcef(music[0], AL_ROLLOFF_FACTOR, &rolloff);
+    EXPECT_EQ(relative, AL_TRUE);
+    EXPECT_EQ(rolloff, 0.0f);
+}
+
 TEST_F(StreamingMusicManagerTest, PermissionChangesReachNothingOnceTheManagerIsGone)
 {
     StartSession();
