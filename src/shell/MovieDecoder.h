@@ -1,56 +1,35 @@
 #pragma once
 
 #include "shell/MovieCodec.h"
+#include "shell/MovieDecoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace App {
 
-// A movie that cannot be played: missing, not a movie, or without a picture
-// this build can decode. The message says which file and why.
-class MovieError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// One decoded picture: RGBA, the top row first.
-struct MoviePicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
 // Reads a movie file with libavformat, decodes its pictures with libavcodec
 // (turned into RGBA by libswscale) and its sound (turned into 16-bit PCM, one
-// or two channels, by libswresample). Pulled by a clock: AdvanceTo says how
-// far the movie has played, and the decoder reads just enough of the file.
-class MovieDecoder {
+// or two channels, by libswresample). It lives in the movie library, with
+// FFmpeg; the game opens it through OpenMovieDecoder.
+class MovieDecoder final : public IMovieDecoder {
 public:
     // Opens the file; throws MovieError when it cannot be played.
     explicit MovieDecoder(std::string const& path);
-    ~MovieDecoder();
+    ~MovieDecoder() override;
     MovieDecoder(MovieDecoder const&) = delete;
     MovieDecoder& operator=(MovieDecoder const&) = delete;
 
-    // The movie has played for `seconds`: decodes on to the picture that
-    // shows then and the sound a little beyond. True when the picture
-    // changed. A read or decode fault mid-file ends the movie there.
-    bool AdvanceTo(double seconds);
-    // The picture showing; empty before the first AdvanceTo.
-    MoviePicture const& GetPicture() const { return m_Picture; }
-    // True once the last picture and the sound have played out by `seconds`.
-    bool HasEnded(double seconds) const;
-
-    bool HasSound() const { return m_SoundCodec != nullptr; }
-    int GetSampleRate() const { return m_SampleRate; }
-    int GetChannels() const { return m_Channels; }
-    // Takes up to maxSamples interleaved samples of the sound decoded so far.
-    std::vector<std::int16_t> TakeSound(std::size_t maxSamples);
+    bool AdvanceTo(double seconds) override;
+    MoviePicture const& GetPicture() const override { return m_Picture; }
+    bool HasEnded(double seconds) const override;
+    bool HasSound() const override { return m_SoundCodec != nullptr; }
+    int GetSampleRate() const override { return m_SampleRate; }
+    int GetChannels() const override { return m_Channels; }
+    std::vector<std::int16_t> TakeSound(std::size_t maxSamples) override;
 
 private:
     void OpenPicture();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/Movie.h"
-#include "shell/MovieDecoder.h"
+#include "shell/MovieDecoding.h"
 #include "shell/MovieScreen.h"
 #include "shell/MovieSound.h"
 
@@ -10,8 +10,8 @@
 
 namespace App {
 
-// The movie player of the shell: FFmpeg decodes, the GL view shows the
-// pictures, OpenAL plays the sound.
+// The movie player of the shell: the movie library decodes, the GL view
+// shows the pictures, OpenAL plays the sound.
 class MoviePlayer final : public Movie {
 public:
     // Opens the file; throws MovieError when it cannot be played.
@@ -23,7 +23,7 @@ public:
     static std::unique_ptr<Movie> Open(std::string const& path);
 
 private:
-    MovieDecoder m_Decoder;
+    std::unique_ptr<IMovieDecoder> m_Decoder;
     MovieScreen m_Screen;
     std::unique_ptr<MovieSound> m_Sound;
 };

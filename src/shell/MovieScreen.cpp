@@ -1,6 +1,6 @@
 #include "shell/MovieScreen.h"
 
-#include "shell/MovieDecoder.h"
+#include "shell/MovieDecoding.h"
 
 #include <algorithm>
 #include <array>

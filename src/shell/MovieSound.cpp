@@ -1,6 +1,6 @@
 #include "shell/MovieSound.h"
 
-#include "shell/MovieDecoder.h"
+#include "shell/MovieDecoding.h"
 
 #include <exception>
 
@@ -47,7 +47,7 @@ MovieSound::~MovieSound()
     m_Buffers.clear();
 }
 
-void MovieSound::Feed(MovieDecoder& decoder)
+void MovieSound::Feed(IMovieDecoder& decoder)
 {
     if (!m_Source) {
         // Nothing hears it, but it is still taken so it does not pile up.

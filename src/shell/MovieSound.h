@@ -7,7 +7,7 @@
 
 namespace App {
 
-class MovieDecoder;
+class IMovieDecoder;
 
 // A movie's sound, streamed through an OpenAL source of its own on a context
 // of its own (bound per call to the calling thread), so the game's sound
@@ -21,7 +21,7 @@ public:
 
     // Hands the source what the decoder has decoded, as far as its buffers
     // allow, and keeps it playing.
-    void Feed(MovieDecoder& decoder);
+    void Feed(IMovieDecoder& decoder);
 
 private:
     int const m_SampleRate;

@@ -5,7 +5,7 @@
 #include "game/objects/BehaviourData.h"
 #include "game/objects/IObject.h"
 #include "game/objects/ObjectData.h"
-#include "shell/MovieDecoder.h"
+#include "shell/MovieDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +38,15 @@ TEST_F(SampleMoviesTest, EveryMovieACutsceneNamesIsInTheBundleAndPlaysToItsEnd)
     EXPECT_TRUE(names.contains("intro"));
     for (std::string const& name : names) {
         SCOPED_TRACE(name);
-        App::MovieDecoder decoder(SampleTests::BundleDir() + App::ProjectFormat::VideoFolder + name + ".mp4");
+        auto const decoder = App::OpenMovieDecoder(SampleTests::BundleDir() + App::ProjectFormat::VideoFolder + name + ".mp4");
         double seconds = 0.0;
-        for (; seconds < 10.0 && !decoder.HasEnded(seconds); seconds += 1.0 / 60.0) {
-            decoder.AdvanceTo(seconds);
-            decoder.TakeSound(1 << 20);
+        for (; seconds < 10.0 && !decoder->HasEnded(seconds); seconds += 1.0 / 60.0) {
+            decoder->AdvanceTo(seconds);
+            decoder->TakeSound(1 << 20);
         }
         EXPECT_GT(seconds, 0.5);
         EXPECT_LT(seconds, 10.0);
-        EXPECT_GT(decoder.GetPicture().width, 0);
+        EXPECT_GT(decoder->GetPicture().width, 0);
     }
 }
 

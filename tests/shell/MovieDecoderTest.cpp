@@ -2,7 +2,7 @@
 // its screen.
 #include "MovieFiles.h"
 
-#include "shell/MovieDecoder.h"
+#include "shell/MovieDecoding.h"
 #include "shell/MovieScreen.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(MovieDecoderTest, PicturesFollowTheClockAndTheSoundComesOutAsPcm)
 {
-    App::MovieDecoder decoder(m_Path);
+    auto const decoder = App::OpenMovieDecoder(m_Path);
     struct Step {
         double seconds;
         bool changes;
@@ -56,23 +56,23 @@ TEST_F(MovieDecoderTest, PicturesFollowTheClockAndTheSoundComesOutAsPcm)
                             Step{0.12, true, MovieTest::Green}, Step{0.45, true, MovieTest::Green},
                             Step{0.51, true, MovieTest::Blue}, Step{0.95, true, MovieTest::Red}}) {
         SCOPED_TRACE(step.seconds);
-        EXPECT_EQ(decoder.AdvanceTo(step.seconds), step.changes);
-        ASSERT_EQ(decoder.GetPicture().width, 32);
-        ASSERT_EQ(decoder.GetPicture().height, 16);
-        EXPECT_TRUE(Shows(decoder.GetPicture(), step.colour)) << testing::PrintToString(CentreOf(decoder.GetPicture()));
-        EXPECT_FALSE(decoder.HasEnded(step.seconds));
+        EXPECT_EQ(decoder->AdvanceTo(step.seconds), step.changes);
+        ASSERT_EQ(decoder->GetPicture().width, 32);
+        ASSERT_EQ(decoder->GetPicture().height, 16);
+        EXPECT_TRUE(Shows(decoder->GetPicture(), step.colour)) << testing::PrintToString(CentreOf(decoder->GetPicture()));
+        EXPECT_FALSE(decoder->HasEnded(step.seconds));
     }
-    decoder.AdvanceTo(1.5);
-    EXPECT_TRUE(decoder.HasEnded(1.5)) << "the last picture and the sound have played out";
+    decoder->AdvanceTo(1.5);
+    EXPECT_TRUE(decoder->HasEnded(1.5)) << "the last picture and the sound have played out";
 
-    ASSERT_TRUE(decoder.HasSound());
-    EXPECT_EQ(decoder.GetSampleRate(), 22050);
-    EXPECT_EQ(decoder.GetChannels(), 1);
-    std::vector<std::int16_t> const sound = decoder.TakeSound(1000000);
+    ASSERT_TRUE(decoder->HasSound());
+    EXPECT_EQ(decoder->GetSampleRate(), 22050);
+    EXPECT_EQ(decoder->GetChannels(), 1);
+    std::vector<std::int16_t> const sound = decoder->TakeSound(1000000);
     EXPECT_NEAR(static_cast<double>(sound.size()), 22050.0, 2400.0);
     auto const loudest = std::max_element(sound.begin(), sound.end());
     EXPECT_GT(*loudest, 12000) << "the tone of half full scale";
-    EXPECT_TRUE(decoder.TakeSound(10).empty());
+    EXPECT_TRUE(decoder->TakeSound(10).empty());
 }
 
 TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFile)
@@ -93,7 +93,7 @@ TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFil
             std::ofstream(path, std::ios::binary) << c.content;
         }
         try {
-            App::MovieDecoder decoder(path);
+            auto const decoder = App::OpenMovieDecoder(path);
             FAIL() << "opened";
         } catch (App::MovieError const& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -113,13 +113,46 @@ TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)
         bytes[i] = static_cast<char>(std::rand());
     }
     std::ofstream(m_Path, std::ios::binary | std::ios::trunc) << bytes;
-    App::MovieDecoder decoder(m_Path);
+    auto const decoder = App::OpenMovieDecoder(m_Path);
     double seconds = 0.0;
-    for (; seconds < 10.0 && !decoder.HasEnded(seconds); seconds += 1.0 / 60.0) {
-        decoder.AdvanceTo(seconds);
-        decoder.TakeSound(100000);
+    for (; seconds < 10.0 && !decoder->HasEnded(seconds); seconds += 1.0 / 60.0) {
+        decoder->AdvanceTo(seconds);
+        decoder->TakeSound(100000);
     }
     EXPECT_LT(seconds, 2.0);
+}
+
+// FFmpeg's libraries, some 17 MB, are loaded only while a movie is open:
+// the movie library that holds them goes with the last decoder, and a file
+// that does not open leaves nothing loaded.
+TEST_F(MovieDecoderTest, TheMovieLibraryIsLoadedOnlyWhileAMovieIsOpen)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "sanitizer builds keep the library loaded, for the leak checker";
+#endif
+    auto const loaded = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find("librux-movie.so") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(loaded());
+    {
+        auto const first = App::OpenMovieDecoder(m_Path);
+        {
+            auto const second = App::OpenMovieDecoder(m_Path);
+            EXPECT_TRUE(loaded());
+        }
+        EXPECT_TRUE(loaded());
+        EXPECT_TRUE(first->AdvanceTo(0.0));
+    }
+    EXPECT_FALSE(loaded());
+    EXPECT_THROW(App::OpenMovieDecoder(m_Dir.File("missing.mp4")), App::MovieError);
+    EXPECT_FALSE(loaded());
 }
 
 using MovieScreenTest = TestSupport::GLTest;
