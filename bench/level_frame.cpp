@@ -4,7 +4,8 @@
 // render (drawn and finished by the GL), the process CPU time per rendered
 // frame (all threads: the GL's rasterising threads do most of the work), and
 // per frame the draw calls and the pixels their quads cover over the window's
-// area (the overdraw), and the process's peak resident memory so far
+// area (the overdraw) and those of them blended, and the process's peak
+// resident memory so far
 // (VmHWM: levels run in turn, so each figure includes the ones before).
 // On a shared machine the CPU times are the figures to
 // compare; wall times move with the load.
@@ -121,8 +122,9 @@ int main(int argc, char** argv)
     App::LevelTask::FixRandomSeed(1);
 
     std::printf("savings %s\n", savings ? "on" : "off");
-    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s %8s\n", "level", "load ms", "update p50",
-                "update p99", "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw", "peak MB");
+    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s %8s %8s\n", "level", "load ms", "update p50",
+                "update p99", "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw", "blended",
+                "peak MB");
     // The floor under every level's figure: a frame that only clears.
     double emptyCpu = 0.0;
     for (int i = 0; i < Frames; ++i) {
@@ -132,7 +134,7 @@ int main(int argc, char** argv)
         glFinish();
         emptyCpu += ProcessCpuMilliseconds() - cpu0;
     }
-    std::printf("%-16s %69.3f %31.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
+    std::printf("%-16s %69.3f %40.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
     for (auto const& [id, file] : project->GetLevelTable()) {
         if (!onlyLevel.empty() && file != onlyLevel) {
             continue;
@@ -176,10 +178,11 @@ int main(int argc, char** argv)
         renderer.SetStatsEnabled(false);
         ZRenderer::DrawStats const& stats = renderer.GetStats();
         double const countedFrames = (Frames + CountEvery - 1) / CountEvery;
-        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f %8.1f\n", file.c_str(), load,
+        double const windowPixels = countedFrames * Width * Height;
+        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f %8.2f %8.1f\n", file.c_str(), load,
                     Percentile(updates, 0.5), Percentile(updates, 0.99), Percentile(renders, 0.5),
                     Percentile(renders, 0.99), cpu / timed, static_cast<double>(stats.drawCalls) / countedFrames,
-                    stats.pixels / countedFrames / (Width * Height), PeakResidentMegabytes());
+                    stats.pixels / windowPixels, stats.blendedPixels / windowPixels, PeakResidentMegabytes());
     }
     App::LevelTask::ClearFixedRandomSeed();
     project.reset();

@@ -6,11 +6,13 @@ namespace ZRenderer {
 
 // What the renderer's draws cost in a stretch of frames: the calls and the
 // window pixels their quads cover (clipped to the viewport and, when it is
-// on, the scissor box). Pixels over the window's area is the overdraw.
+// on, the scissor box). Pixels over the window's area is the overdraw; the
+// blended ones cost a software rasteriser about twice as much.
 struct DrawStats {
     std::uint64_t drawCalls = 0;
     std::uint64_t quads = 0;
     double pixels = 0.0;
+    double blendedPixels = 0.0;
 };
 
 // The window area of quads [first, first + count) of the vertex array the

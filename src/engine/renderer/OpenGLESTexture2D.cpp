@@ -148,10 +148,13 @@ TexelAlpha FindTexelAlpha(TextureHeader const& header, std::vector<unsigned char
 // floor(p - 0.5) and the one after it. Pixel centres lie inside the quad, so
 // its samples stay inside the coordinates of its corners, and a texel that
 // only an end could reach gets no weight there. Clamped to the edge, as the
-// wrap mode does.
+// wrap mode does, for coordinates near the texture: far out, a rasteriser's
+// sums and conversions to whole texels need not clamp the way the rule says
+// (a software one samples the far edge at -1e30), so nothing is claimed.
 bool TexelRange(float low, float high, std::uint32_t size, std::uint32_t& first, std::uint32_t& last)
 {
-    if (!std::isfinite(low) || !std::isfinite(high) || size == 0) {
+    constexpr float Reach = 16.0f; // texture sizes from the texture's edges
+    if (!(std::fabs(low) <= Reach) || !(std::fabs(high) <= Reach) || size == 0) {
         return false;
     }
     double const s = size;

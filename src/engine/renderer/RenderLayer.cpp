@@ -1,8 +1,8 @@
 #include "engine/renderer/RenderLayer.h"
 
 #include "engine/renderer/IRenderNodeDelegate.h"
-#include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/RenderNode.h"
+#include "engine/renderer/Renderer.h"
 
 #include <GLES/gl.h>
 
@@ -60,10 +60,39 @@ void RenderLayer::Render(b2AABB const& view, Renderer& renderer)
 void RenderLayer::Render(b2AABB const& view, Renderer& renderer, std::vector<PixelBox> const& boxes)
 {
     FindVisibleInDepthOrder(view);
-    for (RenderNode* node : m_Visible) {
-        for (PixelBox const& box : boxes) {
+    if (boxes.empty()) {
+        return;
+    }
+    PixelBox all = boxes.front();
+    for (PixelBox const& box : boxes) {
+        all = PixelBox{std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1),
+                       std::max(all.y1, box.y1)};
+    }
+    m_Solid.BeginDraws(all);
+    auto const drawUnder = [&renderer](RenderNode* node, PixelBox const& box) {
+        if (!box.IsEmpty()) {
             glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
             node->Render(renderer);
+        }
+    };
+    for (RenderNode* node : m_Visible) {
+        m_Solid.Clear();
+        if (node->m_Delegate != nullptr) {
+            node->m_Delegate->AddSolid(m_Solid);
+        }
+        for (PixelBox const& box : boxes) {
+            PixelBox const open = m_Solid.IsEmpty() ? box : m_Solid.Uncovered(box);
+            if (!(open == box)) {
+                // The bands along the box's edges that the node draws solid.
+                PixelBox const middle = open.IsEmpty() ? PixelBox{box.x0, box.y1, box.x1, box.y1} : open;
+                renderer.SetSolidDraws(true);
+                drawUnder(node, PixelBox{box.x0, box.y0, box.x1, middle.y0});
+                drawUnder(node, PixelBox{box.x0, middle.y1, box.x1, box.y1});
+                drawUnder(node, PixelBox{box.x0, middle.y0, middle.x0, middle.y1});
+                drawUnder(node, PixelBox{middle.x1, middle.y0, box.x1, middle.y1});
+                renderer.SetSolidDraws(false);
+            }
+            drawUnder(node, open);
         }
     }
 }

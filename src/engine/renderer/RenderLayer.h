@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renderer/DynamicAABBTree.h"
+#include "engine/renderer/OpaqueCover.h"
 
 #include <box2d/box2d.h>
 
@@ -9,9 +10,6 @@
 
 namespace ZRenderer {
 
-class InkArea;
-struct PixelBox;
-class OpaqueCover;
 class RenderNode;
 class Renderer;
 
@@ -33,7 +31,8 @@ public:
     // The same under each scissor box in turn, the scissor test on. The boxes
     // do not overlap, so each node can be drawn under all of them before the
     // next: every pixel still sees the nodes in depth order, and the state a
-    // node sets is set once rather than once a box.
+    // node sets is set once rather than once a box. Where a box's edges lie
+    // in what a node draws solid, the node is drawn there with blending off.
     void Render(b2AABB const& view, Renderer& renderer, std::vector<PixelBox> const& boxes);
     // Where the nodes Render would draw for `view` may change pixels, and
     // what they fill opaquely.
@@ -46,6 +45,8 @@ private:
 
     DynamicAABBTree m_Tree;
     std::vector<RenderNode*> m_Visible;
+    // Reused by Render: where the node being drawn is solid.
+    OpaqueCover m_Solid;
 };
 
 } // namespace ZRenderer

@@ -138,13 +138,27 @@ bool Renderer::BlendKeepsWhatAlphaZeroDraws() const
     return source == GL_SRC_ALPHA && (destination == GL_ONE_MINUS_SRC_ALPHA || destination == GL_ONE);
 }
 
+// The cached state keeps blending on, so the next draw that asks for it
+// needs no call; it is switched back on right after the draw.
+bool Renderer::BeginSolidDraw()
+{
+    if (!m_SolidDraws || !m_State.blend) {
+        return false;
+    }
+    glDisable(GL_BLEND);
+    return true;
+}
+
 void Renderer::DrawQuad()
 {
-    if (!PrepareDraw()) {
-        return;
+    bool const solid = BeginSolidDraw();
+    if (PrepareDraw()) {
+        Count(0, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    Count(0, 1);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (solid) {
+        glEnable(GL_BLEND);
+    }
 }
 
 void Renderer::DrawQuads(int count) { DrawQuads(0, count); }
@@ -157,13 +171,16 @@ void Renderer::DrawQuads(int first, int count)
     if (count <= 0) {
         return;
     }
-    if (!PrepareDraw()) {
-        return;
+    bool const solid = BeginSolidDraw();
+    if (PrepareDraw()) {
+        GrowQuadIndices(first + count);
+        Count(first, count);
+        glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,
+                       m_QuadIndices.data() + static_cast<std::ptrdiff_t>(IndicesPerQuad) * first);
     }
-    GrowQuadIndices(first + count);
-    Count(first, count);
-    glDrawElements(GL_TRIANGLES, IndicesPerQuad * count, GL_UNSIGNED_SHORT,
-                   m_QuadIndices.data() + static_cast<std::ptrdiff_t>(IndicesPerQuad) * first);
+    if (solid) {
+        glEnable(GL_BLEND);
+    }
 }
 
 void Renderer::Count(int first, int count)
@@ -173,7 +190,11 @@ void Renderer::Count(int first, int count)
     }
     ++m_Stats.drawCalls;
     m_Stats.quads += static_cast<std::uint64_t>(count);
-    m_Stats.pixels += QuadWindowArea(first, count);
+    double const area = QuadWindowArea(first, count);
+    m_Stats.pixels += area;
+    if (glIsEnabled(GL_BLEND)) {
+        m_Stats.blendedPixels += area;
+    }
 }
 
 void Renderer::GrowQuadIndices(int quadCount)

@@ -32,6 +32,10 @@ public:
     // Quads [first, first + count) of the set client arrays, as DrawQuads.
     void DrawQuads(int first, int count);
     void SetScissorEnabled(bool enabled);
+    // While on, draws are made with blending off: the caller has made sure
+    // that every fragment they make is opaque and blended by its own alpha,
+    // which comes to the same pixels for less work.
+    void SetSolidDraws(bool solid) { m_SolidDraws = solid; }
 
     // The frame's clear of the colour (to transparent black) and depth
     // buffers. With savings on it is put off: the colour until the first
@@ -66,6 +70,8 @@ public:
 private:
     void GrowQuadIndices(int quadCount);
     bool PrepareDraw();
+    // Switches blending off for a solid draw; true when it must go back on.
+    bool BeginSolidDraw();
     bool BlendKeepsWhatAlphaZeroDraws() const;
     void SelectTextureFunction(bool replace);
     void ClearPending();
@@ -75,6 +81,7 @@ private:
     RenderState m_State;
     std::vector<std::uint16_t> m_QuadIndices;
     bool m_ScissorEnabled = false;
+    bool m_SolidDraws = false;
     bool m_ColourClearPending = false;
     bool m_DepthClearPending = false;
     bool m_SavingsEnabled = true;

@@ -50,6 +50,8 @@ public:
         void Render(ZRenderer::Renderer& renderer) override;
         // The quads that fill their pixels opaquely at full layer alpha.
         void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
+        // The same when no two quads overlap.
+        void AddSolid(ZRenderer::OpaqueCover& solid) const override;
         // Its quads less their see-through bands when blended.
         void AddInk(ZRenderer::InkArea& ink) const override;
         // Finds the quads whose texels are all opaque: a blended set draws
@@ -89,6 +91,7 @@ public:
         std::vector<b2AABB> m_OpaqueRects;
         // Known once the quads have been read at load.
         bool m_InkKnown = false;
+        bool m_QuadsApart = false;
         std::vector<b2AABB> m_InkRects;
         b2AABB m_AllQuads{};
     };

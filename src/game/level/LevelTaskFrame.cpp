@@ -121,9 +121,10 @@ void LevelTask::OnRender(ZRenderer::Renderer& renderer)
             continue;
         }
         std::shared_ptr<LevelLayer> const& layer = m_Layers[static_cast<std::size_t>(k - 1)];
+        // Cut or whole, a layer is drawn under its boxes, where solid draws
+        // go unblended.
         std::vector<ZRenderer::PixelBox> const* boxes = cut ? &m_LayerBoxes[static_cast<std::size_t>(k - 1)] : nullptr;
-        ZRenderer::PixelBox const whole = layer->IsClipped() && levelBox ? levelBox->Intersect(screen) : screen;
-        if (boxes == nullptr || (boxes->size() == 1 && boxes->front() == whole)) {
+        if (boxes == nullptr) {
             renderer.SetScissorEnabled(layer->IsClipped());
             RenderLayer(renderer, layer);
             continue;

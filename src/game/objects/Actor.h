@@ -52,6 +52,8 @@ public:
     void Render(ZRenderer::Renderer& renderer) override;
     // Such a frame, unrotated, covers its quad (or its opaque interior).
     void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
+    // One quad, drawn once: the same.
+    void AddSolid(ZRenderer::OpaqueCover& solid) const override { AddOpaqueCover(solid); }
 
     // Radians. Reports position and angle together when either changed.
     void SetPositionAndAngle(b2Vec2 const& position, float angle);

@@ -342,6 +342,7 @@ TEST_F(TextureTest, OpaqueRangesStopWhereFilteringCouldReachATransparentTexel)
         {0.1f, 0.63f, false},   // a little weight on texel 3
         {0.9f, 1.0f, false},
         {0.0f, std::nanf(""), false},
+        {-1e30f, 0.25f, false}, // so far out a rasteriser need not clamp it to this edge
     };
     for (Case const& c : cases) {
         EXPECT_EQ(clamped->IsOpaque(c.u0, 0.0f, c.u1, 1.0f), c.opaque) << c.u0 << ".." << c.u1;

@@ -52,6 +52,18 @@ public:
     }
 
     ZRenderer::RenderNode& Node() { return *m_Node; }
+    // Blended by its alpha; says it is solid (whether it is or not) in `solid`.
+    void Blend(std::vector<b2AABB> solid = {})
+    {
+        m_Blend = true;
+        m_Solid = std::move(solid);
+    }
+    void AddSolid(ZRenderer::OpaqueCover& solid) const override
+    {
+        for (b2AABB const& rect : m_Solid) {
+            solid.Add(rect);
+        }
+    }
 
     void Render(ZRenderer::Renderer& renderer) override
     {
@@ -60,7 +72,9 @@ public:
         state.vertexArray = true;
         state.textureCoordArray[0] = true;
         state.texture2D[0] = true;
+        state.blend = m_Blend;
         renderer.SetRenderState(state);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         b2AABB const& b = m_Node->GetBounds();
         GLfloat const vertices[] = {b.lowerBound.x, b.lowerBound.y, b.upperBound.x, b.lowerBound.y,
                                     b.lowerBound.x, b.upperBound.y, b.upperBound.x, b.upperBound.y};
@@ -77,6 +91,8 @@ private:
     std::unique_ptr<ZRenderer::OpenGLESTexture2D> m_Texture;
     std::shared_ptr<ZRenderer::RenderNode> m_Node;
     std::vector<std::string>& m_Log;
+    bool m_Blend = false;
+    std::vector<b2AABB> m_Solid;
 };
 
 class RenderLayerTest : public TestSupport::GLTest {
@@ -162,6 +178,36 @@ TEST_F(RenderLayerTest, UnderBoxesEachNodeIsDrawnInEveryBoxBeforeTheNextAndOnlyI
     EXPECT_EQ(PixelAt(36, 10), Blue);
     EXPECT_EQ(PixelAt(56, 56), Blue);
     EXPECT_EQ(PixelAt(30, 40), Clear) << "drawn outside the boxes";
+}
+
+// Where a box's edges lie in what a node says it draws solid, the node is
+// drawn there with blending off, and blended in the rest of the box, each
+// pixel once. The node here says so of a see-through colour, so that which
+// way each pixel was drawn shows.
+TEST_F(RenderLayerTest, UnderBoxesANodeIsDrawnUnblendedWhereItIsSolidAndBlendedElsewhere)
+{
+    Pixel const glass(255, 0, 0, 128);
+    Add("back", Box(0, 0, 64, 64), Blue);
+    auto& front = Add("front", Box(0, 0, 64, 64), glass);
+    front.Node().SetDepth(1);
+    front.Blend({Box(0, 0, 64, 24), Box(0, 0, 8, 64)});
+    std::vector<ZRenderer::PixelBox> const boxes = {{0, 0, 32, 64}, {32, 0, 64, 64}};
+    log.clear();
+    renderer.SetScissorEnabled(true);
+    layer.Render(Box(0, 0, 64, 64), renderer, boxes);
+    renderer.SetScissorEnabled(false);
+
+    // The first box: its lower band, its left band, the rest; the second:
+    // its lower band, the rest.
+    EXPECT_THAT(log, ElementsAre("back", "back", "front", "front", "front", "front", "front"));
+    for (auto const& [x, y] : {std::pair{20, 10}, {50, 10}, {4, 40}, {4, 10}}) {
+        EXPECT_EQ(PixelAt(x, y), glass) << x << "," << y << " unblended";
+    }
+    for (auto const& [x, y] : {std::pair{20, 40}, {50, 40}, {9, 25}}) {
+        Pixel const p = PixelAt(x, y);
+        EXPECT_TRUE(p.r > 120 && p.r < 136 && p.b > 120 && p.b < 136) << x << "," << y << " blended over blue";
+    }
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE) << "blending is back on, as the renderer has it";
 }
 
 TEST_F(RenderLayerTest, EmptyLayerOrViewDrawsNothing)

@@ -158,10 +158,12 @@ protected:
     }
 
     // The frame the level draws with the renderer's savings off and on (read
-    // at load, so the record is loaded for each), and the pixels each covered.
+    // at load, so the record is loaded for each), and the pixels each covered
+    // and blended.
     struct SavingsFrames {
         std::vector<std::uint8_t> plain, saving;
         double plainPixels = 0.0, savingPixels = 0.0;
+        double savingBlended = 0.0;
     };
     SavingsFrames DrawWithAndWithoutSavings(LevelRecord const& record,
                                             std::function<void(App::LevelTask&)> const& change = {})
@@ -180,6 +182,9 @@ protected:
             renderer.SetStatsEnabled(false);
             (savings ? frames.saving : frames.plain) = Context().ReadPixels();
             (savings ? frames.savingPixels : frames.plainPixels) = renderer.GetStats().pixels;
+            if (savings) {
+                frames.savingBlended = renderer.GetStats().blendedPixels;
+            }
         }
         return frames;
     }
@@ -434,6 +439,15 @@ TEST_F(LevelSceneTest, TheSeeThroughRowsOfABlendedTileAreLeftOutOfItsLayersBoxWi
     // Filtering reads the red rows up to 5/8 of the height, give or take a
     // row of pixels.
     EXPECT_NEAR(blended.savingPixels, blended.plainPixels * 5.0 / 8.0, 64.0) << "the see-through rows were drawn";
+    // The rows it reads only red from, up to 3/8, are drawn without blending.
+    EXPECT_NEAR(blended.savingBlended, blended.plainPixels * 2.0 / 8.0, 128.0) << "the opaque rows were blended";
+
+    // A tile drawn over another blends over it, opaque rows and all.
+    record.backdrop.tileSets[0] = AssetWriter::MakeTileSet(2, 0, {TileQuad{0, 0, 480, 320}, TileQuad{0, 0, 480, 320}});
+    record.backdrop.tileSets[0].blend = 1;
+    SavingsFrames const twice = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(twice.plain == twice.saving);
+    EXPECT_DOUBLE_EQ(twice.savingBlended, twice.savingPixels);
 
     record.backdrop.tileSets[0].blend = 0;
     SavingsFrames const unblended = DrawWithAndWithoutSavings(record);
