@@ -70,6 +70,23 @@ struct Span {
 
 } // namespace
 
+bool RectanglesApart(std::vector<b2AABB> rects)
+{
+    std::sort(rects.begin(), rects.end(),
+              [](b2AABB const& a, b2AABB const& b) { return a.lowerBound.x < b.lowerBound.x; });
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        b2AABB const& a = rects[i];
+        for (std::size_t j = i + 1; j < rects.size() && rects[j].lowerBound.x < a.upperBound.x; ++j) {
+            b2AABB const& b = rects[j];
+            if (a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+                b.lowerBound.y < a.upperBound.y) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 PixelBox PixelBox::Intersect(PixelBox const& other) const
 {
     return PixelBox{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};

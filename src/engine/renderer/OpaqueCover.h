@@ -55,6 +55,10 @@ private:
     mutable std::vector<PixelBox> m_Near;
 };
 
+// True when no two of the rectangles share an interior point: drawn in one
+// go, none is drawn over another.
+bool RectanglesApart(std::vector<b2AABB> rects);
+
 // The window pixels that a layer's draws may change: the rest of the box
 // they are cut to can be left out of it without changing a pixel. Drawables
 // add the rectangles they may change; one that cannot tell adds its whole box.

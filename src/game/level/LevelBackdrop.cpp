@@ -188,26 +188,6 @@ bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
            b.lowerBound.y < a.upperBound.y;
 }
 
-// True when no two of the quads share an interior pixel: a sweep along x.
-bool NoneOverlap(std::vector<QuadShape> const& quads)
-{
-    std::vector<b2AABB> sorted;
-    sorted.reserve(quads.size());
-    for (QuadShape const& q : quads) {
-        sorted.push_back(q.bounds);
-    }
-    std::sort(sorted.begin(), sorted.end(),
-              [](b2AABB const& a, b2AABB const& b) { return a.lowerBound.x < b.lowerBound.x; });
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        for (std::size_t j = i + 1; j < sorted.size() && sorted[j].lowerBound.x < sorted[i].upperBound.x; ++j) {
-            if (InteriorsOverlap(sorted[i], sorted[j])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // Joins rectangles that share a side into one, first in columns, then in rows.
 std::vector<b2AABB> JoinRectangles(std::vector<b2AABB> rects)
 {
@@ -439,7 +419,12 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     }
     m_AllQuads = all;
     m_InkKnown = true;
-    m_QuadsApart = NoneOverlap(quads);
+    std::vector<b2AABB> bounds;
+    bounds.reserve(quads.size());
+    for (QuadShape const& q : quads) {
+        bounds.push_back(q.bounds);
+    }
+    m_QuadsApart = ZRenderer::RectanglesApart(std::move(bounds));
 
     // Opaque quads move ahead of the blended ones; a blended quad that an
     // opaque one after it overlaps would then be drawn over it instead.

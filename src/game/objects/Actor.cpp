@@ -289,8 +289,8 @@ b2AABB Actor::Rect(float const* quad) const
 bool Actor::HasFullAlpha() const { return m_Colour[3] * GetLayer()->GetAlpha() >= 1.0f; }
 
 // Opaque texels at full alpha come out the same blended or not. A frame
-// opaque only inside its border still blends: proving that its interior fills
-// all the draw can reach would cost GL read-backs on every draw.
+// opaque only inside its border still blends here; the layer draws its
+// interior unblended where its boxes allow (AddSolid).
 bool Actor::DrawsOpaque(AnimationFrameRef const& frame) const { return frame.opaque && HasFullAlpha(); }
 
 void Actor::Render(ZRenderer::Renderer& renderer)

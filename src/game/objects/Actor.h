@@ -47,8 +47,7 @@ public:
     // paused unless the actor animates while paused.
     void EarlyUpdate(ZUtil::TimeStep const& ts) override;
     // Draws the current frame; nothing while hidden or without an animation.
-    // A frame of opaque texels at full alpha is drawn without blending, as is
-    // one whose opaque interior fills all the pixels the draw can reach.
+    // A frame of opaque texels at full alpha is drawn without blending.
     void Render(ZRenderer::Renderer& renderer) override;
     // Such a frame, unrotated, covers its quad (or its opaque interior).
     void AddOpaqueCover(ZRenderer::OpaqueCover& cover) const override;
