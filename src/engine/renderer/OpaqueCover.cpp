@@ -70,16 +70,19 @@ struct Span {
 
 } // namespace
 
+bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
+}
+
 bool RectanglesApart(std::vector<b2AABB> rects)
 {
     std::sort(rects.begin(), rects.end(),
               [](b2AABB const& a, b2AABB const& b) { return a.lowerBound.x < b.lowerBound.x; });
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        b2AABB const& a = rects[i];
-        for (std::size_t j = i + 1; j < rects.size() && rects[j].lowerBound.x < a.upperBound.x; ++j) {
-            b2AABB const& b = rects[j];
-            if (a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
-                b.lowerBound.y < a.upperBound.y) {
+        for (std::size_t j = i + 1; j < rects.size() && rects[j].lowerBound.x < rects[i].upperBound.x; ++j) {
+            if (InteriorsOverlap(rects[i], rects[j])) {
                 return false;
             }
         }

@@ -55,6 +55,8 @@ private:
     mutable std::vector<PixelBox> m_Near;
 };
 
+// True when the two rectangles share an interior point.
+bool InteriorsOverlap(b2AABB const& a, b2AABB const& b);
 // True when no two of the rectangles share an interior point: drawn in one
 // go, none is drawn over another.
 bool RectanglesApart(std::vector<b2AABB> rects);

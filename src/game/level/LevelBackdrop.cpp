@@ -182,12 +182,6 @@ void AddInkBands(b2AABB const& quad, Bands const& seeThrough, std::vector<b2AABB
     }
 }
 
-bool InteriorsOverlap(b2AABB const& a, b2AABB const& b)
-{
-    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
-           b.lowerBound.y < a.upperBound.y;
-}
-
 // Joins rectangles that share a side into one, first in columns, then in rows.
 std::vector<b2AABB> JoinRectangles(std::vector<b2AABB> rects)
 {
@@ -382,6 +376,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
 
     std::vector<b2AABB> cover;
     std::vector<b2AABB> ink;
+    std::vector<b2AABB> bounds;
     b2AABB all = quads.front().bounds;
     // Repeated tiles share their texture coordinates: their bands are found once.
     std::map<std::array<float, 4>, Bands> opaqueBands;
@@ -395,6 +390,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     };
     for (QuadShape const& q : quads) {
         all.Combine(q.bounds);
+        bounds.push_back(q.bounds);
         // Unblended, every texel overwrites what lies below, opaque or not.
         if (q.rectangle && (q.opaque || !m_Blend)) {
             cover.push_back(q.bounds);
@@ -419,21 +415,18 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     }
     m_AllQuads = all;
     m_InkKnown = true;
-    std::vector<b2AABB> bounds;
-    bounds.reserve(quads.size());
-    for (QuadShape const& q : quads) {
-        bounds.push_back(q.bounds);
-    }
     m_QuadsApart = ZRenderer::RectanglesApart(std::move(bounds));
 
     // Opaque quads move ahead of the blended ones; a blended quad that an
     // opaque one after it overlaps would then be drawn over it instead.
-    if (!m_Blend || opaqueCount == 0 || (m_QuadCount - opaqueCount) * opaqueCount > MaxOrderChecks) {
+    // Quads all apart overlap nowhere.
+    if (!m_Blend || opaqueCount == 0 ||
+        (!m_QuadsApart && (m_QuadCount - opaqueCount) * opaqueCount > MaxOrderChecks)) {
         return;
     }
-    for (std::size_t j = 0; j < quads.size(); ++j) {
+    for (std::size_t j = 0; !m_QuadsApart && j < quads.size(); ++j) {
         for (std::size_t i = 0; quads[j].opaque && i < j; ++i) {
-            if (!quads[i].opaque && InteriorsOverlap(quads[i].bounds, quads[j].bounds)) {
+            if (!quads[i].opaque && ZRenderer::InteriorsOverlap(quads[i].bounds, quads[j].bounds)) {
                 return;
             }
         }
