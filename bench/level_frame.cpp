@@ -2,8 +2,8 @@
 // frames, one fixed 1/60 s step each. Prints the load time, the median and
 // 99th-percentile frame time split into update (objects and physics) and
 // render (drawn and finished by the GL), the process CPU time per rendered
-// frame (all threads: the GL's rasterising threads do most of the work), and
-// per frame the draw calls and the pixels their quads cover over the window's
+// frame (all threads: the GL's rasterising threads do most of the work) and
+// of it the share of the thread that issues the GL calls, and per frame the draw calls and the pixels their quads cover over the window's
 // area (the overdraw) and those of them blended, and the process's peak
 // resident memory so far
 // (VmHWM: levels run in turn, so each figure includes the ones before).
@@ -51,14 +51,17 @@ constexpr int PictureEvery = 60;
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// User and system time of every thread of the process.
-double ProcessCpuMilliseconds()
+// User and system time of every thread of the process (RUSAGE_SELF) or of
+// the calling thread (RUSAGE_THREAD).
+double CpuMilliseconds(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     auto const ms = [](timeval const& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+
+double ProcessCpuMilliseconds() { return CpuMilliseconds(RUSAGE_SELF); }
 
 // The process's peak resident set in MB, from /proc/self/status; 0 if unknown.
 double PeakResidentMegabytes()
@@ -122,9 +125,9 @@ int main(int argc, char** argv)
     App::LevelTask::FixRandomSeed(1);
 
     std::printf("savings %s\n", savings ? "on" : "off");
-    std::printf("%-16s %9s %11s %11s %11s %11s %12s %11s %9s %8s %8s\n", "level", "load ms", "update p50",
-                "update p99", "render p50", "render p99", "cpu ms/frame", "draws/frame", "overdraw", "blended",
-                "peak MB");
+    std::printf("%-16s %9s %11s %11s %11s %11s %12s %9s %11s %9s %8s %8s\n", "level", "load ms", "update p50",
+                "update p99", "render p50", "render p99", "cpu ms/frame", "gl thread", "draws/frame", "overdraw",
+                "blended", "peak MB");
     // The floor under every level's figure: a frame that only clears.
     double emptyCpu = 0.0;
     for (int i = 0; i < Frames; ++i) {
@@ -134,7 +137,7 @@ int main(int argc, char** argv)
         glFinish();
         emptyCpu += ProcessCpuMilliseconds() - cpu0;
     }
-    std::printf("%-16s %69.3f %40.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
+    std::printf("%-16s %69.3f %50.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
     for (auto const& [id, file] : project->GetLevelTable()) {
         if (!onlyLevel.empty() && file != onlyLevel) {
             continue;
@@ -145,6 +148,7 @@ int main(int argc, char** argv)
         double const load = Milliseconds(Clock::now() - start);
         std::vector<double> updates, renders;
         double cpu = 0.0;
+        double glThreadCpu = 0.0;
         int timed = 0;
         renderer.ResetStats();
         for (int i = 0; i < Frames; ++i) {
@@ -156,10 +160,12 @@ int main(int argc, char** argv)
             engine.Update(ts);
             Clock::time_point const t1 = Clock::now();
             double const cpu0 = ProcessCpuMilliseconds();
+            double const threadCpu0 = CpuMilliseconds(RUSAGE_THREAD);
             renderer.BeginFrame();
             level->OnRender(renderer);
             renderer.EndFrame();
             glFinish();
+            double const threadCpu1 = CpuMilliseconds(RUSAGE_THREAD);
             double const cpu1 = ProcessCpuMilliseconds();
             Clock::time_point const t2 = Clock::now();
             bool const pictured = !picturesDir.empty() && i % PictureEvery == 0;
@@ -172,6 +178,7 @@ int main(int argc, char** argv)
                 updates.push_back(Milliseconds(t1 - t0));
                 renders.push_back(Milliseconds(t2 - t1));
                 cpu += cpu1 - cpu0;
+                glThreadCpu += threadCpu1 - threadCpu0;
                 ++timed;
             }
         }
@@ -179,9 +186,10 @@ int main(int argc, char** argv)
         ZRenderer::DrawStats const& stats = renderer.GetStats();
         double const countedFrames = (Frames + CountEvery - 1) / CountEvery;
         double const windowPixels = countedFrames * Width * Height;
-        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %11.1f %9.2f %8.2f %8.1f\n", file.c_str(), load,
-                    Percentile(updates, 0.5), Percentile(updates, 0.99), Percentile(renders, 0.5),
-                    Percentile(renders, 0.99), cpu / timed, static_cast<double>(stats.drawCalls) / countedFrames,
+        std::printf("%-16s %9.2f %11.3f %11.3f %11.3f %11.3f %12.3f %9.3f %11.1f %9.2f %8.2f %8.1f\n", file.c_str(),
+                    load, Percentile(updates, 0.5), Percentile(updates, 0.99), Percentile(renders, 0.5),
+                    Percentile(renders, 0.99), cpu / timed, glThreadCpu / timed,
+                    static_cast<double>(stats.drawCalls) / countedFrames,
                     stats.pixels / windowPixels, stats.blendedPixels / windowPixels, PeakResidentMegabytes());
     }
     App::LevelTask::ClearFixedRandomSeed();

@@ -107,24 +107,6 @@ double ClippedArea(std::vector<Point> polygon, std::array<double, 4> const& box)
     return std::abs(twice) / 2.0;
 }
 
-// The viewport cut by the scissor box when the test is on: x0, y0, x1, y1.
-std::array<double, 4> WindowBox()
-{
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    std::array<double, 4> box{double(viewport[0]), double(viewport[1]), double(viewport[0] + viewport[2]),
-                              double(viewport[1] + viewport[3])};
-    if (glIsEnabled(GL_SCISSOR_TEST)) {
-        GLint scissor[4] = {};
-        glGetIntegerv(GL_SCISSOR_BOX, scissor);
-        box[0] = std::max(box[0], double(scissor[0]));
-        box[1] = std::max(box[1], double(scissor[1]));
-        box[2] = std::min(box[2], double(scissor[0] + scissor[2]));
-        box[3] = std::min(box[3], double(scissor[1] + scissor[3]));
-    }
-    return box;
-}
-
 } // namespace
 
 double QuadWindowArea(int first, int count)
@@ -135,7 +117,7 @@ double QuadWindowArea(int first, int count)
         return 0.0;
     }
     WindowTransform const transform = WindowTransform::Current();
-    std::array<double, 4> const box = WindowBox();
+    std::array<double, 4> const box = WindowTransform::ReachableBox();
     if (box[2] <= box[0] || box[3] <= box[1]) {
         return 0.0;
     }

@@ -1,10 +1,15 @@
 #include "engine/renderer/Renderer.h"
 
+#include "engine/renderer/WindowTransform.h"
 #include "engine/util/Exceptions.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace ZRenderer {
 
@@ -12,12 +17,52 @@ namespace {
 
 constexpr int InitialQuadCount = 100;
 constexpr int IndicesPerQuad = 6;
+// Beyond the pixels a draw can reach, how far its quads may lie before they
+// are surely left out: the GL rounds their corners its own way.
+constexpr double ReachMargin = 1.0;
 
 int QueryTextureUnitCount()
 {
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     return std::clamp(static_cast<int>(units), 0, static_cast<int>(RenderState::MaxTextureUnits));
+}
+
+// The model rectangle of the window pixels the next draw can reach, grown by
+// ReachMargin pixels all round and rounded outwards to floats; none when the
+// transform turns, shears or flattens, or the rectangle is not finite.
+std::optional<b2AABB> ModelReach()
+{
+    WindowTransform const transform = WindowTransform::Current();
+    if (!transform.KeepsAxes()) {
+        return std::nullopt;
+    }
+    std::array<double, 4> const box = WindowTransform::ReachableBox();
+    auto const origin = transform.ToWindow(0.0, 0.0);
+    auto const unit = transform.ToWindow(1.0, 1.0);
+    double const scale[2] = {unit[0] - origin[0], unit[1] - origin[1]};
+    float low[2] = {}, high[2] = {};
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        double const a = (box[axis] - ReachMargin - origin[axis]) / scale[axis];
+        double const b = (box[axis + 2] + ReachMargin - origin[axis]) / scale[axis];
+        if (scale[axis] == 0.0 || !std::isfinite(a) || !std::isfinite(b) ||
+            std::max(std::abs(a), std::abs(b)) >= std::numeric_limits<float>::max()) {
+            return std::nullopt;
+        }
+        low[axis] = std::nextafter(static_cast<float>(std::min(a, b)), -std::numeric_limits<float>::infinity());
+        high[axis] = std::nextafter(static_cast<float>(std::max(a, b)), std::numeric_limits<float>::infinity());
+    }
+    b2AABB reach;
+    reach.lowerBound.Set(low[0], low[1]);
+    reach.upperBound.Set(high[0], high[1]);
+    return reach;
+}
+
+// Asked this way round, a rectangle with a NaN in it meets anything.
+bool Meets(b2AABB const& rect, b2AABB const& reach)
+{
+    return !(rect.upperBound.x < reach.lowerBound.x || rect.lowerBound.x > reach.upperBound.x ||
+             rect.upperBound.y < reach.lowerBound.y || rect.lowerBound.y > reach.upperBound.y);
 }
 
 } // namespace
@@ -181,6 +226,29 @@ void Renderer::DrawQuads(int first, int count)
     if (solid) {
         glEnable(GL_BLEND);
     }
+}
+
+void Renderer::KeepQuadsWithin(int first, int count, std::vector<b2AABB> const& bounds, std::vector<int>& kept) const
+{
+    kept.clear();
+    if (first < 0 || count <= 0) {
+        return;
+    }
+    std::optional<b2AABB> const reach = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) <=
+                                                    bounds.size() && m_SavingsEnabled
+                                            ? ModelReach()
+                                            : std::nullopt;
+    for (int quad = first; quad < first + count; ++quad) {
+        if (!reach || Meets(bounds[static_cast<std::size_t>(quad)], *reach)) {
+            kept.push_back(quad);
+        }
+    }
+}
+
+bool Renderer::Reaches(b2AABB const& rect) const
+{
+    std::optional<b2AABB> const reach = m_SavingsEnabled ? ModelReach() : std::nullopt;
+    return !reach || Meets(rect, *reach);
 }
 
 void Renderer::Count(int first, int count)

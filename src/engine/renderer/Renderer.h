@@ -3,6 +3,8 @@
 #include "engine/renderer/DrawStats.h"
 #include "engine/renderer/RenderState.h"
 
+#include <box2d/box2d.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,16 @@ public:
     void DrawQuads(int count);
     // Quads [first, first + count) of the set client arrays, as DrawQuads.
     void DrawQuads(int first, int count);
+    // Which of quads [first, first + count) may reach a pixel that a draw
+    // made now can change (the viewport, cut to the scissor box), by each
+    // quad's model rectangle in `bounds`, by index: `kept` gets them in
+    // order. Then a large array of which a box shows a little need not go
+    // whole through the GL's vertex work for every box it is drawn under.
+    // With savings off, or matrices that turn the axes, all of them.
+    void KeepQuadsWithin(int first, int count, std::vector<b2AABB> const& bounds, std::vector<int>& kept) const;
+    // Whether a model rectangle may reach a pixel a draw made now can change;
+    // true with savings off or when the matrices turn the axes.
+    bool Reaches(b2AABB const& rect) const;
     void SetScissorEnabled(bool enabled);
     // While on, draws are made with blending off: the caller has made sure
     // that every fragment they make is opaque and blended by its own alpha,

@@ -2,6 +2,8 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
+
 namespace ZRenderer {
 
 WindowTransform WindowTransform::Current()
@@ -23,6 +25,23 @@ WindowTransform WindowTransform::Current()
     glGetIntegerv(GL_VIEWPORT, viewport);
     transform.m_Viewport = {viewport[0], viewport[1], viewport[2], viewport[3]};
     return transform;
+}
+
+std::array<double, 4> WindowTransform::ReachableBox()
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::array<double, 4> box{double(viewport[0]), double(viewport[1]), double(viewport[0] + viewport[2]),
+                              double(viewport[1] + viewport[3])};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint scissor[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        box[0] = std::max(box[0], double(scissor[0]));
+        box[1] = std::max(box[1], double(scissor[1]));
+        box[2] = std::min(box[2], double(scissor[0] + scissor[2]));
+        box[3] = std::min(box[3], double(scissor[1] + scissor[3]));
+    }
+    return box;
 }
 
 WindowTransform::Point WindowTransform::ToWindow(double x, double y) const

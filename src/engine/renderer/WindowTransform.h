@@ -11,6 +11,9 @@ public:
     using Point = std::array<double, 2>;
 
     static WindowTransform Current();
+    // The window pixels a draw can reach now: the viewport, cut to the
+    // scissor box while that is on. x0, y0, x1, y1.
+    static std::array<double, 4> ReachableBox();
 
     Point ToWindow(double x, double y) const;
     // Whether model axes stay window axes (no rotation or shear), so that a

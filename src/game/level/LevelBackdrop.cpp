@@ -391,6 +391,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     for (QuadShape const& q : quads) {
         all.Combine(q.bounds);
         bounds.push_back(q.bounds);
+        m_QuadBounds.push_back(q.bounds);
         // Unblended, every texel overwrites what lies below, opaque or not.
         if (q.rectangle && (q.opaque || !m_Blend)) {
             cover.push_back(q.bounds);
@@ -438,6 +439,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
         for (std::size_t q = 0; q < quads.size(); ++q) {
             if (quads[q].opaque == opaque) {
                 std::memcpy(ordered.data() + next * size, m_VertexData.data() + q * size, size);
+                m_QuadBounds[next] = quads[q].bounds;
                 ++next;
             }
         }
@@ -487,9 +489,6 @@ void LevelBackdrop::TileSet::Render(ZRenderer::Renderer& renderer)
     float const alpha = m_Layer->GetAlpha();
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
     glBindTexture(GL_TEXTURE_2D, m_Texture->GetName());
-    unsigned char const* data = m_VertexData.data();
-    glVertexPointer(Format::ComponentsPerVertex, m_VertexType, m_Stride, data + m_VertexOffset);
-    glTexCoordPointer(Format::ComponentsPerVertex, m_TexCoordType, m_Stride, data + m_TexCoordOffset);
     bool const blend = m_Blend || alpha < 1.0f;
     // Opaque texels at full alpha come out the same blended or not.
     int const unblended = blend && alpha >= 1.0f ? m_OpaqueQuadCount : 0;
@@ -498,11 +497,32 @@ void LevelBackdrop::TileSet::Render(ZRenderer::Renderer& renderer)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void LevelBackdrop::TileSet::Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count) const
+void LevelBackdrop::TileSet::Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count)
 {
     if (count <= 0) {
         return;
     }
+    // The GL copies every vertex between the lowest and highest index a draw
+    // uses, so the quads that reach the scissor box are gathered into an
+    // array of their own, in their order.
+    renderer.KeepQuadsWithin(first, count, m_QuadBounds, m_Kept);
+    if (m_Kept.empty()) {
+        return;
+    }
+    unsigned char const* data = m_VertexData.data();
+    if (static_cast<int>(m_Kept.size()) < count) {
+        auto const quadBytes = static_cast<std::size_t>(Format::VerticesPerQuad) * static_cast<std::size_t>(m_Stride);
+        m_Gathered.resize(m_Kept.size() * quadBytes);
+        for (std::size_t i = 0; i < m_Kept.size(); ++i) {
+            std::memcpy(m_Gathered.data() + i * quadBytes,
+                        m_VertexData.data() + static_cast<std::size_t>(m_Kept[i]) * quadBytes, quadBytes);
+        }
+        data = m_Gathered.data();
+        first = 0;
+        count = static_cast<int>(m_Kept.size());
+    }
+    glVertexPointer(Format::ComponentsPerVertex, m_VertexType, m_Stride, data + m_VertexOffset);
+    glTexCoordPointer(Format::ComponentsPerVertex, m_TexCoordType, m_Stride, data + m_TexCoordOffset);
     ZRenderer::RenderState state(renderer);
     state.blend = blend;
     state.vertexArray = true;

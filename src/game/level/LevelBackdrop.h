@@ -71,7 +71,7 @@ public:
 
     private:
         void CheckVertexData() const;
-        void Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count) const;
+        void Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count);
 
         std::uint64_t m_LayerId = 0;
         std::shared_ptr<LevelLayer> m_Layer;
@@ -94,6 +94,12 @@ public:
         bool m_QuadsApart = false;
         std::vector<b2AABB> m_InkRects;
         b2AABB m_AllQuads{};
+        // Each quad's rectangle in the order of the vertex data, so that a
+        // draw sends only the quads that reach its pixels; known with the ink.
+        std::vector<b2AABB> m_QuadBounds;
+        // Reused by Draw: the quads it keeps and their vertices.
+        std::vector<int> m_Kept;
+        std::vector<unsigned char> m_Gathered;
     };
     using TileSetList = std::vector<std::shared_ptr<TileSet>>;
 

@@ -299,6 +299,18 @@ void Actor::Render(ZRenderer::Renderer& renderer)
         return;
     }
     AnimationFrameRef const frame = m_CurrentAnimation->GetCurrentFrame();
+    float vertices[8];
+    Corners(frame.quad, vertices);
+    // A layer drawn in strips draws each of its actors under every strip:
+    // those the quad misses are left alone.
+    b2AABB reach;
+    reach.lowerBound.Set(std::min({vertices[0], vertices[2], vertices[4], vertices[6]}),
+                         std::min({vertices[1], vertices[3], vertices[5], vertices[7]}));
+    reach.upperBound.Set(std::max({vertices[0], vertices[2], vertices[4], vertices[6]}),
+                         std::max({vertices[1], vertices[3], vertices[5], vertices[7]}));
+    if (!renderer.Reaches(reach)) {
+        return;
+    }
     bool const blend = !DrawsOpaque(frame);
 
     ZRenderer::RenderState state(renderer);
@@ -312,8 +324,6 @@ void Actor::Render(ZRenderer::Renderer& renderer)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    float vertices[8];
-    Corners(frame.quad, vertices);
     glVertexPointer(2, GL_FLOAT, 2 * sizeof(float), vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, frame.texCoords);
     glBindTexture(GL_TEXTURE_2D, frame.texture);

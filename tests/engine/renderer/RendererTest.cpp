@@ -6,6 +6,8 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -468,4 +470,83 @@ TEST_F(RendererTest, ADrawBlendedByItsOwnAlphaAtAlphaZeroIsLeftOutUnlessSomethin
             EXPECT_EQ(renderer.GetStats().drawCalls, savings && c.leftOut ? 0u : 2u) << (savings ? "savings on" : "off");
         });
     }
+}
+
+// A large array drawn under a scissor box need only send the quads that can
+// reach it: left out, the others change no pixel, whatever the matrices do
+// to them. A quad with a NaN corner is never left out.
+TEST_F(RendererTest, QuadsThatCannotReachTheScissorBoxAreLeftOutWithTheSameImage)
+{
+    // Eight quads 8 wide side by side over the framebuffer, each its own colour, and one with a NaN.
+    float const nan = std::nanf("");
+    std::vector<GLfloat> vertices;
+    std::vector<GLubyte> colours;
+    std::vector<b2AABB> bounds;
+    for (int i = 0; i <= 8; ++i) {
+        float const x0 = i < 8 ? 8.0f * i : nan, x1 = 8.0f * i + 8.0f;
+        for (float y : {0.0f, 64.0f}) {
+            for (float x : {x0, x1}) {
+                vertices.insert(vertices.end(), {x, y});
+            }
+        }
+        for (int corner = 0; corner < 4; ++corner) {
+            colours.insert(colours.end(), {GLubyte(30 * i), GLubyte(255 - 30 * i), GLubyte(i % 2 * 255), 255});
+        }
+        bounds.push_back(TestSupport::Box(x0, 0.0f, x1, 64.0f));
+    }
+    struct Case {
+        char const* name;
+        std::function<void()> matrices;
+        bool scissor;
+        std::vector<int> kept;
+    };
+    std::vector<Case> const cases = {
+        {"pixels", [] {}, true, {2, 3, 8}},
+        {"halved", [] { glScalef(0.5f, 1.0f, 1.0f); }, true, {4, 5, 6, 7, 8}},
+        {"mirrored",
+         [] {
+             glTranslatef(64.0f, 0.0f, 0.0f);
+             glScalef(-1.0f, 1.0f, 1.0f);
+         },
+         true,
+         {4, 5, 8}},
+        {"turned", [] { glRotatef(90.0f, 0.0f, 0.0f, 1.0f); }, true, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"moved, viewport only", [] { glTranslatef(-40.0f, 0.0f, 0.0f); }, false, {4, 5, 6, 7, 8}},
+    };
+    ZRenderer::RenderState state(renderer);
+    state.vertexArray = true;
+    state.colourArray = true;
+    renderer.SetRenderState(state);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsePixelProjection();
+        c.matrices();
+        glScissor(20, 0, 10, 64);
+        renderer.SetScissorEnabled(c.scissor);
+        std::vector<int> kept;
+        ExpectTheSameFrameWithAndWithoutSavings([&](bool savings) {
+            renderer.KeepQuadsWithin(0, 9, bounds, kept);
+            for (int quad : kept) {
+                renderer.DrawQuads(quad, 1);
+            }
+            if (savings) {
+                EXPECT_EQ(kept, c.kept);
+                for (int quad = 0; quad < 9; ++quad) {
+                    bool const wanted = std::find(c.kept.begin(), c.kept.end(), quad) != c.kept.end();
+                    EXPECT_EQ(renderer.Reaches(bounds[static_cast<std::size_t>(quad)]), wanted) << "quad " << quad;
+                }
+            } else {
+                EXPECT_EQ(kept.size(), 9u) << "savings off sends every quad";
+            }
+        });
+        renderer.KeepQuadsWithin(2, 3, bounds, kept);
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](int quad) { return quad >= 2 && quad < 5; }));
+        renderer.SetScissorEnabled(false);
+    }
+    // Bounds that do not reach the range keep every quad.
+    std::vector<int> kept;
+    renderer.KeepQuadsWithin(5, 6, bounds, kept);
+    EXPECT_EQ(kept, (std::vector<int>{5, 6, 7, 8, 9, 10}));
 }

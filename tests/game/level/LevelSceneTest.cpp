@@ -158,12 +158,13 @@ protected:
     }
 
     // The frame the level draws with the renderer's savings off and on (read
-    // at load, so the record is loaded for each), and the pixels each covered
-    // and blended.
+    // at load, so the record is loaded for each), the pixels each covered and
+    // blended, and the quads each sent.
     struct SavingsFrames {
         std::vector<std::uint8_t> plain, saving;
         double plainPixels = 0.0, savingPixels = 0.0;
         double savingBlended = 0.0;
+        std::uint64_t plainQuads = 0, savingQuads = 0;
     };
     SavingsFrames DrawWithAndWithoutSavings(LevelRecord const& record,
                                             std::function<void(App::LevelTask&)> const& change = {})
@@ -182,6 +183,7 @@ protected:
             renderer.SetStatsEnabled(false);
             (savings ? frames.saving : frames.plain) = Context().ReadPixels();
             (savings ? frames.savingPixels : frames.plainPixels) = renderer.GetStats().pixels;
+            (savings ? frames.savingQuads : frames.plainQuads) = renderer.GetStats().quads;
             if (savings) {
                 frames.savingBlended = renderer.GetStats().blendedPixels;
             }
@@ -362,6 +364,25 @@ TEST_F(LevelSceneTest, TileSetsDrawByDepthAndBlendWithTheirLayersAlpha)
     Pixel const half = PixelAt(30, 5);
     EXPECT_NEAR(half.b, 128, 2) << "blended at half strength over the clear screen";
     EXPECT_EQ(half.r, 0);
+}
+
+// Of a tile set wider than the screen, only the tiles that reach the layer's
+// box on screen go through the GL.
+TEST_F(LevelSceneTest, OnlyTheTilesThatReachTheScreenAreSentWithTheSameImage)
+{
+    LevelRecord record = Scene();
+    std::vector<TileQuad> row;
+    for (int i = 0; i < 30; ++i) {
+        row.push_back(TileQuad{-600.0f + 60.0f * i, 0, -540.0f + 60.0f * i, 480});
+    }
+    record.layers.resize(1);
+    record.backdrop.tileSets = {AssetWriter::MakeTileSet(1, 0, row)};
+    SavingsFrames const frames = DrawWithAndWithoutSavings(record);
+    EXPECT_TRUE(frames.plain == frames.saving);
+    EXPECT_EQ(frames.plainQuads, 30u);
+    // The screen shows the level from 60 to its edge at 480: the tiles from
+    // 0 to 540 reach that or lie within a pixel of it.
+    EXPECT_EQ(frames.savingQuads, 9u);
 }
 
 // Two texels: opaque red and half-transparent blue. A quad's coordinates pick

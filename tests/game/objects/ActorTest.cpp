@@ -162,6 +162,35 @@ TEST_F(ActorTest, AnOpaqueFrameAtFullAlphaDrawsUnblendedAndCoversItsQuadUnlessSe
     }
 }
 
+// A layer drawn in strips draws every actor under each strip's scissor box:
+// one whose quad, turned or not, cannot reach the box sends nothing.
+TEST_F(ActorTest, UnderAScissorBoxOnlyTheActorsThatReachItAreDrawnWithTheSameImage)
+{
+    auto inside = Spawn(Box(4, 4, 20, 20));
+    auto outside = Spawn(Box(40, 4, 56, 20));
+    auto turned = Spawn(Box(40, 30, 56, 46));
+    turned->SetAngle(0.3f);
+    ZRenderer::Renderer& renderer = *m_Engine.GetRenderer();
+    glScissor(0, 0, 32, 64);
+    renderer.SetScissorEnabled(true);
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint64_t> draws;
+    for (bool savings : {false, true}) {
+        renderer.SetSavingsEnabled(savings);
+        renderer.ResetStats();
+        renderer.SetStatsEnabled(true);
+        DrawScene();
+        renderer.SetStatsEnabled(false);
+        frames.push_back(Context().ReadPixels());
+        draws.push_back(renderer.GetStats().drawCalls);
+    }
+    renderer.SetScissorEnabled(false);
+    EXPECT_TRUE(frames[0] == frames[1]);
+    EXPECT_EQ(PixelAt(12, 12), SpriteScene::RedPixel);
+    EXPECT_EQ(draws[0], 3u);
+    EXPECT_EQ(draws[1], 1u);
+}
+
 TEST_F(ActorTest, WithoutItsDefaultAnimationAnActorDrawsNothingButStillUpdates)
 {
     auto actor = Spawn(Box(8, 8, 24, 24), {{"defaultAnimation", "99"}});
