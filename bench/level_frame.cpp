@@ -3,10 +3,11 @@
 // 99th-percentile frame time split into update (objects and physics) and
 // render (drawn and finished by the GL), the process CPU time per rendered
 // frame (all threads: the GL's rasterising threads do most of the work) and
-// of it the share of the thread that issues the GL calls, and per frame the draw calls and the pixels their quads cover over the window's
-// area (the overdraw) and those of them blended, and the process's peak
-// resident memory so far
-// (VmHWM: levels run in turn, so each figure includes the ones before).
+// of it the share of the thread that issues the GL calls, and per frame the
+// draw calls and the pixels their quads cover over the window's area (the
+// overdraw) and those of them blended, and the process's peak resident
+// memory so far (VmHWM: levels run in turn, so each figure includes the ones
+// before).
 // On a shared machine the CPU times are the figures to
 // compare; wall times move with the load.
 // --level plays one level only; --frames-to writes every 60th frame of each

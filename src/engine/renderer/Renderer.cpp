@@ -234,10 +234,8 @@ void Renderer::KeepQuadsWithin(int first, int count, std::vector<b2AABB> const& 
     if (first < 0 || count <= 0) {
         return;
     }
-    std::optional<b2AABB> const reach = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) <=
-                                                    bounds.size() && m_SavingsEnabled
-                                            ? ModelReach()
-                                            : std::nullopt;
+    bool const known = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) <= bounds.size();
+    std::optional<b2AABB> const reach = known && m_SavingsEnabled ? ModelReach() : std::nullopt;
     for (int quad = first; quad < first + count; ++quad) {
         if (!reach || Meets(bounds[static_cast<std::size_t>(quad)], *reach)) {
             kept.push_back(quad);

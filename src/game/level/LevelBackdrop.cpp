@@ -376,7 +376,6 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
 
     std::vector<b2AABB> cover;
     std::vector<b2AABB> ink;
-    std::vector<b2AABB> bounds;
     b2AABB all = quads.front().bounds;
     // Repeated tiles share their texture coordinates: their bands are found once.
     std::map<std::array<float, 4>, Bands> opaqueBands;
@@ -390,7 +389,6 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     };
     for (QuadShape const& q : quads) {
         all.Combine(q.bounds);
-        bounds.push_back(q.bounds);
         m_QuadBounds.push_back(q.bounds);
         // Unblended, every texel overwrites what lies below, opaque or not.
         if (q.rectangle && (q.opaque || !m_Blend)) {
@@ -416,7 +414,7 @@ void LevelBackdrop::TileSet::PrepareOpaqueDraws()
     }
     m_AllQuads = all;
     m_InkKnown = true;
-    m_QuadsApart = ZRenderer::RectanglesApart(std::move(bounds));
+    m_QuadsApart = ZRenderer::RectanglesApart(m_QuadBounds);
 
     // Opaque quads move ahead of the blended ones; a blended quad that an
     // opaque one after it overlaps would then be drawn over it instead.

@@ -279,6 +279,12 @@ b2AABB Actor::Rect(float const* quad) const
 {
     float v[8];
     Corners(quad, v);
+    return CornerBounds(v);
+}
+
+b2AABB Actor::CornerBounds(float const vertices[8])
+{
+    float const* v = vertices;
     b2AABB rect;
     rect.lowerBound.Set(std::min({v[0], v[2], v[4], v[6]}), std::min({v[1], v[3], v[5], v[7]}));
     rect.upperBound.Set(std::max({v[0], v[2], v[4], v[6]}), std::max({v[1], v[3], v[5], v[7]}));
@@ -303,12 +309,7 @@ void Actor::Render(ZRenderer::Renderer& renderer)
     Corners(frame.quad, vertices);
     // A layer drawn in strips draws each of its actors under every strip:
     // those the quad misses are left alone.
-    b2AABB reach;
-    reach.lowerBound.Set(std::min({vertices[0], vertices[2], vertices[4], vertices[6]}),
-                         std::min({vertices[1], vertices[3], vertices[5], vertices[7]}));
-    reach.upperBound.Set(std::max({vertices[0], vertices[2], vertices[4], vertices[6]}),
-                         std::max({vertices[1], vertices[3], vertices[5], vertices[7]}));
-    if (!renderer.Reaches(reach)) {
+    if (!renderer.Reaches(CornerBounds(vertices))) {
         return;
     }
     bool const blend = !DrawsOpaque(frame);

@@ -89,6 +89,8 @@ private:
     void Corners(float const* quad, float vertices[8]) const;
     // What Corners spans; a box along the axes for an unturned actor.
     b2AABB Rect(float const* quad) const;
+    // What four corners from Corners span.
+    static b2AABB CornerBounds(float const vertices[8]);
     bool HasFullAlpha() const;
     bool DrawsOpaque(AnimationFrameRef const& frame) const;
 
