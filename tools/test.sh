@@ -20,10 +20,25 @@ jobs=${RUX_JOBS:-$(nproc)}
 run_suite() {
   (
     cd "$1"
-    if ! ctest --output-on-failure -j "$jobs"; then
-      echo "Running the tests that failed again, one at a time"
-      ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1
+    if ctest --output-on-failure -j "$jobs"; then
+      exit 0
     fi
+    local failed=Testing/Temporary/LastTestsFailed.log
+    cp "$failed" failed-first.log
+    echo "Running the tests that failed again, one at a time"
+    local status=0
+    ctest --output-on-failure --rerun-failed --repeat until-pass:3 -j 1 || status=$?
+    # A test that failed first and passed on a rerun stays visible: the
+    # reruns must not hide a test that is flaky.
+    local still=/dev/null
+    if [[ $status != 0 && -f $failed ]]; then still=$failed; fi
+    local flaky
+    flaky=$(cut -d: -f2- failed-first.log | grep -vxF -f <(cut -d: -f2- "$still") || true)
+    if [[ -n $flaky ]]; then
+      echo "Tests that failed and then passed on a rerun (flaky) in $1:"
+      sed 's/^/  /' <<<"$flaky"
+    fi
+    exit $status
   )
 }
 
