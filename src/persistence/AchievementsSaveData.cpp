@@ -1,21 +1,32 @@
 #include "persistence/AchievementsSaveData.h"
 
 #include "persistence/Db.h"
+#include "persistence/SaveFileError.h"
 #include "persistence/Statement.h"
 
 namespace App {
 
 namespace {
 int const kCurrentSchemaVersion = 2;
+char const* const FileName = "/achievements-data.db";
 int const kStateNone = 0;
 }
 
+// Any fault of the file at start is explained as one of the save file (the
+// transaction is gone by then, so the file is closed and left as it was).
 Achievements::AchievementsSaveData::AchievementsSaveData(std::string const& documentsPath)
-    : m_Transaction(documentsPath + "/achievements-data.db")
+try : m_Transaction(SaveFileIn(documentsPath, FileName))
 {
-    Migrate(GetSchemaVersion());
+    std::string const path = documentsPath + FileName;
+    CheckWritable(path, m_Transaction.GetDb());
+    Migrate(CheckedSchemaVersion(path, m_Transaction.GetDb(), GetSchemaVersion(), kCurrentSchemaVersion,
+                                 "achievements"));
     PrepareStatements();
     Commit(); // schema and version become durable together
+} catch (SaveFileError const&) {
+    throw;
+} catch (SQLite3::SQLite3Exception const& error) {
+    throw SaveFileError::Explain(documentsPath + FileName, error);
 }
 
 Achievements::AchievementsSaveData::~AchievementsSaveData() = default;

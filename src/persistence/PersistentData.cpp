@@ -1,10 +1,13 @@
 #include "persistence/PersistentData.h"
 
+#include "engine/util/EscapedText.h"
 #include "engine/util/Log.h"
 #include "engine/util/StringConversion.h"
 #include "persistence/Db.h"
+#include "persistence/SaveFileError.h"
 #include "persistence/Statement.h"
 
+#include <algorithm>
 #include <optional>
 #include <type_traits>
 
@@ -13,6 +16,7 @@ namespace App {
 namespace {
 
 int const kCurrentSchemaVersion = 3;
+char const* const FileName = "/persistent-data.db";
 
 // Level ids of the first releases and the ids that replaced them; keys of the
 // level statistics carry them.
@@ -58,6 +62,9 @@ SuffixPolicy const kStatisticsPolicies[] = {
     {OnConflict::MinInt, "tobo-stats/%/jump-count"},
     {OnConflict::BoolOr, "tobo-stats/%/got-salamander"},
 };
+
+// Outside text in a log line: short, its control bytes written out.
+std::string Shown(std::string const& text) { return "\"" + ZUtil::Escaped(text, 40) + "\""; }
 
 bool ReadBoolText(std::string const& text, bool& out)
 {
@@ -110,7 +117,7 @@ std::optional<std::string> Decide(std::string const& key, std::string const& loc
     T receivedValue{};
     for (auto const* text : {&local, &received}) {
         if (!ReadText(*text, text == &local ? localValue : receivedValue)) {
-            ZUtil::Log("Cloud value for \"" + key + "\" skipped: \"" + *text + "\" does not read as " +
+            ZUtil::Log("Cloud value for " + Shown(key) + " skipped: " + Shown(*text) + " does not read as " +
                        TypeName<T>() + ".");
             return std::nullopt;
         }
@@ -143,15 +150,77 @@ std::optional<std::string> Resolve(std::string const& key, int policy, std::stri
     }
 }
 
+// What the cloud may bring. Only the levels' statistics travel (the game
+// pushes nothing else); each is a bool or a count of the kind its suffix
+// says, in a few bytes.
+constexpr std::size_t kMaxCloudValueBytes = 16;
+constexpr int kMaxCloudCount = 1000000;
+std::string const kStatisticsPrefix = "tobo-stats/";
+
+bool IsCount(std::string const& text)
+{
+    if (text.empty() || text.size() > 7 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    return std::stoi(text) <= kMaxCloudCount;
+}
+
+// Why a received pair is not taken; nothing when it may be merged.
+std::optional<std::string> CloudRefusal(std::string const& key, std::string const& value,
+                                        PersistentData::LevelFilter const& isGameLevel)
+{
+    std::string::size_type const slash = key.find('/', kStatisticsPrefix.size());
+    std::string const level = key.substr(std::min(kStatisticsPrefix.size(), key.size()),
+                                         slash == std::string::npos ? 0 : slash - kStatisticsPrefix.size());
+    SuffixPolicy const* statistic = nullptr;
+    if (key.rfind(kStatisticsPrefix, 0) == 0 && slash != std::string::npos && !level.empty() && level.size() <= 20 &&
+        std::all_of(level.begin(), level.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (SuffixPolicy const& entry : kStatisticsPolicies) {
+            if (key.compare(slash, std::string::npos, std::string(entry.pattern).substr(kStatisticsPrefix.size() + 1)) ==
+                0) {
+                statistic = &entry;
+            }
+        }
+    }
+    if (statistic == nullptr) {
+        return std::string("the game shares no such key (only the levels' statistics travel)");
+    }
+    if (isGameLevel) {
+        std::uint64_t id = 0;
+        if (!ZUtil::FromString<std::uint64_t>(level, id) || std::to_string(id) != level || !isGameLevel(id)) {
+            return "level " + level + " is not one of this game's";
+        }
+    }
+    bool flag = false;
+    if (statistic->policy == OnConflict::BoolOr) {
+        if (value.size() > kMaxCloudValueBytes || !ReadBoolText(value, flag)) {
+            return Shown(value) + " does not read as bool";
+        }
+    } else if (!IsCount(value)) {
+        return Shown(value) + " is not a count from 0 to " + std::to_string(kMaxCloudCount);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
+// Any fault of the file at start is explained as one of the save file (the
+// transaction is gone by then, so the file is closed and left as it was).
 PersistentData::PersistentData(std::string const& documentsPath)
-    : m_Transaction(documentsPath + "/persistent-data.db")
+try : m_Transaction(SaveFileIn(documentsPath, FileName))
 {
-    Migrate(GetSchemaVersion());
+    std::string const path = documentsPath + FileName;
+    CheckWritable(path, m_Transaction.GetDb());
+    Migrate(CheckedSchemaVersion(path, m_Transaction.GetDb(), GetSchemaVersion(), kCurrentSchemaVersion,
+                                 "persistent_dictionary"));
     PrepareStatements();
     Commit(); // schema, migration and version become durable together
     Reload();
+} catch (SaveFileError const&) {
+    throw;
+} catch (SQLite3::SQLite3Exception const& error) {
+    throw SaveFileError::Explain(documentsPath + FileName, error);
 }
 
 PersistentData::~PersistentData() = default;
@@ -237,9 +306,13 @@ void PersistentData::TakePending(Pairs& out)
     m_ClearPending->Execute();
 }
 
-void PersistentData::Merge(Pairs const& received)
+void PersistentData::Merge(Pairs const& received, LevelFilter const& isGameLevel)
 {
     for (auto const& [key, receivedValue] : received) {
+        if (std::optional<std::string> const why = CloudRefusal(key, receivedValue, isGameLevel)) {
+            ZUtil::Log("Cloud value for " + Shown(key) + " skipped: " + *why + ".");
+            continue;
+        }
         LocalEntry const local = LookUp(key);
         if (local.value == receivedValue) {
             continue;

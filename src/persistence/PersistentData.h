@@ -2,6 +2,8 @@
 
 #include "persistence/Transaction.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,10 +60,16 @@ public:
     // Appends every pending pair whose key has a policy, then marks every row
     // not pending.
     void TakePending(Pairs& out);
-    // Merges pairs received from the cloud by each key's policy. A pair whose
-    // texts do not read as the policy's type is skipped with a line on
-    // standard output.
-    void Merge(Pairs const& received);
+    // Whether a level id is one of the game's own.
+    using LevelFilter = std::function<bool(std::uint64_t level)>;
+    // Merges pairs received from the cloud by each key's policy. The cloud
+    // folder is outside input: only the keys the game pushes are taken (the
+    // statistics "tobo-stats/LEVEL/..." of a level isGameLevel accepts, any
+    // level when it is empty), each with a value of its kind (a bool, or a
+    // count from 0 to 1000000) in a few bytes. Other pairs, and pairs whose
+    // texts do not read as the policy's type, are skipped with a short,
+    // escaped line on standard output.
+    void Merge(Pairs const& received, LevelFilter const& isGameLevel = {});
 
 private:
     using StatementPtr = std::shared_ptr<SQLite3::Statement>;

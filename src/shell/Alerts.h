@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -83,9 +84,12 @@ public:
     void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) override;
     void ShowError(std::string const& message, Answer const& answer) override;
 
+    // Any thread: how many prompts were asked so far.
+    std::size_t GetPromptsShown() const { return m_PromptsShown.load(); }
+
 private:
     InputScript const* m_Script;
-    std::size_t m_PromptsShown = 0;
+    std::atomic<std::size_t> m_PromptsShown{0};
 };
 
 } // namespace App

@@ -2,6 +2,7 @@
 
 #include "engine/util/Log.h"
 #include "shell/AtomicFile.h"
+#include "shell/BoundedRead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,25 +19,6 @@ namespace App {
 namespace {
 
 std::string ErrorText() { return std::strerror(errno); }
-
-// Reads at most limit + 1 bytes, so an oversized file is seen as such.
-bool ReadAll(int fd, std::size_t limit, std::string& out)
-{
-    char buffer[16384];
-    for (;;) {
-        ssize_t const got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0 || out.size() > limit) {
-            return true;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 } // namespace
 
@@ -108,7 +90,7 @@ CloudStore::ReadResult CloudStore::Read(std::string const& fileName)
         return result;
     }
     std::string bytes;
-    if (!ReadAll(fd.Get(), MaxCloudFileBytes, bytes)) {
+    if (!ReadAtMost(fd.Get(), MaxCloudFileBytes, bytes)) {
         Report(fileName, *result.signature, ErrorText());
         return result;
     }

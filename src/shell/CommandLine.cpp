@@ -1,11 +1,15 @@
 #include "shell/CommandLine.h"
 
+#include "engine/util/EscapedText.h"
 #include "shell/NumberText.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <utility>
 
 namespace App {
 
@@ -18,7 +22,7 @@ T ParseNumber(std::string const& option, std::string const& text, T min, T max)
 {
     T value{};
     if (!ParseNumberText(text, value)) {
-        throw CommandLineError(option + " needs a number, not \"" + text + "\"");
+        throw CommandLineError(option + " needs a number, not \"" + ZUtil::Escaped(text) + "\"");
     }
     if (value < min || value > max) {
         throw CommandLineError(option + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
@@ -30,7 +34,7 @@ void ParseSize(std::string const& text, ShellOptions& options)
 {
     auto const x = text.find('x');
     if (x == std::string::npos) {
-        throw CommandLineError("--size needs WIDTHxHEIGHT, not \"" + text + "\"");
+        throw CommandLineError("--size needs WIDTHxHEIGHT, not \"" + ZUtil::Escaped(text) + "\"");
     }
     options.width = ParseNumber<int>("--size", text.substr(0, x), 16, 16384);
     options.height = ParseNumber<int>("--size", text.substr(x + 1), 16, 16384);
@@ -60,10 +64,10 @@ bool LooksLikeUrl(std::string const& text)
 void ParseLaunchUrl(std::string const& text, ShellOptions& options)
 {
     if (!options.launchURL.empty()) {
-        throw CommandLineError("only one launch URL may be given, not also \"" + text + "\"");
+        throw CommandLineError("only one launch URL may be given, not also \"" + ZUtil::Escaped(text) + "\"");
     }
     if (!LooksLikeUrl(text)) {
-        throw CommandLineError("\"" + text + "\" is neither an option nor a URL (SCHEME:...) (rux --help lists the "
+        throw CommandLineError("\"" + ZUtil::Escaped(text) + "\" is neither an option nor a URL (SCHEME:...) (rux --help lists the "
                                "options)");
     }
     options.launchURL = text;
@@ -73,7 +77,7 @@ void ParseScreenshot(std::string const& text, ShellOptions& options)
 {
     auto const at = text.rfind('@');
     if (at == std::string::npos || at == 0) {
-        throw CommandLineError("--screenshot needs DIR@INTERVAL, not \"" + text + "\"");
+        throw CommandLineError("--screenshot needs DIR@INTERVAL, not \"" + ZUtil::Escaped(text) + "\"");
     }
     options.screenshotDir = text.substr(0, at);
     options.screenshotInterval = ParseNumber<std::uint64_t>("--screenshot", text.substr(at + 1), 1,
@@ -88,6 +92,61 @@ std::string Absolute(std::string const& path)
         text.pop_back();
     }
     return text;
+}
+
+// A path as the system would reach it: absolute, its links resolved as far
+// as they exist.
+fs::path Resolved(std::string const& path)
+{
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(fs::path(path)), error);
+    return error ? fs::absolute(fs::path(path)).lexically_normal() : resolved;
+}
+
+bool IsInside(fs::path const& path, fs::path const& folder)
+{
+    auto const [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+bool SameFile(std::string const& a, std::string const& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// A recording replaces its file whole, so it must never be given one of the
+// game's own files: the script it plays, or anything in the folders it reads
+// and keeps its progress in (a database turned into a script loses all
+// progress).
+void CheckRecordPath(ShellOptions const& options)
+{
+    std::string const shown = "\"" + ZUtil::Escaped(options.recordPath, 4096) + "\"";
+    fs::path const record = Resolved(options.recordPath);
+    auto const refuse = [&](std::string const& what) {
+        throw CommandLineError("--record " + shown + " is " + what + ", which a recording must not replace; record to "
+                               "a file outside the game's folders");
+    };
+    if (!options.scriptPath.empty() &&
+        (record == Resolved(options.scriptPath) || SameFile(options.recordPath, options.scriptPath))) {
+        refuse("the script being played");
+    }
+    std::pair<std::string const*, char const*> const folders[] = {
+        {&options.documentsPath, "in the documents folder "},
+        {&options.cloudPath, "in the cloud folder "},
+        {&options.bundlePath, "in the game folder "},
+    };
+    for (auto const& [folder, what] : folders) {
+        if (IsInside(record, Resolved(*folder))) {
+            refuse(what + ZUtil::Escaped(*folder, 4096));
+        }
+    }
+    std::error_code error;
+    fs::path const parent = record.parent_path();
+    if (fs::is_directory(record, error) || !fs::is_directory(parent, error) ||
+        ::access(parent.c_str(), W_OK | X_OK) != 0) {
+        throw CommandLineError("the record file " + shown + " cannot be written");
+    }
 }
 
 void MakeFolder(std::string const& option, std::string const& path)
@@ -193,7 +252,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
         } else if (option.rfind("-", 0) != 0) {
             ParseLaunchUrl(arguments[i], options);
         } else {
-            throw CommandLineError("unknown option \"" + arguments[i] + "\" (rux --help lists the options)");
+            throw CommandLineError("unknown option \"" + ZUtil::Escaped(arguments[i]) + "\" (rux --help lists the options)");
         }
     }
     if (options.bundlePath.empty() || options.documentsPath.empty()) {
@@ -212,19 +271,18 @@ void CheckPaths(ShellOptions const& options)
         throw CommandLineError("the game folder \"" + options.bundlePath +
                                "\" does not exist (give it with --bundle DIR)");
     }
-    if (!options.scriptPath.empty() && !std::ifstream(options.scriptPath)) {
-        throw CommandLineError("the script \"" + options.scriptPath + "\" cannot be read");
+    // Only a regular file: a pipe or a device (/dev/zero) would never end.
+    if (!options.scriptPath.empty() && !fs::is_regular_file(options.scriptPath, error)) {
+        throw CommandLineError("the script \"" + ZUtil::Escaped(options.scriptPath, 4096) + "\" " +
+                               (fs::exists(options.scriptPath, error) ? "is not a regular file" : "cannot be read"));
+    }
+    if (!options.recordPath.empty()) {
+        CheckRecordPath(options);
     }
     MakeFolder("--documents", options.documentsPath);
     MakeFolder("--cloud-dir", options.cloudPath);
     if (!options.screenshotDir.empty()) {
         MakeFolder("--screenshot", options.screenshotDir);
-    }
-    if (!options.recordPath.empty()) {
-        std::ofstream probe(options.recordPath, std::ios::app);
-        if (!probe) {
-            throw CommandLineError("the record file \"" + options.recordPath + "\" cannot be written");
-        }
     }
 }
 

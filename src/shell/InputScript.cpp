@@ -1,11 +1,13 @@
 #include "shell/InputScript.h"
 
+#include "engine/core/KeyboardInput.h"
+#include "engine/util/EscapedText.h"
 #include "engine/util/FourCC.h"
+#include "shell/BoundedRead.h"
 #include "shell/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -17,18 +19,64 @@ std::string const ScriptHeader =
     "# Rux input script: one event per line, FRAME EVENT ARGUMENTS; '#' starts a comment.\n"
     "# FRAME is the frame (0 is the first) whose update the event comes before.\n"
     "#   key NAME down|up             NAME as the engine names keys: a, 1, spc, ret, esc, up, down, left, rght, f1\n"
+    "#                                (the '#' key is written hash)\n"
     "#   button JOYSTICK BUTTON down|up  a game controller's button (numbers from 0)\n"
     "#   axis JOYSTICK AXIS VALUE     AXIS x, y, z, r, u, v, dpdX or dpdY; VALUE -100 to 100\n"
     "#   pointer down|move|up X Y     the left mouse button: pixels, origin upper left, y downward\n"
-    "#   prompt yes|no                answers a yes/no prompt on this frame; a headless run answers \"no\"\n"
-    "#                                at once to each prompt beyond the script's prompt lines\n"
+    "#   prompt yes|no                the n-th prompt line answers the n-th yes/no prompt on this frame, a\n"
+    "#                                frame after the one that opened it; a headless run answers \"no\" at\n"
+    "#                                once to each prompt beyond the script's prompt lines\n"
     "# Events of one frame arrive in the order given.\n";
 
 std::uint64_t const MouseIdentity = 1;
 
+// The '#' key, whose own character would start a comment.
+std::string const HashKeyName = "hash";
+
+// A key as a script names it.
+std::string KeyName(std::uint32_t code) { return code == '#' ? HashKeyName : CodeName(code); }
+
+// A script is read whole before the run; far more than hours of recorded play.
+std::size_t const MaxScriptBytes = 64u << 20;
+
+// Script text in a message: quoted, with control bytes written out.
+std::string Quoted(std::string const& text) { return "\"" + ZUtil::Escaped(text) + "\""; }
+
+std::string Where(std::string const& name, int line)
+{
+    return ZUtil::Escaped(name, 4096) + ":" + std::to_string(line) + ": ";
+}
+
 [[noreturn]] void Fail(std::string const& name, int line, std::string const& what)
 {
-    throw InputScriptError(name + ":" + std::to_string(line) + ": " + what);
+    throw InputScriptError(Where(name, line) + what);
+}
+
+// The keys a script may name: those the engine has a name for, and every
+// printable character key but the upper-case letters (the window sends '%',
+// which the engine shows no name for).
+bool KeyFromName(std::string const& name, std::uint32_t& code)
+{
+    if (name == HashKeyName) {
+        code = '#';
+        return true;
+    }
+    if (!CodeFromName(name, code)) {
+        return false;
+    }
+    bool const character = name.size() == 1 && !(name[0] >= 'A' && name[0] <= 'Z');
+    return character || ZEngine::KeyboardInput::GetKeyName(code) != "Unknown";
+}
+
+bool AxisFromName(std::string const& name, std::uint32_t& code)
+{
+    static char const* const axes[] = {"x", "y", "z", "r", "u", "v", "dpdX", "dpdY"};
+    for (char const* axis : axes) {
+        if (name == axis) {
+            return CodeFromName(name, code);
+        }
+    }
+    return false;
 }
 
 template <typename T>
@@ -36,7 +84,7 @@ T ParseNumber(std::string const& text, std::string const& what, std::string cons
 {
     T value{};
     if (!ParseNumberText(text, value)) {
-        Fail(name, line, "\"" + text + "\" is not a valid " + what);
+        Fail(name, line, Quoted(text) + " is not a valid " + what);
     }
     return value;
 }
@@ -58,6 +106,7 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
         }
     };
     ScriptEvent event;
+    event.line = line;
     event.frame = ParseNumber<std::uint64_t>(words[0], "frame number", name, line);
     if (words.size() < 2) {
         Fail(name, line, "an event is missing after the frame number");
@@ -66,11 +115,11 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
     bool down = false;
     if (kind == "key") {
         expect(4, "key NAME down|up");
-        if (!CodeFromName(words[2], event.device.code)) {
-            Fail(name, line, "\"" + words[2] + "\" is not a key name (1 to 4 characters)");
+        if (!KeyFromName(words[2], event.device.code)) {
+            Fail(name, line, Quoted(words[2]) + " is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)");
         }
         if (!ParseUpDown(words[3], down)) {
-            Fail(name, line, "a key goes \"down\" or \"up\", not \"" + words[3] + "\"");
+            Fail(name, line, "a key goes \"down\" or \"up\", not " + Quoted(words[3]));
         }
         event.device.kind = down ? DeviceEvent::Kind::KeyDown : DeviceEvent::Kind::KeyUp;
     } else if (kind == "button") {
@@ -78,15 +127,15 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
         event.device.joystick = ParseNumber<std::uint32_t>(words[2], "joystick number", name, line);
         event.device.code = ParseNumber<std::uint32_t>(words[3], "button number", name, line);
         if (!ParseUpDown(words[4], down)) {
-            Fail(name, line, "a button goes \"down\" or \"up\", not \"" + words[4] + "\"");
+            Fail(name, line, "a button goes \"down\" or \"up\", not " + Quoted(words[4]));
         }
         event.device.kind = down ? DeviceEvent::Kind::ButtonDown : DeviceEvent::Kind::ButtonUp;
     } else if (kind == "axis") {
         expect(5, "axis JOYSTICK AXIS VALUE");
         event.device.kind = DeviceEvent::Kind::AxisMoved;
         event.device.joystick = ParseNumber<std::uint32_t>(words[2], "joystick number", name, line);
-        if (!CodeFromName(words[3], event.device.code)) {
-            Fail(name, line, "\"" + words[3] + "\" is not an axis name");
+        if (!AxisFromName(words[3], event.device.code)) {
+            Fail(name, line, Quoted(words[3]) + " is not an axis name (x, y, z, r, u, v, dpdX or dpdY)");
         }
         event.device.value = ParseNumber<float>(words[4], "axis value", name, line);
         if (!std::isfinite(event.device.value) || std::fabs(event.device.value) > 100.0f) {
@@ -103,7 +152,7 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
         } else if (phase == "up") {
             event.pointer = 2;
         } else {
-            Fail(name, line, "a pointer goes \"down\", \"move\" or \"up\", not \"" + phase + "\"");
+            Fail(name, line, "a pointer goes \"down\", \"move\" or \"up\", not " + Quoted(phase));
         }
         event.x = ParseNumber<double>(words[3], "x position", name, line);
         event.y = ParseNumber<double>(words[4], "y position", name, line);
@@ -114,11 +163,11 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
         expect(3, "prompt yes|no");
         event.kind = ScriptEvent::Kind::Prompt;
         if (words[2] != "yes" && words[2] != "no") {
-            Fail(name, line, "a prompt is answered \"yes\" or \"no\", not \"" + words[2] + "\"");
+            Fail(name, line, "a prompt is answered \"yes\" or \"no\", not " + Quoted(words[2]));
         }
         event.yes = words[2] == "yes";
     } else {
-        Fail(name, line, "unknown event \"" + kind + "\" (key, button, axis, pointer or prompt)");
+        Fail(name, line, "unknown event " + Quoted(kind) + " (key, button, axis, pointer or prompt)");
     }
     return event;
 }
@@ -178,17 +227,19 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
         }
     }
     if (in.bad()) {
-        throw InputScriptError(name + ": cannot be read");
+        throw InputScriptError(ZUtil::Escaped(name, 4096) + ": cannot be read");
     }
+    script.m_Name = name;
     return script;
 }
 
 InputScript InputScript::Load(std::string const& path)
 {
-    std::ifstream in(path);
-    if (!in) {
-        throw InputScriptError(path + ": cannot be opened");
+    std::string bytes;
+    if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes)) {
+        throw InputScriptError(ZUtil::Escaped(path, 4096) + ": cannot be read: " + *why);
     }
+    std::istringstream in(bytes);
     return Parse(in, path);
 }
 
@@ -216,8 +267,8 @@ std::string InputScript::FormatLine(ScriptEvent const& event)
     case ScriptEvent::Kind::Device: {
         DeviceEvent const& d = event.device;
         switch (d.kind) {
-        case DeviceEvent::Kind::KeyDown: line += "key " + CodeName(d.code) + " down"; break;
-        case DeviceEvent::Kind::KeyUp: line += "key " + CodeName(d.code) + " up"; break;
+        case DeviceEvent::Kind::KeyDown: line += "key " + KeyName(d.code) + " down"; break;
+        case DeviceEvent::Kind::KeyUp: line += "key " + KeyName(d.code) + " up"; break;
         case DeviceEvent::Kind::ButtonDown:
             line += "button " + std::to_string(d.joystick) + " " + std::to_string(d.code) + " down";
             break;
@@ -242,10 +293,13 @@ void InputScript::Write(std::ostream& out) const
     }
 }
 
-void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell) const
+void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optional<std::size_t> promptsOpened) const
 {
     auto const first = std::lower_bound(m_Events.begin(), m_Events.end(), frame,
                                         [](ScriptEvent const& e, std::uint64_t f) { return e.frame < f; });
+    if (promptsOpened) {
+        CheckPromptsOpened(first, frame, *promptsOpened);
+    }
     for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
         switch (it->kind) {
         case ScriptEvent::Kind::Device: shell.OnDeviceEvent(it->device); break;
@@ -260,6 +314,31 @@ void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell) const
             shell.OnTouchEvent(touch);
             break;
         }
+        }
+    }
+}
+
+void InputScript::CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
+                                     std::size_t promptsOpened) const
+{
+    auto const isPrompt = [](ScriptEvent const& e) { return e.kind == ScriptEvent::Kind::Prompt; };
+    std::size_t answered = 0; // prompt lines before this frame's
+    bool counted = false;
+    for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
+        if (!isPrompt(*it)) {
+            continue;
+        }
+        if (!counted) {
+            answered = static_cast<std::size_t>(std::count_if(m_Events.begin(), first, isPrompt));
+            counted = true;
+        }
+        // The n-th prompt line answers the n-th prompt: given before that
+        // prompt opens, the answer would reach no prompt, or the wrong one.
+        if (++answered > promptsOpened) {
+            throw InputScriptError(Where(m_Name, it->line) + "\"prompt " + (it->yes ? "yes" : "no") +
+                                   "\" answers prompt " + std::to_string(answered) + ", which has not opened by frame " +
+                                   std::to_string(frame) + " (" + std::to_string(promptsOpened) +
+                                   " opened so far); give the answer a later frame");
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,8 +22,14 @@ struct ScriptEvent {
     double x = 0.0;           // Pointer: pixels, origin upper left, y downward
     double y = 0.0;
     bool yes = false; // Prompt: the answer
+    int line = 0;     // the script line it was read from (0: recorded)
 
-    bool operator==(ScriptEvent const&) const = default;
+    // The same event, wherever it was written.
+    bool operator==(ScriptEvent const& other) const
+    {
+        return frame == other.frame && kind == other.kind && device == other.device && pointer == other.pointer &&
+               x == other.x && y == other.y && yes == other.yes;
+    }
 };
 
 // A script that cannot be read: the message names the file and the line.
@@ -36,11 +43,13 @@ public:
 // (rux --script). One event per line, FRAME EVENT ARGUMENTS, '#' starts a
 // comment; FRAME counts the frames that advanced one step, 0 being the first,
 // and the event reaches the game before that frame's update:
-//   FRAME key NAME down|up              NAME as the engine names keys: a, spc, ret, rght, f1
+//   FRAME key NAME down|up              NAME as the engine names keys: a, spc, ret, rght, f1;
+//                                       the '#' key is written hash; an unknown name is refused
 //   FRAME button JOYSTICK BUTTON down|up
 //   FRAME axis JOYSTICK AXIS VALUE      AXIS x, y, z, r, u, v, dpdX, dpdY; VALUE -100 to 100
 //   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward
-//   FRAME prompt yes|no                 the n-th prompt line answers the n-th prompt shown
+//   FRAME prompt yes|no                 the n-th prompt line answers the n-th prompt shown,
+//                                       on a frame after the one that opened it
 // Write puts this description at the top of every file it writes.
 class InputScript {
 public:
@@ -58,12 +67,21 @@ public:
     static std::string const& Header();
 
     // Queues the events of one frame into the shell, as the window would.
-    void QueueFrame(std::uint64_t frame, AppDelegate& shell) const;
+    // promptsOpened, when known, is how many prompts the game has opened
+    // before this frame: a prompt line whose prompt has not opened yet throws
+    // InputScriptError naming the line, since its answer would reach no
+    // prompt (or a later one) and the replay would silently differ.
+    void QueueFrame(std::uint64_t frame, AppDelegate& shell,
+                    std::optional<std::size_t> promptsOpened = std::nullopt) const;
 
     // The events a frame took, as script events of that frame.
     static std::vector<ScriptEvent> FromFrameInput(std::uint64_t frame, FrameInput const& input);
 
 private:
+    void CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
+                            std::size_t promptsOpened) const;
+
+    std::string m_Name = "the script";
     std::vector<ScriptEvent> m_Events;
 };
 

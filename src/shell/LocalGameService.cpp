@@ -2,6 +2,7 @@
 
 #include "engine/util/SafePath.h"
 #include "shell/AtomicFile.h"
+#include "shell/BoundedRead.h"
 #include "services/MainThreadQueue.h"
 #include "shell/NumberText.h"
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t MaxIdentifierLength = 200;
+// Thousands of achievements and scores; a larger file is not one the game wrote.
+constexpr std::size_t MaxPlayerFileBytes = 1u << 20;
 
 std::string SafePlayerName(std::string const& player)
 {
@@ -147,14 +149,15 @@ void LocalGameService::Answer(Completion done, std::string const& error)
 LocalGameService::Record LocalGameService::Read() const
 {
     Record record;
-    std::ifstream in(m_PlayerFile);
-    if (!in) {
-        std::error_code error;
-        if (fs::exists(m_PlayerFile, error)) {
-            throw std::runtime_error(m_PlayerFile + " cannot be read");
+    std::string bytes;
+    bool missing = false;
+    if (std::optional<std::string> const why = ReadBoundedFile(m_PlayerFile, MaxPlayerFileBytes, bytes, &missing)) {
+        if (missing) {
+            return record;
         }
-        return record;
+        throw std::runtime_error(m_PlayerFile + " cannot be read: " + *why);
     }
+    std::istringstream in(bytes);
     std::string text;
     int line = 0;
     while (std::getline(in, text)) {
@@ -174,9 +177,6 @@ LocalGameService::Record LocalGameService::Read() const
             // Rewriting the file would lose what this line held.
             throw std::runtime_error(m_PlayerFile + ":" + std::to_string(line) + ": not an achievement or a score");
         }
-    }
-    if (in.bad()) {
-        throw std::runtime_error(m_PlayerFile + " cannot be read");
     }
     return record;
 }

@@ -1,19 +1,26 @@
 #include "shell/PngWriter.h"
 
+#include "shell/AtomicFile.h"
+
 #include <png.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace App {
 
 namespace {
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char const*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
 // libpng reports errors by longjmp; this keeps that jump inside one frame that
 // holds no C++ objects with destructors.
-bool WriteRows(FILE* file, int width, int height, std::uint8_t const* pixels)
+bool EncodeRows(std::string* out, int width, int height, std::uint8_t const* pixels)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -21,7 +28,7 @@ bool WriteRows(FILE* file, int width, int height, std::uint8_t const* pixels)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, &AppendBytes, &NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -42,16 +49,13 @@ void WritePng(std::string const& path, int width, int height, std::vector<std::u
         bottomUpRgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         throw std::runtime_error("cannot write " + path + ": the pixels do not match the image size");
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    bool const written = WriteRows(file.get(), width, height, bottomUpRgba.data());
-    bool const closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+    std::string bytes;
+    if (!EncodeRows(&bytes, width, height, bottomUpRgba.data())) {
         throw std::runtime_error("libpng failed writing " + path);
+    }
+    // Whole or not at all: a viewer polling the folder never opens half an image.
+    if (std::optional<std::string> const why = ReplaceFileAtomically(path, bytes)) {
+        throw std::runtime_error("cannot write " + path + ": " + *why);
     }
 }
 

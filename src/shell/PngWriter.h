@@ -7,9 +7,10 @@
 namespace App {
 
 // Saves RGBA pixels (rows bottom-up, as GL reads them) as an 8-bit RGBA PNG
-// with the top row first. The same pixels always give the same bytes. Throws
-// std::runtime_error naming the path when the file cannot be written; a file
-// left half-written is removed.
+// with the top row first. The same pixels always give the same bytes. The
+// image goes to a temporary file renamed over path, so a reader sees the old
+// file or the whole new one. Throws std::runtime_error naming the path when
+// the file cannot be written; nothing is left half-written.
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
 
 } // namespace App

@@ -4,6 +4,7 @@
 #include "game/level/LevelTask.h"
 #include "game/ui/QuitRequest.h"
 #include "shell/Alerts.h"
+#include "shell/AtomicFile.h"
 #include "audio/AudioSession.h"
 #include "shell/CloudSync.h"
 #include "shell/ContentScale.h"
@@ -28,11 +29,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 namespace App {
 
@@ -91,6 +92,9 @@ public:
     // Headless: each frame first waits for the main thread to handle what
     // was posted to it before.
     void WaitForMainThreadEachFrame(MainThreadQueue& mainThread) { m_MainThread = &mainThread; }
+    // Headless: the script's prompt lines are checked against the prompts
+    // these alerts have opened.
+    void CountPromptsOf(ScriptedAlertPresenter const& alerts) { m_Prompts = &alerts; }
 
     FrameHooks Make()
     {
@@ -118,11 +122,11 @@ public:
             return true;
         }
         std::lock_guard lock(m_RecordMutex);
-        std::ofstream out(m_Options.recordPath, std::ios::trunc);
+        std::ostringstream out;
         m_Recorded.Write(out);
-        out.flush();
-        if (!out) {
-            ZUtil::Log("The input recording could not be written to " + m_Options.recordPath);
+        // Whole or not at all: an earlier file there stays until the new one is complete.
+        if (std::optional<std::string> const why = ReplaceFileAtomically(m_Options.recordPath, out.str())) {
+            ZUtil::Log("The input recording could not be written to " + m_Options.recordPath + ": " + *why);
             return false;
         }
         ZUtil::Log("Input recorded to " + m_Options.recordPath + " (" +
@@ -143,7 +147,11 @@ private:
         // Paused passes (before and after a movie) repeat a frame number: its
         // scripted input is queued once.
         if (m_Script != nullptr && frame != m_LastQueued) {
-            m_Script->QueueFrame(frame, *m_Shell);
+            std::optional<std::size_t> opened;
+            if (m_Prompts != nullptr) {
+                opened = m_Prompts->GetPromptsShown();
+            }
+            m_Script->QueueFrame(frame, *m_Shell, opened);
             m_LastQueued = frame;
         }
     }
@@ -166,6 +174,7 @@ private:
     GLView& m_View;
     AppDelegate* m_Shell = nullptr;
     MainThreadQueue* m_MainThread = nullptr;
+    ScriptedAlertPresenter const* m_Prompts = nullptr;
     std::uint64_t m_LastQueued = ~std::uint64_t{0};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
@@ -295,8 +304,9 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
     runHooks.SetShell(shell);
-    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<ScriptedAlertPresenter>(script),
-                                                 {}, options.documentsPath));
+    auto alerts = std::make_unique<ScriptedAlertPresenter>(script);
+    runHooks.CountPromptsOf(*alerts);
+    InstalledServices services(MakeShellServices(mainThread, shell, std::move(alerts), {}, options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);

@@ -1,4 +1,5 @@
 #include "persistence/Achievements.h"
+#include "persistence/SaveFileError.h"
 #include "persistence/SQLite3Exception.h"
 
 #include "SqliteProbe.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,14 +67,24 @@ TEST_F(AchievementsStore, MigratesEveryOlderVersionToTheCurrentSchema)
     }
 }
 
-TEST_F(AchievementsStore, LeavesAFileAtALaterVersionAlone)
+TEST_F(AchievementsStore, RefusesAFileOfANewerGameOrOfAnotherProgramAndLeavesItAsItWas)
 {
-    SqliteProbe::Exec(m_File, "CREATE TABLE achievements(name STRING UNIQUE NOT NULL, state INT NOT NULL);"
+    std::string const newer = "CREATE TABLE achievements(name STRING UNIQUE NOT NULL, state INT NOT NULL);"
                               "CREATE TABLE scores(name STRING UNIQUE NOT NULL, value INT NOT NULL, state INT NOT NULL);"
-                              "CREATE TABLE extra(a); PRAGMA user_version = 9;");
-    Open();
-    EXPECT_EQ(SqliteProbe::UserVersion(m_File), 9);
-    EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT count(*) FROM sqlite_master WHERE name = 'extra';"), Rows{{"1"}});
+                              "CREATE TABLE extra(a); PRAGMA user_version = 9;";
+    std::string const foreign = "CREATE TABLE invoices(id INTEGER PRIMARY KEY, total REAL);";
+    for (std::string const& sql : {newer, foreign}) {
+        std::filesystem::remove(m_File);
+        SqliteProbe::Exec(m_File, sql);
+        std::string const before = SqliteProbe::SqliteProgram(m_File, ".dump");
+        try {
+            Open();
+            ADD_FAILURE() << "opened: " << sql;
+        } catch (App::SaveFileError const& error) {
+            EXPECT_NE(std::string(error.what()).find("\"" + m_File + "\""), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(SqliteProbe::SqliteProgram(m_File, ".dump"), before) << "nothing was added or changed";
+    }
 }
 
 TEST_F(AchievementsStore, AchievementGoesFromEarnedToReportedAndIsNeverEarnedTwice)

@@ -103,7 +103,7 @@ namespace {
 void UseDictionary(std::string const& folder)
 {
     App::PersistentData data(folder);
-    data.Merge({{"key-1", "1"}, {"volume", "1"}});
+    data.Merge({{"tobo-stats/1/coin-count", "1"}, {"tobo-stats/2/finished", "1"}});
     App::PersistentData::Pairs pending;
     data.TakePending(pending);
 }
@@ -121,7 +121,8 @@ TEST(HostileDictionaryFile, GivesSQLiteErrorsAndNeverCrashes)
                                "PRAGMA user_version = 3;")},
         {"key is NULL", Made(kDictionaryV3 + "INSERT INTO persistent_dictionary VALUES (NULL, '1', 0, 1);")},
         {"value is a blob", Made(kDictionaryV3 + "INSERT INTO persistent_dictionary VALUES ('volume', x'3100', 0, 1);")},
-        {"policy is text", Made(kDictionaryV3 + "INSERT INTO persistent_dictionary VALUES ('volume', '0', 'max', 1);")},
+        {"policy is text",
+         Made(kDictionaryV3 + "INSERT INTO persistent_dictionary VALUES ('tobo-stats/2/finished', '0', 'max', 1);")},
         {"table missing at the current version", Made("CREATE TABLE other(a); PRAGMA user_version = 3;")},
         {"columns missing at the current version",
          Made("CREATE TABLE persistent_dictionary(key TEXT PRIMARY KEY, value TEXT NOT NULL);"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using App::OnConflict;
@@ -115,8 +116,6 @@ TEST_F(Dictionary, OlderFilesMigrateStepByStep)
         {"version 2", kVersion0Table + oldRows + "PRAGMA user_version = 2;", fromVersion2, 3,
          "tobo-stats/4e1691c3824b6/jump-count", 12},
         {"version 3", kVersion3Table + currentRows + "PRAGMA user_version = 3;", untouched, 3,
-         "tobo-stats/4e1691c109638/finished", 1},
-        {"a later version", kVersion3Table + currentRows + "PRAGMA user_version = 8;", untouched, 8,
          "tobo-stats/4e1691c109638/finished", 1},
     };
     for (auto const& c : cases) {
@@ -290,12 +289,13 @@ TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
 
 TEST_F(Dictionary, WritesAfterACommitWhoseNewBeginFailedWaitForTheNextCommit)
 {
+    static char const* const kKey = "tobo-stats/1/coin-count"; // a key the cloud may bring
     struct Case {
         char const* name;
         std::function<void(PersistentData&)> write;
     } const cases[] = {
-        {"set", [](PersistentData& data) { data.SetInt("k", 2, OnConflict::MaxInt, true); }},
-        {"merge", [](PersistentData& data) { data.Merge({{"k", "9"}}); }},
+        {"set", [](PersistentData& data) { data.SetInt(kKey, 2, OnConflict::MaxInt, true); }},
+        {"merge", [](PersistentData& data) { data.Merge({{kKey, "9"}}); }},
         {"clear", [](PersistentData& data) { data.Clear(); }},
         {"take pending", [](PersistentData& data) {
              PersistentData::Pairs pairs;
@@ -311,14 +311,14 @@ TEST_F(Dictionary, WritesAfterACommitWhoseNewBeginFailedWaitForTheNextCommit)
             sqlite3* const connection = SqliteProbe::ConnectionOpenedBy(
                 [&] { data = std::make_unique<PersistentData>(dir.Path().string()); });
             ASSERT_NE(connection, nullptr);
-            data->SetInt("k", 1, OnConflict::MaxInt, true);
+            data->SetInt(kKey, 1, OnConflict::MaxInt, true);
             SqliteProbe::DenyBegin(connection, true);
             EXPECT_THROW(data->Commit(), SQLite3::SQLite3Exception); // committed, then no new begin
             SqliteProbe::DenyBegin(connection, false);
             c.write(*data);
         } // gone without another commit
         EXPECT_EQ(SqliteProbe::Query(file, "SELECT key, value, onColflict, pending FROM persistent_dictionary;"),
-                  (Rows{{"k", "1", "2", "1"}}));
+                  (Rows{{kKey, "1", "2", "1"}}));
     }
 }
 
@@ -346,48 +346,48 @@ TEST_F(Dictionary, TakePendingHandsOutPendingKeysWithAPolicyAndClearsEveryFlag)
 TEST_F(Dictionary, MergeDecidesEachPairByTheLocalPolicyAndSkipsUnreadableTexts)
 {
     struct Case {
-        char const* key;
-        int policy; // local policy; kNoRow: the key has no local row
+        char const* suffix; // of a statistics key: what the cloud brings
+        int policy;         // local policy; kNoRow: the key has no local row
         char const* local;
         char const* received;
-        char const* stored; // value after the merge
+        char const* stored;  // value after the merge
         char const* pending; // "0" unless a local winner must go back to the cloud
     };
     int const kNoRow = -100;
     Case const cases[] = {
-        {"max-int higher received", 2, "5", "7", "7", "0"},
-        {"min-int lower local", 1, "5", "7", "5", "1"},
-        {"max-int higher local", 2, "70", "7", "70", "1"},
-        {"max-int tie", 2, "007", "7", "7", "0"},
-        {"min-float lower local", 3, "1.5", "2.5", "1.5", "1"},
-        {"max-float higher received", 4, "1.5", "2.5", "2.5", "0"},
-        {"min-float tie", 3, "1.0", "1", "1", "0"},
-        {"and false received", 5, "1", "0", "0", "0"},
-        {"and false local", 5, "0", "1", "0", "1"},
-        {"or true local", 6, "1", "0", "1", "1"},
-        {"or true received", 6, "0", "1", "1", "0"},
-        {"or tie", 6, "+1", "1", "1", "0"},
-        {"keep local", 0, "mine", "theirs", "mine", "1"},
-        {"none", -1, "mine", "theirs", "theirs", "0"},
-        {"unknown code", 9, "mine", "theirs", "theirs", "0"},
-        {"equal texts", 1, "5", "5", "5", "0"},
-        {"local not an int", 2, "abc", "7", "abc", "0"},
-        {"received not a float", 4, "1.5", "x", "1.5", "0"},
-        {"received not a bool", 6, "0", "true", "0", "0"},
-        {"no local row", kNoRow, "", "new", "new", "0"},
-        {"no local row, empty received", kNoRow, "", "", nullptr, nullptr},
+        {"coin-count", 2, "5", "7", "7", "0"},             // max-int higher received
+        {"jump-count", 1, "5", "7", "5", "1"},             // min-int lower local
+        {"coin-count", 2, "70", "7", "70", "1"},           // max-int higher local
+        {"coin-count", 2, "007", "7", "7", "0"},           // max-int tie
+        {"coin-count", 3, "1.5", "2", "1.5", "1"},         // min-float lower local
+        {"coin-count", 4, "1.5", "2", "2", "0"},           // max-float higher received
+        {"coin-count", 3, "1.0", "1", "1", "0"},           // min-float tie
+        {"finished", 5, "1", "0", "0", "0"},               // and false received
+        {"finished", 5, "0", "1", "0", "1"},               // and false local
+        {"finished", 6, "1", "0", "1", "1"},               // or true local
+        {"got-salamander", 6, "0", "1", "1", "0"},         // or true received
+        {"unlocked", 6, "+1", "1", "1", "0"},              // or tie
+        {"coin-count", 0, "3", "4", "3", "1"},             // keep local
+        {"coin-count", -1, "3", "4", "4", "0"},            // none
+        {"version-finished", 9, "3", "4", "4", "0"},       // unknown code
+        {"jump-count", 1, "5", "5", "5", "0"},             // equal texts
+        {"coin-count", 2, "abc", "7", "abc", "0"},         // local not an int
+        {"coin-count", kNoRow, "", "12", "12", "0"},       // no local row
+        {"coin-count", kNoRow, "", "", nullptr, nullptr},  // no local row, empty received
     };
     auto data = Open();
     PersistentData::Pairs received;
     Rows expected;
+    int level = 0;
     for (auto const& c : cases) {
+        std::string const key = "tobo-stats/" + std::to_string(++level) + "/" + c.suffix;
         if (c.policy != kNoRow) {
-            data->SetString(c.key, c.local, static_cast<OnConflict>(c.policy), false);
+            data->SetString(key, c.local, static_cast<OnConflict>(c.policy), false);
         }
-        received.emplace_back(c.key, c.received);
+        received.emplace_back(key, c.received);
         if (c.stored != nullptr) {
             int const storedPolicy = c.policy == kNoRow ? -1 : c.policy;
-            expected.push_back({c.key, c.stored, std::to_string(storedPolicy), c.pending});
+            expected.push_back({key, c.stored, std::to_string(storedPolicy), c.pending});
         }
     }
     std::sort(expected.begin(), expected.end());
@@ -395,25 +395,79 @@ TEST_F(Dictionary, MergeDecidesEachPairByTheLocalPolicyAndSkipsUnreadableTexts)
     testing::internal::CaptureStdout();
     data->Merge(received);
     std::string const output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "Cloud value for \"local not an int\" skipped: \"abc\" does not read as int.\n"
-                      "Cloud value for \"received not a float\" skipped: \"x\" does not read as float.\n"
-                      "Cloud value for \"received not a bool\" skipped: \"true\" does not read as bool.\n");
-    EXPECT_EQ(data->GetInt("min-int lower local", 0), 5);
-    EXPECT_EQ(data->GetInt("max-int higher received", 0), 7);
+    EXPECT_EQ(output, "Cloud value for \"tobo-stats/17/coin-count\" skipped: \"abc\" does not read as int.\n"
+                      "Cloud value for \"tobo-stats/19/coin-count\" skipped: \"\" is not a count from 0 to 1000000.\n");
+    EXPECT_EQ(data->GetInt("tobo-stats/2/jump-count", 0), 5);
+    EXPECT_EQ(data->GetInt("tobo-stats/1/coin-count", 0), 7);
     data->Commit();
     EXPECT_EQ(FileRows(), expected);
 
     // A later local write with a policy replaces the cloud's -1.
-    data->SetInt("no local row", 3, OnConflict::MaxInt, true);
+    data->SetInt("tobo-stats/18/coin-count", 13, OnConflict::MaxInt, true);
     PersistentData::Pairs pending;
     data->TakePending(pending);
     std::sort(pending.begin(), pending.end());
-    EXPECT_EQ(pending, (PersistentData::Pairs{{"and false local", "0"},
-                                              {"max-int higher local", "70"},
-                                              {"min-float lower local", "1.5"},
-                                              {"min-int lower local", "5"},
-                                              {"no local row", "3"},
-                                              {"or true local", "1"}}));
+    EXPECT_EQ(pending, (PersistentData::Pairs{{"tobo-stats/10/finished", "1"},
+                                              {"tobo-stats/18/coin-count", "13"},
+                                              {"tobo-stats/2/jump-count", "5"},
+                                              {"tobo-stats/3/coin-count", "70"},
+                                              {"tobo-stats/5/coin-count", "1.5"},
+                                              {"tobo-stats/9/finished", "0"}}));
+}
+
+// The cloud folder is outside input: it may bring only what the game pushes.
+TEST_F(Dictionary, MergeTakesOnlyTheLevelStatisticsTheGamePushesWithValuesOfTheirKind)
+{
+    auto data = Open();
+    data->SetInt("last-world", 1, OnConflict::KeepLocal, true);
+    data->Commit();
+    std::string const huge(1 << 20, '1');
+    PersistentData::Pairs const received = {
+        {"turbo-mode", "1"},
+        {"last-world", "99999"},
+        {"sound-volume", "nan"},
+        {"control-scheme", "-2147483648"},
+        {"input/0/jump", "32"},
+        {"tobo-stats/5/coin-count", "1000001"},
+        {"tobo-stats/5/jump-count", "-3"},
+        {"tobo-stats/5/version-finished", "12abc"},
+        {"tobo-stats/5/finished", "2"},
+        {"tobo-stats/5/unlocked", huge},
+        {"tobo-stats/x5/finished", "1"},
+        {"tobo-stats/5/finished/more", "1"},
+        {"\x1b[2Jtobo-stats/5/finished", "1"},
+        {"tobo-stats/77/coin-count", "3"}, // not one of the game's levels
+        {"tobo-stats/5/coin-count", "12"},
+        {"tobo-stats/5/got-salamander", "1"},
+    };
+    testing::internal::CaptureStdout();
+    data->Merge(received, [](std::uint64_t level) { return level == 5; });
+    std::string const output = testing::internal::GetCapturedStdout();
+    data->Commit();
+    EXPECT_EQ(FileRows(), (Rows{{"last-world", "1", "0", "1"},
+                                {"tobo-stats/5/coin-count", "12", "-1", "0"},
+                                {"tobo-stats/5/got-salamander", "1", "-1", "0"}}));
+
+    std::istringstream lines(output);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_LT(line.size(), 200u) << "a skipped value is shown shortened: " << line.substr(0, 200);
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 0x7f; })) << line;
+    }
+    EXPECT_EQ(count, 14);
+    EXPECT_NE(output.find("Cloud value for \"turbo-mode\" skipped: the game shares no such key (only the levels' "
+                          "statistics travel).\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("Cloud value for \"tobo-stats/5/jump-count\" skipped: \"-3\" is not a count from 0 to "
+                          "1000000.\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("Cloud value for \"tobo-stats/5/unlocked\" skipped: \"" + std::string(40, '1') +
+                          "... (1048576 bytes)\" does not read as bool.\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("Cloud value for \"\\x1b[2Jtobo-stats/5/finished\" skipped"), std::string::npos);
+    EXPECT_NE(output.find("Cloud value for \"tobo-stats/77/coin-count\" skipped: level 77 is not one of this "
+                          "game's.\n"),
+              std::string::npos);
 }
 
 TEST_F(Dictionary, FailedWriteLeavesTheMirrorAndLaterWritesWork)

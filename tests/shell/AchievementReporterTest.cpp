@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 
 class AchievementReporterTest : public testing::Test {
@@ -190,6 +193,33 @@ TEST(LocalGameServiceTest, ThePlayerNameCannotLeaveTheFolderAndAnswersComeOnALat
     EXPECT_TRUE(answers.empty());
     mainThread.RunPending();
     EXPECT_THAT(answers, ElementsAre(""));
+}
+
+TEST(LocalGameServiceTest, APlayerFileTooLargeOrNotARegularFileIsRefusedUnreadAndKept)
+{
+    TestSupport::TempDir dir;
+    App::MainThreadQueue mainThread;
+    fs::create_directories(dir.File("players"));
+    App::LocalGameService service(mainThread, dir.File("players"), "ann");
+    std::string const file = service.GetPlayerFile();
+    std::ofstream(file) << "achievement credits\n";
+    fs::resize_file(file, 64u << 20); // sparse: costs no room
+    try {
+        service.Read();
+        ADD_FAILURE() << "an oversized player file was read";
+    } catch (std::runtime_error const& error) {
+        EXPECT_THAT(error.what(), HasSubstr("ann.txt cannot be read: it is larger than 1048576 bytes"));
+    }
+    EXPECT_EQ(fs::file_size(file), 64u << 20) << "left as it was";
+
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    try {
+        service.Read(); // a pipe with no writer would block a plain read for ever
+        ADD_FAILURE() << "a pipe was read as a player file";
+    } catch (std::runtime_error const& error) {
+        EXPECT_THAT(error.what(), HasSubstr("ann.txt cannot be read: it is not a regular file"));
+    }
 }
 
 } // namespace

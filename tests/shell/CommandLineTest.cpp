@@ -1,7 +1,9 @@
+#include "ProcessHelpers.h"
 #include "shell/CommandLine.h"
 #include "shell/Shell.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +109,87 @@ TEST(CommandLineTest, UsageErrorsAndUnreadableFilesExitWithStatusTwo)
     std::ofstream(dir.File("file")) << "x";
     EXPECT_EQ(App::RunRux({"--documents", dir.File("file")}, defaults, neverRun), 2);
     EXPECT_EQ(App::RunRux({"--help"}, defaults, neverRun), 0);
+}
+
+// A recording replaces its file whole: never with one of the game's own.
+TEST(CommandLineTest, ARecordPathThatIsOneOfTheGamesOwnFilesIsRefused)
+{
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    std::string const bundle = dir.File("bundle");
+    std::string const docs = dir.File("docs");
+    std::string const cloud = dir.File("sync");
+    std::string const script = dir.File("play.txt");
+    for (std::string const& folder : {bundle + "/Media", docs + "/players", cloud}) {
+        fs::create_directories(folder);
+    }
+    std::ofstream(script) << "1 key a down\n";
+    std::ofstream(docs + "/persistent-data.db") << "progress";
+    fs::create_symlink(docs + "/persistent-data.db", dir.File("progress-link.db"));
+    fs::create_hard_link(script, dir.File("play-again.txt"));
+
+    struct Case {
+        std::string record;
+        char const* what;
+    };
+    Case const cases[] = {
+        {docs + "/persistent-data.db", "in the documents folder"},
+        {docs + "/../docs/achievements-data.db", "in the documents folder"},
+        {docs + "/players/ann.txt", "in the documents folder"},
+        {dir.File("progress-link.db"), "in the documents folder"},
+        {cloud + "/last-world.value", "in the cloud folder"},
+        {bundle + "/Media/project.pgame", "in the game folder"},
+        {script, "the script being played"},
+        {dir.File("play-again.txt"), "the script being played"},
+    };
+    for (Case const& c : cases) {
+        auto const options = ParseCommandLine({"--bundle", bundle, "--documents", docs, "--cloud-dir", cloud, "--script",
+                                               script, "--record", c.record},
+                                              Defaults);
+        try {
+            App::CheckPaths(options);
+            ADD_FAILURE() << "accepted: " << c.record;
+        } catch (CommandLineError const& error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr(std::string(" is ") + c.what)) << c.record;
+            EXPECT_THAT(error.what(), testing::HasSubstr("a recording must not replace")) << c.record;
+        }
+    }
+    auto const ok = ParseCommandLine({"--bundle", bundle, "--documents", docs, "--record", dir.File("rec.txt")}, Defaults);
+    EXPECT_NO_THROW(App::CheckPaths(ok));
+    EXPECT_FALSE(fs::exists(dir.File("rec.txt"))) << "nothing is written before the run ends";
+    auto const nowhere =
+        ParseCommandLine({"--bundle", bundle, "--documents", docs, "--record", dir.File("no/such/rec.txt")}, Defaults);
+    EXPECT_THROW(App::CheckPaths(nowhere), CommandLineError);
+
+    auto const neverRun = []() -> std::unique_ptr<App::ShellEngine> {
+        ADD_FAILURE() << "the game must not start";
+        return nullptr;
+    };
+    EXPECT_EQ(App::RunRux({"--record", docs + "/persistent-data.db"}, {bundle, docs}, neverRun), 2);
+    EXPECT_EQ(ShellTest::FileBytes(docs + "/persistent-data.db"), "progress");
+}
+
+TEST(CommandLineTest, AScriptThatIsNotARegularFileIsRefusedBeforeTheRun)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.File("bundle"));
+    auto const neverRun = []() -> std::unique_ptr<App::ShellEngine> {
+        ADD_FAILURE() << "the game must not start";
+        return nullptr;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(App::RunRux({"--script", "/dev/zero"}, {dir.File("bundle"), dir.File("docs")}, neverRun), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the script \"/dev/zero\" is not a regular file\n");
+}
+
+TEST(CommandLineTest, ArgumentsEchoedInErrorsHaveTheirControlBytesWrittenOut)
+{
+    try {
+        ParseCommandLine({"--\x1b]0;pwned\x07"}, Defaults);
+        ADD_FAILURE() << "accepted";
+    } catch (CommandLineError const& error) {
+        EXPECT_STREQ(error.what(), "unknown option \"--\\x1b]0;pwned\\x07\" (rux --help lists the options)");
+    }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +58,46 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectOrStartLevelEndsTheRunWithStatu
         EXPECT_THAT(printed, testing::HasSubstr(c.message)) << c.name;
         EXPECT_THAT(printed, testing::HasSubstr("(exit status 1)")) << c.name;
     }
+}
+
+// The progress database is the player's, not the game's data: its faults are
+// told as its own, with the folder, and the file is kept.
+TEST(FailedStartRunTest, AProgressDatabaseThatCannotBeUsedIsNamedAndNotTakenForTheGamesData)
+{
+    if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    TestSupport::TempDir dir;
+    std::string const docs = dir.File("docs");
+    std::string const file = docs + "/persistent-data.db";
+    fs::create_directories(docs);
+    auto const run = [&](char const* name) {
+        std::string const output = dir.File(std::string(name) + ".txt");
+        ShellTest::OutputTo const toFile(output);
+        ShellTest::Child game({std::string(RUX_BINARY_DIR) + "/src/rux", "--headless", "--documents", docs, "--frames",
+                               "100000"},
+                              {}, toFile.Get());
+        EXPECT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1) << name;
+        return ShellTest::FileBytes(output);
+    };
+
+    std::ofstream(file, std::ios::binary) << std::string(5000, '\x9c');
+    std::string const damaged = run("damaged");
+    EXPECT_THAT(damaged, testing::HasSubstr("Error: The save file \"" + file + "\" is damaged (file is not a database). "
+                                            "The game leaves it as it is: to start with fresh progress, move it out of "
+                                            "\"" + docs + "\""));
+    EXPECT_THAT(damaged, testing::Not(testing::HasSubstr("project.pgame")));
+    EXPECT_EQ(ShellTest::FileBytes(file), std::string(5000, '\x9c'));
+
+    // Another game holds the progress database, as a running game does.
+    fs::remove(file);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(a); BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THAT(run("locked"), testing::HasSubstr("Error: Another game is using \"" + docs + "\": its save file \"" +
+                                                  file + "\" is locked."));
+    sqlite3_close(other);
 }
 
 } // namespace

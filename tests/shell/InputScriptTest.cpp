@@ -1,6 +1,7 @@
 #include "shell/InputScript.h"
 
 #include "engine/util/FourCC.h"
+#include "shell/SDLInput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,7 +79,12 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         {"-1 key a down", "play.txt:2: \"-1\" is not a valid frame number"},
         {"5", "play.txt:2: an event is missing after the frame number"},
         {"5 jump", "play.txt:2: unknown event \"jump\" (key, button, axis, pointer or prompt)"},
-        {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (1 to 4 characters)"},
+        {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key zzz down", "play.txt:2: \"zzz\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key X down", "play.txt:2: \"X\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 axis 0 w 1", "play.txt:2: \"w\" is not an axis name (x, y, z, r, u, v, dpdX or dpdY)"},
+        {"5 key a \x1b[2J\x07", "play.txt:2: a key goes \"down\" or \"up\", not \"\\x1b[2J\\x07\""},
         {"5 key a sideways", "play.txt:2: a key goes \"down\" or \"up\", not \"sideways\""},
         {"5 key a", "play.txt:2: expected \"FRAME key NAME down|up\""},
         {"5 button 0 x down", "play.txt:2: \"x\" is not a valid button number"},
@@ -98,6 +104,41 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         }
     }
     EXPECT_THROW(InputScript::Load("/nonexistent/script.txt"), InputScriptError);
+}
+
+TEST(InputScriptTest, EveryKeyTheWindowSendsCanBeNamedInAScript)
+{
+    std::vector<SDL_Keycode> keys;
+    for (SDL_Keycode key = 0; key < 0x80; ++key) {
+        keys.push_back(key);
+    }
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        keys.push_back(SDL_SCANCODE_TO_KEYCODE(scancode));
+    }
+    int named = 0;
+    for (SDL_Keycode const key : keys) {
+        std::uint32_t const code = App::EngineKeyFromSDL(key);
+        if (code == 0) {
+            continue;
+        }
+        ScriptEvent event;
+        event.device = {DeviceEvent::Kind::KeyDown, 0, code, 0.0f};
+        std::string const line = InputScript::FormatLine(event);
+        EXPECT_NO_THROW(Parse(line + "\n")) << "a recorded key does not replay: " << line;
+        ++named;
+    }
+    EXPECT_GT(named, 100);
+}
+
+TEST(InputScriptTest, AScriptThatIsNotARegularFileIsRefusedUnread)
+{
+    // /dev/zero never ends: read line by line it would fill the memory.
+    try {
+        InputScript::Load("/dev/zero");
+        ADD_FAILURE() << "/dev/zero was read as a script";
+    } catch (InputScriptError const& error) {
+        EXPECT_STREQ(error.what(), "/dev/zero: cannot be read: it is not a regular file");
+    }
 }
 
 TEST(InputScriptTest, RecordedFrameInputBecomesEventsOfThatFrame)

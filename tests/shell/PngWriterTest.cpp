@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -37,6 +39,26 @@ TEST(PngWriterTest, AFrameThatCannotBeWrittenThrowsAndLeavesNoFile)
     EXPECT_THROW(App::WritePng(dir.File("missing/a.png"), 2, 2, pixels), std::runtime_error);
     EXPECT_THROW(App::WritePng(dir.File("short.png"), 3, 2, pixels), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir.File("short.png")));
+}
+
+TEST(PngWriterTest, AReaderOfTheOldFrameKeepsItWholeWhileTheNewOneIsWritten)
+{
+    TestSupport::TempDir dir;
+    std::string const path = dir.File("frame.png");
+    App::WritePng(path, 2, 2, std::vector<std::uint8_t>(16, 10));
+    std::string const old = Bytes(path);
+    std::ifstream reader(path, std::ios::binary); // a viewer that opened the file just before
+
+    App::WritePng(path, 4, 4, std::vector<std::uint8_t>(64, 200));
+    std::string const seen{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(seen, old) << "the new image replaces the file, it is not written into the one being read";
+    int width = 0;
+    int height = 0;
+    ReadPng(path, width, height);
+    EXPECT_EQ(width, 4);
+    for (auto const& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "no temporary file is left: " << entry.path();
+    }
 }
 
 } // namespace

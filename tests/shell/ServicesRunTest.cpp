@@ -50,7 +50,7 @@ protected:
     ~PromptRunTest() override { TestSupport::ResetGameEntries(); }
 
     // The answers the game heard in a headless run with the script.
-    std::vector<std::string> Answers(std::string const& scriptText, std::string& out)
+    std::vector<std::string> Answers(std::string const& scriptText, std::string& out, int expectedStatus = 0)
     {
         std::vector<std::string> arguments = {"--headless", "--frames", "200", "--size", "160x120"};
         if (!scriptText.empty()) {
@@ -61,7 +61,7 @@ protected:
         testing::internal::CaptureStdout();
         int const status = App::RunRux(arguments, {m_Bundle, m_Dir.File("docs")});
         out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, expectedStatus);
         EXPECT_EQ(App::GetShellServices(), nullptr) << "the run's services are gone with it";
         std::vector<std::string> answers;
         for (std::string const& call : TestSupport::GameEntries().calls) {
@@ -86,6 +86,22 @@ TEST_F(PromptRunTest, AHeadlessPromptIsLoggedAndAnsweredByTheScriptOrNoByDefault
 
     EXPECT_THAT(Answers("", out), testing::ElementsAre("OnPromptNo"));
     EXPECT_NE(out.find("Prompt: Visit: Open the web site? (answered no)\n"), std::string::npos) << out;
+}
+
+// The prompt opens in the update of frame 29 (the thirtieth): an answer
+// belongs to a later frame. One given earlier would reach no prompt and the
+// prompt would then go unanswered, so the run stops, naming the line.
+TEST_F(PromptRunTest, APromptLineTimedBeforeItsPromptOpensStopsTheRunNamingTheLine)
+{
+    std::string out;
+    EXPECT_THAT(Answers("30 prompt yes\n", out), testing::ElementsAre("OnPromptYes")) << out;
+
+    EXPECT_THAT(Answers("# RESET pressed one frame late\n29 prompt yes\n", out, 1), testing::IsEmpty());
+    EXPECT_NE(out.find("script.txt:2: \"prompt yes\" answers prompt 1, which has not opened by frame 29 (0 opened so "
+                       "far); give the answer a later frame"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Prompt: Visit"), std::string::npos) << "the run ends before the prompt opens: " << out;
 }
 
 TEST(SampleAchievementsTest, AchievementsEarnedInARunOfTheSampleGameEndUpReported)

@@ -6,6 +6,7 @@
 #include "persistence/Achievements.h"
 #include "game/level/LevelProgress.h"
 #include "persistence/GraphicsSettings.h"
+#include "persistence/SaveFileError.h"
 #include "services/PlatformBridges.h"
 #include "services/ShellServices.h"
 
@@ -76,6 +77,11 @@ void Initialise()
     std::unique_ptr<Project> project;
     try {
         project = std::make_unique<Project>(&g_GameMutex, ProjectFormat::ProjectFile);
+    } catch (SaveFileError const& e) {
+        // A fault of the player's save files, not of the game's data: the
+        // message names the file and says what the player can do.
+        ShowFatalError(e.what());
+        return;
     } catch (std::exception const& e) {
         // The game cannot run without its project; say why instead of letting
         // the exception tear through the engine's start-up.
@@ -148,7 +154,10 @@ void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const
         return;
     }
     WithProject([&pairs](Project& project) {
-        project.GetPersistentData().Merge(pairs);
+        // Statistics of levels this game does not have are not kept: a cloud
+        // folder cannot grow the database without bound.
+        Project::LevelTable const& levels = project.GetLevelTable();
+        project.GetPersistentData().Merge(pairs, [&levels](std::uint64_t id) { return levels.count(id) != 0; });
         PushPersistentDataToICloud(project);
         // Committed at once: values that arrive as the game quits would
         // otherwise go with the standing transaction's rollback.

@@ -126,13 +126,17 @@ TEST_F(GameSetupTest, EntryFunctionsReachTheProjectsActions)
     EXPECT_EQ(ran, (std::vector<std::string>{"movie", "yes"}));
 }
 
-TEST_F(GameSetupTest, CloudPairsAreMergedIntoTheDictionaryAndCommittedAtOnce)
+TEST_F(GameSetupTest, CloudPairsOfTheProjectsLevelsAreMergedIntoTheDictionaryAndCommittedAtOnce)
 {
-    WriteSmallProject();
+    ProjectFile file;
+    file.levels = {{7, "w1-1.plevel", {}}};
+    WriteProject(file);
     App::Initialise();
-    App::OnICloudDataReceived({{"tobo-stats/7/finished", "1"}});
+    App::OnICloudDataReceived({{"tobo-stats/7/finished", "1"}, {"tobo-stats/8/finished", "1"}});
 
     EXPECT_TRUE(App::GetProject()->GetPersistentData().GetBool("tobo-stats/7/finished", false));
+    EXPECT_FALSE(App::GetProject()->GetPersistentData().GetBool("tobo-stats/8/finished", false))
+        << "statistics of a level this game does not have are not kept";
     // The game quits at once: the merged value is in the file all the same.
     App::Shutdown();
     EXPECT_TRUE(App::PersistentData(m_Documents.Path().string()).GetBool("tobo-stats/7/finished", false));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ZUtil {
+
+// Outside text made safe to echo on a terminal or in a log line: printable
+// ASCII stays, a backslash doubles, every other byte (ESC, NUL, a newline,
+// UTF-8) becomes \xHH. Text longer than maxBytes is cut there and the
+// whole length is said, so one hostile value cannot flood the output.
+std::string Escaped(std::string_view text, std::size_t maxBytes = 80);
+
+} // namespace ZUtil

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "persistence/SQLite3Exception.h"
+
+#include <memory>
+#include <string>
+
+namespace SQLite3 {
+class Db;
+}
+
+namespace App {
+
+// A save file (the progress or achievements database) the game cannot start
+// with, explained for the player: the message names the file and its folder,
+// says what is wrong (damaged, locked by another game, read-only, from a
+// newer game, not the game's) and what can be done. The file is left as it
+// was. Keeps the SQLite result code of the cause.
+class SaveFileError : public SQLite3::SQLite3Exception {
+public:
+    using SQLite3::SQLite3Exception::SQLite3Exception;
+
+    // What a SQLite failure while opening or preparing the file means.
+    static SaveFileError Explain(std::string const& path, SQLite3::SQLite3Exception const& cause);
+    // A file whose schema version is not one this game knows (a newer game's).
+    static SaveFileError UnknownVersion(std::string const& path, int version, int current);
+    // A SQLite file that holds none of the game's tables but others.
+    static SaveFileError Foreign(std::string const& path);
+};
+
+// The path of the save file name ("/persistent-data.db") in the documents
+// folder, once the folder is known to take the file and its journal: throws
+// SaveFileError saying the folder is read-only (or unusable) otherwise, so
+// that the game does not start only to fail at its first save.
+std::string SaveFileIn(std::string const& documentsPath, char const* name);
+
+// Refuses a connection SQLite could open only for reading (a read-only file).
+void CheckWritable(std::string const& path, std::shared_ptr<SQLite3::Db> const& db);
+
+// The schema version of a save file as the game may use it: 0 for a new or
+// empty file, up to current for one of its own. Throws SaveFileError for a
+// version the game does not know, and for a version-0 file that holds tables
+// none of which is ownTable (another program's database).
+int CheckedSchemaVersion(std::string const& path, std::shared_ptr<SQLite3::Db> const& db, int version, int current,
+                         char const* ownTable);
+
+} // namespace App

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace App {
+
+// Appends what fd holds, stopping once more than limit bytes were read, so
+// that an oversized file is seen as such without being read whole. False on
+// a read error.
+bool ReadAtMost(int fd, std::size_t limit, std::string& out);
+
+// Reads an outside file (a script, a player's file) whole into bytes. A file
+// that is not a regular file (a folder, a pipe, a device such as /dev/zero)
+// or that holds more than maxBytes is refused without being read: a file
+// the game did not write must not stall it or fill its memory. Returns the
+// reason when the file cannot be read; missing, when given, tells whether
+// it does not exist at all.
+std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t maxBytes, std::string& bytes,
+                                           bool* missing = nullptr);
+
+} // namespace App

@@ -1,0 +1,171 @@
+// Faults of the player's save files at start: each is reported as a fault of
+// that file, naming it and its folder and saying what the player can do; the
+// file is left as it was.
+#include "persistence/Achievements.h"
+#include "persistence/PersistentData.h"
+#include "persistence/SaveFileError.h"
+
+#include "SqliteProbe.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+std::string const kDictionaryV3 = "CREATE TABLE persistent_dictionary(key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                                  "onColflict INT DEFAULT 0, pending INT DEFAULT 1);"
+                                  "INSERT INTO persistent_dictionary VALUES ('sound-volume', '0.5', 0, 0);"
+                                  "PRAGMA user_version = 3;";
+
+std::string Bytes(std::string const& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The message of the error that opening the dictionary in folder gives.
+std::string OpeningError(std::string const& folder)
+{
+    try {
+        App::PersistentData data(folder);
+    } catch (App::SaveFileError const& error) {
+        return error.what();
+    }
+    return "opened";
+}
+
+// Runs fn in a child process as an unprivileged user when this runs as root,
+// whom file permissions do not stop, and returns what fn returned.
+std::string AsUnprivilegedUser(std::function<std::string()> const& fn)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return "no pipe";
+    }
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string out = "no unprivileged user";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            out = fn();
+        }
+        ssize_t const ignored = ::write(pipeEnds[1], out.data(), out.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return out;
+}
+
+class SaveFileErrors : public testing::Test {
+protected:
+    TestSupport::TempDir m_Dir;
+    std::string const m_Docs = m_Dir.File("docs");
+    std::string const m_File = m_Docs + "/persistent-data.db";
+
+    SaveFileErrors() { fs::create_directories(m_Docs); }
+};
+
+} // namespace
+
+TEST_F(SaveFileErrors, ADamagedOrForeignProgressFileIsNamedWithWhatToDoAndKeptByteForByte)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::string const& file)> make;
+        char const* says;
+    };
+    Case const cases[] = {
+        {"random bytes", [](std::string const& f) { std::ofstream(f, std::ios::binary) << std::string(5000, '\x9c'); },
+         "is damaged (file is not a database)"},
+        {"truncated",
+         [](std::string const& f) {
+             SqliteProbe::Exec(f, kDictionaryV3 + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                                  "i < 400) INSERT INTO persistent_dictionary SELECT 'k' || i, "
+                                                  "hex(randomblob(60)), 0, 0 FROM n;");
+             fs::resize_file(f, fs::file_size(f) / 2);
+         },
+         "is damaged"},
+        {"a folder in its place", [](std::string const& f) { fs::create_directory(f); }, "is a folder, not a file"},
+        {"wrong columns",
+         [](std::string const& f) {
+             SqliteProbe::Exec(f, "CREATE TABLE persistent_dictionary(k, v); PRAGMA user_version = 3;");
+         },
+         "is not one this game can use (no such column"},
+        {"a newer game's", [](std::string const& f) { SqliteProbe::Exec(f, kDictionaryV3 + "PRAGMA user_version = 4;"); },
+         "has schema version 4, which this game does not know (it writes version 3): a newer game made it"},
+        {"another program's",
+         [](std::string const& f) { SqliteProbe::Exec(f, "CREATE TABLE invoices(id INTEGER PRIMARY KEY, total REAL);"); },
+         "is a database of another program, not of this game"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_File);
+        c.make(m_File);
+        std::string const before = fs::is_regular_file(m_File) ? Bytes(m_File) : "";
+        std::string const message = OpeningError(m_Docs);
+        EXPECT_THAT(message, HasSubstr("The save file \"" + m_File + "\" " + c.says));
+        if (std::string(c.name) != "a newer game's") {
+            EXPECT_THAT(message, HasSubstr("move it out of \"" + m_Docs + "\""));
+        }
+        EXPECT_THAT(message, testing::Not(HasSubstr("project.pgame")));
+        if (fs::is_regular_file(m_File)) {
+            EXPECT_EQ(Bytes(m_File), before) << "the file is kept as it was";
+        }
+        EXPECT_FALSE(fs::exists(m_File + "-journal"));
+    }
+}
+
+TEST_F(SaveFileErrors, ASecondGameOnTheSameFolderIsToldAnotherGameIsUsingIt)
+{
+    App::PersistentData first(m_Docs);
+    EXPECT_THAT(OpeningError(m_Docs), HasSubstr("Another game is using \"" + m_Docs + "\": its save file \"" + m_File +
+                                                "\" is locked. Close the other game first"));
+    App::Achievements achievements(nullptr, m_Docs, [] {});
+    try {
+        App::Achievements second(nullptr, m_Docs, [] {});
+        ADD_FAILURE() << "a second store opened the achievements file";
+    } catch (App::SaveFileError const& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Another game is using \"" + m_Docs + "\": its save file \"" + m_Docs +
+                                            "/achievements-data.db\" is locked"));
+    }
+}
+
+TEST_F(SaveFileErrors, AReadOnlyFileOrFolderSaysWhichIsReadOnly)
+{
+    SqliteProbe::Exec(m_File, kDictionaryV3);
+    ::chmod(m_Dir.Path().c_str(), 0755);
+    ::chmod(m_Docs.c_str(), 0777);
+    ::chmod(m_File.c_str(), 0444);
+    std::string const before = Bytes(m_File);
+    EXPECT_THAT(AsUnprivilegedUser([this] { return OpeningError(m_Docs); }),
+                HasSubstr("The save file \"" + m_File + "\" is read-only, so the game cannot keep progress in it"));
+
+    ::chmod(m_File.c_str(), 0666);
+    ::chmod(m_Docs.c_str(), 0555);
+    EXPECT_THAT(AsUnprivilegedUser([this] { return OpeningError(m_Docs); }),
+                HasSubstr("The documents folder \"" + m_Docs + "\" is read-only, so the save file \"" + m_File +
+                          "\" cannot be written"));
+    ::chmod(m_Docs.c_str(), 0755);
+    EXPECT_EQ(Bytes(m_File), before);
+}
