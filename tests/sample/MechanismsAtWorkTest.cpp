@@ -18,8 +18,11 @@
 #include "game/objects/Actor.h"
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
+#include "game/ui/EndOfGameCutsceneController.h"
 #include "game/ui/HUDController.h"
+#include "game/ui/WorldButtons.h"
 #include "game/level/LevelProgress.h"
+#include "persistence/PersistentData.h"
 
 #include "engine/util/TimeStep.h"
 
@@ -94,6 +97,18 @@ protected:
     }
 
     std::uint64_t TemplateId(char const* name) const { return m_Game.templates.at(name).record.classId; }
+
+    std::uint64_t LevelId(char const* name) const
+    {
+        for (auto const& [id, file] : project->GetLevelTable()) {
+            if (file == std::string(name) + ".plevel") {
+                return id;
+            }
+        }
+        return 0;
+    }
+
+    b2Vec2 HeroAt() const { return m_Hero->GetActor()->GetPosition(); }
 
     std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
     {
@@ -371,4 +386,57 @@ TEST_F(MechanismsAtWorkTest, ALevelSelectShowsAStarOverAPerfectLevelAndItsIconsE
     }
 }
 
+// Stone Steps closes world 1: finishing it unlocks and stores Gear Works,
+// its Continue shows the cutscene first, and the map opens world 2 and the
+// arena (the arena's level is linked to Stone Steps' finish).
+TEST_F(MechanismsAtWorkTest, FinishingStoneStepsOpensWorldTwoAndTheArenaOnTheMap)
+{
+    struct Buttons {
+        bool world2 = false, arena = false;
+        int found = 0;
+    };
+    auto const mapButtons = [&] {
+        Buttons buttons;
+        EXPECT_NE(Play("worlds"), nullptr);
+        RunFor(0.1f);
+        for (auto const& object : m_Level->GetObjects()) {
+            for (auto const& behaviour : object->GetBehaviours()) {
+                auto const button = std::dynamic_pointer_cast<App::WorldButtonBehaviour>(behaviour);
+                if (button && button->GetLevelId() == LevelId("w2-select")) {
+                    buttons.world2 = button->IsEnabled();
+                    ++buttons.found;
+                } else if (button && button->GetLevelId() == LevelId("w2-4")) {
+                    buttons.arena = button->IsEnabled();
+                    ++buttons.found;
+                }
+            }
+        }
+        return buttons;
+    };
+    Buttons const before = mapButtons();
+    ASSERT_EQ(before.found, 2);
+    EXPECT_FALSE(before.world2);
+    EXPECT_FALSE(before.arena);
+
+    ASSERT_NE(Play("w1-3"), nullptr);
+    App::LevelProgress const stoneSteps = App::LevelProgress::ForCurrentLevel(*m_Level);
+    EXPECT_EQ(stoneSteps.GetNextLevelToShow(), LevelId("w2-cutscene")) << "Continue plays the cutscene";
+    App::LevelProgress::RecordCompletion(*m_Level, 0, 20, false, true);
+
+    App::LevelProgress const gearWorks = App::LevelProgress::ForLevel(*project, LevelId("w2-1"));
+    EXPECT_TRUE(gearWorks.IsGameLevel());
+    EXPECT_TRUE(gearWorks.IsUnlocked());
+    App::PersistentData& stored = project->GetPersistentData();
+    EXPECT_TRUE(stored.GetBool(gearWorks.GetStatisticsKey() + "/unlocked", false)) << "written, not only linked";
+    EXPECT_EQ(stored.GetInt("last-world", 1), 4) << "the map opens on world 2";
+    for (char const* locked : {"w2-2", "w2-3"}) {
+        EXPECT_FALSE(App::LevelProgress::ForLevel(*project, LevelId(locked)).IsUnlocked()) << locked;
+    }
+
+    Buttons const after = mapButtons();
+    EXPECT_TRUE(after.world2);
+    EXPECT_TRUE(after.arena);
+}
+
 } // namespace
+
