@@ -438,5 +438,24 @@ TEST_F(MechanismsAtWorkTest, FinishingStoneStepsOpensWorldTwoAndTheArenaOnTheMap
     EXPECT_TRUE(after.arena);
 }
 
+// Danger Den's frogs stand on the way: a hero holding right hops over each
+// of them (their boxes reach only as high as the ball they pass).
+TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    std::vector<std::shared_ptr<App::Actor>> const frogs = ActorsOf("frog");
+    ASSERT_EQ(frogs.size(), 2u);
+    engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    for (auto const& frog : frogs) {
+        b2Vec2 const at = frog->GetPosition();
+        m_Hero->GetBody()->SetTransform((1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(at.x - 80.0f, at.y),
+                                        0.0f);
+        m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        int const frames = RunUntil(4.0f, [&] { return HeroAt().x > at.x + 40.0f; });
+        EXPECT_GE(frames, 0) << "the hero stays at x " << HeroAt().x << ", short of the frog at " << at.x;
+    }
+    engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+}
+
 } // namespace
 
