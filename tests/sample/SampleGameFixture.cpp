@@ -10,11 +10,11 @@ namespace SampleTests {
 
 std::string BundleDir() { return std::string(RUX_BINARY_DIR) + "/bundle"; }
 
-SampleGameFixture::SampleGameFixture()
+SampleGameFixture::SampleGameFixture(float width, float height)
 {
     TestSupport::ResetGameEntries();
     ZEngine::Engine::SetInstance(&engine);
-    engine.Init(false, "", BundleDir(), documents.Path().string(), 960.0f, 640.0f);
+    engine.Init(false, "", BundleDir(), documents.Path().string(), width, height);
     project = std::make_unique<App::Project>(&mutex, App::ProjectFormat::ProjectFile);
     App::RegisterGameBehaviours(project->GetBehaviourRegistry());
     App::LevelTask::FixRandomSeed(1);

@@ -19,12 +19,12 @@ namespace SampleTests {
 std::string BundleDir();
 
 // The built sample game, read as the game reads it at start-up: an engine
-// over a 960 x 640 screen whose resources are the built bundle, the project
+// over a screen of the given size (960 x 640 unless said) whose resources are the built bundle, the project
 // from its project file with the game's behaviours registered, and levels
 // drawing from a fixed seed.
 class SampleGameFixture : public TestSupport::GLTest {
 protected:
-    SampleGameFixture();
+    explicit SampleGameFixture(float width = 960.0f, float height = 640.0f);
     ~SampleGameFixture() override;
 
     // The level of the project's level table with that id, loaded.

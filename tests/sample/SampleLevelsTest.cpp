@@ -393,15 +393,22 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
         }
     }
     // The screen layers do not scroll, nor does the panel layer of a level
-    // select, whose camera stands still over a level one screen large: a
-    // level button must lie on the 480 x 320 screen to be seen and pressed.
+    // select, whose camera stands still over the 480 x 320 design screen its
+    // margin surrounds: a level button must lie on that screen to be seen and
+    // pressed on every window.
     for (Builder::LevelSource const& level : game.levels) {
         for (Builder::PlacedObject const& object : level.objects) {
             bool const isLevelButton = std::any_of(object.record.behaviours.begin(), object.record.behaviours.end(),
                                                    [](auto const& b) { return b.className == "LevelButtonBehaviour"; });
             if (isLevelButton &&
                 (object.layerId == Builder::LayerId::Hud || object.layerId == Builder::LayerId::Secret)) {
-                float const* box = object.record.bounds;
+                float box[4];
+                std::copy(std::begin(object.record.bounds), std::end(object.record.bounds), box);
+                if (object.layerId == Builder::LayerId::Secret) {
+                    for (int i = 0; i < 4; ++i) {
+                        box[i] -= static_cast<float>(level.margin[i % 2] * Builder::Grid::CellSize);
+                    }
+                }
                 EXPECT_TRUE(box[0] >= 0.0f && box[1] >= 0.0f && box[2] <= 480.0f && box[3] <= 320.0f)
                     << level.name << ": a level button lies off the screen at " << box[0] << ", " << box[1];
             }

@@ -2,6 +2,7 @@
 
 #include "builder/SourceError.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -56,6 +57,36 @@ Grid Grid::Parse(std::string const& name, std::string const& text, std::map<char
         throw SourceError(name, 0, "the grid is empty");
     }
     return grid;
+}
+
+Grid Grid::WithMargin(int columns, int rows) const
+{
+    auto const solidOrEmpty = [](char c) { return c == '#' || c == 'X' || c == 'B' ? c : '.'; };
+    Grid padded;
+    padded.m_Columns = m_Columns + 2 * columns;
+    std::string const empty(static_cast<std::size_t>(padded.m_Columns), '.');
+    for (int row = 0; row < rows; ++row) {
+        padded.m_Cells.push_back(empty);
+    }
+    for (int row = 0; row < Rows(); ++row) {
+        std::string cells(static_cast<std::size_t>(columns), solidOrEmpty(At(0, row)));
+        for (int column = 0; column < m_Columns; ++column) {
+            cells += At(column, row) == ' ' ? '.' : At(column, row);
+        }
+        cells.append(static_cast<std::size_t>(columns), solidOrEmpty(At(m_Columns - 1, row)));
+        padded.m_Cells.push_back(cells);
+    }
+    std::string bottom = padded.m_Cells.back();
+    std::transform(bottom.begin(), bottom.end(), bottom.begin(), solidOrEmpty);
+    for (int row = 0; row < rows; ++row) {
+        padded.m_Cells.push_back(bottom);
+    }
+    for (Marker marker : m_Markers) {
+        marker.column += columns;
+        marker.row += rows;
+        padded.m_Markers.push_back(marker);
+    }
+    return padded;
 }
 
 char Grid::At(int column, int row) const

@@ -24,6 +24,12 @@ public:
     static Grid Load(std::string const& path, std::map<char, std::string> const& legend);
     static Grid Parse(std::string const& name, std::string const& text, std::map<char, std::string> const& legend);
 
+    // The grid with a margin of cells on every side, so that a screen drawn
+    // for the smallest view still fills a wider or taller one: each row's
+    // solid edge cell repeats outward, the bottom row's solid cells repeat
+    // downward, and the rows above are empty. Markers move with their cells.
+    Grid WithMargin(int columns, int rows) const;
+
     int Columns() const { return m_Columns; }
     int Rows() const { return static_cast<int>(m_Cells.size()); }
     char At(int column, int row) const;

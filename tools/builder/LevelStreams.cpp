@@ -97,6 +97,11 @@ AssetWriter::LevelRecord MakeLevelRecord(LevelSource const& level)
         l.parallax[0] = layer.parallax[0];
         l.parallax[1] = layer.parallax[1];
         l.clipped = layer.clipped ? 1 : 0;
+        if (layer.designed) {
+            l.designSize[0] = DesignWidth;
+            l.designSize[1] = DesignHeight;
+            l.usesDesignSize = 1;
+        }
         record.layers.push_back(l);
     }
     record.backdrop = MakeBackdrop(level);

@@ -31,6 +31,9 @@ std::map<std::string, std::uint64_t> const LayerNames = {
     {"hud", LayerId::Hud}, {"results", LayerId::Results}, {"pause", LayerId::Pause},
     {"start", LayerId::Start}};
 
+// The widest margin a level may ask for, in cells on each side.
+constexpr int MaxMarginCells = 64;
+
 // Names that "@name" property values may refer to: templates and levels.
 using IdTable = std::map<std::string, std::uint64_t>;
 
@@ -377,6 +380,20 @@ void ReadEntry(ObjectEntry const& entry, Read&& read)
     }
 }
 
+// Where an object stands in the level drawn with its margin: the sources
+// place it in the grid as written, and only the layers that move with the
+// level move with the margin; a layer fixed to the screen keeps its place.
+std::array<double, 2> WithMargin(LevelSource const& level, std::uint64_t layerId, std::array<double, 2> centre)
+{
+    auto const layer = std::find_if(level.layers.begin(), level.layers.end(),
+                                    [&](LayerSource const& l) { return l.id == layerId; });
+    if (layer != level.layers.end() && layer->parallax[0] == 1.0f && layer->parallax[1] == 1.0f) {
+        centre[0] += level.margin[0] * Grid::CellSize;
+        centre[1] += level.margin[1] * Grid::CellSize;
+    }
+    return centre;
+}
+
 void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& grid,
                       std::map<char, std::string> const& legend, std::map<std::string, TemplateSource> const& templates,
                       IdTable const& ids, ObjectGroups const& groups, std::string const& gridPath)
@@ -392,6 +409,11 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
     };
     auto const cellCentre = [&](int column, int row) {
         return std::array<double, 2>{grid.CellX(column) + Grid::CellSize / 2.0, grid.CellY(row) + Grid::CellSize / 2.0};
+    };
+    // A cell of the grid as written, in the level's coordinates before its margin.
+    auto const sourceCellCentre = [&](int column, int row) {
+        auto const c = cellCentre(column + level.margin[0], row + level.margin[1]);
+        return std::array<double, 2>{c[0] - level.margin[0] * Grid::CellSize, c[1] - level.margin[1] * Grid::CellSize};
     };
     for (Grid::Marker const& marker : grid.Markers()) {
         std::string const& name = legend.at(marker.symbol);
@@ -435,28 +457,31 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
         }
         if (object.Has("cell")) {
             auto const cell = ReadPair(object, "cell");
-            centre = cellCentre(static_cast<int>(cell[0]), static_cast<int>(cell[1]));
+            centre = sourceCellCentre(static_cast<int>(cell[0]), static_cast<int>(cell[1]));
             // Half cells centre an object on a cell corner.
             centre[0] += (cell[0] - std::floor(cell[0])) * Grid::CellSize;
             centre[1] -= (cell[1] - std::floor(cell[1])) * Grid::CellSize;
         } else {
             centre = ReadPair(object, "at");
         }
-        PlacedObject placed = place(found->second, centre[0], centre[1]);
-        if (object.Has("size")) {
-            auto const size = ReadPair(object, "size");
-            if (size[0] <= 0 || size[1] <= 0) {
-                object.Fail("size", "\"size\" must be positive");
-            }
-            SetBounds(placed.record, centre[0], centre[1], size[0], size[1]);
-        }
+        std::uint64_t layerId = LayerId::Main;
         if (object.Has("layer")) {
             std::string const layer = object.GetString("layer");
             if (!LayerNames.contains(layer)) {
                 object.Fail("layer",
                             "unknown layer \"" + layer + "\" (sky, hills, main, secret, hud, results, pause, start)");
             }
-            placed.layerId = LayerNames.at(layer);
+            layerId = LayerNames.at(layer);
+        }
+        centre = WithMargin(level, layerId, centre);
+        PlacedObject placed = place(found->second, centre[0], centre[1]);
+        placed.layerId = layerId;
+        if (object.Has("size")) {
+            auto const size = ReadPair(object, "size");
+            if (size[0] <= 0 || size[1] <= 0) {
+                object.Fail("size", "\"size\" must be positive");
+            }
+            SetBounds(placed.record, centre[0], centre[1], size[0], size[1]);
         }
         ReadObjectFlags(object, placed.record);
         for (auto const& [key, value] : ResolveProperties(object, "properties", local)) {
@@ -530,7 +555,7 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
     std::string const base = mediaDir + "/levels/" + entry.name;
     JsonSource const source = JsonSource::Load(base + ".json");
     JsonObject const root(source, Json::json_pointer());
-    root.AllowOnly({"properties", "world", "background", "legend", "objects"});
+    root.AllowOnly({"properties", "world", "background", "legend", "margin", "objects"});
     LevelSource level;
     level.id = entry.id;
     level.name = entry.name;
@@ -558,7 +583,17 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
             legend[symbol[0]] = value.get<std::string>();
         }
     }
-    Grid const grid = Grid::Load(base + ".txt", legend);
+    if (root.Has("margin")) {
+        auto const margin = ReadPair(root, "margin");
+        for (double const cells : margin) {
+            if (cells < 0 || cells > MaxMarginCells || cells != std::floor(cells)) {
+                root.Fail("margin", "\"margin\" is [columns, rows], whole numbers from 0 to " +
+                                        std::to_string(MaxMarginCells));
+            }
+        }
+        level.margin = {static_cast<int>(margin[0]), static_cast<int>(margin[1])};
+    }
+    Grid const grid = Grid::Load(base + ".txt", legend).WithMargin(level.margin[0], level.margin[1]);
     BuildTerrain(level, grid);
     // Nothing is clipped to the level's rectangle: the backdrop fills the
     // screen where the camera looks past the level's edges.
@@ -566,10 +601,10 @@ LevelSource LoadLevel(std::string const& mediaDir, LevelEntry const& entry,
                     LayerSource{LayerId::Hills, "hills", {HillsParallax, HillsParallax}, false},
                     LayerSource{LayerId::Main, "main", {1.0f, 1.0f}, false},
                     LayerSource{LayerId::Secret, "secret", {1.0f, 1.0f}, false},
-                    LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false},
-                    LayerSource{LayerId::Results, "results", {0.0f, 0.0f}, false},
-                    LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false},
-                    LayerSource{LayerId::Start, "start", {0.0f, 0.0f}, false}};
+                    LayerSource{LayerId::Hud, "hud", {0.0f, 0.0f}, false, true},
+                    LayerSource{LayerId::Results, "results", {0.0f, 0.0f}, false, true},
+                    LayerSource{LayerId::Pause, "pause", {0.0f, 0.0f}, false, true},
+                    LayerSource{LayerId::Start, "start", {0.0f, 0.0f}, false, true}};
     ReadLevelObjects(source, level, grid, legend, templates, ids, groups, base + ".txt");
     // The hills stand where the camera sees them above the ground the hero
     // starts on.

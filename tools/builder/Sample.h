@@ -77,7 +77,14 @@ struct LayerSource {
     std::string name;
     float parallax[2] = {1.0f, 1.0f};
     bool clipped = true;
+    // Laid out on the design screen: the layer centres it on every screen,
+    // and the HUD's anchors move objects from its edges to the screen's.
+    bool designed = false;
 };
+
+// The screen every fixed layer is laid out on, in pixels of the level.
+constexpr float DesignWidth = 480.0f;
+constexpr float DesignHeight = 320.0f;
 
 struct PlacedObject {
     AssetWriter::ObjectRecord record;
@@ -93,6 +100,9 @@ struct LevelSource {
     float hillsTop = 200.0f; // y of the hill tops on the hills layer
     std::map<std::string, std::string> properties;
     int width = 0, height = 0; // pixels
+    // Cells added on every side of the grid as written (columns, rows); the
+    // objects of the layers that move with the level move with them.
+    std::array<int, 2> margin{0, 0};
     std::vector<LayerSource> layers;
     std::vector<Polyline> geometry;
     std::vector<TileQuad> tiles;

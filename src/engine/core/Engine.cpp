@@ -272,6 +272,12 @@ float Engine::GetDisplayScale() const
     if (std::fabs(h - 2048.0f) < 1.0f) {
         scale = 16.0f / 3.0f;
     }
+    // The steps above suit phone screens. On a desktop's 4:3 modes (800 x 600,
+    // 1280 x 960) they would show less than the 480 x 320 design screen and
+    // cut off what menus place near its edges, so the design always fits.
+    if (w > 0.0f && h > 0.0f) {
+        scale = std::min(scale, std::min(w / 480.0f, h / 320.0f));
+    }
     return scale;
 }
 

@@ -103,13 +103,16 @@ struct ScaleCase {
     float scale;
 };
 
-TEST(EngineDisplayScale, FollowsTheScreenHeight)
+TEST(EngineDisplayScale, FollowsTheScreenHeightAndAlwaysShowsTheDesignScreen)
 {
     ScaleCase const cases[] = {
         {480, 320, 1.0f},   {960, 640, 2.0f},    {1136, 640, 2.0f},     {1024, 768, 2.0f},
         {1334, 750, 2.0f},  {2208, 1242, 3.0f},  {2048, 1536, 4.0f},    {2224, 1668, 4.34375f},
         {2732, 2048, 16.0f / 3.0f}, {2732, 2047.5f, 16.0f / 3.0f}, {568, 300, 0.9375f}, {400, 300, 400.0f / 480.0f},
-        {800, 600, 2.0f},   {1200, 500, 1.0f},
+        {1200, 500, 1.0f},
+        // Never less than the whole 480 x 320 design screen: the 4:3 desktop
+        // modes show it all, with room above and below.
+        {800, 600, 800.0f / 480.0f}, {1280, 960, 1280.0f / 480.0f}, {640, 480, 1.0f}, {2560, 1080, 3.0f},
     };
     TestSupport::ResetGameEntries();
     App::HeadlessGLContext context(4, 4); // Init makes the renderer

@@ -65,3 +65,23 @@ TEST(GridTest, LegendMarkersKeepTheirCellAndLineAndShortRowsAreEmpty)
     EXPECT_EQ(grid.CellY(2), 0);
     EXPECT_EQ(grid.CellY(0), 64);
 }
+
+TEST(GridTest, AMarginRepeatsTheSolidEdgesOutwardAndDownAndLeavesTheSkyEmpty)
+{
+    Grid const grid = Parse("=.P.\nX..#\n#..#\n").WithMargin(2, 1);
+    ASSERT_EQ(grid.Columns(), 8);
+    ASSERT_EQ(grid.Rows(), 5);
+    // A plank on the edge is no wall to repeat; the marker's cell keeps its symbol.
+    std::string const expected[] = {"........", "..=.P...", "XXX..###", "###..###", "###..###"};
+    for (int row = 0; row < grid.Rows(); ++row) {
+        std::string cells;
+        for (int column = 0; column < grid.Columns(); ++column) {
+            cells += grid.At(column, row);
+        }
+        EXPECT_EQ(cells, expected[row]) << "row " << row;
+    }
+    ASSERT_EQ(grid.Markers().size(), 1u);
+    EXPECT_EQ(grid.Markers()[0].column, 4);
+    EXPECT_EQ(grid.Markers()[0].row, 1);
+    EXPECT_EQ(grid.Markers()[0].line, 1) << "the line is the source's";
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +106,45 @@ TEST(SampleSourceTest, ALevelIdTooLargeToMultiplyStillGivesItsObjectsIdsOfTheirO
         std::uint64_t const block = level.name == "big" ? 62604 : 8;
         ASSERT_EQ(level.objects.size(), 1u);
         EXPECT_EQ(level.objects[0].record.id, Builder::FirstObjectId + block * 10000) << level.name;
+    }
+}
+
+TEST(SampleSourceTest, AMarginWidensTheLevelAndMovesWhatMovesWithItButNotTheScreensLayers)
+{
+    TestSupport::TempDir dir;
+    WriteText(dir.Path() / "project.json", R"({
+  "properties": {"startLevel": "@a"},
+  "levels": {"a": {"id": 7}},
+  "templates": {"hero": {"id": 100, "art": "hero"}, "camera": {"id": 102, "type": "camera"}}
+})");
+    WriteText(dir.Path() / "levels/a.json", R"({
+  "margin": [3, 2],
+  "legend": {"P": "hero"},
+  "objects": [
+    {"template": "camera", "at": [32, 32]},
+    {"template": "camera", "cell": [0, 0], "layer": "secret"},
+    {"template": "camera", "at": [32, 32], "layer": "hud"},
+    {"template": "camera", "cell": [0, 0], "layer": "pause"}
+  ]
+})");
+    WriteText(dir.Path() / "levels/a.txt", "P.\n##\n");
+    Builder::SampleGame const game = Builder::LoadSampleGame(dir.Path().string());
+    Builder::LevelSource const& a = game.levels[0];
+    EXPECT_EQ(a.width, (2 + 2 * 3) * 32);
+    EXPECT_EQ(a.height, (2 + 2 * 2) * 32);
+    ASSERT_EQ(a.objects.size(), 5u);
+    auto const centre = [&](std::size_t i) {
+        auto const& b = a.objects[i].record.bounds;
+        return std::array<float, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2};
+    };
+    // The grid's top left cell, (16, 48) as written, is 3 cells right and 2 up.
+    EXPECT_EQ(centre(0), (std::array<float, 2>{16 + 96, 48 + 64})) << "the hero from the grid";
+    EXPECT_EQ(centre(1), (std::array<float, 2>{32 + 96, 32 + 64})) << "main layer";
+    EXPECT_EQ(centre(2), (std::array<float, 2>{16 + 96, 48 + 64})) << "secret layer";
+    EXPECT_EQ(centre(3), (std::array<float, 2>{32, 32})) << "the HUD stays on the design screen";
+    EXPECT_EQ(centre(4), (std::array<float, 2>{16, 48})) << "so does the pause menu";
+    for (Builder::LayerSource const& layer : a.layers) {
+        EXPECT_EQ(layer.designed, layer.parallax[0] == 0.0f && layer.id != Builder::LayerId::Sky) << layer.name;
     }
 }
 

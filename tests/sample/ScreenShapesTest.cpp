@@ -1,0 +1,233 @@
+// The sample's screens on screens of every shape from 4:3 to 21:9, small and
+// large: the HUD keeps to the screen's corners, the menus' buttons stay on
+// screen and their ground reaches every edge.
+#include "SampleGameFixture.h"
+
+#include "game/level/LevelLayer.h"
+#include "game/objects/Actor.h"
+#include "game/objects/Camera.h"
+#include "game/objects/ObjectData.h"
+#include "game/objects/TextObject.h"
+#include "game/ui/ButtonBaseBehaviour.h"
+#include "game/ui/HUDController.h"
+#include "game/ui/PauseMenuController.h"
+
+#include "engine/util/TimeStep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shape {
+    char const* name;
+    float width;
+    float height;
+};
+
+std::ostream& operator<<(std::ostream& out, Shape const& shape)
+{
+    return out << shape.name << " " << shape.width << " x " << shape.height;
+}
+
+Shape const Shapes[] = {
+    {"4_3_small", 640, 480},   {"4_3", 800, 600},       {"4_3_large", 1280, 960},  {"4_3_ipad", 1024, 768},
+    {"3_2_small", 480, 320},   {"3_2", 960, 640},       {"16_9_small", 854, 480},  {"16_9", 1280, 720},
+    {"16_9_large", 1920, 1080}, {"21_9", 1680, 720},    {"21_9_large", 2560, 1080},
+};
+
+// The design screen the fixed layers are laid out on.
+constexpr float DesignWidth = 480.0f, DesignHeight = 320.0f;
+// The layer that moves with the level (the sample's layer ids).
+constexpr std::uint64_t MainLayer = 3, HudLayer = 4;
+// Screen pixels an item may stand off where it belongs.
+constexpr float Slack = 2.0f;
+
+struct ScreenBox {
+    float left, bottom, right, top;
+};
+
+class ScreenShapesTest : public SampleTests::SampleGameFixture, public testing::WithParamInterface<Shape> {
+protected:
+    ScreenShapesTest() : SampleGameFixture(GetParam().width, GetParam().height) {}
+
+    std::shared_ptr<App::LevelTask> LoadNamed(std::string const& name)
+    {
+        for (auto const& [id, file] : project->GetLevelTable()) {
+            if (file == name + ".plevel") {
+                std::shared_ptr<App::LevelTask> level = Load(id);
+                Run(*level, 30);
+                return level;
+            }
+        }
+        ADD_FAILURE() << "no level " << name;
+        return nullptr;
+    }
+
+    void Run(App::LevelTask& level, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            ZUtil::TimeStep const ts(1, 1.0f / 60.0f, 1.0f / 60.0f);
+            level.OnUpdate(ts);
+            engine.Update(ts);
+        }
+    }
+
+    // Plays on until the level's start card has gone and the HUD shows.
+    void RunUntilTheHudShows(App::LevelTask& level)
+    {
+        std::shared_ptr<App::LevelLayer> const hud = level.FindLayer(HudLayer);
+        ASSERT_TRUE(hud);
+        for (int i = 0; i < 600 && !hud->IsVisible(); ++i) {
+            Run(level, 1);
+        }
+        ASSERT_TRUE(hud->IsVisible());
+    }
+
+    static bool IsShown(App::IObject const& object)
+    {
+        if (auto const actor = dynamic_cast<App::Actor const*>(&object)) {
+            return actor->IsVisible() && actor->GetLayer()->IsVisible();
+        }
+        if (auto const text = dynamic_cast<App::TextObject const*>(&object)) {
+            return text->IsVisible() && text->GetLayer()->IsVisible();
+        }
+        return false;
+    }
+
+    // Where the object's recorded box stands on the screen now, in pixels.
+    static ScreenBox OnScreen(App::LevelTask const& level, App::IObject const& object)
+    {
+        float const* bounds = object.GetObjectData()->GetBounds();
+        b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
+        b2Vec2 const lower = level.GetActiveCamera()->WorldToScreen(object.GetPosition() - half, object.GetLayer());
+        b2Vec2 const upper = level.GetActiveCamera()->WorldToScreen(object.GetPosition() + half, object.GetLayer());
+        return {lower.x, lower.y, upper.x, upper.y};
+    }
+
+    // Every shown object of the HUD's layer that names an edge keeps, from
+    // that edge of the screen, the distance it has from the design screen's
+    // edge (a level narrower than the view is centred, and its HUD keeps to
+    // the level's sides instead).
+    void ExpectAnchoredToTheScreen(App::LevelTask const& level, std::string const& name)
+    {
+        std::shared_ptr<App::HUDController> hud = level.FindBehaviour<App::HUDController>();
+        ASSERT_TRUE(hud) << name;
+        std::shared_ptr<App::LevelLayer> const layer = level.FindLayer(HudLayer);
+        ASSERT_TRUE(layer) << name;
+        float const zoom = level.GetActiveCamera()->GetZoom();
+        float const sides = std::max(0.0f, GetParam().width - level.GetSize().x * zoom) / 2.0f;
+        int anchored = 0;
+        for (auto const& object : level.GetObjects()) {
+            if (object->GetLayer() != layer || object->GetObjectData() == nullptr || !IsShown(*object)) {
+                continue;
+            }
+            App::Properties const& p = object->GetProperties();
+            float const* design = object->GetObjectData()->GetBounds();
+            ScreenBox const box = OnScreen(level, *object);
+            std::string const what = name + " object " + std::to_string(object->GetId());
+            auto const expectGap = [&](char const* anchor, float gap, float designGap) {
+                if (p.GetInt(anchor, 0) != 0) {
+                    ++anchored;
+                    EXPECT_NEAR(gap, designGap * zoom, Slack) << what << " " << anchor;
+                }
+            };
+            expectGap("anchorLeft", box.left - sides, design[0]);
+            expectGap("anchorRight", GetParam().width - sides - box.right, DesignWidth - design[2]);
+            expectGap("anchorBottom", box.bottom, design[1]);
+            expectGap("anchorTop", GetParam().height - box.top, DesignHeight - design[3]);
+        }
+        EXPECT_GT(anchored, 0) << name << " has no object held to an edge";
+    }
+
+    // Every button a player can see, other than the world map's strip of
+    // worlds that scrolls past, lies wholly on the screen.
+    void ExpectButtonsOnScreen(App::LevelTask const& level, std::string const& name)
+    {
+        int seen = 0;
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            if (!actor || !IsShown(*actor) || (name == "worlds" && actor->GetLayer()->GetId() == MainLayer)) {
+                continue;
+            }
+            bool button = false;
+            for (auto const& b : actor->GetBehaviours()) {
+                button = button || std::dynamic_pointer_cast<App::ButtonBaseBehaviour>(b) != nullptr;
+            }
+            if (!button) {
+                continue;
+            }
+            ++seen;
+            ScreenBox const box = OnScreen(level, *actor);
+            std::string const what = name + " button " + std::to_string(actor->GetId());
+            EXPECT_GE(box.left, -Slack) << what;
+            EXPECT_GE(box.bottom, -Slack) << what;
+            EXPECT_LE(box.right, GetParam().width + Slack) << what;
+            EXPECT_LE(box.top, GetParam().height + Slack) << what;
+        }
+        EXPECT_GT(seen, 0) << name << " shows no button";
+    }
+
+    // The level reaches past every edge of the view but the top (the sky), so
+    // its ground spans the screen.
+    static void ExpectGroundAcrossTheScreen(App::LevelTask const& level, std::string const& name)
+    {
+        b2AABB const view = level.GetActiveCamera()->GetViewAABB(level.FindLayer(MainLayer));
+        EXPECT_GE(view.lowerBound.x, -0.5f) << name;
+        EXPECT_GE(view.lowerBound.y, -0.5f) << name;
+        EXPECT_LE(view.upperBound.x, level.GetSize().x + 0.5f) << name;
+    }
+};
+
+TEST_P(ScreenShapesTest, ThePlayHudKeepsToTheScreensCornersAndThePauseMenuStaysOnScreen)
+{
+    std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
+    ASSERT_TRUE(level);
+    RunUntilTheHudShows(*level);
+    ExpectAnchoredToTheScreen(*level, "w1-1");
+    std::shared_ptr<App::PauseMenuController> pause = level->FindBehaviour<App::PauseMenuController>();
+    ASSERT_TRUE(pause);
+    // The menu opens once the start card has gone.
+    for (int i = 0; i < 600 && !pause->IsOpen(); ++i) {
+        pause->Open(false);
+        Run(*level, 1);
+    }
+    ASSERT_TRUE(pause->IsOpen());
+    Run(*level, 60);
+    ExpectButtonsOnScreen(*level, "w1-1 paused");
+}
+
+TEST_P(ScreenShapesTest, TheEndlessClimbsHudKeepsToTheScreensEdges)
+{
+    std::shared_ptr<App::LevelTask> level = LoadNamed("endless");
+    ASSERT_TRUE(level);
+    RunUntilTheHudShows(*level);
+    ExpectAnchoredToTheScreen(*level, "endless");
+}
+
+TEST_P(ScreenShapesTest, MenusAndTheEndScreenFillTheScreenWithTheirButtonsOnIt)
+{
+    for (std::string const name : {"title", "options", "worlds", "w1-select", "w2-select"}) {
+        std::shared_ptr<App::LevelTask> level = LoadNamed(name);
+        ASSERT_TRUE(level) << name;
+        ExpectButtonsOnScreen(*level, name);
+        ExpectGroundAcrossTheScreen(*level, name);
+        if (name != "title") {
+            ExpectAnchoredToTheScreen(*level, name);
+        }
+    }
+    std::shared_ptr<App::LevelTask> end = LoadNamed("the-end");
+    ASSERT_TRUE(end);
+    ExpectGroundAcrossTheScreen(*end, "the-end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest, testing::ValuesIn(Shapes),
+                         [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
+
+} // namespace
