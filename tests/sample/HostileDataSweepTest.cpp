@@ -3,8 +3,9 @@
 // every kind of object it can belong to (alone, and beside a physics
 // behaviour), with every property key the game reads given extreme values.
 // The level then runs with a snapshot and a restore. Nothing may throw out of
-// a frame, no body may hold a value that is not a number, and the number of
-// objects stays bounded.
+// a frame, no body may hold a value that is not a number, the number of
+// objects stays bounded, and no frame takes far longer than a frame should:
+// a freeze fails the sweep as a crash does.
 
 #include "SampleGameFixture.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +52,19 @@ constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::uint64_t SweepLevelId = 1101;
 // A plain template: no body and no behaviours, cheap to make a thousand times.
 constexpr std::uint64_t PlainTemplateId = 100013;
+// A crate: a template with a body, so that copies of it made on one spot
+// would load the physics (a pool or a spawn that forgot its cap).
+constexpr std::uint64_t BodyTemplateId = 100020;
 constexpr std::uint64_t NoObjectId = 987654321;
 constexpr int Frames = 200;
 constexpr int SaveFrame = 50;
 constexpr int RestoreFrame = 140;
 constexpr int RenderEvery = 25;
+// A frame's budget is 1/60 s; these bounds are hundreds of times that, so a
+// busy machine or a sanitizer build stays well inside them and only a
+// freeze (a physics step over a pile of a thousand bodies, say) crosses them.
+constexpr std::chrono::seconds FrameLimit{5};
+constexpr std::chrono::seconds RunLimit{60};
 
 // Every property key the game's behaviours read, taken from the code: the
 // literal keys of the property getters and the keys handed to shared helpers.
@@ -100,7 +110,7 @@ char const* const PropertyKeys[] = {
 };
 
 // A value of the table: fixed text, or an id that depends on the run.
-enum class IdKind { None, Self, Hero, Template, Nothing };
+enum class IdKind { None, Self, Hero, Template, BodyTemplate, Nothing };
 struct Extreme {
     char const* name;
     char const* text;
@@ -123,6 +133,7 @@ Extreme const Extremes[] = {
     {"own id", nullptr, IdKind::Self},
     {"hero id", nullptr, IdKind::Hero},
     {"template id", nullptr, IdKind::Template},
+    {"body template id", nullptr, IdKind::BodyTemplate},
     {"id of nothing", nullptr, IdKind::Nothing},
 };
 constexpr std::size_t ExtremeCount = std::size(Extremes);
@@ -251,6 +262,8 @@ protected:
             return std::to_string(heroId);
         case IdKind::Template:
             return std::to_string(PlainTemplateId);
+        case IdKind::BodyTemplate:
+            return std::to_string(BodyTemplateId);
         case IdKind::Nothing:
             return std::to_string(NoObjectId);
         case IdKind::None:
@@ -300,7 +313,9 @@ protected:
         Place(*level, *hero, placements, first, stride);
         // The pools and links each placement may make, and the effects they share.
         std::size_t const bound = before + placements.size() * (App::MaxSpawnCount + 4);
+        std::chrono::steady_clock::duration running{0};
         for (int frame = 0; frame < Frames; ++frame) {
+            auto const start = std::chrono::steady_clock::now();
             try {
                 if (frame == SaveFrame) {
                     level->RequestSaveState();
@@ -313,6 +328,13 @@ protected:
                 }
             } catch (std::exception const& error) {
                 return "frame " + std::to_string(frame) + " threw: " + error.what();
+            }
+            auto const took = std::chrono::steady_clock::now() - start;
+            running += took;
+            if (took > FrameLimit || running > RunLimit) {
+                using Seconds = std::chrono::duration<double>;
+                return "frame " + std::to_string(frame) + " took " + std::to_string(Seconds(took).count()) +
+                       " s, the run so far " + std::to_string(Seconds(running).count()) + " s: the game froze";
             }
             if (level->GetObjects().size() > bound) {
                 return "frame " + std::to_string(frame) + ": " + std::to_string(level->GetObjects().size()) +
