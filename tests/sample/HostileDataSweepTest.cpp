@@ -133,10 +133,14 @@ Extreme const Extremes[] = {
     {"own id", nullptr, IdKind::Self},
     {"hero id", nullptr, IdKind::Hero},
     {"template id", nullptr, IdKind::Template},
-    {"body template id", nullptr, IdKind::BodyTemplate},
     {"id of nothing", nullptr, IdKind::Nothing},
+    // Last, so that the mixed table can leave it out: given to one key per
+    // run it makes up to a thousand bodies somewhere in every run, which
+    // slows the whole table without finding more.
+    {"body template id", nullptr, IdKind::BodyTemplate},
 };
 constexpr std::size_t ExtremeCount = std::size(Extremes);
+constexpr std::size_t MixedExtremeCount = ExtremeCount - 1;
 #ifdef RUX_SWEEP_SAMPLED
 constexpr std::size_t SampleStep = 3;
 #else
@@ -272,8 +276,11 @@ protected:
         return extreme.text;
     }
 
+    // How many values of the table a sweep with this stride takes.
+    static std::size_t TableSize(std::size_t stride) { return stride == 0 ? ExtremeCount : MixedExtremeCount; }
+
     // Every placement next to the hero, key k given the value
-    // Extremes[(k * stride + first) % count]; stride 0 gives every key one value.
+    // Extremes[(k * stride + first) % TableSize(stride)]; stride 0 gives every key one value.
     void Place(App::LevelTask& level, App::IObject const& hero, std::vector<Placement> const& placements,
                std::size_t first, std::size_t stride)
     {
@@ -282,7 +289,7 @@ protected:
             std::uint64_t const self = level.GenerateId() + 1;
             std::map<std::string, std::string> properties;
             for (std::size_t k = 0; k < std::size(PropertyKeys); ++k) {
-                properties[PropertyKeys[k]] = ValueText(Extremes[(k * stride + first) % ExtremeCount], self);
+                properties[PropertyKeys[k]] = ValueText(Extremes[(k * stride + first) % TableSize(stride)], self);
             }
             ObjectRecord record = MakeRecord(placements[p], std::move(properties));
             record.id = self;
@@ -408,7 +415,7 @@ protected:
         }
         std::vector<Placement> const placements = Placements();
         ASSERT_GE(placements.size(), Project().GetBehaviourRegistry().GetNames().size());
-        for (std::size_t first = 0; first < ExtremeCount; first += SampleStep) {
+        for (std::size_t first = 0; first < TableSize(stride); first += SampleStep) {
             testing::internal::CaptureStdout();
             std::string const failure = Run(placements, first, stride);
             std::string const log = testing::internal::GetCapturedStdout();
