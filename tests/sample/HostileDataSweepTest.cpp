@@ -3,8 +3,9 @@
 // every kind of object it can belong to (alone, and beside a physics
 // behaviour), with every property key the game reads given extreme values.
 // The level then runs with a snapshot and a restore. Nothing may throw out of
-// a frame, no body may hold a value that is not a number, and the number of
-// objects stays bounded.
+// a frame, no body may hold a value that is not a number, the number of
+// objects stays bounded, and no frame takes far longer than a frame should:
+// a freeze fails the sweep as a crash does.
 
 #include "SampleGameFixture.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +52,19 @@ constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::uint64_t SweepLevelId = 1101;
 // A plain template: no body and no behaviours, cheap to make a thousand times.
 constexpr std::uint64_t PlainTemplateId = 100013;
+// A crate: a template with a body, so that copies of it made on one spot
+// would load the physics (a pool or a spawn that forgot its cap).
+constexpr std::uint64_t BodyTemplateId = 100020;
 constexpr std::uint64_t NoObjectId = 987654321;
 constexpr int Frames = 200;
 constexpr int SaveFrame = 50;
 constexpr int RestoreFrame = 140;
 constexpr int RenderEvery = 25;
+// A frame's budget is 1/60 s; these bounds are hundreds of times that, so a
+// busy machine or a sanitizer build stays well inside them and only a
+// freeze (a physics step over a pile of a thousand bodies, say) crosses them.
+constexpr std::chrono::seconds FrameLimit{5};
+constexpr std::chrono::seconds RunLimit{60};
 
 // Every property key the game's behaviours read, taken from the code: the
 // literal keys of the property getters and the keys handed to shared helpers.
@@ -100,7 +110,7 @@ char const* const PropertyKeys[] = {
 };
 
 // A value of the table: fixed text, or an id that depends on the run.
-enum class IdKind { None, Self, Hero, Template, Nothing };
+enum class IdKind { None, Self, Hero, Template, BodyTemplate, Nothing };
 struct Extreme {
     char const* name;
     char const* text;
@@ -124,8 +134,13 @@ Extreme const Extremes[] = {
     {"hero id", nullptr, IdKind::Hero},
     {"template id", nullptr, IdKind::Template},
     {"id of nothing", nullptr, IdKind::Nothing},
+    // Last, so that the mixed table can leave it out: given to one key per
+    // run it makes up to a thousand bodies somewhere in every run, which
+    // slows the whole table without finding more.
+    {"body template id", nullptr, IdKind::BodyTemplate},
 };
 constexpr std::size_t ExtremeCount = std::size(Extremes);
+constexpr std::size_t MixedExtremeCount = ExtremeCount - 1;
 #ifdef RUX_SWEEP_SAMPLED
 constexpr std::size_t SampleStep = 3;
 #else
@@ -251,6 +266,8 @@ protected:
             return std::to_string(heroId);
         case IdKind::Template:
             return std::to_string(PlainTemplateId);
+        case IdKind::BodyTemplate:
+            return std::to_string(BodyTemplateId);
         case IdKind::Nothing:
             return std::to_string(NoObjectId);
         case IdKind::None:
@@ -259,8 +276,11 @@ protected:
         return extreme.text;
     }
 
+    // How many values of the table a sweep with this stride takes.
+    static std::size_t TableSize(std::size_t stride) { return stride == 0 ? ExtremeCount : MixedExtremeCount; }
+
     // Every placement next to the hero, key k given the value
-    // Extremes[(k * stride + first) % count]; stride 0 gives every key one value.
+    // Extremes[(k * stride + first) % TableSize(stride)]; stride 0 gives every key one value.
     void Place(App::LevelTask& level, App::IObject const& hero, std::vector<Placement> const& placements,
                std::size_t first, std::size_t stride)
     {
@@ -269,7 +289,7 @@ protected:
             std::uint64_t const self = level.GenerateId() + 1;
             std::map<std::string, std::string> properties;
             for (std::size_t k = 0; k < std::size(PropertyKeys); ++k) {
-                properties[PropertyKeys[k]] = ValueText(Extremes[(k * stride + first) % ExtremeCount], self);
+                properties[PropertyKeys[k]] = ValueText(Extremes[(k * stride + first) % TableSize(stride)], self);
             }
             ObjectRecord record = MakeRecord(placements[p], std::move(properties));
             record.id = self;
@@ -300,7 +320,9 @@ protected:
         Place(*level, *hero, placements, first, stride);
         // The pools and links each placement may make, and the effects they share.
         std::size_t const bound = before + placements.size() * (App::MaxSpawnCount + 4);
+        std::chrono::steady_clock::duration running{0};
         for (int frame = 0; frame < Frames; ++frame) {
+            auto const start = std::chrono::steady_clock::now();
             try {
                 if (frame == SaveFrame) {
                     level->RequestSaveState();
@@ -313,6 +335,13 @@ protected:
                 }
             } catch (std::exception const& error) {
                 return "frame " + std::to_string(frame) + " threw: " + error.what();
+            }
+            auto const took = std::chrono::steady_clock::now() - start;
+            running += took;
+            if (took > FrameLimit || running > RunLimit) {
+                using Seconds = std::chrono::duration<double>;
+                return "frame " + std::to_string(frame) + " took " + std::to_string(Seconds(took).count()) +
+                       " s, the run so far " + std::to_string(Seconds(running).count()) + " s: the game froze";
             }
             if (level->GetObjects().size() > bound) {
                 return "frame " + std::to_string(frame) + ": " + std::to_string(level->GetObjects().size()) +
@@ -386,7 +415,7 @@ protected:
         }
         std::vector<Placement> const placements = Placements();
         ASSERT_GE(placements.size(), Project().GetBehaviourRegistry().GetNames().size());
-        for (std::size_t first = 0; first < ExtremeCount; first += SampleStep) {
+        for (std::size_t first = 0; first < TableSize(stride); first += SampleStep) {
             testing::internal::CaptureStdout();
             std::string const failure = Run(placements, first, stride);
             std::string const log = testing::internal::GetCapturedStdout();

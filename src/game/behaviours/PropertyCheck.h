@@ -19,6 +19,11 @@ float CheckFinite(IBehaviour const& behaviour, IObject const* owner, std::string
 // positions and velocities stay finite in Box2D.
 inline constexpr float MaxWorldPixels = 1.0e6f;
 
+// The value within +-MaxWorldPixels: NaN gives the fallback, a value beyond
+// (infinities included) the nearer limit, logged.
+float BoundWorldValue(IBehaviour const& behaviour, IObject const* owner, std::string const& property, float value,
+                      float fallback);
+
 // The behaviour's float property within +-MaxWorldPixels: NaN or a missing
 // value gives the fallback, a value beyond the nearer limit, logged.
 float WorldProperty(IBehaviour const& behaviour, IObject const* owner, std::string const& property,

@@ -3,9 +3,25 @@
 #include "game/level/AnimationSet.h"
 #include "game/level/AnimationSetFormat.h"
 
+#include "engine/util/Exceptions.h"
+
 #include <boost/format.hpp>
 
+#include <ios>
+
 namespace App {
+
+namespace {
+
+// A reader's fault says what went wrong but not in which file; the level or
+// object that asked for the set only knows its id.
+[[noreturn]] void RefuseSet(std::string const& path, char const* problem)
+{
+    throw ZUtil::InvalidDataException(
+        (boost::format("Animation set \"%1%\" could not be read: %2%") % path % problem).str());
+}
+
+} // namespace
 
 std::shared_ptr<AnimationSet> AnimationSetCache::Get(std::uint64_t id)
 {
@@ -13,7 +29,17 @@ std::shared_ptr<AnimationSet> AnimationSetCache::Get(std::uint64_t id)
     if (auto set = entry.lock()) {
         return set;
     }
-    auto set = std::make_shared<AnimationSet>((boost::format(AnimationSetFormat::PathFormat) % id).str());
+    std::string const path = (boost::format(AnimationSetFormat::PathFormat) % id).str();
+    std::shared_ptr<AnimationSet> set;
+    try {
+        set = std::make_shared<AnimationSet>(path);
+    } catch (ZUtil::DataException const& e) {
+        RefuseSet(path, e.what());
+    } catch (ZUtil::NotSupportedException const& e) {
+        RefuseSet(path, e.what());
+    } catch (std::ios_base::failure const& e) {
+        RefuseSet(path, e.what());
+    }
     entry = set;
     return set;
 }

@@ -14,8 +14,9 @@ class AnimationSet;
 class AnimationSetCache {
 public:
     // The live set with this id, or the set read from
-    // "Media/Anims/<id>.panims" in the bundle. A failed read passes its
-    // exception on and the next call tries the file again.
+    // "Media/Anims/<id>.panims" in the bundle. A missing or damaged file
+    // throws ZUtil::InvalidDataException naming that path and the reader's
+    // fault; the next call tries the file again.
     std::shared_ptr<AnimationSet> Get(std::uint64_t id);
 
 private:

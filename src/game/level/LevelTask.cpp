@@ -42,6 +42,9 @@ std::uint32_t NewLevelSeed()
 // templates the game did not write. One that its data or its files cannot
 // make (a missing or damaged animation set, say) is left out with a line, as
 // a missing template is, rather than stopping the frame that asked for it.
+// The level file's own objects are another matter: one that cannot be made
+// refuses the whole level while it loads (LoadFile), since a level missing
+// part of its scenery may not be playable.
 template <typename Make>
 std::shared_ptr<IObject> MadeOrLeftOut(std::uint64_t templateId, Make make)
 {
@@ -234,12 +237,21 @@ void LevelTask::RestoreSnapshot()
 {
     SaveStateScope root(&m_SaveState, SaveState::RootScope);
     std::uint64_t const cameraId = root.Get<std::uint64_t>(ActiveCameraKey);
-    m_ActiveCamera.reset();
-    if (cameraId != 0) {
-        m_ActiveCamera = FindObject<Camera>(cameraId);
+    if (cameraId == 0) {
+        m_ActiveCamera.reset();
+    } else if (std::shared_ptr<Camera> saved = FindObject<Camera>(cameraId)) {
+        m_ActiveCamera = saved;
+    } else {
+        // Another record took the camera's id, or the camera is gone: the
+        // level goes on through the camera it has, as other states that
+        // cannot be restored stay as they are.
         if (!m_ActiveCamera) {
-            throw ZUtil::DeserializationException("Active camera could not be found");
+            m_ActiveCamera = std::dynamic_pointer_cast<Camera>(
+                FindFirst([](IObject const& o) { return dynamic_cast<Camera const*>(&o) != nullptr; }));
         }
+        ZUtil::Log("The saved active camera " + std::to_string(cameraId) + " could not be found; " +
+                   (m_ActiveCamera ? "camera " + std::to_string(m_ActiveCamera->GetId()) + " stays active."
+                                   : std::string("the level has no camera.")));
     }
     SaveStateScope physics = root.GetChild(std::string(PhysicsKey));
     m_CollisionWorld->RestoreState(physics);

@@ -270,6 +270,28 @@ TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingThe
     }
 }
 
+// A level's own object whose animation set is damaged refuses the level;
+// the message names both the level and the set's file.
+TEST_F(LevelLoadTest, ADamagedAnimationSetOfAFileObjectRefusesTheLevelNamingTheSetsFile)
+{
+    AssetWriter::StreamWriter whole;
+    AssetWriter::WriteAnimationSet(whole, AssetWriter::AnimationSetRecord{});
+    AssetWriter::StreamWriter cut;
+    cut.WriteBytes(whole.GetBytes().data(), 10);
+    cut.SaveGzip(AssetWriter::AnimationSetPath(BundlePath(), 1101));
+
+    std::string const path = m_Files.Write(FullLevel());
+    try {
+        TestSupport::LevelFiles::Load(path, m_Level->Registry());
+        ADD_FAILURE() << "loaded";
+    } catch (ZUtil::DataException const& e) {
+        std::string const what = e.what();
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+        char const* const named = "Animation set \"Media/Anims/1101.panims\" could not be read: ";
+        EXPECT_NE(what.find(std::string(named) + "UnexpectedEndOfFileException"), std::string::npos) << what;
+    }
+}
+
 TEST_F(LevelLoadTest, CountsWithTheTopBitSetReadAsNone)
 {
     LevelRecord level = FullLevel();

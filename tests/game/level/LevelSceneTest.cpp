@@ -310,7 +310,9 @@ TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetIsMissingIsLeftOutWithALogLineUn
     EXPECT_EQ(level->FindOrCreateObject(UndrawnTemplate, layer), nullptr);
     std::string const output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
-    EXPECT_NE(output.find("Object template 502 cannot be made: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Object template 502 cannot be made: Animation set \"Media/Anims/502.panims\""),
+              std::string::npos)
+        << output;
     level->OnUpdate(ZUtil::TimeStep(1, Frame, Frame));
 
     AssetWriter::AnimationSetRecord art;

@@ -108,7 +108,23 @@ protected:
         return std::dynamic_pointer_cast<StartProbe>(object->GetBehaviours().at(0));
     }
 
+    // A level file of one layer holding these records, loaded and started.
+    std::shared_ptr<App::LevelTask> LoadLevelOf(std::vector<ObjectRecord> const& records)
+    {
+        AssetWriter::LevelRecord file;
+        AssetWriter::LevelLayerRecord layer;
+        layer.id = 1;
+        file.layers = {layer};
+        for (ObjectRecord const& record : records) {
+            file.objects.push_back(AssetWriter::LevelObjectEntry{record, 1});
+        }
+        auto level = TestSupport::LevelFiles::Load(m_Files.Write(file), m_Fixture.Registry());
+        level->StartPendingObjects();
+        return level;
+    }
+
     TestSupport::LevelFixture m_Fixture;
+    TestSupport::LevelFiles m_Files;
 };
 
 } // namespace
@@ -279,10 +295,6 @@ TEST_F(LevelTaskTest, ASnapshotRestoresTheActiveCameraAndTheObjectsThatItSaved)
 // it is, and the rest of the level restores.
 TEST_F(LevelTaskTest, ASnapshotKeepsGoingPastSharedIdsAndStatesThatCannotBeRestored)
 {
-    AssetWriter::LevelRecord file;
-    AssetWriter::LevelLayerRecord layer;
-    layer.id = 1;
-    file.layers = {layer};
     ObjectRecord first = Probe("first");
     first.id = 40;
     ObjectRecord second = Probe("second");
@@ -293,12 +305,7 @@ TEST_F(LevelTaskTest, ASnapshotKeepsGoingPastSharedIdsAndStatesThatCannotBeResto
     unrestorable.behaviours = {{0, "UnrestorableProbe", {}}};
     ObjectRecord last = Probe("last");
     last.id = 42;
-    for (ObjectRecord const& record : {first, second, unrestorable, last}) {
-        file.objects.push_back(AssetWriter::LevelObjectEntry{record, 1});
-    }
-    TestSupport::LevelFiles files;
-    std::shared_ptr<App::LevelTask> const level = TestSupport::LevelFiles::Load(files.Write(file), m_Fixture.Registry());
-    level->StartPendingObjects();
+    std::shared_ptr<App::LevelTask> const level = LoadLevelOf({first, second, unrestorable, last});
     ASSERT_EQ(level->GetObjects().size(), 4u);
     auto const& objects = level->GetObjects();
     ASSERT_EQ(objects[0]->GetId(), objects[1]->GetId());
@@ -314,4 +321,31 @@ TEST_F(LevelTaskTest, ASnapshotKeepsGoingPastSharedIdsAndStatesThatCannotBeResto
     EXPECT_EQ(ProbeOf(objects[0])->value, 1);
     EXPECT_EQ(ProbeOf(objects[1])->value, 20) << "the second object with the id is left as it is";
     EXPECT_EQ(ProbeOf(objects[3])->value, 3) << "objects after one that cannot be restored";
+}
+
+// When the saved camera's id now finds another object first, the restore
+// keeps the level's camera with one line instead of stopping the frame, and
+// the objects still restore.
+TEST_F(LevelTaskTest, ARestoreWhoseSavedCameraIsNotFoundKeepsTheCurrentCamera)
+{
+    ObjectRecord box = Probe("box");
+    box.type = App::ObjectType::Box;
+    box.id = 40;
+    ObjectRecord camera = Probe("camera");
+    camera.id = 40;
+    std::shared_ptr<App::LevelTask> const level = LoadLevelOf({box, camera});
+    auto const& objects = level->GetObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    std::shared_ptr<App::Camera> const active = level->GetActiveCamera();
+    ASSERT_EQ(active, objects[1]);
+    ProbeOf(objects[0])->value = 1;
+    level->TakeSnapshot();
+    ProbeOf(objects[0])->value = 10;
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_NO_THROW(level->RestoreSnapshot());
+    std::string const output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "The saved active camera 40 could not be found; camera 40 stays active.\n");
+    EXPECT_EQ(level->GetActiveCamera(), active);
+    EXPECT_EQ(ProbeOf(objects[0])->value, 1);
 }

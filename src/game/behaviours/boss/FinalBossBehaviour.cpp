@@ -3,6 +3,7 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/enemies/BulletPool.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
@@ -278,23 +279,7 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
         return;
     }
     int const poolSize = CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
-    std::vector<std::shared_ptr<Object>> objects;
-    FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
-    int const found = static_cast<int>(objects.size());
-    for (int made = 0; made + found < poolSize; ++made) {
-        auto object = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner.GetLayer()));
-        if (!object) {
-            // A template that cannot make one bullet cannot make the next either.
-            break;
-        }
-        object->Start();
-        objects.push_back(object);
-    }
-    for (auto const& object : objects) {
-        if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {
-            m_Bullets.push_back(bullet);
-        }
-    }
+    m_Bullets = App::FillBulletPool(*m_Level, owner.GetLayer(), bulletClass, poolSize);
 }
 
 void FinalBossBehaviour::BindSpawnables()

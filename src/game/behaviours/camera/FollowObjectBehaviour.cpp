@@ -1,5 +1,7 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 
+#include "game/behaviours/PropertyCheck.h"
+
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "engine/util/SaveKeys.h"
 #include "engine/util/SaveState.h"
@@ -36,7 +38,9 @@ void FollowObjectBehaviour::OnStart()
     m_FollowX = properties.GetInt("followX", 1) != 0;
     m_FollowY = properties.GetInt("followY", 1) != 0;
     m_DeadZone.Set(properties.GetFloat("deadZoneX", 0.0f), properties.GetFloat("deadZoneY", 0.4f));
-    m_Offset.Set(properties.GetFloat("offsetX", 0.0f), properties.GetFloat("offsetY", 0.0f));
+    // Offsets are fractions of the view that move the owner, a body perhaps.
+    auto const owner = GetOwner();
+    m_Offset.Set(WorldProperty(*this, owner.get(), "offsetX", 0.0f), WorldProperty(*this, owner.get(), "offsetY", 0.0f));
     if (auto camera = std::dynamic_pointer_cast<Camera>(GetOwner())) {
         CentreDeadZone(camera->GetPosition(), camera->GetViewSize());
     }

@@ -4,6 +4,7 @@
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/enemies/BulletPool.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/level/AnimationInstance.h"
@@ -151,22 +152,7 @@ void BulletSource::OnStart()
 // the pool is made up to its size from the template.
 void BulletSource::FillPool(std::shared_ptr<Actor> const& owner, std::uint64_t bulletClass, int poolSize)
 {
-    std::vector<std::shared_ptr<Object>> objects;
-    FindObjectsByDataId<Object>(*m_Level, bulletClass, objects);
-    for (int i = static_cast<int>(objects.size()); i < poolSize; ++i) {
-        auto made = std::dynamic_pointer_cast<Object>(m_Level->CreateObject(bulletClass, owner->GetLayer()));
-        if (!made) {
-            // A template that cannot make one bullet cannot make the next either.
-            break;
-        }
-        made->Start();
-        objects.push_back(made);
-    }
-    for (auto const& object : objects) {
-        if (std::shared_ptr<IBullet> bullet = FirstBehaviourOf<IBullet>(*object)) {
-            m_Bullets.push_back(bullet);
-        }
-    }
+    m_Bullets = FillBulletPool(*m_Level, owner->GetLayer(), bulletClass, poolSize);
 }
 
 float BulletSource::DrawShotInterval()

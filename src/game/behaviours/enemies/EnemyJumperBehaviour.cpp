@@ -56,14 +56,15 @@ void EnemyJumperBehaviour::OnStart()
     }
     // These reach the body's velocity.
     m_JumpDelay = CheckFinite(*this, owner.get(), "jumpDelay", properties.GetFloat("jumpDelay", 1.0f), 1.0f);
-    m_JumpXVelocity =
-        CheckFinite(*this, owner.get(), "jumpXVelocity", properties.GetFloat("jumpXVelocity", 100.0f), 100.0f);
+    m_JumpXVelocity = WorldProperty(*this, owner.get(), "jumpXVelocity", 100.0f);
     m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
-    // A height of 0 or less has no launch speed.
-    if (!(m_JumpHeight > 0.0f) || !std::isfinite(m_JumpHeight)) {
+    // A height of 0 or less has no launch speed, and one too large none that
+    // is finite.
+    if (!(m_JumpHeight > 0.0f)) {
         LogDataFix(*this, owner.get(), "jumpHeight", "must be a number above 0, using 60");
         m_JumpHeight = DefaultJumpHeight;
     }
+    m_JumpHeight = BoundWorldValue(*this, owner.get(), "jumpHeight", m_JumpHeight, DefaultJumpHeight);
     m_StandingAnimation = NeededAnimation(*this, *owner, "standing");
     m_JumpingAnimation = NeededAnimation(*this, *owner, "jumping");
     if (m_StandingAnimation) {

@@ -1,5 +1,6 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 
+#include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/enemies/BehaviourLinks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
@@ -176,22 +177,27 @@ void RuxPlayerBehaviour::OnStart()
     Show(*actor, m_JumpAnimation);
 }
 
-// Settings that would make a launch speed impossible or a velocity NaN take
-// their default, with one line each.
+// Settings that would make a launch speed impossible take their default, and
+// ones too large for a finite speed or position the nearer world limit, with
+// one line each.
 void RuxPlayerBehaviour::CheckSettings(Actor const& actor)
 {
     auto check = [&](float& value, bool valid, float fallback, char const* key, char const* rule) {
-        if (!valid || !std::isfinite(value)) {
+        if (!valid || std::isnan(value)) {
             LogDataFix(*this, &actor, key, std::string(rule) + ", using the default");
             value = fallback;
         }
+        value = BoundWorldValue(*this, &actor, key, value, fallback);
     };
     check(m_JumpHeight, m_JumpHeight > 0.0f, DefaultJumpHeight, "jumpHeight", "must be above 0");
     check(m_Gravity.y, m_Gravity.y < 0.0f, CollisionWorld::Gravity.y, "gravity", "must be below 0");
-    check(m_XJumpFactor, std::fabs(m_XJumpFactor) <= 1.0f, 0.75f, "xJumpFactor", "must lie in -1..1");
     check(m_MoveAcceleration, true, 800.0f, "moveAcceleration", "must be a number");
     check(m_StopAcceleration, true, 1000.0f, "stopAcceleration", "must be a number");
     check(m_MaxVelocity, true, 150.0f, "maxVelocity", "must be a number");
+    if (!(std::fabs(m_XJumpFactor) <= 1.0f)) {
+        LogDataFix(*this, &actor, "xJumpFactor", "must lie in -1..1, using the default");
+        m_XJumpFactor = 0.75f;
+    }
 }
 
 std::weak_ptr<ParticleEffect> RuxPlayerBehaviour::MakeEffect(Actor const& actor, char const* key)
@@ -244,11 +250,13 @@ void RuxPlayerBehaviour::SetCategory(std::uint16_t category)
 float RuxPlayerBehaviour::LaunchSpeedFor(float height) const
 {
     // Gravity is below 0 (checked at start), so only a height of 0 or less
-    // has no launch speed: such a launch does not rise.
+    // has no launch speed: such a launch does not rise. Heights come from
+    // other behaviours' data too (springs, bumpers); held to the world's
+    // limit, every launch speed is finite.
     if (!(height > 0.0f)) {
         return 0.0f;
     }
-    return GetLaunchSpeed(height, 0.0f, m_Gravity.y);
+    return GetLaunchSpeed(std::min(height, MaxWorldPixels), 0.0f, m_Gravity.y);
 }
 
 // Body changes wait for the end of the step when one is running.

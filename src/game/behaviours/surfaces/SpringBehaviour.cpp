@@ -1,4 +1,5 @@
 #include "game/behaviours/surfaces/SpringBehaviour.h"
+#include "game/behaviours/PropertyCheck.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/enemies/LaunchSpeed.h"
@@ -51,6 +52,9 @@ void SpringBehaviour::OnStart()
                                   "other bodies are not launched.") % matrix->GetId()).str());
         m_PhysicsPower = 0.0f;
     }
+    // Heights beyond the world's limit have no finite launch speed.
+    m_JumpPower = BoundWorldValue(*this, matrix.get(), "jumpPower", m_JumpPower, DefaultPower);
+    m_PhysicsPower = BoundWorldValue(*this, matrix.get(), "physicsPower", m_PhysicsPower, DefaultPower);
     m_Cells.Prepare(*matrix, false);
 }
 

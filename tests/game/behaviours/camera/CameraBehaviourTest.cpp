@@ -93,6 +93,25 @@ TEST_F(FollowObjectTest, OffsetShiftsTheViewByAFractionOfItsSize)
     ExpectAt(MoveTarget(b2Vec2(1000, 500)), b2Vec2(1120, 500));
 }
 
+// Offsets are fractions of the view: values beyond the world's limit are held
+// to it, so a body that follows stays finite.
+TEST_F(FollowObjectTest, OffsetsBeyondTheWorldLimitLeaveAFollowingBodyFinite)
+{
+    Make();
+    AssetWriter::SaveAnimationSet(BundlePath(), 31, AssetWriter::AnimationSetRecord{});
+    ObjectRecord record = Record(
+        App::ObjectType::Actor, Around({1000, 500}, 10, 10), {},
+        {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"isGravitated", "0"}}},
+         BehaviourRecord{2, "FollowObjectBehaviour",
+                         {{"ObjectToFollow", std::to_string(target->GetId())}, {"offsetX", "inf"}, {"offsetY", "-3e38"}}}});
+    record.classId = 31;
+    auto const body = Spawn<App::Actor>(record);
+    Frame();
+    Frame();
+    b2Vec2 const at = body->GetPosition();
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << at.x << ", " << at.y;
+}
+
 TEST_F(FollowObjectTest, CameraStaysInsideTheLevelAndCentresOnALevelNarrowerThanTheView)
 {
     Make();

@@ -6,6 +6,8 @@
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 
+#include "assetwriter/ProjectWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,7 +96,62 @@ protected:
     std::shared_ptr<App::Actor> turretActor;
 };
 
+// A level whose project holds a bullet template and a crate template.
+class BulletPoolTest : public HeroScene {
+protected:
+    BulletPoolTest() : HeroScene(Templates()) { m_Level->Registry().Register<TestBullet>("TestBullet"); }
+
+    static AssetWriter::ProjectFile Templates()
+    {
+        AssetWriter::ProjectFile project;
+        ObjectRecord bullet =
+            FxTests::Record(App::ObjectType::Actor, FxTests::Around(b2Vec2(-500.0f, 1000.0f), 8, 8), {},
+                            {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"isGravitated", "0"}}},
+                             BehaviourRecord{2, "TestBullet", {}}});
+        bullet.classId = BulletClass;
+        bullet.startPaused = 1;
+        bullet.visible = 0;
+        ObjectRecord crate = FxTests::Record(App::ObjectType::Actor, FxTests::Around(b2Vec2(300.0f, 500.0f), 16, 16),
+                                             {}, {BehaviourRecord{1, "BoxPhysicsBehaviour", {}}});
+        crate.classId = CrateClass;
+        project.templates = {bullet, crate};
+        return project;
+    }
+    std::shared_ptr<BulletSource> Turret(std::uint64_t bulletClass, int poolSize)
+    {
+        auto actor = Place(App::ObjectType::Actor, EnemyClass, FxTests::Around(b2Vec2(100, 400), 16, 16),
+                           {BehaviourRecord{1, "BulletSource",
+                                            {{"bulletClass", std::to_string(bulletClass)},
+                                             {"bulletPoolSize", std::to_string(poolSize)}}}});
+        Run(1);
+        return std::dynamic_pointer_cast<BulletSource>(actor->GetBehaviours().at(0));
+    }
+    std::size_t ObjectsOf(std::uint64_t classId) const
+    {
+        std::size_t count = 0;
+        for (auto const& object : m_Level->Level().GetObjects()) {
+            count += object->GetDataId() == classId ? 1 : 0;
+        }
+        return count;
+    }
+};
+
 } // namespace
+
+// Copies of anything but a bullet would all stand on one spot: a pool copies
+// a template only when its first object is a bullet, however large the pool.
+TEST_F(BulletPoolTest, APoolCopiesOnlyATemplateWhoseFirstObjectIsABullet)
+{
+    EXPECT_EQ(Turret(BulletClass, 6)->GetPoolSize(), 6u);
+    EXPECT_EQ(ObjectsOf(BulletClass), 6u);
+    EXPECT_EQ(Turret(BulletClass, 8)->GetPoolSize(), 8u) << "the first six are shared";
+    EXPECT_EQ(ObjectsOf(BulletClass), 8u);
+
+    EXPECT_EQ(Turret(CrateClass, 1024)->GetPoolSize(), 0u);
+    EXPECT_EQ(ObjectsOf(CrateClass), 1u) << "only the first copy, which shows it is no bullet";
+    EXPECT_EQ(Turret(CrateClass, 1024)->GetPoolSize(), 0u);
+    EXPECT_EQ(ObjectsOf(CrateClass), 1u) << "a crate already in the level is no bullet either";
+}
 
 TEST_F(BulletSourceTest, FiresOnTheFirstUpdatePastItsIntervalWithItsExtraShots)
 {

@@ -55,6 +55,18 @@ TEST_F(EnemyJumperTest, WithoutATargetItJumpsLeft)
     EXPECT_NEAR(JumperVelocity().x, -100.0f, 1.0f);
 }
 
+// Values whose launch would overflow are held to the world's limit, so the
+// jumper leaves at a finite speed and stays a finite body.
+TEST_F(EnemyJumperTest, HeightsAndSpeedsTooLargeForAFiniteLaunchAreHeldToTheWorldLimit)
+{
+    auto jumper = Jumper(240.0f, {{"jumpHeight", "1e37"}, {"jumpXVelocity", "-3e38"}, {"jumpDelay", "0.1"}});
+    EXPECT_FLOAT_EQ(jumper->GetJumpHeight(), 1.0e6f);
+    ASSERT_TRUE(RunUntil([&] { return JumperVelocity().y > 1.0f; }, 60));
+    EXPECT_TRUE(std::isfinite(JumperVelocity().x) && std::isfinite(JumperVelocity().y));
+    Run(5);
+    EXPECT_TRUE(std::isfinite(jumperActor->GetPosition().x) && std::isfinite(jumperActor->GetPosition().y));
+}
+
 TEST_F(EnemyJumperTest, SpecialModeKeepsTheClockRunningInTheAirAndWrapsIt)
 {
     auto jumper = Jumper(240.0f, {{"jumpHeight", "-5"}});

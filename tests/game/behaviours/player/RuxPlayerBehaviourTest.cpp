@@ -4,6 +4,7 @@
 #include "game/behaviours/enemies/LaunchSpeed.h"
 #include "engine/util/SaveKeys.h"
 #include "game/level/AnimationInstance.h"
+#include "game/objects/TextObject.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,39 @@ TEST_F(HeroTest, SettingsWithoutALaunchSpeedFallBackToTheDefaults)
     EXPECT_NEAR(PeakOfJump(), 80.0f, 3.0f);
 }
 
+// Settings and asked-for heights whose launch or steering would overflow are
+// held to the world's limit: whatever the hero does, it stays a finite body.
+TEST_F(HeroTest, SettingsAndHeightsTooLargeForAFiniteLaunchLeaveTheHeroFinite)
+{
+    struct Case {
+        char const* name;
+        Props properties;
+        std::function<void(App::RuxPlayerBehaviour&)> ask;
+    };
+    std::vector<Case> const cases = {
+        {"jump height", {{"jumpHeight", "1e37"}}, nullptr},
+        {"gravity", {{"gravity", "-1e37"}}, nullptr},
+        {"steering", {{"moveAcceleration", "3e38"}, {"stopAcceleration", "-3e38"}, {"maxVelocity", "1e37"}}, nullptr},
+        {"trampoline peak", {{"jumpHeight", "1e37"}}, [](App::RuxPlayerBehaviour& h) { h.TrampolineBounce(); }},
+        {"bounce", {}, [](App::RuxPlayerBehaviour& h) { h.Bounce(b2Vec2(0.0f, 1.0f), 3e38f); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropHero(240.0f, c.properties);
+        Press("rght");
+        for (int frame = 0; frame < 90; ++frame) {
+            if (c.ask && frame % 30 == 5) {
+                c.ask(*hero);
+            }
+            Run(1);
+            b2Vec2 const p = heroActor->GetPosition();
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "frame " << frame;
+            ASSERT_TRUE(std::isfinite(HeroVelocity().x) && std::isfinite(HeroVelocity().y)) << "frame " << frame;
+        }
+        Release("rght");
+    }
+}
+
 TEST_F(HeroTest, SteersWithTheLeftAndRightActionsUpToItsTopSpeed)
 {
     DropHero();
@@ -137,6 +171,41 @@ TEST_F(HeroTest, CountsBouncesOnlyOnceItHasLeftItsStart)
     NextLaunch();
     NextLaunch();
     EXPECT_EQ(hero->GetJumpCount(), before + 2);
+}
+
+// The count stops at 999, on the hero and on the HUD's counter alike.
+TEST_F(HeroTest, TheJumpCounterStopsAt999OnTheHeroAndOnScreen)
+{
+    hudLayer = Level().CreateLayer();
+    auto const text = Spawn<App::TextObject>(
+        FxTests::Record(App::ObjectType::TextObject, FxTests::Around(b2Vec2(100, 100), 80, 20),
+                        {{"text", "-"}, {"fontSize", "10"}}),
+        hudLayer);
+    ObjectRecord record = FxTests::Record(App::ObjectType::Actor, FxTests::Around(b2Vec2(0, 0), 2, 2), {},
+                                          {BehaviourRecord{1, "HUDController",
+                                                           {{"jumpText", std::to_string(text->GetId())}}}});
+    record.classId = ScreenClass;
+    Spawn<App::Actor>(record, hudLayer);
+    Level().StartPendingObjects();
+    DropHero();
+    Press("rght");
+    RunUntil([&] { return heroActor->GetPosition().x > 260.0f; });
+    Release("rght");
+    NextLaunch();
+    ASSERT_GE(hero->GetJumpCount(), 1) << "the hero counts its jumps";
+
+    App::SaveState store;
+    App::SaveStateScope scope(&store, App::SaveState::RootScope);
+    hero->SaveState(scope);
+    scope.Set(ZUtil::Keys::jCnt, 998);
+    hero->RestoreState(scope);
+    NextLaunch();
+    EXPECT_EQ(hero->GetJumpCount(), 999);
+    EXPECT_EQ(text->GetText(), "999 / |FFFF00|999");
+    NextLaunch();
+    NextLaunch();
+    EXPECT_EQ(hero->GetJumpCount(), 999);
+    EXPECT_EQ(text->GetText(), "999 / |FFFF00|999");
 }
 
 TEST_F(HeroTest, LeavingTheLevelKillsAndTheRestoreBringsItBackToTheRestartPoint)
@@ -336,7 +405,9 @@ TEST(LaunchSpeed, ClimbsTheHeightOrReportsNoSolution)
                           Case{60, 0, -500, 244.949f}, Case{-10, 200, -500, 173.205f}}) {
         EXPECT_NEAR(App::GetLaunchSpeed(c.distance, c.endSpeed, c.gravity), c.expected, 1e-3f) << c.distance;
     }
-    for (Case const& c : {Case{0, 0, -500, 0}, Case{10, 0, 0, 0}, Case{10, 0, 500, 0}, Case{-10, 100, -500, 0}}) {
+    // The last two overflow: no finite speed climbs them.
+    for (Case const& c : {Case{0, 0, -500, 0}, Case{10, 0, 0, 0}, Case{10, 0, 500, 0}, Case{-10, 100, -500, 0},
+                          Case{1e37f, 0, -500, 0}, Case{10, 2e19f, -500, 0}}) {
         try {
             App::GetLaunchSpeed(c.distance, c.endSpeed, c.gravity);
             ADD_FAILURE() << "no solution expected for " << c.distance << ", " << c.endSpeed << ", " << c.gravity;
