@@ -11,7 +11,7 @@
 namespace {
 
 constexpr float FrameTime = 1.0f / 60.0f;
-constexpr std::uint64_t BossLevel = 1204;
+constexpr std::uint64_t BossLevel = 161899780601;
 
 class BossLevelTest : public SampleTests::SampleGameFixture {};
 

@@ -18,8 +18,11 @@
 #include "game/objects/Actor.h"
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
+#include "game/ui/EndOfGameCutsceneController.h"
 #include "game/ui/HUDController.h"
+#include "game/ui/WorldButtons.h"
 #include "game/level/LevelProgress.h"
+#include "persistence/PersistentData.h"
 
 #include "engine/util/TimeStep.h"
 
@@ -94,6 +97,18 @@ protected:
     }
 
     std::uint64_t TemplateId(char const* name) const { return m_Game.templates.at(name).record.classId; }
+
+    std::uint64_t LevelId(char const* name) const
+    {
+        for (auto const& [id, file] : project->GetLevelTable()) {
+            if (file == std::string(name) + ".plevel") {
+                return id;
+            }
+        }
+        return 0;
+    }
+
+    b2Vec2 HeroAt() const { return m_Hero->GetActor()->GetPosition(); }
 
     std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
     {
@@ -371,4 +386,111 @@ TEST_F(MechanismsAtWorkTest, ALevelSelectShowsAStarOverAPerfectLevelAndItsIconsE
     }
 }
 
+// Stone Steps closes world 1: finishing it unlocks and stores Gear Works,
+// its Continue shows the cutscene first, and the map opens world 2 and the
+// arena (the arena's level is linked to Stone Steps' finish).
+TEST_F(MechanismsAtWorkTest, FinishingStoneStepsOpensWorldTwoAndTheArenaOnTheMap)
+{
+    struct Buttons {
+        bool world2 = false, arena = false;
+        int found = 0;
+    };
+    auto const mapButtons = [&] {
+        Buttons buttons;
+        EXPECT_NE(Play("worlds"), nullptr);
+        RunFor(0.1f);
+        for (auto const& object : m_Level->GetObjects()) {
+            for (auto const& behaviour : object->GetBehaviours()) {
+                auto const button = std::dynamic_pointer_cast<App::WorldButtonBehaviour>(behaviour);
+                if (button && button->GetLevelId() == LevelId("w2-select")) {
+                    buttons.world2 = button->IsEnabled();
+                    ++buttons.found;
+                } else if (button && button->GetLevelId() == LevelId("w2-4")) {
+                    buttons.arena = button->IsEnabled();
+                    ++buttons.found;
+                }
+            }
+        }
+        return buttons;
+    };
+    Buttons const before = mapButtons();
+    ASSERT_EQ(before.found, 2);
+    EXPECT_FALSE(before.world2);
+    EXPECT_FALSE(before.arena);
+
+    ASSERT_NE(Play("w1-3"), nullptr);
+    App::LevelProgress const stoneSteps = App::LevelProgress::ForCurrentLevel(*m_Level);
+    EXPECT_EQ(stoneSteps.GetNextLevelToShow(), LevelId("w2-cutscene")) << "Continue plays the cutscene";
+    App::LevelProgress::RecordCompletion(*m_Level, 0, 20, false, true);
+
+    App::LevelProgress const gearWorks = App::LevelProgress::ForLevel(*project, LevelId("w2-1"));
+    EXPECT_TRUE(gearWorks.IsGameLevel());
+    EXPECT_TRUE(gearWorks.IsUnlocked());
+    App::PersistentData& stored = project->GetPersistentData();
+    EXPECT_TRUE(stored.GetBool(gearWorks.GetStatisticsKey() + "/unlocked", false)) << "written, not only linked";
+    EXPECT_EQ(stored.GetInt("last-world", 1), 4) << "the map opens on world 2";
+    for (char const* locked : {"w2-2", "w2-3"}) {
+        EXPECT_FALSE(App::LevelProgress::ForLevel(*project, LevelId(locked)).IsUnlocked()) << locked;
+    }
+
+    Buttons const after = mapButtons();
+    EXPECT_TRUE(after.world2);
+    EXPECT_TRUE(after.arena);
+}
+
+// Danger Den's frogs stand on the way: a hero holding right hops over each
+// of them (their boxes reach only as high as the ball they pass).
+TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    std::vector<std::shared_ptr<App::Actor>> const frogs = ActorsOf("frog");
+    ASSERT_EQ(frogs.size(), 2u);
+    engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+    for (auto const& frog : frogs) {
+        b2Vec2 const at = frog->GetPosition();
+        m_Hero->GetBody()->SetTransform((1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(at.x - 80.0f, at.y),
+                                        0.0f);
+        m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        int const frames = RunUntil(4.0f, [&] { return HeroAt().x > at.x + 40.0f; });
+        EXPECT_GE(frames, 0) << "the hero stays at x " << HeroAt().x << ", short of the frog at " << at.x;
+    }
+    engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+}
+
+// The boss is hurt only by a landing on top; each arena area has one-way
+// steps up to a ledge above him. A hero steering right from each area's top
+// ledge and letting go over him lands on him, and the third landing kills
+// him and starts the ending.
+TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEndingFollows)
+{
+    ASSERT_NE(Play("w2-4"), nullptr);
+    std::shared_ptr<App::FinalBossBehaviour> const boss = m_Level->FindBehaviour<App::FinalBossBehaviour>();
+    std::shared_ptr<App::EndOfGameCutsceneController> const ending =
+        m_Level->FindBehaviour<App::EndOfGameCutsceneController>();
+    ASSERT_NE(boss, nullptr);
+    ASSERT_NE(ending, nullptr);
+    std::shared_ptr<App::Actor> const body = ActorsOf("boss").at(0);
+    // The middle of each area's top ledge: row 7 of the grid's 14, 224 px up.
+    float const ledgeTop = 32.0f * 7.0f;
+    float const ledges[] = {41 * 32.0f + 16.0f, 66 * 32.0f + 16.0f, 91 * 32.0f + 16.0f};
+    for (int area = 0; area < 3; ++area) {
+        SCOPED_TRACE("area " + std::to_string(area + 1));
+        engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+        ASSERT_GE(RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Fight; }), 0)
+            << "the fight never begins";
+        ASSERT_EQ(boss->GetAreaIndex(), area);
+        m_Hero->GetBody()->SetTransform(
+            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(ledges[area], ledgeTop + 16.0f), 0.0f);
+        m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        ASSERT_GE(RunUntil(5.0f, [&] { return HeroAt().x >= body->GetPosition().x - 8.0f; }), 0);
+        engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+        ASSERT_GE(RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::Fight; }), 0)
+            << "the hero at " << HeroAt().x << ", " << HeroAt().y << " never lands on the boss at "
+            << body->GetPosition().x << ", " << body->GetPosition().y;
+    }
+    EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Defeated; }), 0);
+    EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
+}
+
 } // namespace
+

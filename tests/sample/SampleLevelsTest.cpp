@@ -431,6 +431,63 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
 // the same cells. The hero floats at the top of the water, so a pool is
 // filled to the brim: nothing solid stands above the ground beside it, or the
 // hero bobs against the bank and cannot get out.
+// What a player tells apart by look or sound: a water splash is heard, a
+// harmless ball does not wear the picture of things that hurt, a level
+// select's three icons differ, and a prompt has a title.
+TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndPromptsHaveTitles)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::set<std::string> sounds;
+    for (Builder::SampleSource const& sample : game.samples) {
+        sounds.insert(sample.name);
+    }
+    for (char const* splash : {"water1", "water2", "water3"}) {
+        EXPECT_TRUE(sounds.contains(splash)) << "the water plays " << splash;
+    }
+
+    auto const artOf = [&](char const* name) { return game.templates.at(name).art; };
+    for (auto const& [name, source] : game.templates) {
+        bool hurts = false;
+        for (auto const& behaviour : source.record.behaviours) {
+            hurts = hurts || behaviour.className == "DeadlyBehaviour" || behaviour.className == "FinalBossBulletBehaviour";
+        }
+        if (hurts) {
+            EXPECT_NE(source.art, artOf("ball")) << "the harmless ball looks like " << name;
+        }
+    }
+    std::set<std::string> const icons{artOf("select-salamander"), artOf("select-diamond"), artOf("select-shoe")};
+    EXPECT_EQ(icons.size(), 3u) << "a level select's icons share a picture";
+    // Over its levels a select shows a star only for one done perfectly:
+    // nothing else there may wear a star.
+    for (Builder::LevelSource const& level : game.levels) {
+        bool select = false;
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                select = select || behaviour.className == "LevelSelectController";
+            }
+        }
+        for (Builder::PlacedObject const& object : level.objects) {
+            EXPECT_FALSE(select && UsesTemplate(object, game, "exit")) << level.name << " shows an exit's starred box";
+        }
+    }
+
+    int prompts = 0;
+    for (Builder::LevelSource const& level : game.levels) {
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                auto const& properties = behaviour.properties;
+                if (properties.contains("promptMessage") && !properties.at("promptMessage").empty()) {
+                    ++prompts;
+                    EXPECT_TRUE(properties.contains("promptTitle") && !properties.at("promptTitle").empty())
+                        << level.name << ": the " << behaviour.className << " asking \""
+                        << properties.at("promptMessage") << "\" has no title";
+                }
+            }
+        }
+    }
+    EXPECT_GE(prompts, 3);
+}
+
 TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");

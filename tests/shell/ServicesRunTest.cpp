@@ -102,7 +102,7 @@ TEST(SampleAchievementsTest, AchievementsEarnedInARunOfTheSampleGameEndUpReporte
         // of the first world finished, under its par. The game reports the
         // world's achievements when it starts.
         App::PersistentData data(docs);
-        for (char const* level : {"1101", "1102", "1103"}) {
+        for (char const* level : {"1101", "1102", "4412182657474862604"}) {
             std::string const key = std::string("tobo-stats/") + level;
             data.SetBool(key + "/unlocked", true, App::OnConflict::BoolOr, false);
             data.SetBool(key + "/finished", true, App::OnConflict::BoolOr, false);

@@ -389,6 +389,33 @@ void DrawMedal(Canvas& c, float x, float y, int i)
     }
 }
 
+// A level select's coin icon: a gem on the medal's disc, dim until every
+// coin of the level is taken; "best" adds the white star.
+void DrawGemMedal(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 8, y + 8, 7, i == 0 ? Rgba{0, 0, 0, 110} : Rgba{30, 90, 140, 255});
+    Rgba const gem = i == 0 ? Grey.WithAlpha(160) : Cyan;
+    c.FillPolygon({x + 8, y + 14, x + 13, y + 9, x + 8, y + 2, x + 3, y + 9}, gem);
+    c.FillPolygon({x + 8, y + 14, x + 10, y + 9, x + 6, y + 9}, White.WithAlpha(i == 0 ? 60 : 140));
+    if (i == 2) {
+        FillStar(c, x + 12, y + 12, 3.5f, 1.5f, White);
+    }
+}
+
+// A level select's jump icon: a boot on the medal's disc, dim until the
+// level's jump target is beaten, gold when it is, and with the white star
+// when the second, harder target is beaten too.
+void DrawShoeMedal(Canvas& c, float x, float y, int i)
+{
+    c.FillCircle(x + 8, y + 8, 7, i == 0 ? Rgba{0, 0, 0, 110} : GoldDark);
+    Rgba const boot = i == 0 ? Grey.WithAlpha(160) : Rgba{200, 60, 40, 255};
+    c.FillPolygon({x + 5, y + 13, x + 9, y + 13, x + 9, y + 7, x + 13, y + 6, x + 13, y + 3, x + 4, y + 3}, boot);
+    c.FillRect(x + 4, y + 3, x + 13, y + 4.5f, i == 0 ? Grey.WithAlpha(200) : White);
+    if (i == 2) {
+        FillStar(c, x + 12, y + 12, 3.5f, 1.5f, White);
+    }
+}
+
 // The on-screen steering pad: neutral, left held, right held.
 void DrawDPad(Canvas& c, float x, float y, int i)
 {
@@ -611,6 +638,15 @@ void DrawBullet(Canvas& c, float x, float y, int i)
     c.FillCircle(x + 6, y + 10, 2, White);
 }
 
+// A harmless rubber ball: blue with a white band, unlike the red bullets
+// and spikes that hurt.
+void DrawBall(Canvas& c, float x, float y, int)
+{
+    c.FillCircle(x + 8, y + 8, 7, Blue);
+    c.FillEllipse(x + 8, y + 8, 7, 2.5f, White);
+    c.FillCircle(x + 5.5f, y + 11, 1.8f, White.WithAlpha(200));
+}
+
 void DrawPotion(Canvas& c, float x, float y, int i)
 {
     Rgba const liquid = i == 0 ? Rgba{80, 220, 120, 255} : Rgba{230, 80, 200, 255};
@@ -760,6 +796,8 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"focus-corner", {16, 16, 1, {{"idle", 1, {0}}}, DrawFocusCorner}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
         {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
+        {"gem-medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawGemMedal}},
+        {"shoe-medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawShoeMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
         // Particles name their clip by id, and id 0 names none: theirs is the second.
         {"particle", {16, 16, 1, {{"idle", 1, {0}}, {"particle", 1, {0}}}, DrawParticle}},
@@ -793,6 +831,7 @@ std::map<std::string, ArtDef> const& Catalogue()
                    {"trolling1", 6, {2, 0, 2, 0, 2}}, {"trolling2", 4, {3, 3, 3}}, {"trolling3", 4, {4, 4, 4}}},
                   DrawBoss}},
         {"bullet", {16, 16, 2, {{"idle", 8, {0, 1}}}, DrawBullet}},
+        {"ball", {16, 16, 1, {{"idle", 1, {0}}}, DrawBall}},
         {"spikeball", {24, 24, 8,
                        {{"idle", 1, {0}}, {"right", 12, {7, 6, 5, 4, 3, 2, 1, 0}}, {"left", 12, {0, 1, 2, 3, 4, 5, 6, 7}}},
                        DrawSpikeball}},

@@ -381,7 +381,7 @@ void ReadLevelObjects(JsonSource const& source, LevelSource& level, Grid const& 
                       std::map<char, std::string> const& legend, std::map<std::string, TemplateSource> const& templates,
                       IdTable const& ids, ObjectGroups const& groups, std::string const& gridPath)
 {
-    std::uint64_t nextId = FirstObjectId + level.id * 10000;
+    std::uint64_t nextId = FirstObjectIdOf(level.id);
     auto const place = [&](TemplateSource const& t, double cx, double cy) {
         PlacedObject placed;
         placed.record = t.record;
@@ -657,6 +657,7 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
     }
     std::vector<LevelEntry> entries;
     std::set<std::uint64_t> levelIds;
+    std::map<std::uint64_t, std::string> objectBlocks;
     JsonObject const levelsObject = root.GetObject("levels");
     for (auto const& [name, value] : levelsObject.Value().items()) {
         JsonObject const level(source, levelsObject.Pointer(name));
@@ -670,6 +671,11 @@ SampleGame LoadSampleGame(std::string const& mediaDir)
         std::uint64_t const id = level.GetId("id");
         if (!levelIds.insert(id).second) {
             level.Fail("id", "level id " + std::to_string(id) + " is used twice");
+        }
+        auto const [block, fresh] = objectBlocks.emplace(id % ObjectIdBlocks, name);
+        if (!fresh) {
+            level.Fail("id", "level id " + std::to_string(id) + " numbers its objects in the block of level \"" +
+                                 block->second + "\" (ids equal modulo " + std::to_string(ObjectIdBlocks) + ")");
         }
         ids[name] = id;
         entries.push_back(LevelEntry{name, id, {}});

@@ -141,5 +141,14 @@ constexpr float HillsParallax = 0.3f;
 
 // Object ids of a level start far above the ids the game draws at run time.
 constexpr std::uint64_t FirstObjectId = 1000000000;
+// Each level numbers its objects in a block of its own, chosen by its id
+// modulo the block count, so that large level ids cannot overflow.
+constexpr std::uint64_t ObjectIdBlocks = 100000;
+constexpr std::uint64_t ObjectIdBlockSize = 10000;
+
+constexpr std::uint64_t FirstObjectIdOf(std::uint64_t levelId)
+{
+    return FirstObjectId + (levelId % ObjectIdBlocks) * ObjectIdBlockSize;
+}
 
 } // namespace Builder

@@ -102,15 +102,8 @@ void LevelChangeTimerController::OnStart()
 
 void LevelChangeTimerController::Update(ZUtil::TimeStep const& ts)
 {
-    bool const touched = IsTouchDown(*m_Level);
-    if (m_FirstFrame) {
-        m_FirstFrame = false;
-        m_WaitForRelease = touched;
-    }
-    if (!touched) {
-        m_WaitForRelease = false;
-    }
-    if (touched && !m_WaitForRelease) {
+    // Any touch held skips the wait, one already down in the first frame too.
+    if (IsTouchDown(*m_Level)) {
         m_TimeLeft = 0.0f;
         if (!m_Fired) {
             Fire();

@@ -54,9 +54,6 @@ private:
     LevelTask* m_Level;
     float m_TimeLeft = 0.0f;
     bool m_Fired = false;
-    // A touch already down when the level began belongs to the screen before.
-    bool m_WaitForRelease = false;
-    bool m_FirstFrame = true;
 };
 
 // Shows its object's layer exactly while the persisted "developer-comments"

@@ -37,12 +37,6 @@ void SettingToggleBehaviour::Store(bool on)
     }
 }
 
-void TurboToggleBehaviour::RestoreState(SaveStateScope& scope)
-{
-    SettingToggleBehaviour::RestoreState(scope);
-    ShowStored();
-}
-
 void MusicToggleBehaviour::RestoreState(SaveStateScope& scope)
 {
     SettingToggleBehaviour::RestoreState(scope);

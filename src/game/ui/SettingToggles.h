@@ -27,14 +27,11 @@ protected:
     void Store(bool on);
 };
 
-// "turbo-mode": the next level loaded runs faster.
+// "turbo-mode": the next level loaded runs faster. A restore keeps the
+// snapshot's flag whatever is stored.
 class TurboToggleBehaviour : public SettingToggleBehaviour {
 public:
     using SettingToggleBehaviour::SettingToggleBehaviour;
-
-    // A restore shows the stored setting, not the snapshot's, so the next
-    // press writes what the player sees.
-    void RestoreState(SaveStateScope& scope) override;
 
 protected:
     std::string SettingKey() const override { return "turbo-mode"; }

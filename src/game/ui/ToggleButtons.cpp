@@ -53,10 +53,8 @@ void ToggleableButtonBehaviour::SaveState(SaveStateScope& scope)
 void ToggleableButtonBehaviour::RestoreState(SaveStateScope& scope)
 {
     ButtonBaseBehaviour::RestoreState(scope);
+    // The flag only: the looks stay as they were until the next show.
     m_On = scope.Get<bool>(Keys::on);
-    // The restored state shows at once, so the next press switches what the
-    // player sees.
-    InstallLooks(m_On);
 }
 
 void ToggleableButtonBehaviour::OnPressed()

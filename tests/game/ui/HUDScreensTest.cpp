@@ -350,7 +350,7 @@ TEST_F(HUDScreensTest, TheQuitButtonOfAMenuFixedToTheScreenSitsInTheScreensCorne
     EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24));
 }
 
-TEST_F(HUDScreensTest, TurboAndMusicTogglesStoreTheirSettingsAndShowTheStoredValueAfterARestore)
+TEST_F(HUDScreensTest, AfterARestoreTurboKeepsTheSnapshotsFlagAndMusicFollowsItsStoredSetting)
 {
     Open();
     Go(20);
@@ -371,10 +371,12 @@ TEST_F(HUDScreensTest, TurboAndMusicTogglesStoreTheirSettingsAndShowTheStoredVal
     EXPECT_FALSE(music->IsOn());
     EXPECT_EQ(LookOf(Hud::Music), "upOff");
 
-    // A restore of the older snapshot still shows what is stored.
+    // The older snapshot: turbo takes its flag (off) whatever is stored and
+    // keeps its looks; music follows the stored setting.
     turbo->RestoreState(turboScope);
     music->RestoreState(musicScope);
-    EXPECT_TRUE(turbo->IsOn());
+    EXPECT_FALSE(turbo->IsOn());
+    EXPECT_EQ(LookOf(Hud::Turbo), "upOn");
     EXPECT_FALSE(music->IsOn());
     EXPECT_EQ(LookOf(Hud::Music), "upOff");
 

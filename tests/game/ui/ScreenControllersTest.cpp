@@ -105,7 +105,7 @@ TEST_F(ScreenControllersTest, AMovieNameThatLeavesTheMoviesFolderIsRefused)
     EXPECT_TRUE(IsRunning(1)) << "no movie plays; the cutscene moves on";
 }
 
-TEST_F(ScreenControllersTest, ATimerMovesOnAfterItsTimeOrAtAFreshTouchButNotAtAHeldOne)
+TEST_F(ScreenControllersTest, ATimerMovesOnAfterItsTimeOrAtATouchEvenOneHeldFromItsFirstFrame)
 {
     Go(3);
     Run(20);
@@ -118,17 +118,26 @@ TEST_F(ScreenControllersTest, ATimerMovesOnAfterItsTimeOrAtAFreshTouchButNotAtAH
     Run(30);
     EXPECT_TRUE(IsRunning(1));
 
-    // Held over from the previous screen: this one runs its time.
+    // Held over from the previous screen: the timer fires in the first frame
+    // it runs, cutting its time to nothing.
     m_Project->LoadLevel(3, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
-    Run(4);
-    ASSERT_TRUE(IsRunning(3));
-    Run(10);
-    EXPECT_TRUE(IsRunning(3));
-    TouchUp(100, 100);
-    Run(1);
-    TouchDown(100, 100);
+    std::shared_ptr<App::LevelChangeTimerController> timer;
+    // Before its start the time left is 0, after it 0.5 until the first update.
+    auto const hasRun = [&] {
+        return timer && (timer->HasFired() || (timer->GetTimeLeft() > 0.0f && timer->GetTimeLeft() < 0.5f));
+    };
+    for (int frame = 0; frame < 6 && !hasRun(); ++frame) {
+        Run(1);
+        if (IsRunning(3)) {
+            timer = BehaviourOf<App::LevelChangeTimerController>(5);
+        }
+    }
+    ASSERT_TRUE(hasRun()) << "the timer level never ran";
+    EXPECT_TRUE(timer->HasFired());
+    EXPECT_EQ(timer->GetTimeLeft(), 0.0f);
+    timer.reset();
     Run(30);
-    EXPECT_TRUE(IsRunning(1)) << "a new touch skips";
+    EXPECT_TRUE(IsRunning(1));
     TouchUp(100, 100);
 }
 

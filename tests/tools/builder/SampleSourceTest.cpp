@@ -86,6 +86,28 @@ TEST(SampleSourceTest, ObjectsTakeTheirTemplateAndTheLevelsNamesAndIdsAboveTheRu
     EXPECT_EQ(b.properties.at("toboMaxCoins"), "3");
 }
 
+TEST(SampleSourceTest, ALevelIdTooLargeToMultiplyStillGivesItsObjectsIdsOfTheirOwnBlock)
+{
+    TestSupport::TempDir dir;
+    WriteText(dir.Path() / "project.json", R"({
+  "properties": {"startLevel": "@big"},
+  "levels": {"big": {"id": 4412182657474862604}, "small": {"id": 8}},
+  "templates": {"camera": {"id": 102, "type": "camera"}}
+})");
+    for (char const* level : {"big", "small"}) {
+        WriteText(dir.Path() / "levels" / (std::string(level) + ".json"),
+                  R"({"objects": [{"template": "camera", "at": [0, 0]}]})");
+        WriteText(dir.Path() / "levels" / (std::string(level) + ".txt"), "..\n##\n");
+    }
+    Builder::SampleGame const game = Builder::LoadSampleGame(dir.Path().string());
+    ASSERT_EQ(game.levels.size(), 2u);
+    for (Builder::LevelSource const& level : game.levels) {
+        std::uint64_t const block = level.name == "big" ? 62604 : 8;
+        ASSERT_EQ(level.objects.size(), 1u);
+        EXPECT_EQ(level.objects[0].record.id, Builder::FirstObjectId + block * 10000) << level.name;
+    }
+}
+
 TEST(SampleSourceTest, AGroupPlacesItsObjectsInEachLevelWithTheNamesOfThatLevel)
 {
     TestSupport::TempDir dir;
