@@ -178,6 +178,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The warp hidden at the end of Danger Den (2-3) leads into the endless
+// climb, which never ends: its own run, from 2-3's level select.
+TEST(SamplePlayThroughTest, DangerDensHiddenWarpLeadsIntoTheEndlessClimb)
+{
+    if (!SampleBuilt()) {
+        GTEST_SKIP() << "the sample game is not built into " RUX_BINARY_DIR ": nothing to run";
+    }
+    TestSupport::TempDir temp;
+    std::string const documents = temp.File("docs");
+    fs::create_directories(documents);
+    {
+        App::PersistentData progress(documents);
+        for (char const* id : {"1201", "1202", "1203"}) {
+            progress.SetBool(Stats(id, "unlocked"), true, App::OnConflict::BoolOr, true);
+        }
+        progress.Commit();
+    }
+    ScriptBuilder script;
+    int const start = OpenLevelSelect(script, 1, 2);
+    int const end = script.Level(start, "w2-3-warp");
+    std::string const path = temp.File("warp.txt");
+    script.Write(path);
+    std::string const shots = temp.File("shots");
+    ASSERT_EQ(RunGame(path, documents, end, shots, 10), 0);
+    // Danger Den's evening sky, then the climb's blue one.
+    auto const den = ShellTest::ColourAt(shots, start / 10 * 10 + 300, 480, 40);
+    auto const climb = ShellTest::ColourAt(shots, end / 10 * 10, 480, 40);
+    EXPECT_GT(den[0], den[2] + 60) << den[0] << "," << den[1] << "," << den[2];
+    EXPECT_GT(climb[2], climb[0] + 60) << climb[0] << "," << climb[1] << "," << climb[2];
+    EXPECT_FALSE(Shows(documents, Stats("1203", "finished"))) << "the warp is not the level's exit";
+}
+
 // Whether the focused button in the middle of the map, at (480, 290) of a
 // 960 x 640 frame, is drawn open (blue), not locked (grey).
 bool ShowsAnOpenButton(fs::path const& shots, int frame)
