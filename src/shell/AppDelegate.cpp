@@ -252,13 +252,18 @@ void AppDelegate::Update(double frameDuration)
 void AppDelegate::WaitForGameLoop(std::int32_t n)
 {
     // A headless game thread may be waiting for the main thread's queue; it
-    // must not while the main thread waits for it.
+    // must not while the main thread waits for it. The frame after the last
+    // pass waits again, whoever of the two threads gets there first, so a
+    // headless run's frames never depend on their timing.
     std::shared_ptr<ShellServiceSet> const services = GetShellServices();
-    bool const released = services && services->GetMainThread().ReleaseWaiters(true);
-    m_Throttle.WaitForGameLoop(n);
-    if (services) {
-        services->GetMainThread().ReleaseWaiters(released);
+    if (!services) {
+        m_Throttle.WaitForGameLoop(n);
+        return;
     }
+    MainThreadQueue& mainThread = services->GetMainThread();
+    bool const released = mainThread.ReleaseWaiters(true);
+    m_Throttle.WaitForGameLoop(n, [&mainThread, released] { mainThread.ReleaseWaiters(released); });
+    mainThread.ReleaseWaiters(released);
 }
 
 void AppDelegate::OnTouchEvent(TouchEvent const& event)

@@ -1,5 +1,7 @@
 #include "shell/FrameThrottle.h"
 
+#include <utility>
+
 namespace App {
 
 void FrameThrottle::SetLocked(std::int32_t value)
@@ -19,8 +21,8 @@ void FrameThrottle::WaitForFrameThrottle()
 {
     std::unique_lock lock(m_Mutex);
     m_Condition.wait(lock, [this] { return m_Counter != 0; });
-    if (m_Counter >= 1) {
-        --m_Counter;
+    if (m_Counter >= 1 && --m_Counter == 0 && m_LastPassUsed) {
+        std::exchange(m_LastPassUsed, {})();
     }
     m_Condition.notify_all();
 }
@@ -37,13 +39,15 @@ void FrameThrottle::CancelFrameThrottle()
     SetLocked(0);
 }
 
-void FrameThrottle::WaitForGameLoop(std::int32_t n)
+void FrameThrottle::WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed)
 {
     std::unique_lock lock(m_Mutex);
     std::int32_t const saved = m_Counter;
     SetLocked(n);
     if (m_Counter >= 1) {
+        m_LastPassUsed = std::move(lastPassUsed);
         m_Condition.wait(lock, [this] { return m_Counter <= 0 || m_Closed; });
+        m_LastPassUsed = nullptr;
     }
     SetLocked(saved);
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace App {
@@ -23,8 +24,10 @@ public:
     // Main thread: hand over n passes and return once they are used, then put
     // the counter back. Below 1 the counter is set and restored at once. Must
     // not be called while holding a lock the game thread needs for a frame.
-    // Returns at once once the game thread has ended.
-    void WaitForGameLoop(std::int32_t n);
+    // Returns at once once the game thread has ended. lastPassUsed, if any,
+    // runs on the game thread as it takes the last of the n passes, before
+    // it starts another frame, under the throttle's lock.
+    void WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed = {});
     // The game thread's last act: counter 0, and no one waits for it again.
     void Close();
     // The run is over: the game thread runs freely to its end. Nothing
@@ -43,6 +46,7 @@ private:
     std::int32_t m_Counter = 0;
     bool m_Closed = false;
     bool m_Released = false;
+    std::function<void()> m_LastPassUsed; // while WaitForGameLoop waits
 };
 
 } // namespace App

@@ -316,12 +316,16 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     shell.WindowDidBecomeKey(true);
     shell.SetGLViewTop(true);
     runHooks.WaitForMainThreadEachFrame(mainThread);
-    mainThread.ReleaseWaiters(true); // the start-up waits for the game thread
     cloud.Start(); // the initial pull reaches the first frame
     HandLaunchUrl(options, shell);
+    // Active before the game thread starts, so the activation below hands it
+    // exactly two frames (0 and 1) and no free run, however the threads'
+    // timing falls; the free run starts once the main loop runs, and frame 2
+    // waits for what was posted before it.
+    shell.Activate();
     shell.Launch();
     shell.ApplicationDidBecomeActive();
-    mainThread.ReleaseWaiters(false);
+    shell.GetFrameThrottle().NotifyFrameThrottle();
     bool failed = false;
     while (!shell.HasGameThreadEnded()) {
         mainThread.WaitForCalls(std::chrono::milliseconds(10));

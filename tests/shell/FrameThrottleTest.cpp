@@ -95,6 +95,31 @@ TEST(FrameThrottleTest, HandingFramesOverPutsTheCounterBackAsItWas)
     }
 }
 
+TEST(FrameThrottleTest, TheLastHandedPassRunsItsCallOnTheGameThreadBeforeItsNextFrame)
+{
+    FrameThrottle throttle;
+    std::atomic<int> passes{0};
+    std::atomic<int> passesAtCall{-1};
+    std::thread::id caller;
+    // The game thread runs freely after the hand-over, as after a movie's
+    // start: the call must still come before it counts another frame.
+    std::thread game([&] {
+        for (int i = 0; i < 4; ++i) {
+            throttle.WaitForFrameThrottle();
+            ++passes;
+        }
+    });
+    throttle.WaitForGameLoop(2, [&] {
+        caller = std::this_thread::get_id();
+        passesAtCall = passes.load();
+    });
+    throttle.NotifyFrameThrottle();
+    std::thread::id const gameId = game.get_id();
+    game.join();
+    EXPECT_EQ(passesAtCall, 1) << "called as the second pass was taken";
+    EXPECT_EQ(caller, gameId);
+}
+
 TEST(FrameThrottleTest, HandingFramesToAnEndedGameThreadDoesNotWait)
 {
     FrameThrottle throttle;
