@@ -1,9 +1,14 @@
 // SIGINT and SIGTERM at many moments of the sample game's opening (start-up,
 // its intro movie, the movie's end): every run quits cleanly, at once.
 #include "ProcessHelpers.h"
+#include "shell/QuitSignal.h"
 #include "support/TempDir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
 
 
 #include <chrono>
@@ -46,6 +51,71 @@ TEST(QuitSignalRunTest, ASignalAtAnyMomentOfTheIntroQuitsWithExitStatusZero)
         game.Signal(signal);
         EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 0)
             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " after " << 75 * run << " ms";
+    }
+}
+
+// SDL installs its own SIGINT and SIGTERM handlers where it finds none, and
+// takes them out again at its end: with the game's handler in place first,
+// neither step touches it, and a signal at any moment only asks for the quit.
+// Run in a child process: the quit flag, once set, stays set.
+TEST(QuitSignalTest, TheHandlerInstalledFirstOutlivesSDLsStartAndEnd)
+{
+    EXPECT_EXIT(
+        {
+            App::InstallQuitSignalHandler();
+            bool const before = App::IsQuitSignalled();
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+            SDL_Init(SDL_INIT_EVENTS);
+            std::raise(SIGTERM);
+            bool const duringSDL = App::IsQuitSignalled();
+            SDL_Quit();
+            std::raise(SIGINT); // the default action would end the child here
+            std::exit(!before && duringSDL ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Whether the process has its SIGINT and SIGTERM handler installed: main
+// installs it before anything else.
+bool QuitHandlerInstalled(pid_t pid)
+{
+    std::istringstream status(ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            unsigned long long const caught = std::stoull(line.substr(7), nullptr, 16);
+            auto const bit = [](int signal) { return 1ULL << (signal - 1); };
+            return (caught & bit(SIGINT)) != 0 && (caught & bit(SIGTERM)) != 0;
+        }
+    }
+    return false;
+}
+
+// Signals at many moments of the first few hundred milliseconds after main
+// has begun, while the game opens its window or off-screen context, its
+// sound, its databases and its first level: each run ends with status 0.
+TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    ShellTest::OutputTo const quiet("/dev/null");
+    constexpr int Runs = 16;
+    for (int run = 0; run < Runs; ++run) {
+        TestSupport::TempDir dir;
+        ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {}, quiet.Get());
+        ASSERT_TRUE(game.Started());
+        // Spinning, not sleeping: the first runs signal within microseconds.
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!QuitHandlerInstalled(game.Pid()) && std::chrono::steady_clock::now() < until) {
+        }
+        ASSERT_TRUE(QuitHandlerInstalled(game.Pid())) << "main never began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * run));
+        int const signal = run % 2 == 0 ? SIGINT : SIGTERM;
+        game.Signal(signal);
+        EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 0)
+            << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " " << 20 * run << " ms after main began";
     }
 }
 
