@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 
 
 #include <chrono>
@@ -75,22 +74,6 @@ TEST(QuitSignalTest, TheHandlerInstalledFirstOutlivesSDLsStartAndEnd)
         testing::ExitedWithCode(0), "");
 }
 
-// Whether the process has its SIGINT and SIGTERM handler installed: main
-// installs it before anything else.
-bool QuitHandlerInstalled(pid_t pid)
-{
-    std::istringstream status(ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            unsigned long long const caught = std::stoull(line.substr(7), nullptr, 16);
-            auto const bit = [](int signal) { return 1ULL << (signal - 1); };
-            return (caught & bit(SIGINT)) != 0 && (caught & bit(SIGTERM)) != 0;
-        }
-    }
-    return false;
-}
-
 // Signals at many moments of the first few hundred milliseconds after main
 // has begun, while the game opens its window or off-screen context, its
 // sound, its databases and its first level: each run ends with status 0.
@@ -106,15 +89,8 @@ TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
         TestSupport::TempDir dir;
         ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {}, quiet.Get());
         ASSERT_TRUE(game.Started());
-        // Spinning, not sleeping: the first runs signal within microseconds.
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!QuitHandlerInstalled(game.Pid()) && std::chrono::steady_clock::now() < until) {
-        }
-        ASSERT_TRUE(QuitHandlerInstalled(game.Pid())) << "main never began";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * run));
         int const signal = run % 2 == 0 ? SIGINT : SIGTERM;
-        game.Signal(signal);
-        EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 0)
+        EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(20 * run), signal), 0)
             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " " << 20 * run << " ms after main began";
     }
 }

@@ -348,6 +348,22 @@ protected:
     std::unique_ptr<Child> game;
 };
 
+// In a window too, a signal in the first moments after main began (while SDL
+// starts, the window opens and the game loads) quits with status 0: SDL keeps
+// the game's handler instead of installing its own.
+TEST_F(OutsideWindowTest, ASignalInTheFirstMomentsOfAWindowRunQuitsWithExitStatusZero)
+{
+    for (int run = 0; run < 8; ++run) {
+        TestSupport::TempDir docs;
+        Child early({rux, "--documents", docs.File("docs"), "--size", "480x320"}, WindowEnvironment(*display),
+                    toFile.Get());
+        ASSERT_TRUE(early.Started());
+        int const signal = run % 2 == 0 ? SIGTERM : SIGINT;
+        EXPECT_EQ(ShellTest::SignalAfterMainBegan(early, std::chrono::milliseconds(40 * run), signal), 0)
+            << (signal == SIGINT ? "SIGINT " : "SIGTERM ") << 40 * run << " ms after main began";
+    }
+}
+
 // A window resized from outside (a tiling window manager, xdotool): the game
 // draws at the size the window ends up with, larger or smaller, as it does at
 // start, so the picture fits the window and touches land on what is drawn.
