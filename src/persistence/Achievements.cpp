@@ -61,4 +61,10 @@ void Achievements::MarkScoreReported(std::string const& name, int value)
     }
 }
 
+bool Achievements::LastCommitSucceeded()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_SaveData->LastCommitSucceeded();
+}
+
 } // namespace App

@@ -36,6 +36,8 @@ public:
     void GetPending(Names& achievements, Scores& scores, bool includeReported);
     void MarkAchievementReported(std::string const& name);
     void MarkScoreReported(std::string const& name, int value);
+    // False after a commit of the store that failed, until one succeeds.
+    bool LastCommitSucceeded();
 
 private:
     Project* m_Project;

@@ -31,6 +31,7 @@ public:
     void GetPendingAchievements(Names& out, bool includeReported);
     void GetPendingScores(Scores& out);
     void Commit();
+    bool LastCommitSucceeded() const { return m_Transaction.LastCommitSucceeded(); }
 
 private:
     using StatementPtr = std::shared_ptr<SQLite3::Statement>;

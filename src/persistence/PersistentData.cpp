@@ -230,6 +230,8 @@ int PersistentData::Commit()
     return m_Transaction.Commit();
 }
 
+bool PersistentData::LastCommitSucceeded() const { return m_Transaction.LastCommitSucceeded(); }
+
 void PersistentData::SetString(std::string const& key, std::string const& value, OnConflict onConflict,
                                bool pending)
 {

@@ -45,6 +45,8 @@ public:
     PersistentData& operator=(PersistentData const&) = delete;
 
     int Commit();
+    // False after a commit that failed (a full disk, say), until one succeeds.
+    bool LastCommitSucceeded() const;
 
     void SetString(std::string const& key, std::string const& value, OnConflict onConflict, bool pending);
     void SetFloat(std::string const& key, float value, OnConflict onConflict, bool pending);

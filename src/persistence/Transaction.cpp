@@ -33,8 +33,10 @@ Transaction::~Transaction()
 
 int Transaction::Commit()
 {
+    m_CommitFailed = true; // until the commit below returns
     EnsureOpen();
     m_Commit->Execute();
+    m_CommitFailed = false;
     return m_Begin->Execute();
 }
 

@@ -28,12 +28,16 @@ public:
     int Commit();
     void EnsureOpen();
     bool IsOpen() const;
+    // False after a Commit that failed, until one succeeds: what was written
+    // meanwhile may be lost.
+    bool LastCommitSucceeded() const { return !m_CommitFailed; }
 
 private:
     std::shared_ptr<Db> m_Db;
     std::shared_ptr<Statement> m_Begin;
     std::shared_ptr<Statement> m_Commit;
     std::shared_ptr<Statement> m_Rollback;
+    bool m_CommitFailed = false;
 };
 
 } // namespace SQLite3

@@ -27,6 +27,16 @@ constexpr int OtherPressed = 1;
 // How long a closed box program may take to end before it is killed.
 constexpr auto CloseGrace = std::chrono::milliseconds(500);
 
+// Whether the child has ended, leaving it unreaped.
+bool HasEnded(pid_t child)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD; // reaped already: nothing to wait for
+    }
+    return info.si_pid == child;
+}
+
 } // namespace
 
 SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
@@ -67,8 +77,15 @@ void SDLAlertPresenter::OpenNext()
             args.push_back(argument.data());
         }
         args.push_back(nullptr);
+        // The box program leads a process group of its own: SDL's X11 box
+        // draws in a child it forks, which a quit must end with it.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
-        int const failed = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+        int const failed = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+        ::posix_spawnattr_destroy(&attributes);
         if (failed == 0) {
             m_Open = pid;
             return;
@@ -106,16 +123,16 @@ void SDLAlertPresenter::Poll()
 void SDLAlertPresenter::CloseAll()
 {
     if (m_Open > 0) {
-        ::kill(m_Open, SIGTERM);
+        // The whole group: the program and whatever it forked to draw the box.
+        ::kill(-m_Open, SIGTERM);
         auto const until = std::chrono::steady_clock::now() + CloseGrace;
-        while (::waitpid(m_Open, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
-                ::kill(m_Open, SIGKILL);
-                ::waitpid(m_Open, nullptr, 0);
-                break;
-            }
+        while (!HasEnded(m_Open) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // Whatever is left of the group goes now. The program is not reaped
+        // before this, so the group's id cannot have passed to another.
+        ::kill(-m_Open, SIGKILL);
+        ::waitpid(m_Open, nullptr, 0);
         m_Open = -1;
     }
     // Answered in order, each as its cancel button; none is shown any more.

@@ -481,6 +481,7 @@ void AppDelegate::MainLoop()
         } catch (...) {
             FailFrame("shutting down", nullptr);
         }
+        m_ProgressKept = engine->IsProgressKept();
         engine.reset();
     }
     FinishGameThread();

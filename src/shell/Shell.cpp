@@ -18,15 +18,16 @@
 #include "shell/MoviePlayer.h"
 #include "services/PlatformBridges.h"
 #include "shell/PngWriter.h"
+#include "shell/QuitSignal.h"
 #include "shell/SDLDisplayProvider.h"
 #include "shell/SDLGLView.h"
 #include "shell/SDLInput.h"
 #include "shell/ShellServiceSet.h"
+#include "shell/X11WindowWatch.h"
 
 #include <SDL.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -43,32 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 // The level seed of a headless run that names none.
 constexpr std::uint32_t HeadlessSeed = 1;
-
-std::atomic<bool> s_QuitSignal{false};
-
-extern "C" void OnQuitSignal(int) { s_QuitSignal = true; }
-
-// SIGINT and SIGTERM quit a headless run as closing the window quits one.
-class QuitSignals {
-public:
-    QuitSignals()
-    {
-        s_QuitSignal = false;
-        m_Int = std::signal(SIGINT, OnQuitSignal);
-        m_Term = std::signal(SIGTERM, OnQuitSignal);
-    }
-    ~QuitSignals()
-    {
-        std::signal(SIGINT, m_Int);
-        std::signal(SIGTERM, m_Term);
-    }
-    QuitSignals(QuitSignals const&) = delete;
-    QuitSignals& operator=(QuitSignals const&) = delete;
-
-private:
-    void (*m_Int)(int);
-    void (*m_Term)(int);
-};
 
 std::string ScreenshotPath(std::string const& dir, std::uint64_t frameNumber)
 {
@@ -264,7 +239,7 @@ void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
 
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
-void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status)
+void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status, bool progressKept)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
                        " ended after " + Frames(hooks.GetFramesDrawn()) + " (exit status " + std::to_string(status) +
@@ -272,7 +247,9 @@ void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool hea
     if (!options.screenshotDir.empty()) {
         line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
     }
-    ZUtil::Log(line + "; progress kept in " + options.documentsPath + ".");
+    // Only what was committed last is known to be on disk.
+    ZUtil::Log(line + (progressKept ? "; progress kept in " + options.documentsPath + "."
+                                    : "; progress not kept: the last save to " + options.documentsPath + " failed."));
 }
 
 // Quits: the game shuts down and commits its progress, what it posted last
@@ -284,14 +261,13 @@ int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& r
     failed = !RunMainThreadCalls(mainThread) || failed;
     bool const recorded = runHooks.WriteRecording();
     int const finalStatus = recorded && !failed ? status : std::max(status, 1);
-    Summarise(options, runHooks, headless, finalStatus);
+    Summarise(options, runHooks, headless, finalStatus, shell.IsProgressKept());
     return finalStatus;
 }
 
 int RunHeadless(ShellOptions const& options, InputScript const* script,
                 AppDelegate::EngineFactory const& createEngine)
 {
-    QuitSignals signals; // first: a signal during the start-up quits as one later does
     std::unique_ptr<HeadlessGLView> view;
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
@@ -340,7 +316,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
             break;
         }
         // The game's quit button asks as a signal does.
-        if (s_QuitSignal || App::IsQuitRequested()) {
+        if (IsQuitSignalled() || App::IsQuitRequested()) {
             break;
         }
     }
@@ -375,6 +351,7 @@ struct SDLWindow {
 
 int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
+    InstallX11ErrorHandler(); // before SDL, which then keeps it for its whole life
     SDLWindow sdl;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         ZUtil::Log(std::string("SDL could not start: ") + SDL_GetError());
@@ -387,6 +364,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         ZUtil::Log(std::string("The window could not be opened: ") + SDL_GetError());
         return 1;
     }
+    WatchX11Window(sdl.window);
     std::unique_ptr<SDLGLView> view;
     try {
         view = std::make_unique<SDLGLView>(sdl.window);
@@ -446,6 +424,11 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
                 } else if (event.type == SDL_WINDOWEVENT) {
                     input.Translate(event, shell); // a held touch is cancelled before the game pauses
                     ApplyWindowEvent(event.window, shell);
+                    // Resized from outside (a tiling window manager, say) as
+                    // by the options: the game lays itself out at the new size.
+                    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        view->LayoutSubviews();
+                    }
                 } else {
                     input.Translate(event, shell);
                 }
@@ -465,8 +448,9 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         services.Poll(shell);
         fps.Poll();
         failed = services.IsStoppedByError();
-        // The game's quit button closes the window as the window's own close does.
-        quit = quit || failed || App::IsQuitRequested();
+        // The game's quit button, a quit signal and the window destroyed from
+        // outside close the window as the window's own close does.
+        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);

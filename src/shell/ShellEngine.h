@@ -25,6 +25,8 @@ public:
     virtual void Update(ZUtil::TimeStep const& timeStep) = 0;
     virtual void Render() = 0;
     virtual void Shutdown() = 0;
+    // After Shutdown: whether the game's last commits of its progress succeeded.
+    virtual bool IsProgressKept() const = 0;
 
     virtual void NotifyActivated() = 0;
     virtual void NotifyDeactivated() = 0;

@@ -226,8 +226,10 @@ TEST_F(SQLite3Wrapper, CommitBlockedByAReaderKeepsTheWritesForTheNextCommit)
         EXPECT_EQ(error.GetErrorCode(), SQLITE_BUSY);
     }
     EXPECT_TRUE(transaction.IsOpen());
+    EXPECT_FALSE(transaction.LastCommitSucceeded()) << "the writes are not on disk yet";
     sqlite3_reset(select->GetHandle());
 
     transaction.Commit();
+    EXPECT_TRUE(transaction.LastCommitSucceeded());
     EXPECT_EQ(ReadInts(select), (std::vector<int>{1, 2}));
 }

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ProcessHelpers.h"
+#include "support/TempDir.h"
+
 #include <signal.h>
 
 #include <chrono>
@@ -95,6 +98,40 @@ TEST(AlertsTest, AQuitClosesTheOpenBoxAndAnswersEveryAlertNo)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(alerts.IsOpen());
     EXPECT_THAT(answers, testing::ElementsAre(false, false));
+}
+
+// Whether the process is gone (or a zombie waiting for init to reap it).
+bool ProcessEnded(pid_t pid)
+{
+    std::string const stat = ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/stat");
+    auto const close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0 || stat.compare(close + 1, 3, " X ") == 0;
+}
+
+// SDL's X11 box is drawn by a child the box program forks: the stand-in does
+// the same, with a child that ignores SIGTERM, and a quit must end both.
+TEST(AlertsTest, AQuitEndsTheBoxProgramsWholeProcessGroup)
+{
+    TestSupport::TempDir dir;
+    std::string const pidFile = dir.File("drawer.pid");
+    SDLAlertPresenter alerts =
+        Presenter("(trap '' TERM; exec sleep 600) & echo $! > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" +
+                  pidFile + "'; wait");
+    alerts.ShowError("Broken", [](bool) {});
+    std::string pidText;
+    ASSERT_TRUE(ShellTest::WaitFor(
+        [&] {
+            pidText = ShellTest::FileBytes(pidFile);
+            return !pidText.empty();
+        },
+        std::chrono::seconds(30)));
+    pid_t const drawer = static_cast<pid_t>(std::stoi(pidText));
+    ASSERT_FALSE(ProcessEnded(drawer));
+
+    alerts.CloseAll();
+    EXPECT_TRUE(ShellTest::WaitFor([&] { return ProcessEnded(drawer); }, std::chrono::seconds(10)))
+        << "the box's drawing child outlived the quit";
+    ::kill(drawer, SIGKILL); // never left behind by a failing run
 }
 
 } // namespace

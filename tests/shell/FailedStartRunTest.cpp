@@ -24,7 +24,7 @@ void Truncate(fs::path const& file)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
 }
 
-TEST(FailedStartRunTest, AMissingOrDamagedProjectOrStartLevelEndsTheRunWithStatusOneAfterTheMessage)
+TEST(FailedStartRunTest, AMissingOrDamagedProjectStartLevelOrTitleEndsTheRunWithStatusOneAfterOneMessage)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
@@ -41,6 +41,9 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectOrStartLevelEndsTheRunWithStatu
          "Error: The game's data could not be loaded."},
         {"damaged start level", [](fs::path const& bundle) { Truncate(bundle / "Media/Levels/intro.plevel"); },
          "Error: Failed to load level due to corrupt data."},
+        // The intro goes on to the title by itself: falling back to it would loop.
+        {"damaged title after the intro", [](fs::path const& bundle) { Truncate(bundle / "Media/Levels/title.plevel"); },
+         "Error: Failed to load level due to corrupt data."},
     };
     for (Case const& c : cases) {
         TestSupport::TempDir dir;
@@ -56,6 +59,7 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectOrStartLevelEndsTheRunWithStatu
         EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1) << c.name;
         std::string const printed = ShellTest::FileBytes(output);
         EXPECT_THAT(printed, testing::HasSubstr(c.message)) << c.name;
+        EXPECT_EQ(printed.find("Error: "), printed.rfind("Error: ")) << c.name << ": one message\n" << printed;
         EXPECT_THAT(printed, testing::HasSubstr("(exit status 1)")) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 // The whole shell headless, with the real engine: the game is a probe task
 // the test installs through the game's entry hooks.
 #include "ProcessHelpers.h"
+#include "ShellFakes.h"
 #include "engine/core/BufferedInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
@@ -226,6 +227,33 @@ TEST_F(HeadlessRunTest, ARecordingReplacesItsFileWholeByARenameAndNeverWritesThr
     EXPECT_EQ(FileBytes(recording).rfind(App::InputScript::Header(), 0), 0u);
     for (auto const& entry : fs::directory_iterator(m_Dir.Path())) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "no temporary file is left: " << entry.path();
+    }
+}
+
+// The closing line says progress was kept only when the game's last commit
+// succeeded; the engine stand-in answers for the game.
+TEST(HeadlessClosingLineTest, TheClosingLineSaysProgressWasKeptOnlyWhenTheLastCommitSucceeded)
+{
+    TestSupport::TempDir dir;
+    std::string const bundle = dir.File("bundle");
+    fs::create_directories(bundle);
+    App::ShellDefaults const defaults{bundle, dir.File("docs")};
+    for (bool const lost : {false, true}) {
+        ShellTest::CallLog log;
+        auto const engine = [&log, lost]() -> std::unique_ptr<App::ShellEngine> {
+            return std::make_unique<ShellTest::RecordingEngine>(log, lost ? "ProgressLost" : "");
+        };
+        testing::internal::CaptureStdout();
+        int const status = App::RunRux({"--headless", "--size", "480x320", "--frames", "3"}, defaults, engine);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        std::string const docs = dir.File("docs");
+        if (lost) {
+            EXPECT_THAT(output, testing::HasSubstr("progress not kept: the last save to " + docs + " failed."));
+            EXPECT_THAT(output, testing::Not(testing::HasSubstr("progress kept")));
+        } else {
+            EXPECT_THAT(output, testing::HasSubstr("progress kept in " + docs + "."));
+        }
     }
 }
 

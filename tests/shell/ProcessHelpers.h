@@ -175,4 +175,36 @@ inline std::string FileBytes(fs::path const& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the process has a handler of its own for SIGINT and SIGTERM: the
+// rux program installs it first thing in main.
+inline bool QuitHandlerInstalled(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            unsigned long long const caught = std::stoull(line.substr(7), nullptr, 16);
+            auto const bit = [](int signal) { return 1ULL << (signal - 1); };
+            return (caught & bit(SIGINT)) != 0 && (caught & bit(SIGTERM)) != 0;
+        }
+    }
+    return false;
+}
+
+// Waits (spinning, so that a delay of 0 means microseconds) until main has
+// begun, then sends the signal after the delay. Returns the exit status as
+// Child::Wait does, or -2 when main never began.
+inline int SignalAfterMainBegan(Child& game, std::chrono::milliseconds delay, int signal)
+{
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!QuitHandlerInstalled(game.Pid())) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return -2;
+        }
+    }
+    std::this_thread::sleep_for(delay);
+    game.Signal(signal);
+    return game.Wait(std::chrono::seconds(60));
+}
+
 } // namespace ShellTest

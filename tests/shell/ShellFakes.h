@@ -82,6 +82,8 @@ public:
     }
     void Render() override { Record("Render", "Render"); }
     void Shutdown() override { Record("Shutdown", "Shutdown"); }
+    // Naming "ProgressLost" in throwOn makes the game's last commit a failed one.
+    bool IsProgressKept() const override { return m_ThrowOn != "ProgressLost"; }
     void NotifyActivated() override { Record("Activated", "Activated"); }
     void NotifyDeactivated() override { Record("Deactivated", "Deactivated"); }
     void ChangeScreenSize(float width, float height) override

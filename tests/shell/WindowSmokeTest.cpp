@@ -6,7 +6,10 @@
 #include "services/PlatformBridges.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -225,6 +228,178 @@ TEST(WindowSmokeTest, TheStoredDisplayChoiceResizesTheWindowAndTheGameDrawsAtIts
     ShellTest::ReadPng(later, width, height);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
+}
+
+// A client of the display of its own, standing in for a window manager or
+// xdotool: it finds the game's window by its title and acts on it.
+class OutsideClient {
+public:
+    explicit OutsideClient(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str())) {}
+    ~OutsideClient()
+    {
+        if (m_Display != nullptr) {
+            XCloseDisplay(m_Display);
+        }
+    }
+    OutsideClient(OutsideClient const&) = delete;
+    OutsideClient& operator=(OutsideClient const&) = delete;
+
+    bool IsOpen() const { return m_Display != nullptr; }
+
+    // The top-level window titled "Rux"; 0 when there is none.
+    Window GameWindow() const
+    {
+        Window root = DefaultRootWindow(m_Display);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_Display, root, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(m_Display, children[i], &name) != 0 && name != nullptr) {
+                if (std::string(name) == "Rux") {
+                    found = children[i];
+                }
+                XFree(name);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+    void Resize(Window window, int width, int height) const
+    {
+        XResizeWindow(m_Display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(m_Display, False);
+    }
+    void Destroy(Window window) const
+    {
+        XDestroyWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+
+private:
+    Display* m_Display;
+};
+
+// The size of the newest screenshot in dir, or 0 by 0.
+std::pair<int, int> NewestShotSize(fs::path const& dir)
+{
+    std::string newest;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(dir, error)) {
+        newest = std::max(newest, entry.path().string());
+    }
+    int width = 0;
+    int height = 0;
+    try {
+        if (!newest.empty()) {
+            ShellTest::ReadPng(newest, width, height);
+        }
+    } catch (std::exception const&) {
+        return {0, 0}; // still being written
+    }
+    return {width, height};
+}
+
+// The sample game in a window on a virtual display, and a client of that
+// display standing outside the game.
+class OutsideWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string const xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+        }
+        if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
+            GTEST_SKIP() << "the sample game is not built: nothing to run";
+        }
+        display = std::make_unique<VirtualDisplay>(xvfb);
+        ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
+        outside = std::make_unique<OutsideClient>(display->Display());
+        ASSERT_TRUE(outside->IsOpen());
+    }
+
+    // Starts the game with a screenshot every 5 frames into shots (its
+    // standard output goes to output.txt) and, once it has drawn, finds its
+    // window: 0 when it drew nothing or has no window titled Rux.
+    Window StartGame()
+    {
+        game = std::make_unique<Child>(std::vector<std::string>{rux, "--documents", dir.File("docs"), "--size",
+                                                                "480x320", "--screenshot", shots.string() + "@5"},
+                                       WindowEnvironment(*display), toFile.Get());
+        bool const drew = game->Started() && WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)); },
+                                                     std::chrono::seconds(60));
+        return drew ? outside->GameWindow() : 0;
+    }
+
+    std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+    TestSupport::TempDir dir;
+    fs::path const shots = dir.File("shots");
+    std::string const output = dir.File("output.txt");
+    ShellTest::OutputTo const toFile{output};
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<OutsideClient> outside;
+    std::unique_ptr<Child> game;
+};
+
+// In a window too, a signal in the first moments after main began (while SDL
+// starts, the window opens and the game loads) quits with status 0: SDL keeps
+// the game's handler instead of installing its own.
+TEST_F(OutsideWindowTest, ASignalInTheFirstMomentsOfAWindowRunQuitsWithExitStatusZero)
+{
+    for (int run = 0; run < 8; ++run) {
+        TestSupport::TempDir docs;
+        Child early({rux, "--documents", docs.File("docs"), "--size", "480x320"}, WindowEnvironment(*display),
+                    toFile.Get());
+        ASSERT_TRUE(early.Started());
+        int const signal = run % 2 == 0 ? SIGTERM : SIGINT;
+        EXPECT_EQ(ShellTest::SignalAfterMainBegan(early, std::chrono::milliseconds(40 * run), signal), 0)
+            << (signal == SIGINT ? "SIGINT " : "SIGTERM ") << 40 * run << " ms after main began";
+    }
+}
+
+// A window resized from outside (a tiling window manager, xdotool): the game
+// draws at the size the window ends up with, larger or smaller, as it does at
+// start, so the picture fits the window and touches land on what is drawn.
+TEST_F(OutsideWindowTest, AWindowResizedFromOutsideIsDrawnAtItsNewSize)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing or has no window titled Rux";
+
+    for (auto const& [width, height] : {std::pair{720, 400}, std::pair{400, 300}}) {
+        outside->Resize(window, width, height);
+        std::pair<int, int> drawn;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                drawn = NewestShotSize(shots);
+                return drawn == std::pair{width, height};
+            },
+            std::chrono::seconds(60)))
+            << "resized to " << width << "x" << height << ", drawn at " << drawn.first << "x" << drawn.second;
+    }
+    game->Signal(SIGTERM);
+    EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
+}
+
+// A window destroyed from outside (a window manager's kill, xdotool
+// windowclose) ends the game as a close does: progress committed, the closing
+// line printed, exit status 0.
+TEST_F(OutsideWindowTest, AWindowDestroyedFromOutsideEndsTheGameAsACloseDoes)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing or has no window titled Rux";
+
+    outside->Destroy(window);
+    EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
+    std::string const printed = ShellTest::FileBytes(output);
+    EXPECT_THAT(printed, testing::HasSubstr("(exit status 0)"));
+    EXPECT_THAT(printed, testing::HasSubstr("progress kept in " + dir.File("docs")));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "engine/core/Engine.h"
 #include "engine/util/Log.h"
 
+#include <atomic>
+
 namespace App {
 
 namespace {
@@ -32,6 +34,8 @@ struct ProjectHolder {
 } g_Holder;
 
 std::shared_ptr<GameEntryHooks> g_Hooks;
+
+std::atomic<bool> g_ProgressKept{true};
 
 // True when stand-ins are installed; then the hook (when set) ran in place
 // of the game.
@@ -74,6 +78,7 @@ void Initialise()
         return;
     }
     std::lock_guard lock(g_GameMutex);
+    g_ProgressKept = true;
     std::unique_ptr<Project> project;
     try {
         project = std::make_unique<Project>(&g_GameMutex, ProjectFormat::ProjectFile);
@@ -116,7 +121,14 @@ void Shutdown()
     AttachGraphicsSettingsStore(nullptr);
     std::unique_ptr<Project> project(g_Holder.project);
     g_Holder.project = nullptr;
+    if (project) {
+        Achievements* achievements = project->GetAchievements();
+        g_ProgressKept = project->GetPersistentData().LastCommitSucceeded() &&
+                         (achievements == nullptr || achievements->LastCommitSucceeded());
+    }
 }
+
+bool WasProgressKept() { return g_ProgressKept; }
 
 void HandleOpenUrl(std::string const& url)
 {

@@ -21,6 +21,11 @@ std::recursive_mutex& GetGameMutex();
 // The project Initialise made; null before it and after Shutdown.
 Project* GetProject();
 
+// Whether the last commit of each of the project's stores succeeded when
+// Shutdown ended it: the closing line says progress was kept only then. True
+// before any project ran.
+bool WasProgressKept();
+
 // The entry functions the shell's GameKit code calls. Each does nothing
 // while no project exists.
 void OnAchievementReported(std::string const& name);

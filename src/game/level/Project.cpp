@@ -20,6 +20,8 @@
 
 #include <boost/format.hpp>
 
+#include <utility>
+
 namespace App {
 
 namespace {
@@ -177,6 +179,7 @@ void Project::ChangeLevel(std::string const& path, bool immediate, float fadeOut
                           fadeOut);
         return;
     }
+    m_PreviousLevelPath = std::exchange(m_CurrentLevelPath, {});
     if (m_CurrentLevel) {
         m_Engine->GetTaskManager()->RemoveTask(m_CurrentLevel);
         m_CurrentLevel.reset();
@@ -192,9 +195,11 @@ std::shared_ptr<LevelTask> Project::MakeLevel(std::string const& path)
 
 void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour)
 {
+    std::string const previousPath = std::exchange(m_PreviousLevelPath, {});
     try {
         m_CurrentLevel = MakeLevel(path);
         m_Engine->GetTaskManager()->AddTask(m_CurrentLevel);
+        m_CurrentLevelPath = path;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
         // told; every kind of failure takes this path, so none leaves the
@@ -202,11 +207,15 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         m_CurrentLevel.reset();
         ZUtil::Log("Failed to load level " + path + ": " + e.what());
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
-        if (startPath.empty() || startPath == path) {
-            // The start level itself failed: falling back to it again would
-            // fail again for ever, and a game with no level is no game. It
-            // ends after the message.
-            ZUtil::Log("The start level cannot be loaded; the game ends.");
+        // The fallback is the start level. When the start level itself
+        // failed, it would fail again for ever; when the start level led
+        // here, it would lead here again (an intro that goes on to its title
+        // would loop, with a message each time). Either way the game cannot
+        // go on: it ends after the message.
+        bool const startFailed = startPath.empty() || startPath == path;
+        if (startFailed || previousPath == startPath) {
+            ZUtil::Log(startFailed ? "The start level cannot be loaded; the game ends."
+                                   : "The level the start level leads to cannot be loaded; the game ends.");
             ShowFatalError("Failed to load level due to corrupt data.");
             return;
         }

@@ -149,6 +149,8 @@ private:
     void RunPromptAction(Action Project::*chosen);
 
     std::shared_ptr<LevelTask> m_CurrentLevel;
+    std::string m_CurrentLevelPath; // the file m_CurrentLevel was read from
+    std::string m_PreviousLevelPath; // the level the change under way left
     std::recursive_mutex* m_GameMutex;
     ZEngine::Engine* m_Engine;
     PersistentData m_PersistentData;

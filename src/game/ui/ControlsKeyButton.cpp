@@ -11,6 +11,7 @@
 #include "engine/util/Log.h"
 
 #include <limits>
+#include <utility>
 
 namespace App {
 
@@ -88,9 +89,38 @@ void ControlsKeyButton::OnStart()
     }
 }
 
+void ControlsKeyButton::OnPressed()
+{
+    // A click on the button asks for a new binding as accept does: on a
+    // desktop the mouse presses buttons. The base calls this from its update
+    // on the pointer's release; the capture starts right after, at the same
+    // point of the frame as one that accept starts.
+    m_Clicked = true;
+}
+
+void ControlsKeyButton::StartCapture()
+{
+    // A button without an action would wait for a capture that never ends.
+    if (m_Action == nullptr) {
+        return;
+    }
+    if (std::shared_ptr<InputHelper> input = GetInputHelper()) {
+        input->SetFocus(nullptr);
+    }
+    if (std::shared_ptr<ButtonBaseBehaviour> back = m_BackButton.lock()) {
+        back->SetCancelButton(false);
+    }
+    if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
+        help->SetVisible(true);
+    }
+    m_Capturing = true;
+    m_Frames = 0;
+}
+
 void ControlsKeyButton::Update(ZUtil::TimeStep const& ts)
 {
     ButtonBaseBehaviour::Update(ts);
+    bool const clicked = std::exchange(m_Clicked, false);
     // Counts up while the screen stays open, however long that is.
     if (m_Frames < std::numeric_limits<int>::max()) {
         ++m_Frames;
@@ -105,17 +135,8 @@ void ControlsKeyButton::Update(ZUtil::TimeStep const& ts)
                 back->SetCancelButton(true);
             }
         }
-        // A button without an action would wait for a capture that never ends.
-        if (m_Action != nullptr && input && input->GetFocus() == GetOwner() && input->GetAccept().WasPressed()) {
-            input->SetFocus(nullptr);
-            if (std::shared_ptr<ButtonBaseBehaviour> back = m_BackButton.lock()) {
-                back->SetCancelButton(false);
-            }
-            if (std::shared_ptr<LevelLayer> help = m_HelpLayer.lock()) {
-                help->SetVisible(true);
-            }
-            m_Capturing = true;
-            m_Frames = 0;
+        if (clicked || (input && input->GetFocus() == GetOwner() && input->GetAccept().WasPressed())) {
+            StartCapture();
         }
         return;
     }

@@ -12,7 +12,7 @@ class TextObject;
 // joystick button or axis for it (the action stores it). During a capture
 // the focus is cleared, the help layer shows and the screen's back button
 // gives up its cancel role; two frames after the capture the focus and the
-// cancel role come back. A pointer press does nothing.
+// cancel role come back. A click on the button starts a capture too.
 class ControlsKeyButton : public ButtonBaseBehaviour {
 public:
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
@@ -23,10 +23,11 @@ public:
     bool IsCapturing() const { return m_Capturing; }
 
 protected:
-    void OnPressed() override {}
+    void OnPressed() override;
 
 private:
     std::string CaptionText() const;
+    void StartCapture();
 
     InputAction* m_Action = nullptr;
     std::weak_ptr<LevelLayer> m_HelpLayer;
@@ -34,6 +35,7 @@ private:
     std::weak_ptr<ButtonBaseBehaviour> m_BackButton;
     std::weak_ptr<TextObject> m_Caption;
     bool m_Capturing = false;
+    bool m_Clicked = false; // released over the button in this frame's base update
     int m_Frames = 999;
 };
 

@@ -14,6 +14,7 @@
 #include "support/ProjectFixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -140,6 +141,35 @@ TEST_F(GameSetupTest, CloudPairsOfTheProjectsLevelsAreMergedIntoTheDictionaryAnd
     // The game quits at once: the merged value is in the file all the same.
     App::Shutdown();
     EXPECT_TRUE(App::PersistentData(m_Documents.Path().string()).GetBool("tobo-stats/7/finished", false));
+}
+
+// The closing line tells the player whether progress was kept: a commit that
+// failed last (here a reader blocks it, as a full disk would fail it) means
+// what the game saved since is lost.
+TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitBeforeShutdownSucceeded)
+{
+    WriteSmallProject();
+    App::Initialise();
+    App::Shutdown();
+    EXPECT_TRUE(App::WasProgressKept());
+
+    App::Initialise();
+    std::string const file = (m_Documents.Path() / "persistent-data.db").string();
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM sqlite_master;", -1, &select, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW); // holds a read lock mid-query
+    App::PersistentData& data = App::GetProject()->GetPersistentData();
+    data.SetBool("w1-1/finished", true, App::OnConflict::KeepLocal, false);
+    EXPECT_ANY_THROW(data.Commit());
+    App::Shutdown();
+    EXPECT_FALSE(App::WasProgressKept());
+    sqlite3_finalize(select);
+    sqlite3_close(reader);
+
+    App::Initialise();
+    EXPECT_TRUE(App::WasProgressKept()) << "each run of the game answers for itself";
 }
 
 TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)

@@ -9,6 +9,7 @@
 #include "assetwriter/ProjectWriter.h"
 #include "support/ProjectFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using AssetWriter::ProjectFile;
@@ -162,6 +163,9 @@ TEST_F(ProjectLevelChangeTest, ADamagedLevelFallsBackToTheStartLevel)
 {
     App::Project& project = StartProject(10);
     Frames(3);
+    project.LoadLevel(20, true, 0.1f, 0.1f, Red);
+    Frames(60);
+    ASSERT_EQ(CurrentLevelId(), 20u);
 
     project.LoadLevel(40, true, 0.1f, 0.1f, Red);
     Frames(3);
@@ -177,6 +181,26 @@ TEST_F(ProjectLevelChangeTest, ADamagedStartLevelDoesNotRetryForEver)
 
     EXPECT_EQ(project.GetCurrentLevel(), nullptr);
     EXPECT_TRUE(m_Music.plays.empty());
+}
+
+// The start level would lead to the damaged level again (an intro goes on to
+// its title by itself): the game ends after one message instead of looping.
+TEST_F(ProjectLevelChangeTest, ADamagedLevelEnteredFromTheStartLevelEndsTheGameAfterOneMessage)
+{
+    App::Project& project = StartProject(10);
+    Frames(3);
+    testing::internal::CaptureStdout();
+    project.LoadLevel(40, true, 0.1f, 0.1f, Red);
+    Frames(120);
+    std::string const output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(project.GetCurrentLevel(), nullptr) << "no fallback to the start level";
+    EXPECT_THAT(output, testing::HasSubstr("the game ends"));
+    std::size_t errors = 0;
+    for (std::size_t at = output.find("Error: "); at != std::string::npos; at = output.find("Error: ", at + 1)) {
+        ++errors;
+    }
+    EXPECT_EQ(errors, 1u) << output;
 }
 
 TEST_F(ProjectLevelChangeTest, UnknownLevelsAndFileNamesOutsideTheFolderChangeNothing)

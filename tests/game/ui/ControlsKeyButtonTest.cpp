@@ -48,8 +48,6 @@ TEST_F(ControlsKeyButtonTest, AcceptCapturesANewKeyThatOutlivesTheProgram)
     EXPECT_EQ(Find<App::TextObject>(Caption)->GetText(), before);
     EXPECT_FALSE(Level().FindLayer(3)->IsVisible());
 
-    Tap(100, 250);
-    EXPECT_FALSE(button->IsCapturing()) << "a pointer press starts no capture";
     PressKey("esc");
     EXPECT_EQ(back->presses, 1) << "the screen's cancel button";
 
@@ -86,6 +84,42 @@ TEST_F(ControlsKeyButtonTest, AcceptCapturesANewKeyThatOutlivesTheProgram)
     EXPECT_EQ(reread.GetBindingName(0), after);
 }
 
+// On a desktop the mouse presses buttons: a click on the entry captures the
+// next key as accept does, whichever button had the focus.
+TEST_F(ControlsKeyButtonTest, AClickOnTheButtonCapturesTheNextKey)
+{
+    Open();
+    Go(20);
+    auto const button = KeyButton(LeftKey);
+    auto const back = BehaviourOf<CountingButton>(Back);
+    Input()->SetFocus(Find<App::Actor>(NoAction));
+    std::string const before = Input()->GetLeft().GetBindingName(0);
+
+    Tap(100, 250);
+    ASSERT_TRUE(button->IsCapturing()) << "the click starts a capture";
+    EXPECT_EQ(Input()->GetFocus(), nullptr);
+    EXPECT_TRUE(Level().FindLayer(3)->IsVisible());
+    Run(3);
+    PressKey("a");
+    EXPECT_FALSE(button->IsCapturing());
+    std::string const after = Input()->GetLeft().GetBindingName(0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Find<App::TextObject>(Caption)->GetText(), after);
+    EXPECT_EQ(back->presses, 0);
+    Run(2);
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(LeftKey)) << "the focus comes to the clicked button";
+
+    // A click during a capture does not start another: "esc" ends the one running.
+    Tap(100, 250);
+    ASSERT_TRUE(button->IsCapturing());
+    Run(3);
+    Tap(100, 250);
+    PressKey("esc");
+    EXPECT_FALSE(button->IsCapturing());
+    EXPECT_EQ(Input()->GetLeft().GetBindingName(0), after);
+    EXPECT_EQ(back->presses, 0) << "the back button ignored the capture's keys";
+}
+
 TEST_F(ControlsKeyButtonTest, AButtonWhoseKeyNamesNoActionShowsErrorAndStartsNoCapture)
 {
     Open();
@@ -93,6 +127,8 @@ TEST_F(ControlsKeyButtonTest, AButtonWhoseKeyNamesNoActionShowsErrorAndStartsNoC
     auto const button = KeyButton(NoAction);
     Input()->SetFocus(Find<App::Actor>(NoAction));
     PressKey("x");
+    EXPECT_FALSE(button->IsCapturing());
+    Tap(100, 150);
     EXPECT_FALSE(button->IsCapturing());
     EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(NoAction)) << "the menu is not left without a focus";
 }
