@@ -4,12 +4,12 @@
 #include "builder/Bundle.h"
 #include "builder/Sample.h"
 #include "engine/core/Engine.h"
-#include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "shell/HeadlessGLContext.h"
+#include "util/BinaryReader.h"
 
 #include <cstdlib>
 #include <filesystem>

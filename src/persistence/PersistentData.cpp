@@ -1,9 +1,9 @@
 #include "persistence/PersistentData.h"
 
-#include "engine/util/Log.h"
-#include "engine/util/StringConversion.h"
 #include "persistence/Db.h"
 #include "persistence/Statement.h"
+#include "util/Log.h"
+#include "util/StringConversion.h"
 
 #include <optional>
 #include <type_traits>

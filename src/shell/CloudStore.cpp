@@ -1,7 +1,7 @@
 #include "shell/CloudStore.h"
 
-#include "engine/util/Log.h"
 #include "shell/AtomicFile.h"
+#include "util/Log.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "shell/InputScript.h"
 
-#include "engine/util/FourCC.h"
 #include "shell/NumberText.h"
+#include "util/FourCC.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/util/Angle.h"
+#include "util/Angle.h"
 
 #include <cmath>
 

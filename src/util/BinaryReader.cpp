@@ -1,8 +1,8 @@
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
-#include "engine/util/AssetStream.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/LittleEndian.h"
+#include "util/AssetStream.h"
+#include "util/Exceptions.h"
+#include "util/LittleEndian.h"
 
 #include <boost/format.hpp>
 #include <boost/iostreams/device/file_descriptor.hpp>

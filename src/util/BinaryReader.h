@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/AssetStream.h"
+#include "util/AssetStream.h"
 
 #include <array>
 #include <cstdint>

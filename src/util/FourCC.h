@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

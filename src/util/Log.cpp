@@ -1,4 +1,4 @@
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <cstdio>
 

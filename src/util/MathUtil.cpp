@@ -1,6 +1,6 @@
-#include "engine/util/MathUtil.h"
+#include "util/MathUtil.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <algorithm>
 #include <cmath>

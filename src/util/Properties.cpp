@@ -1,7 +1,7 @@
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
-#include "engine/util/BinaryReader.h"
-#include "engine/util/StringConversion.h"
+#include "util/BinaryReader.h"
+#include "util/StringConversion.h"
 
 namespace App {
 

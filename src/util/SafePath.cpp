@@ -1,4 +1,4 @@
-#include "engine/util/SafePath.h"
+#include "util/SafePath.h"
 
 namespace ZUtil {
 

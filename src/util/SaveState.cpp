@@ -1,4 +1,4 @@
-#include "engine/util/SaveState.h"
+#include "util/SaveState.h"
 
 namespace App {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/util/Colour.h"
-#include "engine/util/FourCC.h"
+#include "util/Colour.h"
+#include "util/FourCC.h"
 
 #include <box2d/box2d.h>
 

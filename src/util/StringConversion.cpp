@@ -1,4 +1,4 @@
-#include "engine/util/StringConversion.h"
+#include "util/StringConversion.h"
 
 #include <boost/spirit/include/karma.hpp>
 #include <boost/spirit/include/qi.hpp>

@@ -1,4 +1,4 @@
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 namespace ZUtil {
 

@@ -16,7 +16,7 @@
 #include "game/objects/ObjectData.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include "assetwriter/ObjectRecordWriter.h"
 #include "support/LevelFixture.h"

@@ -21,7 +21,7 @@
 #include "game/ui/HUDController.h"
 #include "game/level/LevelProgress.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

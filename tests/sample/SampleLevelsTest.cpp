@@ -17,7 +17,7 @@
 #include "game/level/LevelProgress.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include "support/LevelFixture.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "shell/InputScript.h"
 
-#include "engine/util/FourCC.h"
+#include "util/FourCC.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
-#include "engine/util/AssetStream.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Properties.h"
+#include "util/AssetStream.h"
+#include "util/Exceptions.h"
+#include "util/Properties.h"
 
 #include "assetwriter/StreamWriter.h"
 #include "support/AssetFiles.h"

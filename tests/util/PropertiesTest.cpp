@@ -1,4 +1,4 @@
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <gtest/gtest.h>
 

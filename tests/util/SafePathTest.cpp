@@ -1,4 +1,4 @@
-#include "engine/util/SafePath.h"
+#include "util/SafePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

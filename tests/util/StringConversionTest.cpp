@@ -1,4 +1,4 @@
-#include "engine/util/StringConversion.h"
+#include "util/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/util/Angle.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/MathUtil.h"
-#include "engine/util/TimeStep.h"
+#include "util/Angle.h"
+#include "util/Exceptions.h"
+#include "util/MathUtil.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

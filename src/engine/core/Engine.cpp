@@ -15,7 +15,7 @@
 #include "engine/core/PointerInput.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 

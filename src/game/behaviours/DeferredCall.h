@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/util/TimeStep.h"
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
+#include "util/TimeStep.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "engine/core/ActionSet.h"
+#include "game/input/ActionSet.h"
 
-#include "engine/util/FourCC.h"
+#include "util/FourCC.h"
 
 namespace App {
 

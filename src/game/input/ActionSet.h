@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/InputAction.h"
+#include "game/input/InputAction.h"
 
 namespace App {
 

@@ -1,10 +1,10 @@
-#include "engine/core/InputAction.h"
+#include "game/input/InputAction.h"
 
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/FourCC.h"
 #include "persistence/PersistentData.h"
+#include "util/Exceptions.h"
+#include "util/FourCC.h"
 
 #include <boost/format.hpp>
 

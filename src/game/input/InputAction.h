@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/InputBinding.h"
+#include "game/input/InputBinding.h"
 
 #include <cstdint>
 #include <map>

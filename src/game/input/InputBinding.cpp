@@ -1,4 +1,4 @@
-#include "engine/core/InputBinding.h"
+#include "game/input/InputBinding.h"
 
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"

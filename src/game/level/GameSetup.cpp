@@ -11,7 +11,7 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 namespace App {
 

@@ -1,4 +1,4 @@
-#include "engine/core/FocusHighlight.h"
+#include "game/input/FocusHighlight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "engine/core/InputAction.h"
+#include "game/input/InputAction.h"
 
-#include "engine/core/ActionSet.h"
+#include "game/input/ActionSet.h"
 
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/JoystickInput.h"
 #include "engine/core/KeyboardInput.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/FourCC.h"
-#include "engine/util/TimeStep.h"
 #include "persistence/PersistentData.h"
 #include "support/TempDir.h"
+#include "util/Exceptions.h"
+#include "util/FourCC.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

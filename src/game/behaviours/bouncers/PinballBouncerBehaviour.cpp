@@ -11,7 +11,7 @@
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

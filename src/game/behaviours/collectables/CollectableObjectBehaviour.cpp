@@ -9,7 +9,7 @@
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "game/behaviours/enemies/LaunchSpeed.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "game/behaviours/environment/WaterAreaBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/environment/Buoyancy.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"

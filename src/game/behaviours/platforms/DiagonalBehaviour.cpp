@@ -1,9 +1,9 @@
 #include "game/behaviours/platforms/DiagonalBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 #include "game/behaviours/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"

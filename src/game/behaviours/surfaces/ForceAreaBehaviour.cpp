@@ -4,7 +4,7 @@
 
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "game/physics/BodyListening.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <boost/format.hpp>
 
