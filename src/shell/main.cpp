@@ -1,3 +1,5 @@
+#include "engine/core/IGame.h"
+#include "game/level/GameSetup.h"
 #include "shell/CommandLine.h"
 #include "shell/Shell.h"
 
@@ -11,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    ZEngine::InstallGame(App::MakeGame());
     App::ShellDefaults const defaults{RUX_DEFAULT_BUNDLE_DIR,
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);

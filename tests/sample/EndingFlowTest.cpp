@@ -37,7 +37,7 @@ class EndingFlowTest : public TestSupport::GLTest {
 protected:
     EndingFlowTest()
     {
-        App::SetGameEntryHooks(nullptr);
+        ZEngine::InstallGame(App::MakeGame());
         Context().Resize(ScreenWidth, ScreenHeight);
         ZEngine::Engine::SetInstance(&engine);
         App::LevelTask::FixRandomSeed(1);

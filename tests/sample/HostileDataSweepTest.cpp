@@ -161,7 +161,7 @@ class HostileDataSweepTest : public TestSupport::GLTest {
 protected:
     HostileDataSweepTest()
     {
-        App::SetGameEntryHooks(nullptr);
+        ZEngine::InstallGame(App::MakeGame());
         ZEngine::Engine::SetInstance(&engine);
         App::LevelTask::FixRandomSeed(1);
         engine.Init(false, "", SampleTests::BundleDir(), documents.Path().string(), 960.0f, 640.0f);
