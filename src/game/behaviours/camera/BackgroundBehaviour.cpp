@@ -1,6 +1,6 @@
 #include "game/behaviours/camera/BackgroundBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"

@@ -1,4 +1,4 @@
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 
 #include "util/Exceptions.h"
 

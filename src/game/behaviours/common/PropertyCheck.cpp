@@ -1,4 +1,4 @@
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/objects/IBehaviour.h"
 #include "game/objects/DataChecks.h"

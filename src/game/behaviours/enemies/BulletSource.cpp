@@ -1,9 +1,9 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/level/AnimationInstance.h"

@@ -1,10 +1,10 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"

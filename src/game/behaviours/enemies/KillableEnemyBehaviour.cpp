@@ -1,8 +1,8 @@
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/switches/AlternationTarget.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"

@@ -1,7 +1,7 @@
 #include "game/behaviours/enemies/PooledBulletBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/BulletIdSet.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelGeometry.h"

@@ -2,7 +2,7 @@
 
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "util/TimeStep.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/environment/Buoyancy.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"

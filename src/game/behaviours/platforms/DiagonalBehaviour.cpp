@@ -4,7 +4,7 @@
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
 #include "util/TimeStep.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/level/LevelTask.h"

@@ -1,6 +1,6 @@
 #include "game/behaviours/platforms/SeesawBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/PivotJoint.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"

@@ -1,8 +1,8 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"

@@ -1,6 +1,6 @@
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"

@@ -1,7 +1,7 @@
 #include "game/behaviours/surfaces/SpringBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BodyListening.h"

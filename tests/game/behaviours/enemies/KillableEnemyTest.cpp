@@ -1,6 +1,6 @@
 #include "game/behaviours/player/HeroScene.h"
 
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/physics/PhysicsObject.h"
 #include "util/SaveState.h"

@@ -1,7 +1,7 @@
 #include "game/behaviours/player/HeroScene.h"
 
 #include "util/SaveState.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "util/SaveKeys.h"
 #include "game/level/AnimationInstance.h"
 
