@@ -1,8 +1,8 @@
 // Reads a large file of object records through the asset reader and prints
 // the decompressed throughput. A plain timing harness, not a test.
 #include "assetwriter/ObjectRecordWriter.h"
-#include "engine/util/BinaryReader.h"
 #include "game/objects/ObjectData.h"
+#include "util/BinaryReader.h"
 
 #include <unistd.h>
 

@@ -16,13 +16,13 @@
 //     bench_level_frame [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]
 #include "engine/core/Engine.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "shell/HeadlessGLContext.h"
 #include "shell/PngWriter.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 #include <sys/resource.h>

@@ -1,9 +1,9 @@
 // Stepping a level-sized world: a few hundred boxes and circles tumbling into
 // a walled pit, every body owned by a physics object and every contact
 // forwarded, with the level's 10 and 10 iterations. Reports sub-steps per second.
-#include "engine/util/TimeStep.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"
+#include "util/TimeStep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,12 +4,12 @@
 #include "builder/Bundle.h"
 #include "builder/Sample.h"
 #include "engine/core/Engine.h"
-#include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "shell/HeadlessGLContext.h"
+#include "util/BinaryReader.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +37,7 @@ std::string MakeTempRoot()
 } // namespace
 
 struct Environment::Parts {
-    std::shared_ptr<App::GameEntryHooks> previousHooks;
+    std::shared_ptr<ZEngine::IGame> previousGame;
     App::HeadlessGLContext context{64, 64};
     ZEngine::Engine engine;
     App::BehaviourRegistry registry;
@@ -72,9 +72,9 @@ Environment::Environment() : m_Root(MakeTempRoot()), m_Bundle(m_Root + "/bundle"
     std::filesystem::create_directory_symlink(VeraFolder, m_Bundle + "/Media/Font");
     std::filesystem::create_directories(m_Scratch);
     m_Parts = std::make_unique<Parts>();
-    // The engine runs without the game: entry functions that do nothing.
-    m_Parts->previousHooks = App::GetGameEntryHooks();
-    App::SetGameEntryHooks(std::make_shared<App::GameEntryHooks>());
+    // The engine runs without a game.
+    m_Parts->previousGame = ZEngine::GetInstalledGame();
+    ZEngine::InstallGame(nullptr);
     ZEngine::Engine::SetInstance(&m_Parts->engine);
     // Whatever the engine's users keep in the documents folder stays in scratch.
     std::filesystem::create_directories(m_Scratch + "/engine-documents");
@@ -87,7 +87,7 @@ Environment::~Environment()
     m_Parts->kept.clear();
     m_Parts->engine.Shutdown();
     ZEngine::Engine::SetInstance(nullptr);
-    App::SetGameEntryHooks(m_Parts->previousHooks);
+    ZEngine::InstallGame(m_Parts->previousGame);
     m_Parts.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_Root, ignored);

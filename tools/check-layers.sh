@@ -5,15 +5,15 @@
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 
-# The layers, bottom up; a path's layer is that of its longest listed prefix.
+# The layers, bottom up, numbered as in the README's layout table.
 layer_of() {
   case "$1" in
-    engine/util/*) echo 0 ;;
-    services/*) echo 1 ;;
-    persistence/* | audio/*) echo 2 ;;
-    engine/core/* | engine/renderer/*) echo 3 ;;
-    game/*) echo 4 ;;
-    shell/*) echo 5 ;;
+    util/*) echo 1 ;;
+    services/*) echo 2 ;;
+    persistence/* | audio/*) echo 3 ;;
+    engine/core/* | engine/renderer/*) echo 4 ;;
+    game/*) echo 5 ;;
+    shell/*) echo 6 ;;
     *) echo unknown ;;
   esac
 }

@@ -12,11 +12,11 @@
 #include "audio/SoundFile.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/AnimationSet.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 
 namespace Fuzz {

@@ -1,8 +1,8 @@
 #include "audio/AudioSession.h"
 
 #include "audio/OpenALObjects.h"
-#include "engine/util/Exceptions.h"
 #include "services/MainThreadQueue.h"
+#include "util/Exceptions.h"
 
 #include <AL/alc.h>
 

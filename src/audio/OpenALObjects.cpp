@@ -1,7 +1,7 @@
 #include "audio/OpenALObjects.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>

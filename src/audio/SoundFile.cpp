@@ -1,6 +1,6 @@
 #include "audio/SoundFile.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <sndfile.h>
 

@@ -2,9 +2,9 @@
 
 #include "audio/OpenALObjects.h"
 #include "audio/StreamingMusicTrack.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
 #include "services/MainThreadQueue.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 namespace ZAudio {
 

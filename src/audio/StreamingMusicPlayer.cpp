@@ -1,8 +1,8 @@
 #include "audio/StreamingMusicPlayer.h"
 
 #include "audio/SoundFile.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "audio/StreamingMusicTrack.h"
 
 #include "audio/StreamingMusicPlayer.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 namespace ZAudio {
 

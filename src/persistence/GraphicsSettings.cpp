@@ -1,7 +1,7 @@
 #include "persistence/GraphicsSettings.h"
 
-#include "engine/util/Log.h"
 #include "persistence/PersistentData.h"
+#include "util/Log.h"
 
 #include <algorithm>
 #include <mutex>

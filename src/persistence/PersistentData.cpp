@@ -1,11 +1,11 @@
 #include "persistence/PersistentData.h"
 
-#include "engine/util/EscapedText.h"
-#include "engine/util/Log.h"
-#include "engine/util/StringConversion.h"
 #include "persistence/Db.h"
 #include "persistence/SaveFileError.h"
 #include "persistence/Statement.h"
+#include "util/EscapedText.h"
+#include "util/Log.h"
+#include "util/StringConversion.h"
 
 #include <algorithm>
 #include <optional>

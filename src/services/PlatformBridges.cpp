@@ -1,7 +1,7 @@
 #include "services/PlatformBridges.h"
 
-#include "engine/util/Log.h"
 #include "services/ShellServices.h"
+#include "util/Log.h"
 
 #include <algorithm>
 #include <cctype>

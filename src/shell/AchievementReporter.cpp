@@ -1,6 +1,6 @@
 #include "shell/AchievementReporter.h"
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 #include "game/level/GameSetup.h"
 #include "shell/LocalGameService.h"
 #include "services/MainThreadQueue.h"

@@ -1,7 +1,7 @@
 #include "shell/Alerts.h"
 
-#include "engine/util/Log.h"
 #include "shell/InputScript.h"
+#include "util/Log.h"
 
 #include <signal.h>
 #include <spawn.h>

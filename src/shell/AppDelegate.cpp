@@ -1,7 +1,7 @@
 #include "shell/AppDelegate.h"
 
-#include "engine/util/Log.h"
-#include "engine/util/TimeStep.h"
+#include "util/Log.h"
+#include "util/TimeStep.h"
 #include "audio/AudioSession.h"
 #include "shell/CloudStore.h"
 #include "shell/GLView.h"

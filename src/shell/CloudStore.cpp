@@ -1,8 +1,8 @@
 #include "shell/CloudStore.h"
 
-#include "engine/util/Log.h"
 #include "shell/AtomicFile.h"
 #include "shell/BoundedRead.h"
+#include "util/Log.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "engine/util/EscapedText.h"
+#include "util/EscapedText.h"
 #include "shell/NumberText.h"
 
 #include <unistd.h>

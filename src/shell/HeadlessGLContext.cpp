@@ -1,6 +1,6 @@
 #include "shell/HeadlessGLContext.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <EGL/eglext.h>
 #include <GLES/gl.h>

@@ -1,10 +1,10 @@
 #include "shell/InputScript.h"
 
 #include "engine/core/KeyboardInput.h"
-#include "engine/util/EscapedText.h"
-#include "engine/util/FourCC.h"
 #include "shell/BoundedRead.h"
 #include "shell/NumberText.h"
+#include "util/EscapedText.h"
+#include "util/FourCC.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shell/LocalGameService.h"
 
-#include "engine/util/SafePath.h"
+#include "util/SafePath.h"
 #include "shell/AtomicFile.h"
 #include "shell/BoundedRead.h"
 #include "services/MainThreadQueue.h"

@@ -1,7 +1,7 @@
 #include "shell/MainThreadDisplayProvider.h"
 
-#include "engine/util/Log.h"
 #include "services/MainThreadQueue.h"
+#include "util/Log.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shell/SDLDisplayProvider.h"
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "shell/SDLGLView.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <string>
 

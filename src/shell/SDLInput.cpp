@@ -1,7 +1,7 @@
 #include "shell/SDLInput.h"
 
-#include "engine/util/FourCC.h"
 #include "shell/InputScript.h"
+#include "util/FourCC.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 #include "shell/Shell.h"
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/QuitRequest.h"
 #include "shell/Alerts.h"

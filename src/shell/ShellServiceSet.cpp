@@ -1,6 +1,6 @@
 #include "shell/ShellServiceSet.h"
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 #include "shell/AchievementReporter.h"
 #include "shell/Alerts.h"
 #include "shell/AppDelegate.h"

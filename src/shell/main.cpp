@@ -1,3 +1,5 @@
+#include "engine/core/IGame.h"
+#include "game/level/GameSetup.h"
 #include "shell/CommandLine.h"
 #include "shell/QuitSignal.h"
 #include "shell/Shell.h"
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     // First: a signal from here on quits the game cleanly, and libraries
     // started later keep this handler rather than install their own.
     App::InstallQuitSignalHandler();
+    ZEngine::InstallGame(App::MakeGame());
     App::ShellDefaults const defaults{RUX_DEFAULT_BUNDLE_DIR,
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);

@@ -1,7 +1,7 @@
 #include "audio/OpenALSoundManager.h"
 
 #include "assetwriter/SoundWriter.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 #include "audio/AudioSession.h"
 #include "services/MainThreadQueue.h"
 #include "support/TempDir.h"

@@ -1,8 +1,8 @@
 #include "audio/SoundFile.h"
 
 #include "assetwriter/SoundWriter.h"
-#include "engine/util/Exceptions.h"
 #include "support/TempDir.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

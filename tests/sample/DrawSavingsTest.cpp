@@ -4,8 +4,8 @@
 #include "SampleGameFixture.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

@@ -16,10 +16,10 @@
 #include "persistence/Achievements.h"
 #include "support/GameEntryStubs.h"
 
-#include "engine/util/FourCC.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/FourCC.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class EndingFlowTest : public TestSupport::GLTest {
 protected:
     EndingFlowTest()
     {
-        App::SetGameEntryHooks(nullptr);
+        ZEngine::InstallGame(App::MakeGame());
         Context().Resize(ScreenWidth, ScreenHeight);
         ZEngine::Engine::SetInstance(&engine);
         App::LevelTask::FixRandomSeed(1);

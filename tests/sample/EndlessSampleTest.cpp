@@ -9,8 +9,8 @@
 
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/FourCC.h"
-#include "engine/util/TimeStep.h"
+#include "util/FourCC.h"
+#include "util/TimeStep.h"
 
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"

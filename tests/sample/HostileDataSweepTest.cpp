@@ -17,7 +17,7 @@
 #include "game/objects/ObjectData.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include "assetwriter/ObjectRecordWriter.h"
 #include "support/LevelFixture.h"
@@ -176,7 +176,7 @@ class HostileDataSweepTest : public TestSupport::GLTest {
 protected:
     HostileDataSweepTest()
     {
-        App::SetGameEntryHooks(nullptr);
+        ZEngine::InstallGame(App::MakeGame());
         ZEngine::Engine::SetInstance(&engine);
         App::LevelTask::FixRandomSeed(1);
         engine.Init(false, "", SampleTests::BundleDir(), documents.Path().string(), 960.0f, 640.0f);

@@ -24,7 +24,7 @@
 #include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

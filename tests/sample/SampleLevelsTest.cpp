@@ -17,7 +17,7 @@
 #include "game/level/LevelProgress.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include "support/LevelFixture.h"
 #include "support/TempDir.h"
@@ -307,7 +307,7 @@ class SampleStartTest : public TestSupport::GLTest {
 protected:
     SampleStartTest()
     {
-        App::SetGameEntryHooks(nullptr);
+        ZEngine::InstallGame(App::MakeGame());
         ZEngine::Engine::SetInstance(&engine);
         ::testing::internal::CaptureStdout();
         engine.Init(false, "", BundleDir(), documents.Path().string(), 960.0f, 640.0f);

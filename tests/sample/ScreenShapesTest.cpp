@@ -12,7 +12,7 @@
 #include "game/ui/HUDController.h"
 #include "game/ui/PauseMenuController.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

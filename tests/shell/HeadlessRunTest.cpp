@@ -7,8 +7,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
-#include "engine/util/FourCC.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
 #include "services/ShellServices.h"
 #include "shell/InputScript.h"
@@ -16,6 +14,8 @@
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
 #include "support/TempDir.h"
+#include "util/FourCC.h"
+#include "util/TimeStep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

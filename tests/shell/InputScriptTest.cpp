@@ -1,7 +1,7 @@
 #include "shell/InputScript.h"
 
-#include "engine/util/FourCC.h"
 #include "shell/SDLInput.h"
+#include "util/FourCC.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

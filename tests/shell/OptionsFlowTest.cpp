@@ -6,10 +6,10 @@
 // capture instead, so the two runs differ only in the binding. The frames are
 // kept in build/options-flow/ for a person to look at.
 #include "ProcessHelpers.h"
-#include "engine/core/InputBinding.h"
-#include "engine/util/FourCC.h"
+#include "game/input/InputBinding.h"
 #include "persistence/PersistentData.h"
 #include "support/TempDir.h"
+#include "util/FourCC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/util/TimeStep.h"
 #include "shell/AppDelegate.h"
 #include "shell/GLView.h"
 #include "shell/ShellEngine.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "support/TempDir.h"
 
 #include "assetwriter/StreamWriter.h"
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
 #include <memory>
 #include <string>

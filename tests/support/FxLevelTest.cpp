@@ -1,8 +1,8 @@
 #include "support/FxLevelTest.h"
 
-#include "engine/util/BinaryReader.h"
 #include "game/level/BehaviourRegistry.h"
 #include "support/GameEntryStubs.h"
+#include "util/BinaryReader.h"
 
 #include <filesystem>
 #include <sstream>

@@ -4,7 +4,6 @@
 #include "assetwriter/ObjectRecordWriter.h"
 #include "assetwriter/ProjectWriter.h"
 #include "engine/core/Engine.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
@@ -12,6 +11,7 @@
 #include "support/GLTest.h"
 #include "support/LevelFixture.h"
 #include "support/TempDir.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/util/Colour.h"
 #include "shell/HeadlessGLContext.h"
+#include "util/Colour.h"
 
 #include <box2d/box2d.h>
 

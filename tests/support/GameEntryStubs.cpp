@@ -1,8 +1,8 @@
-// Recording stand-ins for the game's entry functions, installed through the
-// game's entry hooks so that engine tests run without a project.
+// A recording game for tests that run the engine without the game's own
+// set-up; every test program starts with it installed in the engine.
 #include "support/GameEntryStubs.h"
 
-#include "game/level/GameSetup.h"
+#include "engine/core/IGame.h"
 
 namespace TestSupport {
 
@@ -14,41 +14,45 @@ GameEntryRecorder& Recorder()
     return recorder;
 }
 
-std::shared_ptr<App::GameEntryHooks> const& RecordingHooks()
+class RecordingGame final : public ZEngine::IGame {
+public:
+    void Initialise() override
+    {
+        Recorder().calls.push_back("Initialise");
+        if (Recorder().onInitialise) {
+            Recorder().onInitialise();
+        }
+    }
+    void Shutdown() override
+    {
+        Recorder().calls.push_back("Shutdown");
+        if (Recorder().onShutdown) {
+            Recorder().onShutdown();
+        }
+    }
+    void HandleOpenUrl(std::string const& url) override { Recorder().calls.push_back("HandleOpenUrl:" + url); }
+    void OnMovieComplete() override { Recorder().calls.push_back("OnMovieComplete"); }
+    void OnPromptNo() override { Recorder().calls.push_back("OnPromptNo"); }
+    void OnPromptYes() override { Recorder().calls.push_back("OnPromptYes"); }
+    void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs) override
+    {
+        Recorder().calls.push_back("OnICloudDataReceived:" + std::to_string(pairs.size()));
+        Recorder().cloudPairs = pairs;
+    }
+};
+
+std::shared_ptr<ZEngine::IGame> const& Recording()
 {
-    static std::shared_ptr<App::GameEntryHooks> const hooks = [] {
-        auto h = std::make_shared<App::GameEntryHooks>();
-        h->initialise = [] {
-            Recorder().calls.push_back("Initialise");
-            if (Recorder().onInitialise) {
-                Recorder().onInitialise();
-            }
-        };
-        h->shutdown = [] {
-            Recorder().calls.push_back("Shutdown");
-            if (Recorder().onShutdown) {
-                Recorder().onShutdown();
-            }
-        };
-        h->handleOpenUrl = [](std::string const& url) { Recorder().calls.push_back("HandleOpenUrl:" + url); };
-        h->movieComplete = [] { Recorder().calls.push_back("OnMovieComplete"); };
-        h->promptNo = [] { Recorder().calls.push_back("OnPromptNo"); };
-        h->promptYes = [] { Recorder().calls.push_back("OnPromptYes"); };
-        h->iCloudDataReceived = [](std::vector<std::pair<std::string, std::string>> const& pairs) {
-            Recorder().calls.push_back("OnICloudDataReceived:" + std::to_string(pairs.size()));
-            Recorder().cloudPairs = pairs;
-        };
-        return h;
-    }();
-    return hooks;
+    static std::shared_ptr<ZEngine::IGame> const game = std::make_shared<RecordingGame>();
+    return game;
 }
 
 } // namespace
 
 GameEntryRecorder& GameEntries()
 {
-    if (App::GetGameEntryHooks() != RecordingHooks()) {
-        App::SetGameEntryHooks(RecordingHooks());
+    if (ZEngine::GetInstalledGame() != Recording()) {
+        ZEngine::InstallGame(Recording());
     }
     return Recorder();
 }
@@ -56,14 +60,14 @@ GameEntryRecorder& GameEntries()
 void ResetGameEntries()
 {
     Recorder() = GameEntryRecorder{};
-    App::SetGameEntryHooks(RecordingHooks());
+    ZEngine::InstallGame(Recording());
 }
 
 } // namespace TestSupport
 
 namespace {
 
-// Every test program starts with the stand-ins in place.
+// Every test program starts with the recording game in place.
 bool const g_Installed = (TestSupport::ResetGameEntries(), true);
 
 } // namespace

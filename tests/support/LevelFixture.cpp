@@ -1,6 +1,6 @@
 #include "support/LevelFixture.h"
 
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
 #include <sstream>
 #include <string>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/TimeStep.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
@@ -10,6 +9,7 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 #include "support/FxLevelTest.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

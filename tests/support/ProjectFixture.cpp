@@ -1,8 +1,8 @@
 #include "support/ProjectFixture.h"
 
 #include "engine/core/TaskManager.h"
-#include "engine/util/TimeStep.h"
 #include "support/GameEntryStubs.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 #include <filesystem>

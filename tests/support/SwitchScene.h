@@ -11,8 +11,8 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "assetwriter/SoundWriter.h"

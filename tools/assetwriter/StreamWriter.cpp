@@ -1,6 +1,6 @@
 #include "assetwriter/StreamWriter.h"
 
-#include "engine/util/AssetStream.h"
+#include "util/AssetStream.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "engine/core/ApplicationStateChangeListener.h"
 
 #include "engine/core/Engine.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 namespace ZEngine {
 

@@ -9,13 +9,13 @@
 #include "engine/core/BufferedInput.h"
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
-#include "engine/core/GameEntryPoints.h"
+#include "engine/core/IGame.h"
 #include "engine/core/JoystickInput.h"
 #include "engine/core/KeyboardInput.h"
 #include "engine/core/PointerInput.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 
@@ -67,7 +67,9 @@ void Engine::Init(bool highResolution, std::string const& platform, std::string 
     m_AccelerometerFilter = std::make_unique<AccelerometerFilter>();
     m_TaskManager = std::make_unique<TaskManager>();
 
-    App::Initialise();
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->Initialise();
+    }
     NotifyListeners([](ApplicationStateChangeListener& l) { l.OnEngineInitialised(); });
 }
 
@@ -108,7 +110,9 @@ void Engine::Render()
 void Engine::Shutdown()
 {
     NotifyListeners([](ApplicationStateChangeListener& l) { l.OnShutdown(); });
-    App::Shutdown();
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->Shutdown();
+    }
     DeleteServices();
 }
 
@@ -160,7 +164,12 @@ void Engine::ChangeScreenSize(float width, float height)
     });
 }
 
-void Engine::OpenLaunchURL(std::string const& url) { App::HandleOpenUrl(url); }
+void Engine::OpenLaunchURL(std::string const& url)
+{
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->HandleOpenUrl(url);
+    }
+}
 
 PointerInput& Engine::RequirePointerInput() const
 {
@@ -226,15 +235,32 @@ void Engine::AddAccelerationSample(AccelerationEvent const& sample)
     m_AccelerometerFilter->AddSample(sample);
 }
 
-void Engine::OnMovieComplete() { App::OnMovieComplete(); }
+void Engine::OnMovieComplete()
+{
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->OnMovieComplete();
+    }
+}
 
-void Engine::OnPromptNo() { App::OnPromptNo(); }
+void Engine::OnPromptNo()
+{
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->OnPromptNo();
+    }
+}
 
-void Engine::OnPromptYes() { App::OnPromptYes(); }
+void Engine::OnPromptYes()
+{
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->OnPromptYes();
+    }
+}
 
 void Engine::MergeCloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
 {
-    App::OnICloudDataReceived(pairs);
+    if (std::shared_ptr<IGame> const game = GetInstalledGame()) {
+        game->OnICloudDataReceived(pairs);
+    }
 }
 
 void Engine::AddListener(ApplicationStateChangeListener* listener) { m_Listeners.insert(listener); }

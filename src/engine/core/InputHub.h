@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 #include "engine/core/KeyboardInput.h"
 
-#include "engine/util/FourCC.h"
+#include "util/FourCC.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "engine/core/TaskManager.h"
 
 #include "engine/core/Task.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <algorithm>
 

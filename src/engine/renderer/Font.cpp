@@ -2,8 +2,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/renderer/InlineCode.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #include <GLES/gl.h>
 

@@ -1,6 +1,6 @@
 #include "engine/renderer/GlyphAtlas.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/Colour.h"
+#include "util/Colour.h"
 
 #include <box2d/box2d.h>
 

@@ -1,9 +1,9 @@
 #include "engine/renderer/OpenGLESTexture2D.h"
 
 #include "engine/renderer/TextureFormat.h"
-#include "engine/util/AssetStream.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
+#include "util/AssetStream.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 

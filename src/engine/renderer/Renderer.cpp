@@ -1,7 +1,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include "engine/renderer/WindowTransform.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 

@@ -1,7 +1,7 @@
 #include "engine/renderer/TextBlock.h"
 
 #include "engine/renderer/Font.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 namespace ZEngine {
 

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/ApplicationStateChangeListener.h"
 #include "engine/core/Task.h"
-#include "engine/util/Colour.h"
-#include "engine/util/StateMachine.h"
+#include "util/Colour.h"
+#include "util/StateMachine.h"
 
 #include <functional>
 #include <memory>

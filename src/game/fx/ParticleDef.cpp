@@ -1,7 +1,7 @@
 #include "game/fx/ParticleDef.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/AnimationSet.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 #include <cmath>

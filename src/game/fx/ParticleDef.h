@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/Colour.h"
+#include "util/Colour.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>

@@ -1,10 +1,10 @@
 #include "game/level/Animation.h"
 
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/AnimationSetFormat.h"
 #include "game/level/DrawSavings.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,10 +2,10 @@
 
 #include "game/objects/ObjectMath.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 namespace App {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/AnimationSetFormat.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <algorithm>
 

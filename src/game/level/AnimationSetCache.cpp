@@ -3,7 +3,7 @@
 #include "game/level/AnimationSet.h"
 #include "game/level/AnimationSetFormat.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <boost/format.hpp>
 

@@ -3,7 +3,7 @@
 #include "game/objects/BehaviourData.h"
 #include "game/objects/IBehaviour.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 namespace App {
 

@@ -12,7 +12,7 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <atomic>
 
@@ -33,24 +33,7 @@ struct ProjectHolder {
     }
 } g_Holder;
 
-std::shared_ptr<GameEntryHooks> g_Hooks;
-
 std::atomic<bool> g_ProgressKept{true};
-
-// True when stand-ins are installed; then the hook (when set) ran in place
-// of the game.
-template <typename Member, typename... Args>
-bool RanHook(Member member, Args const&... args)
-{
-    std::shared_ptr<GameEntryHooks> hooks = g_Hooks;
-    if (!hooks) {
-        return false;
-    }
-    if ((*hooks).*member) {
-        ((*hooks).*member)(args...);
-    }
-    return true;
-}
 
 // Runs fn on the held project under the game mutex; nothing without one.
 template <typename Fn>
@@ -68,15 +51,8 @@ std::recursive_mutex& GetGameMutex() { return g_GameMutex; }
 
 Project* GetProject() { return g_Holder.project; }
 
-void SetGameEntryHooks(std::shared_ptr<GameEntryHooks> hooks) { g_Hooks = std::move(hooks); }
-
-std::shared_ptr<GameEntryHooks> GetGameEntryHooks() { return g_Hooks; }
-
 void Initialise()
 {
-    if (RanHook(&GameEntryHooks::initialise)) {
-        return;
-    }
     std::lock_guard lock(g_GameMutex);
     g_ProgressKept = true;
     std::unique_ptr<Project> project;
@@ -114,9 +90,6 @@ void Initialise()
 
 void Shutdown()
 {
-    if (RanHook(&GameEntryHooks::shutdown)) {
-        return;
-    }
     std::lock_guard lock(g_GameMutex);
     AttachGraphicsSettingsStore(nullptr);
     std::unique_ptr<Project> project(g_Holder.project);
@@ -133,38 +106,26 @@ bool WasProgressKept() { return g_ProgressKept; }
 void HandleOpenUrl(std::string const& url)
 {
     // The game ignores launch URLs.
-    RanHook(&GameEntryHooks::handleOpenUrl, url);
+    (void)url;
 }
 
 void OnMovieComplete()
 {
-    if (RanHook(&GameEntryHooks::movieComplete)) {
-        return;
-    }
     WithProject([](Project& project) { project.RunMovieCompleteAction(); });
 }
 
 void OnPromptNo()
 {
-    if (RanHook(&GameEntryHooks::promptNo)) {
-        return;
-    }
     WithProject([](Project& project) { project.RunPromptNoAction(); });
 }
 
 void OnPromptYes()
 {
-    if (RanHook(&GameEntryHooks::promptYes)) {
-        return;
-    }
     WithProject([](Project& project) { project.RunPromptYesAction(); });
 }
 
 void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs)
 {
-    if (RanHook(&GameEntryHooks::iCloudDataReceived, pairs)) {
-        return;
-    }
     WithProject([&pairs](Project& project) {
         // Statistics of levels this game does not have are not kept: a cloud
         // folder cannot grow the database without bound.
@@ -176,6 +137,26 @@ void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const
         project.GetPersistentData().Commit();
     });
 }
+
+namespace {
+
+class Game final : public ZEngine::IGame {
+public:
+    void Initialise() override { App::Initialise(); }
+    void Shutdown() override { App::Shutdown(); }
+    void HandleOpenUrl(std::string const& url) override { App::HandleOpenUrl(url); }
+    void OnMovieComplete() override { App::OnMovieComplete(); }
+    void OnPromptNo() override { App::OnPromptNo(); }
+    void OnPromptYes() override { App::OnPromptYes(); }
+    void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs) override
+    {
+        App::OnICloudDataReceived(pairs);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<ZEngine::IGame> MakeGame() { return std::make_shared<Game>(); }
 
 void OnAchievementReported(std::string const& name)
 {

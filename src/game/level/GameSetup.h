@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/core/GameEntryPoints.h"
+#include "engine/core/IGame.h"
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +11,24 @@
 namespace App {
 
 class Project;
+
+// The game's entry functions; the engine reaches them through MakeGame's game.
+// Creates the project and starts the game.
+void Initialise();
+// Deletes the project.
+void Shutdown();
+// Receives the launch URL (the game ignores it).
+void HandleOpenUrl(std::string const& url);
+// Answers the shell's movie and yes/no prompt events.
+void OnMovieComplete();
+void OnPromptNo();
+void OnPromptYes();
+// Merges (key, value) pairs received from the cloud key-value store.
+void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
+
+// The game as the engine calls it: each call forwards to the entry function
+// of the same name. The shell installs it before the engine starts.
+std::shared_ptr<ZEngine::IGame> MakeGame();
 
 // The one game mutex: set-up, every entry function but HandleOpenUrl and the
 // running level's frame hold it, so calls from the shell's threads and the
@@ -32,22 +49,5 @@ void OnAchievementReported(std::string const& name);
 void OnScoreReported(std::string const& name, int value);
 void GetPendingAchievements(std::vector<std::string>& achievements, std::vector<std::pair<std::string, int>>& scores,
                             bool includeReported);
-
-// Stand-ins for the engine's entry functions. While a set is installed each
-// entry function the engine calls runs its hook (when set) instead of the
-// game, so engine tests can run without a project and observe the calls.
-struct GameEntryHooks {
-    std::function<void()> initialise;
-    std::function<void()> shutdown;
-    std::function<void(std::string const&)> handleOpenUrl;
-    std::function<void()> movieComplete;
-    std::function<void()> promptNo;
-    std::function<void()> promptYes;
-    std::function<void(std::vector<std::pair<std::string, std::string>> const&)> iCloudDataReceived;
-};
-
-// Null puts the game back in place.
-void SetGameEntryHooks(std::shared_ptr<GameEntryHooks> hooks);
-std::shared_ptr<GameEntryHooks> GetGameEntryHooks();
 
 } // namespace App

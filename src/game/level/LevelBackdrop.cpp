@@ -13,8 +13,8 @@
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 #include <boost/format.hpp>

@@ -4,8 +4,8 @@
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <boost/format.hpp>
 

@@ -1,9 +1,9 @@
 #include "game/level/LevelLayer.h"
 
 #include "engine/renderer/RenderLayer.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/LevelLayerFormat.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <array>
 

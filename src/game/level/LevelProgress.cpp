@@ -1,11 +1,11 @@
 #include "game/level/LevelProgress.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
 #include "services/ShellServices.h"
+#include "util/Properties.h"
 
 #include <boost/format.hpp>
 

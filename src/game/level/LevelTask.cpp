@@ -10,8 +10,8 @@
 #include "game/objects/ObjectData.h"
 
 #include "engine/core/Engine.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #include <atomic>
 #include <exception>

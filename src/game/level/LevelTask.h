@@ -6,8 +6,8 @@
 
 #include "engine/core/Task.h"
 #include "engine/renderer/OpaqueCover.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveState.h"
 
 #include <box2d/box2d.h>
 

@@ -10,7 +10,7 @@
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/WindowTransform.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 

@@ -6,8 +6,8 @@
 #include "game/level/LevelLayer.h"
 #include "game/objects/ObjectData.h"
 
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <boost/format.hpp>
 

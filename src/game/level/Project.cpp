@@ -13,10 +13,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
-#include "engine/util/SafePath.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
+#include "util/SafePath.h"
 
 #include <boost/format.hpp>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/util/Colour.h"
-#include "engine/util/Properties.h"
 #include "game/level/BehaviourRegistry.h"
 #include "persistence/PersistentData.h"
+#include "util/Colour.h"
+#include "util/Properties.h"
 
 #include <cstdint>
 #include <functional>

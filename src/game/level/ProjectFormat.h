@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
 // The project file and texture-group streams, shared by the readers (Project)
 // and the asset writer so that the two cannot drift.

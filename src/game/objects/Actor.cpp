@@ -14,11 +14,11 @@
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 

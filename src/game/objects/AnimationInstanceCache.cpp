@@ -3,9 +3,9 @@
 #include "game/level/AnimationInstance.h"
 #include "game/level/AnimationSet.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

@@ -4,7 +4,7 @@
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "game/objects/BehaviourData.h"
 
-#include "engine/util/BinaryReader.h"
+#include "util/BinaryReader.h"
 
 namespace App {
 

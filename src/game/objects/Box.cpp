@@ -1,8 +1,8 @@
 #include "game/objects/Box.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"

@@ -6,8 +6,8 @@
 #include "game/objects/ObjectMath.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <GLES/gl.h>
 

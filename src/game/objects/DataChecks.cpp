@@ -1,7 +1,7 @@
 #include "game/objects/DataChecks.h"
 
-#include "engine/util/Log.h"
-#include "engine/util/Properties.h"
+#include "util/Log.h"
+#include "util/Properties.h"
 
 #include <boost/format.hpp>
 

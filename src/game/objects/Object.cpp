@@ -8,9 +8,9 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "game/objects/ObjectData.h"
 
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/LittleEndian.h"
 #include "game/objects/BehaviourData.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
+#include "util/LittleEndian.h"
 
 #include <boost/format.hpp>
 

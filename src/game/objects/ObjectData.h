@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,16 +5,16 @@
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/TextBlock.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/Log.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 #include "game/objects/DataChecks.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ObjectMath.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <boost/format.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/ApplicationStateChangeListener.h"
 #include "engine/renderer/IRenderNodeDelegate.h"
-#include "engine/util/Colour.h"
+#include "util/Colour.h"
 
 #include <boost/format/format_fwd.hpp>
 #include <box2d/box2d.h>

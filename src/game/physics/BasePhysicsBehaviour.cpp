@@ -1,12 +1,12 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Actor.h"
 #include "game/objects/DataChecks.h"
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

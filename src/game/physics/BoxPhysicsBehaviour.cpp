@@ -1,6 +1,6 @@
 #include "game/physics/BoxPhysicsBehaviour.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 namespace App {
 

@@ -1,6 +1,6 @@
 #include "game/physics/CollisionFilter.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 namespace App {
 

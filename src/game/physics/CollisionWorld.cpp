@@ -1,8 +1,8 @@
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/physics/PhysicsObject.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <utility>
 

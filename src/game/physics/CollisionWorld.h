@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <box2d/box2d.h>
 

@@ -1,6 +1,6 @@
 #include "game/physics/ContactCounter.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 namespace App {
 

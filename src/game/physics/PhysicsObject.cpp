@@ -1,9 +1,9 @@
 #include "game/physics/PhysicsObject.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/physics/PhysicsObjectEventListener.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <algorithm>
 

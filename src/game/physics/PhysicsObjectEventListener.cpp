@@ -1,7 +1,7 @@
 #include "game/physics/PhysicsObjectEventListener.h"
 
-#include "engine/util/Exceptions.h"
 #include "game/physics/PhysicsObject.h"
+#include "util/Exceptions.h"
 
 namespace App {
 

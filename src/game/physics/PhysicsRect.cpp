@@ -1,8 +1,8 @@
 #include "game/physics/PhysicsRect.h"
 
-#include "engine/util/Properties.h"
 #include "game/objects/DataChecks.h"
 #include "game/physics/CollisionWorld.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 

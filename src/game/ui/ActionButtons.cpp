@@ -1,7 +1,7 @@
 #include "game/ui/ActionButtons.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/ui/InputHelper.h"

@@ -9,9 +9,9 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <cmath>
 

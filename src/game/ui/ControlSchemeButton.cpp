@@ -1,11 +1,11 @@
 #include "game/ui/ControlSchemeButton.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/TextObject.h"
 #include "persistence/PersistentData.h"
+#include "util/Properties.h"
 
 #include <array>
 

@@ -1,14 +1,14 @@
 #include "game/ui/ControlsKeyButton.h"
 
-#include "engine/core/InputAction.h"
-#include "engine/util/Properties.h"
+#include "game/input/InputAction.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/TextObject.h"
 #include "game/ui/InputHelper.h"
 #include "game/ui/ObjectLookups.h"
+#include "util/Properties.h"
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <limits>
 #include <utility>

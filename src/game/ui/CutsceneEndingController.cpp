@@ -1,10 +1,8 @@
 #include "game/ui/CutsceneEndingController.h"
 
-#include "engine/core/InputAction.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/input/InputAction.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Camera.h"
@@ -13,6 +11,8 @@
 #include "game/ui/ScreenMotion.h"
 #include "game/ui/ScreenTouch.h"
 #include "persistence/Achievements.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "game/ui/EndOfGameController.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Camera.h"
 #include "game/ui/ObjectLookups.h"
 #include "game/ui/ScreenTouch.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

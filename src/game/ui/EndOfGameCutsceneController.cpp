@@ -1,7 +1,5 @@
 #include "game/ui/EndOfGameCutsceneController.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelLayer.h"
@@ -14,6 +12,8 @@
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/ScreenMotion.h"
 #include "persistence/Achievements.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <initializer_list>
 #include <string>

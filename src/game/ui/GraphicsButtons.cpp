@@ -2,9 +2,9 @@
 
 #include "game/ui/ObjectLookups.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/InputHelper.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 

@@ -14,13 +14,13 @@
 #include "game/ui/ScreenMotion.h"
 #include "persistence/PersistentData.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <boost/format.hpp>
 
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <algorithm>
 #include <cmath>

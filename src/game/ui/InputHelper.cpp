@@ -1,11 +1,11 @@
 #include "game/ui/InputHelper.h"
 
 #include "engine/core/Engine.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <numbers>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/ActionSet.h"
-#include "engine/core/FocusHighlight.h"
+#include "game/input/ActionSet.h"
+#include "game/input/FocusHighlight.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Behaviour.h"
 

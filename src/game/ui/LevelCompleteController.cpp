@@ -1,8 +1,8 @@
 #include "game/ui/LevelCompleteController.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"

@@ -2,8 +2,8 @@
 
 #include "game/ui/ObjectLookups.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelLayer.h"

@@ -2,9 +2,9 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
-#include "engine/core/InputAction.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
+#include "game/input/InputAction.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Actor.h"

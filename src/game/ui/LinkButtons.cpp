@@ -1,9 +1,9 @@
 #include "game/ui/LinkButtons.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "services/PlatformBridges.h"
+#include "util/Properties.h"
 
 namespace App {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/util/Properties.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/IBehaviour.h"
+#include "util/Properties.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,5 @@
 #include "game/ui/PauseMenuController.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
@@ -12,6 +9,9 @@
 #include "game/ui/LevelStartController.h"
 #include "game/ui/ObjectLookups.h"
 #include "game/ui/ScreenKind.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

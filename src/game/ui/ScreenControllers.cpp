@@ -2,15 +2,15 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Log.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/DataChecks.h"
 #include "game/ui/ActionButtons.h"
 #include "persistence/PersistentData.h"
+#include "util/Log.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "game/ui/SettingToggles.h"
 
-#include "engine/util/Properties.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "persistence/PersistentData.h"
+#include "util/Properties.h"
 
 namespace App {
 

@@ -2,8 +2,8 @@
 
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 #include "game/ui/ScreenKind.h"

@@ -2,11 +2,11 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "persistence/PersistentData.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

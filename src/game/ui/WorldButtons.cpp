@@ -1,9 +1,9 @@
 #include "game/ui/WorldButtons.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/WorldSelectController.h"
 

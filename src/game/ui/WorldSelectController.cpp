@@ -2,8 +2,8 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/BehaviourLookup.h"

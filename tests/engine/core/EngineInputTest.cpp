@@ -1,9 +1,9 @@
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/TimeStep.h"
 #include "shell/HeadlessGLContext.h"
 #include "support/GameEntryStubs.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

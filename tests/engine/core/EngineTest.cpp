@@ -7,10 +7,10 @@
 #include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/TimeStep.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
+#include "util/Exceptions.h"
+#include "util/TimeStep.h"
 
 #include <GLES/gl.h>
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/JoystickInput.h"
-#include "engine/util/FourCC.h"
+#include "util/FourCC.h"
 
 #include <gtest/gtest.h>
 

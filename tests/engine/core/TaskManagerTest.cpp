@@ -1,9 +1,9 @@
 #include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/TimeStep.h"
 #include "shell/HeadlessGLContext.h"
+#include "util/Exceptions.h"
+#include "util/TimeStep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/renderer/Font.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include "TextTestFixture.h"
 

@@ -1,7 +1,7 @@
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GlyphAtlas.h"
-#include "engine/util/Exceptions.h"
 #include "support/TempDir.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureFormat.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

@@ -6,8 +6,8 @@
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/BinaryReader.h"
 #include "support/GLTest.h"
+#include "util/BinaryReader.h"
 
 #include <GLES/gl.h>
 #include <gmock/gmock.h>

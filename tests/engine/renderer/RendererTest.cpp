@@ -1,7 +1,7 @@
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
 #include "support/GLTest.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

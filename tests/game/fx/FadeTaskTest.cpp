@@ -2,9 +2,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"
-#include "engine/util/TimeStep.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Properties.h"
 #include "game/level/Animation.h"
 #include "game/level/AnimationSet.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
 #include "support/TempDir.h"
+#include "util/Properties.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/SaveState.h"
 #include "game/fx/ParticleEffect.h"
+#include "util/SaveState.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

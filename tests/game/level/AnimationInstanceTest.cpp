@@ -1,10 +1,10 @@
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/AnimationInstance.h"
 #include "support/AssetFiles.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/core/Engine.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/AnimationSet.h"
 #include "game/level/AnimationSetCache.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"
 #include "support/TempDir.h"
+#include "util/Exceptions.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/Animation.h"
 #include "support/AssetFiles.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

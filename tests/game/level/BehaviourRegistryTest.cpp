@@ -77,7 +77,7 @@
 #include "game/ui/WorldButtons.h"
 #include "game/ui/WorldSelectController.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include "support/LevelFixture.h"
 

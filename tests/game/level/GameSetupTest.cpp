@@ -20,10 +20,10 @@
 
 using AssetWriter::ProjectFile;
 
-// The game's own entry functions, with the test stand-ins taken out.
+// The game's own entry functions, installed in place of the test stand-ins.
 class GameSetupTest : public TestSupport::ProjectTest {
 protected:
-    GameSetupTest() { App::SetGameEntryHooks(nullptr); }
+    GameSetupTest() { ZEngine::InstallGame(App::MakeGame()); }
     ~GameSetupTest() override { App::Shutdown(); }
 
     void WriteSmallProject()

@@ -6,8 +6,8 @@
 #include "game/physics/PhysicsObject.h"
 
 #include "engine/core/BufferedKeyboardInput.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/TimeStep.h"
 
 #include "support/LevelFixture.h"
 

@@ -4,9 +4,9 @@
 #include "game/physics/CollisionWorld.h"
 
 #include "assetwriter/LevelGeometryWriter.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/TimeStep.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
+#include "util/TimeStep.h"
 
 #include "support/LevelFixture.h"
 

@@ -3,11 +3,11 @@
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelLayerFormat.h"
 #include "support/AssetFiles.h"
 #include "support/GLTest.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "game/objects/Camera.h"
 #include "game/objects/TextObject.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "support/FxLevelTest.h"

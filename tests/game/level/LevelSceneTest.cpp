@@ -14,8 +14,8 @@
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/TimeStep.h"
 #include "persistence/PersistentData.h"
+#include "util/TimeStep.h"
 
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"

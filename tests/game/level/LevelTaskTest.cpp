@@ -2,8 +2,8 @@
 #include "game/objects/Behaviour.h"
 #include "game/objects/Camera.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
 
 #include "support/LevelFiles.h"
 #include "support/LevelFixture.h"

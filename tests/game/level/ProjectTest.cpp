@@ -5,7 +5,7 @@
 #include "persistence/PersistentData.h"
 
 #include "engine/renderer/OpenGLESTexture2D.h"
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 
 #include "assetwriter/ProjectWriter.h"
 #include "support/ProjectFixture.h"

@@ -1,7 +1,7 @@
 #include "game/objects/ActletMatrix.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveState.h"
 
 #include "SpriteScene.h"
 

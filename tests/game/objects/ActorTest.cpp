@@ -5,9 +5,9 @@
 #include "engine/renderer/OpaqueCover.h"
 #include "engine/renderer/RenderLayer.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include "SpriteScene.h"
 

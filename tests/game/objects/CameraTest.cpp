@@ -3,8 +3,8 @@
 #include "game/level/LevelLayer.h"
 
 #include "engine/renderer/Renderer.h"
-#include "engine/util/BinaryReader.h"
-#include "engine/util/SaveState.h"
+#include "util/BinaryReader.h"
+#include "util/SaveState.h"
 
 #include "assetwriter/LevelLayerWriter.h"
 #include "support/GLTest.h"

@@ -1,8 +1,8 @@
 #include "game/objects/BehaviourData.h"
 #include "game/objects/ObjectData.h"
 
-#include "engine/util/BinaryReader.h"
-#include "engine/util/Exceptions.h"
+#include "util/BinaryReader.h"
+#include "util/Exceptions.h"
 
 #include "assetwriter/ObjectRecordWriter.h"
 #include "support/AssetFiles.h"

@@ -2,9 +2,9 @@
 #include "game/objects/Camera.h"
 #include "game/objects/Object.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include "support/LevelFixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/renderer/RenderLayer.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "support/GLTest.h"

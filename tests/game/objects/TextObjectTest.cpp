@@ -2,9 +2,9 @@
 
 #include "engine/renderer/Font.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveState.h"
 #include "game/objects/TextObject.h"
+#include "util/Exceptions.h"
+#include "util/SaveState.h"
 
 #include <GLES/gl.h>
 #include <boost/format.hpp>

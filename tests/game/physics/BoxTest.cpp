@@ -1,9 +1,9 @@
 #include "PhysicsFixtures.h"
 
-#include "engine/util/Exceptions.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Box.h"
 #include "game/physics/CollisionFilter.h"
+#include "util/Exceptions.h"
 
 #include "support/LevelFixture.h"
 

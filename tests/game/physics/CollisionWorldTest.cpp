@@ -1,7 +1,7 @@
 #include "PhysicsFixtures.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

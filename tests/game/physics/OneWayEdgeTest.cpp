@@ -1,8 +1,8 @@
 #include "PhysicsFixtures.h"
 
-#include "engine/util/Exceptions.h"
 #include "game/physics/ContactCounter.h"
 #include "game/physics/OneWayEdge.h"
+#include "util/Exceptions.h"
 
 #include <gtest/gtest.h>
 

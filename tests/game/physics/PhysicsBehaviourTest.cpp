@@ -1,8 +1,8 @@
 #include "PhysicsFixtures.h"
 #include "PhysicsScene.h"
 
-#include "engine/util/SaveState.h"
 #include "game/physics/CollisionFilter.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/util/TimeStep.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"
 #include "game/physics/PhysicsObjectEventListener.h"
+#include "util/TimeStep.h"
 
 #include <box2d/box2d.h>
 

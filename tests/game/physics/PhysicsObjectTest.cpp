@@ -1,8 +1,8 @@
 #include "PhysicsFixtures.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "MenuScene.h"
 
-#include "engine/util/SaveState.h"
+#include "util/SaveState.h"
 
 using namespace MenuTests;
 

@@ -3,7 +3,7 @@
 
 #include "MenuScene.h"
 
-#include "engine/core/InputAction.h"
+#include "game/input/InputAction.h"
 #include "game/ui/ControlsKeyButton.h"
 #include "game/ui/ObjectLookups.h"
 #include "persistence/PersistentData.h"

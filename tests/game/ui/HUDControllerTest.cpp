@@ -1,7 +1,7 @@
 #include "game/behaviours/player/HeroScene.h"
 
 #include "engine/core/BufferedInput.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "MenuScene.h"
 
-#include "engine/util/SaveState.h"
+#include "util/SaveState.h"
 #include "game/ui/ControlSchemeButton.h"
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelStartController.h"

@@ -1,6 +1,6 @@
 #include "game/ui/InputHelper.h"
 
-#include "engine/core/InputBinding.h"
+#include "game/input/InputBinding.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"

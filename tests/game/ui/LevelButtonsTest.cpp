@@ -3,11 +3,11 @@
 
 #include "MenuScene.h"
 
-#include "engine/util/SaveState.h"
 #include "game/ui/LevelButtons.h"
 #include "game/ui/WorldButtons.h"
 #include "game/ui/WorldSelectController.h"
 #include "persistence/PersistentData.h"
+#include "util/SaveState.h"
 
 
 using namespace MenuTests;

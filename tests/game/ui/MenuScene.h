@@ -10,8 +10,6 @@
 #include "assetwriter/ProjectWriter.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/FourCC.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
@@ -23,6 +21,8 @@
 #include "game/ui/ScreenKind.h"
 #include "game/ui/WorldSelectController.h"
 #include "support/ProjectFixture.h"
+#include "util/FourCC.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "MenuScene.h"
 
 #include "audio/ISoundManager.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveState.h"
 #include "game/ui/GraphicsButtons.h"
 #include "game/ui/LinkButtons.h"
 #include "game/ui/ToggleButtons.h"

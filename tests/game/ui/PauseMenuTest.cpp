@@ -3,7 +3,7 @@
 
 #include "MenuScene.h"
 
-#include "engine/util/Exceptions.h"
+#include "util/Exceptions.h"
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/PauseMenuController.h"

@@ -3,17 +3,17 @@
 #include "game/ui/ObjectLookups.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/BulletPool.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -15,13 +15,13 @@
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/HUDController.h"
 
-#include "engine/util/Angle.h"
-#include "engine/util/MathUtil.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/StringConversion.h"
-#include "engine/util/TimeStep.h"
+#include "util/Angle.h"
+#include "util/MathUtil.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/StringConversion.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "game/behaviours/boss/FinalBossBulletBehaviour.h"
 
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 
 namespace App {

@@ -6,12 +6,12 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/Actor.h"
 
-#include "engine/util/FourCC.h"
-#include "engine/util/MathUtil.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/FourCC.h"
+#include "util/MathUtil.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <boost/format.hpp>
 

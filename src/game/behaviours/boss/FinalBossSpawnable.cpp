@@ -2,7 +2,7 @@
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/behaviours/orbits/OrbitBehaviour.h"
 #include "game/behaviours/platforms/DiagonalBehaviour.h"

@@ -6,7 +6,7 @@
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 
-#include "engine/util/MathUtil.h"
+#include "util/MathUtil.h"
 
 #include <random>
 

@@ -1,17 +1,17 @@
 #include "game/behaviours/bouncers/PinballBouncerBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

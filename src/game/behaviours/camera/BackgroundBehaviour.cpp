@@ -1,12 +1,12 @@
 #include "game/behaviours/camera/BackgroundBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
-#include "engine/util/MathUtil.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
+#include "util/MathUtil.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/Camera.h"
 

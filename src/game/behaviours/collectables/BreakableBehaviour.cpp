@@ -1,18 +1,18 @@
 #include "game/behaviours/collectables/BreakableBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/common/ContactFixtures.h"
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/MathUtil.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/MathUtil.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 

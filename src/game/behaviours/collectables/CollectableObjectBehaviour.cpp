@@ -1,7 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -9,7 +9,7 @@
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

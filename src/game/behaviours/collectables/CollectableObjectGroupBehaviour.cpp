@@ -1,7 +1,7 @@
 #include "game/behaviours/collectables/CollectableObjectGroupBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
@@ -10,9 +10,9 @@
 #include "game/physics/CollisionFilter.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

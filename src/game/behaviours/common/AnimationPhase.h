@@ -2,7 +2,7 @@
 
 #include "game/level/AnimationInstance.h"
 
-#include "engine/util/MathUtil.h"
+#include "util/MathUtil.h"
 
 #include <cmath>
 #include <memory>

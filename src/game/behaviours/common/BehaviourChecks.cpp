@@ -6,8 +6,8 @@
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
 
-#include "engine/util/Log.h"
-#include "engine/util/Properties.h"
+#include "util/Log.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "game/behaviours/common/ContactVictims.h"
 
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"

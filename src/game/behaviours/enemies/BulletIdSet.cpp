@@ -1,7 +1,7 @@
 #include "game/behaviours/enemies/BulletIdSet.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

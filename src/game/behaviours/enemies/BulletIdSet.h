@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/util/FourCC.h"
+#include "util/FourCC.h"
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
 #include "game/behaviours/enemies/BulletPool.h"
 
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/objects/Object.h"
 

@@ -1,9 +1,9 @@
 #include "game/behaviours/enemies/BulletSource.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/BulletPool.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
@@ -12,11 +12,11 @@
 #include "game/level/LevelTask.h"
 #include "game/physics/PhysicsObject.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/StringConversion.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/StringConversion.h"
+#include "util/TimeStep.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/util/Angle.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Behaviour.h"
+#include "util/Angle.h"
 
 #include <box2d/box2d.h>
 

@@ -1,6 +1,6 @@
 #include "game/behaviours/enemies/EnemyBulletBehaviour.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

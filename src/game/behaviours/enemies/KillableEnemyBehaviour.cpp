@@ -1,18 +1,18 @@
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/switches/AlternationTarget.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

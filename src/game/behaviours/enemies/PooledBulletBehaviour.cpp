@@ -1,7 +1,7 @@
 #include "game/behaviours/enemies/PooledBulletBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/enemies/BulletIdSet.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelGeometry.h"
@@ -11,10 +11,10 @@
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

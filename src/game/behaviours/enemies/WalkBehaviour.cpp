@@ -1,16 +1,16 @@
 #include "game/behaviours/enemies/WalkBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
+#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/objects/DataChecks.h"
 #include "game/behaviours/common/ContactFixtures.h"
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "game/behaviours/environment/WaterAreaBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/TimeStep.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "util/TimeStep.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/environment/Buoyancy.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"

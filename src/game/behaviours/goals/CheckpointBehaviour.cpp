@@ -1,8 +1,8 @@
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Behaviour.h"
 #include "game/physics/PhysicsObjectEventListener.h"

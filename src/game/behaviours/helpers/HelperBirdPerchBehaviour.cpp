@@ -1,7 +1,7 @@
 #include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 #include "game/behaviours/helpers/HelperBirdBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"

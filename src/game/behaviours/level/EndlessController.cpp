@@ -8,10 +8,10 @@
 #include "game/objects/Camera.h"
 #include "game/objects/Object.h"
 
-#include "engine/util/Log.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Log.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <algorithm>
 #include <cmath>

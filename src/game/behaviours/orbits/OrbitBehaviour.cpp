@@ -1,9 +1,9 @@
 #include "game/behaviours/orbits/OrbitBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 #include "game/objects/BehaviourLookup.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"

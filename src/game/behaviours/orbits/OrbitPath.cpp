@@ -2,7 +2,7 @@
 
 #include "game/objects/IBehaviour.h"
 #include "game/objects/IObject.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <boost/format.hpp>
 

@@ -1,13 +1,13 @@
 #include "game/behaviours/platforms/MoverHelpers.h"
 
-#include "engine/util/Exceptions.h"
-#include "engine/util/Properties.h"
-#include "engine/util/TimeStep.h"
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/level/LevelLayer.h"
 #include "game/objects/Actor.h"
 #include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "util/Exceptions.h"
+#include "util/Properties.h"
+#include "util/TimeStep.h"
 
 #include <cmath>
 

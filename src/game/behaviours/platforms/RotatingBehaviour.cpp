@@ -1,7 +1,7 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/behaviours/platforms/PivotJoint.h"
 #include "game/level/LevelTask.h"

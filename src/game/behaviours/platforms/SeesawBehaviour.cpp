@@ -1,10 +1,10 @@
 #include "game/behaviours/platforms/SeesawBehaviour.h"
 
-#include "engine/util/Properties.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/PivotJoint.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
+#include "util/Properties.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
-#include "game/behaviours/enemies/BehaviourLinks.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"
@@ -19,11 +19,11 @@
 
 #include "engine/core/BufferedInput.h"
 #include "engine/core/Engine.h"
-#include "engine/util/Log.h"
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/Log.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 
 #include <boost/format.hpp>
 

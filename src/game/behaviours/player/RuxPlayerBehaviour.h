@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/BufferedInput.h"
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
 #include <box2d/box2d.h>

@@ -2,7 +2,7 @@
 
 #include "game/level/LevelLayer.h"
 
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 namespace App {
 

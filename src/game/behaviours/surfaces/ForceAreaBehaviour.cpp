@@ -1,10 +1,10 @@
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/physics/CollisionWorld.h"
 #include "game/physics/PhysicsObject.h"
-#include "engine/util/TimeStep.h"
+#include "util/TimeStep.h"
 
 #include <algorithm>
 #include <cmath>

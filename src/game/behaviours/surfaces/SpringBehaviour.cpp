@@ -1,14 +1,14 @@
 #include "game/behaviours/surfaces/SpringBehaviour.h"
-#include "game/behaviours/PropertyCheck.h"
+#include "game/behaviours/common/PropertyCheck.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
+#include "game/behaviours/common/LaunchSpeed.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BodyListening.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
-#include "engine/util/Log.h"
+#include "util/Log.h"
 
 #include <boost/format.hpp>
 

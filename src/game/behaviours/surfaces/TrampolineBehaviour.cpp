@@ -5,8 +5,8 @@
 #include "game/level/AnimationInstance.h"
 #include "game/physics/BodyListening.h"
 #include "game/physics/BoxGroupPhysicsBehaviour.h"
-#include "engine/util/Log.h"
-#include "engine/util/TimeStep.h"
+#include "util/Log.h"
+#include "util/TimeStep.h"
 
 #include <boost/format.hpp>
 

@@ -4,10 +4,10 @@
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
 
-#include "engine/util/Properties.h"
+#include "util/Properties.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

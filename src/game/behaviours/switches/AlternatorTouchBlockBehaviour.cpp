@@ -1,9 +1,9 @@
 #include "game/behaviours/switches/AlternatorTouchBlockBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
-#include "engine/util/TimeStep.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "util/TimeStep.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"

@@ -3,8 +3,8 @@
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/level/AnimationInstance.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 namespace App {
 

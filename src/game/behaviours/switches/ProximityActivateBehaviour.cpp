@@ -4,9 +4,9 @@
 #include "game/objects/DataChecks.h"
 #include "game/level/LevelTask.h"
 
-#include "engine/util/Properties.h"
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/Properties.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "support/FxLevelTest.h"
 
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/Exceptions.h"
-#include "engine/util/SaveState.h"
+#include "util/Exceptions.h"
+#include "util/SaveState.h"
 #include "game/objects/Actor.h"
 #include "game/behaviours/camera/FollowCameraBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"

@@ -3,9 +3,9 @@
 #include "game/objects/Actor.h"
 
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/TimeStep.h"
 #include "support/FxLevelTest.h"
 #include "support/LevelFiles.h"
+#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 

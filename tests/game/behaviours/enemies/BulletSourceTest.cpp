@@ -1,10 +1,10 @@
 #include "game/behaviours/player/HeroScene.h"
 
-#include "engine/util/SaveState.h"
 #include "game/behaviours/enemies/BulletSource.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/physics/BasePhysicsBehaviour.h"
+#include "util/SaveState.h"
 
 #include "assetwriter/ProjectWriter.h"
 

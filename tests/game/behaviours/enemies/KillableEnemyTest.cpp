@@ -1,9 +1,9 @@
 #include "game/behaviours/player/HeroScene.h"
 
-#include "engine/util/SaveState.h"
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/physics/PhysicsObject.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

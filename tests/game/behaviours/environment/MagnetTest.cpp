@@ -1,9 +1,9 @@
 #include "support/MechanismScene.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/behaviours/environment/MagnetBehaviour.h"
 #include "game/objects/ActletMatrix.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "game/behaviours/player/HeroScene.h"
 
-#include "engine/util/SaveState.h"
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 #include "game/behaviours/goals/LevelEndBehaviour.h"
 #include "game/behaviours/goals/LevelWarpBehaviour.h"
 #include "game/objects/ActletMatrix.h"
 #include "game/objects/Box.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/MechanismScene.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
 #include "game/behaviours/helpers/FrogBallBehaviour.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

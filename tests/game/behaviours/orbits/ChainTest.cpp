@@ -2,7 +2,6 @@
 #include "support/ProjectFixture.h"
 
 #include "assetwriter/AnimationSetWriter.h"
-#include "engine/util/SaveState.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"
@@ -10,6 +9,7 @@
 #include "game/objects/Actor.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "game/behaviours/surfaces/SurfaceScene.h"
 
-#include "engine/util/SaveState.h"
 #include "game/behaviours/orbits/OrbitBehaviour.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

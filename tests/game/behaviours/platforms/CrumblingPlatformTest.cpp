@@ -2,8 +2,8 @@
 
 #include "game/behaviours/platforms/CrumblingPlatformBehaviour.h"
 
-#include "engine/util/SaveKeys.h"
-#include "engine/util/SaveState.h"
+#include "util/SaveKeys.h"
+#include "util/SaveState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include "assetwriter/AnimationSetWriter.h"
 #include "engine/core/BufferedKeyboardInput.h"
-#include "engine/util/FourCC.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/objects/Actor.h"
@@ -12,6 +11,7 @@
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelCompleteController.h"
+#include "util/FourCC.h"
 
 #include <box2d/box2d.h>
 

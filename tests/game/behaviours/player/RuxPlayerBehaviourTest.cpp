@@ -1,8 +1,8 @@
 #include "game/behaviours/player/HeroScene.h"
 
-#include "engine/util/SaveState.h"
-#include "game/behaviours/enemies/LaunchSpeed.h"
-#include "engine/util/SaveKeys.h"
+#include "util/SaveState.h"
+#include "game/behaviours/common/LaunchSpeed.h"
+#include "util/SaveKeys.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/TextObject.h"
 

@@ -1,6 +1,6 @@
 #include "SurfaceScene.h"
 
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 #include "game/behaviours/surfaces/ForceAreaBehaviour.h"
 #include "game/behaviours/surfaces/MatrixContact.h"

@@ -1,4 +1,4 @@
-#include "game/behaviours/enemies/IKillableEnemyAffector.h"
+#include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/enemies/KillableEnemyBehaviour.h"
 #include "game/behaviours/switches/AnimationToggleBehaviour.h"
 #include "game/behaviours/switches/ProximityActivateBehaviour.h"

@@ -3,7 +3,7 @@
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
 #include "game/ui/HUDController.h"
 
-#include "engine/util/SaveKeys.h"
+#include "util/SaveKeys.h"
 
 #include "support/SwitchScene.h"
 

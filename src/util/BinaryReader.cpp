@@ -1,0 +1,134 @@
+#include "util/BinaryReader.h"
+
+#include "util/AssetStream.h"
+#include "util/Exceptions.h"
+#include "util/LittleEndian.h"
+
+#include <boost/format.hpp>
+#include <boost/iostreams/device/file_descriptor.hpp>
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
+namespace io = boost::iostreams;
+
+namespace ZUtil {
+
+namespace {
+
+constexpr int GzipWindowBits = 15;
+
+InvalidDataException TooLong(char const* format, std::uint32_t amount)
+{
+    return InvalidDataException((boost::format(format) % amount).str());
+}
+
+} // namespace
+
+std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path)
+{
+    auto stream = std::make_unique<io::filtering_istream>();
+    stream->push(io::gzip_decompressor(GzipWindowBits, AssetStream::GzipBufferSize));
+    stream->push(io::file_descriptor_source(path, std::ios::in | std::ios::binary));
+    return std::make_unique<BinaryReader>(std::move(stream));
+}
+
+BinaryReader::BinaryReader(std::unique_ptr<std::istream> stream) : m_Stream(std::move(stream))
+{
+    if (!m_Stream) {
+        throw ArgumentNullException();
+    }
+}
+
+void BinaryReader::ReadRaw(void* destination, std::streamsize count)
+{
+    m_Stream->read(static_cast<char*>(destination), count);
+    // A decompressor or file error marks the stream bad; a short read, failed.
+    if (m_Stream->fail() || m_Stream->bad()) {
+        throw UnexpectedEndOfFileException();
+    }
+}
+
+void BinaryReader::ReadBytes(void* destination, int count)
+{
+    if (count <= 0) {
+        throw InvalidDataException("unexpected EOF");
+    }
+    ReadRaw(destination, count);
+}
+
+std::vector<unsigned char> BinaryReader::ReadByteVector(int count)
+{
+    if (count < 1) {
+        throw ArgumentException();
+    }
+    if (static_cast<std::uint32_t>(count) > AssetStream::MaxByteVectorLength) {
+        throw TooLong("reading bytes: %1%", static_cast<std::uint32_t>(count));
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
+    ReadBytes(bytes.data(), count);
+    return bytes;
+}
+
+std::uint32_t BinaryReader::ReadUInt32()
+{
+    unsigned char bytes[4];
+    ReadRaw(bytes, sizeof bytes);
+    return DecodeLittleEndian<std::uint32_t>(bytes);
+}
+
+std::int32_t BinaryReader::ReadInt32() { return static_cast<std::int32_t>(ReadUInt32()); }
+
+std::uint64_t BinaryReader::ReadUInt64()
+{
+    unsigned char bytes[8];
+    ReadRaw(bytes, sizeof bytes);
+    return DecodeLittleEndian<std::uint64_t>(bytes);
+}
+
+float BinaryReader::ReadFloat()
+{
+    unsigned char bytes[4];
+    ReadRaw(bytes, sizeof bytes);
+    return DecodeLittleEndianFloat(bytes);
+}
+
+std::uint32_t BinaryReader::ReadString(std::string& target)
+{
+    std::uint32_t const length = ReadUInt32();
+    if (length == 0) {
+        target.clear();
+        return 0;
+    }
+    if (length > AssetStream::MaxStringLength) {
+        throw TooLong("reading bytes: %1%", length);
+    }
+    target.resize(length);
+    ReadBytes(target.data(), static_cast<int>(length));
+    return length;
+}
+
+void BinaryReader::ReadStringMap(std::map<std::string, std::string>& target)
+{
+    std::uint32_t const count = ReadUInt32();
+    if (count > AssetStream::MaxMapCount) {
+        throw TooLong("reading elements: %1%", count);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string key;
+        std::string value;
+        ReadString(key);
+        ReadString(value);
+        target[key] = std::move(value);
+    }
+}
+
+void BinaryReader::ReadTypeIdentifier(TypeIdentifier const& expected, char const* wrongTypeMessage)
+{
+    TypeIdentifier identifier{};
+    ReadRaw(identifier.data(), static_cast<std::streamsize>(identifier.size()));
+    if (identifier != expected) {
+        throw InvalidDataException(wrongTypeMessage);
+    }
+}
+
+} // namespace ZUtil

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "util/AssetStream.h"
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ZUtil {
+
+// Reads the little-endian values, length-prefixed strings and string maps that
+// every asset stream is made of. Lengths and counts are checked against the
+// caps in AssetStream.h before anything is allocated, and every short read
+// throws UnexpectedEndOfFileException; once failed, every later read throws.
+class BinaryReader {
+public:
+    // Opens a gzip-compressed file, decompressing as it is read. Fails with
+    // the stream library's error when the file cannot be opened; data that
+    // is not gzip fails at the first read.
+    static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
+
+    // Takes ownership of the stream; a null stream throws ArgumentNullException.
+    explicit BinaryReader(std::unique_ptr<std::istream> stream);
+
+    BinaryReader(BinaryReader const&) = delete;
+    BinaryReader& operator=(BinaryReader const&) = delete;
+
+    void ReadBytes(void* destination, int count);
+    std::vector<unsigned char> ReadByteVector(int count);
+
+    std::uint32_t ReadUInt32();
+    std::int32_t ReadInt32();
+    std::uint64_t ReadUInt64();
+    float ReadFloat();
+
+    // Returns the length read; the target holds exactly those bytes.
+    std::uint32_t ReadString(std::string& target);
+    // Adds the pairs to target; a repeated key keeps its last value.
+    void ReadStringMap(std::map<std::string, std::string>& target);
+
+    using TypeIdentifier = std::array<unsigned char, AssetStream::TypeIdentifierSize>;
+    // Reads the 16 bytes that open an asset stream or block and throws
+    // InvalidDataException with wrongTypeMessage unless they are `expected`.
+    void ReadTypeIdentifier(TypeIdentifier const& expected, char const* wrongTypeMessage);
+
+private:
+    void ReadRaw(void* destination, std::streamsize count);
+
+    std::unique_ptr<std::istream> m_Stream;
+};
+
+} // namespace ZUtil
