@@ -171,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Stats("4412182657474862604", "finished")},
                     WinningRun{"w2-1", 1, 0, {Stats("1201", "unlocked")}, Stats("1201", "finished")},
                     WinningRun{"w2-2", 1, 1, {Stats("1202", "unlocked")}, Stats("1202", "finished")},
+                    WinningRun{"w2-3", 1, 2, {Stats("1203", "unlocked")}, Stats("1203", "finished")},
                     // Finishing 1-3 opens the arena; beating its boss plays the ending.
                     WinningRun{"w2-4", 2, -1, {Stats("4412182657474862604", "finished")}, "achievement:bossbeat"}),
     [](testing::TestParamInfo<WinningRun> const& info) {
