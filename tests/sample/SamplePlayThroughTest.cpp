@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WinningRun{"w1-3", 0, 2, {Stats("1102", "unlocked"), Stats("4412182657474862604", "unlocked")},
                                Stats("4412182657474862604", "finished")},
                     WinningRun{"w2-1", 1, 0, {Stats("1201", "unlocked")}, Stats("1201", "finished")},
+                    WinningRun{"w2-2", 1, 1, {Stats("1202", "unlocked")}, Stats("1202", "finished")},
+                    WinningRun{"w2-3", 1, 2, {Stats("1203", "unlocked")}, Stats("1203", "finished")},
                     // Finishing 1-3 opens the arena; beating its boss plays the ending.
                     WinningRun{"w2-4", 2, -1, {Stats("4412182657474862604", "finished")}, "achievement:bossbeat"}),
     [](testing::TestParamInfo<WinningRun> const& info) {
@@ -221,10 +223,10 @@ bool ShowsAnOpenButton(fs::path const& shots, int frame)
 // The whole game from a fresh documents folder and the intro: world 1 level
 // after level, each opened from the results screen of the one before; 1-3's
 // Continue plays the cutscene and starts 2-1, whose pause menu leads to world
-// 2's level select, where 2-1 is played; 2-2's pause menu leads back to the
-// map, whose ARENA opens the boss level; beating him plays the ending and the
-// end screen. (2-2 and 2-3 have no winning script yet, and the warp in 2-3
-// is not taken.) Under the sanitizers, which run the program several times
+// 2's level select, where 2-1 is played, then 2-2 and 2-3, each from the
+// Continue of the one before; 2-3's Continue starts the arena, whose pause
+// menu leads back to the map, whose ARENA opens the boss level again; beating
+// him plays the ending and the end screen. (The warp in 2-3 is not taken.) Under the sanitizers, which run the program several times
 // slower, the run ends after world 1.
 TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
 {
@@ -254,11 +256,14 @@ TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
     script.Press(frame + 400, "x");
     int const world2Select = frame + 480;
     frame = script.Level(world2Select, "w2-1") + 10;
-    script.Press(frame, "x"); // 2-1's Continue: 2-2
+    frame = script.Level(frame, "w2-2") + 10; // opened by 2-1's Continue
+    frame = script.Level(frame, "w2-3") + 10; // opened by 2-2's Continue
+    script.Press(frame, "x");                 // 2-3's Continue: the arena
+    // The arena under way: pause, LEVELS (world 2's select), back to the map.
     script.Press(frame + 320, "s");
     script.Press(frame + 370, "down");
     script.Press(frame + 400, "x");
-    script.Press(frame + 520, "esc"); // back from world 2's level select to the map
+    script.Press(frame + 520, "esc");
     int const mapOnWorld2 = frame + 620;
     script.Press(frame + 650, "rght");
     int const mapOnArena = frame + 690;
@@ -275,6 +280,8 @@ TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
         return;
     }
     EXPECT_TRUE(Shows(documents, "tobo-stats/1201/finished")) << "2-1";
+    EXPECT_TRUE(Shows(documents, "tobo-stats/1202/finished")) << "2-2";
+    EXPECT_TRUE(Shows(documents, "tobo-stats/1203/finished")) << "2-3";
     auto const round = [](int at) { return at / 10 * 10; };
     // After world 1, the map shows world 2 and the arena open.
     EXPECT_TRUE(ShowsAnOpenButton(shots, round(mapOnWorld2))) << "world 2 on the map";
