@@ -372,7 +372,10 @@ TEST_F(OutsideWindowTest, AWindowResizedFromOutsideIsDrawnAtItsNewSize)
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing or has no window titled Rux";
 
-    for (auto const& [width, height] : {std::pair{720, 400}, std::pair{400, 300}}) {
+    for (std::pair<int, int> const& size : {std::pair{720, 400}, std::pair{400, 300}}) {
+        // Named apart: clang lets no lambda capture a structured binding.
+        int const width = size.first;
+        int const height = size.second;
         outside->Resize(window, width, height);
         std::pair<int, int> drawn;
         EXPECT_TRUE(WaitFor(
