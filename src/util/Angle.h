@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/MathUtil.h"
+
 #include <box2d/box2d.h>
 
 namespace ZUtil {
@@ -7,8 +9,8 @@ namespace ZUtil {
 // An angle in radians, always kept in the closed range [-pi, pi].
 class Angle {
 public:
-    static constexpr float Pi = 3.1415927f;
-    static constexpr float TwoPi = 6.2831855f;
+    static constexpr float Pi = ZUtil::Pi;
+    static constexpr float TwoPi = 2.0f * ZUtil::Pi;
 
     Angle() = default;
 

@@ -2,6 +2,9 @@
 
 namespace ZUtil {
 
+// The one pi of the game's float arithmetic.
+inline constexpr float Pi = 3.1415927f;
+
 // fmodf(a, b) moved into [0, b]: a negative a gets b added. Throws
 // ArgumentException("b") when b is not positive.
 float PositiveModulo(float a, float b);
