@@ -2,6 +2,7 @@
 
 #include "services/ShellServices.h"
 #include "util/Log.h"
+#include "util/SharedSlot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +18,9 @@ namespace App {
 
 namespace {
 
+// Guards the launcher; the provider has its own slot.
 std::mutex g_BridgeMutex;
-std::shared_ptr<IDisplayProvider> g_Provider;
+ZUtil::SharedSlot<IDisplayProvider> g_Provider;
 UrlLauncher g_Launcher;
 
 bool SpawnDetached(std::vector<std::string> const& argv)
@@ -105,19 +107,11 @@ bool FakeDisplayProvider::Apply(Resolution const& resolution, std::string const&
     return true;
 }
 
-void InstallDisplayProvider(std::shared_ptr<IDisplayProvider> provider)
-{
-    std::lock_guard<std::mutex> lock(g_BridgeMutex);
-    g_Provider = std::move(provider);
-}
+void InstallDisplayProvider(std::shared_ptr<IDisplayProvider> provider) { g_Provider.Set(std::move(provider)); }
 
 std::shared_ptr<IDisplayProvider> GetDisplayProvider()
 {
-    std::lock_guard<std::mutex> lock(g_BridgeMutex);
-    if (!g_Provider) {
-        g_Provider = std::make_shared<FakeDisplayProvider>();
-    }
-    return g_Provider;
+    return g_Provider.GetOrInstall([] { return std::make_shared<FakeDisplayProvider>(); });
 }
 
 void GetWindowModes(std::vector<std::string>& modes, int& current) { GetDisplayProvider()->GetWindowModes(modes, current); }

@@ -1,26 +1,17 @@
 #include "engine/core/IGame.h"
 
-#include <mutex>
+#include "util/SharedSlot.h"
 
 namespace ZEngine {
 
 namespace {
 
-std::mutex g_GameSlotMutex;
-std::shared_ptr<IGame> g_Game;
+ZUtil::SharedSlot<IGame> g_Game;
 
 } // namespace
 
-void InstallGame(std::shared_ptr<IGame> game)
-{
-    std::lock_guard lock(g_GameSlotMutex);
-    g_Game = std::move(game);
-}
+void InstallGame(std::shared_ptr<IGame> game) { g_Game.Set(std::move(game)); }
 
-std::shared_ptr<IGame> GetInstalledGame()
-{
-    std::lock_guard lock(g_GameSlotMutex);
-    return g_Game;
-}
+std::shared_ptr<IGame> GetInstalledGame() { return g_Game.Get(); }
 
 } // namespace ZEngine
