@@ -8,7 +8,9 @@
 
 // What the game asks of the application shell for GameKit and the cloud
 // key-value store. Each call posts to the shell's main thread and returns at
-// once; without a running shell it only logs or does nothing.
+// once; without a running shell it only logs or does nothing. The calls reach
+// the shell through the IShellBridge it installs at start, so nothing here
+// names the shell's code.
 namespace App {
 
 // Posts the achievement sending pass (which reads the pending lists through
@@ -53,5 +55,29 @@ namespace App {
 // (and nothing posted) when no shell runs. The call is dropped if the shell's
 // services are gone before it runs.
 bool PostToShellMainThread(std::function<void()> call);
+
+} // namespace App
+
+namespace App {
+
+// What a shell does for the calls above. The shell implements it and installs
+// one at start. A call answering false found no running shell to serve it,
+// and the free function does what it does without one.
+class IShellBridge {
+public:
+    virtual ~IShellBridge() = default;
+    virtual bool PostToMainThread(std::function<void()> call) = 0;
+    virtual void SendPendingAchievements() = 0;
+    virtual void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs) = 0;
+    virtual bool ShowError(std::string const& message) = 0;
+    virtual bool ShowFatalError(std::string const& message) = 0;
+    virtual void PlayMovie(std::string const& path) = 0;
+    virtual bool PromptYesNo(std::string const& title, std::string const& message) = 0;
+    virtual void SetIdleTimerEnabled(bool enabled) = 0;
+};
+
+// Replaces the bridge the calls above use; null leaves them without a shell.
+void InstallShellBridge(std::shared_ptr<IShellBridge> bridge);
+std::shared_ptr<IShellBridge> GetShellBridge();
 
 } // namespace App

@@ -1,6 +1,5 @@
 #include "shell/ShellServiceSet.h"
 
-#include "util/Log.h"
 #include "shell/AchievementReporter.h"
 #include "shell/Alerts.h"
 #include "shell/AppDelegate.h"
@@ -8,15 +7,13 @@
 #include "shell/IdleTimer.h"
 #include "shell/LocalGameService.h"
 #include "services/MainThreadQueue.h"
-
-#include <mutex>
+#include "util/SharedSlot.h"
 
 namespace App {
 
 namespace {
 
-std::mutex g_ServicesMutex;
-std::shared_ptr<ShellServiceSet> g_Services;
+ZUtil::SharedSlot<ShellServiceSet> g_Services;
 
 // Posts fn(services) to the main thread, holding the services weakly.
 template <typename Fn>
@@ -37,73 +34,69 @@ bool PostToServices(Fn fn)
 
 } // namespace
 
-void InstallShellServices(std::shared_ptr<ShellServiceSet> services)
-{
-    std::lock_guard lock(g_ServicesMutex);
-    g_Services = std::move(services);
-}
+void InstallShellServices(std::shared_ptr<ShellServiceSet> services) { g_Services.Set(std::move(services)); }
 
-std::shared_ptr<ShellServiceSet> GetShellServices()
-{
-    std::lock_guard lock(g_ServicesMutex);
-    return g_Services;
-}
+std::shared_ptr<ShellServiceSet> GetShellServices() { return g_Services.Get(); }
 
-bool PostToShellMainThread(std::function<void()> call)
-{
-    return PostToServices([call = std::move(call)](ShellServiceSet&) { call(); });
-}
+namespace {
 
-void SendPendingAchievements()
-{
-    PostToServices([](ShellServiceSet& services) { services.SendPendingAchievements(); });
-}
-
-void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs)
-{
-    // Without a cloud (tests of game code, tools) the pairs are dropped unsent.
-    if (CloudSync* const cloud = CloudSync::Get()) {
-        cloud->Send(pairs);
+// The game's calls of ShellServices.h, served by the running shell's services.
+class ShellBridge final : public IShellBridge {
+public:
+    bool PostToMainThread(std::function<void()> call) override
+    {
+        return PostToServices([call = std::move(call)](ShellServiceSet&) { call(); });
     }
-}
 
-void ShowError(std::string const& message)
-{
-    if (!PostToServices([message](ShellServiceSet& services) { services.ShowError(message); })) {
-        ZUtil::Log("Error: " + message);
+    void SendPendingAchievements() override
+    {
+        PostToServices([](ShellServiceSet& services) { services.SendPendingAchievements(); });
     }
-}
 
-void ShowFatalError(std::string const& message)
-{
-    if (!PostToServices([message](ShellServiceSet& services) { services.ShowFatalError(message); })) {
-        ZUtil::Log("Error: " + message);
+    void SendICloudData(std::vector<std::pair<std::string, std::string>> const& pairs) override
+    {
+        // Without a cloud (tests of game code, tools) the pairs are dropped unsent.
+        if (CloudSync* const cloud = CloudSync::Get()) {
+            cloud->Send(pairs);
+        }
     }
-}
 
-void PlayMovie(std::string const& path)
-{
-    // Without a running shell (the game's own tests) there is no screen to
-    // play on and no frame loop to report to: the request goes nowhere.
-    PostToServices([path](ShellServiceSet& services) { services.GetShell().PlayMovie(path); });
-}
-
-void PromptYesNo(std::string const& title, std::string const& message)
-{
-    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
-    if (!services) {
-        ZUtil::Log("Prompt requested: " + title + ": " + message);
-        return;
+    bool ShowError(std::string const& message) override
+    {
+        return PostToServices([message](ShellServiceSet& services) { services.ShowError(message); });
     }
-    services->GetShell().LeavePromptTexts(title, message, [&] {
-        PostToServices([](ShellServiceSet& live) { live.PromptYesNo(); });
-    });
-}
 
-void SetIdleTimerEnabled(bool enabled)
-{
-    PostToServices([enabled](ShellServiceSet& services) { services.SetIdleTimerEnabled(enabled); });
-}
+    bool ShowFatalError(std::string const& message) override
+    {
+        return PostToServices([message](ShellServiceSet& services) { services.ShowFatalError(message); });
+    }
+
+    void PlayMovie(std::string const& path) override
+    {
+        PostToServices([path](ShellServiceSet& services) { services.GetShell().PlayMovie(path); });
+    }
+
+    bool PromptYesNo(std::string const& title, std::string const& message) override
+    {
+        std::shared_ptr<ShellServiceSet> const services = GetShellServices();
+        if (!services) {
+            return false;
+        }
+        services->GetShell().LeavePromptTexts(title, message, [&] {
+            PostToServices([](ShellServiceSet& live) { live.PromptYesNo(); });
+        });
+        return true;
+    }
+
+    void SetIdleTimerEnabled(bool enabled) override
+    {
+        PostToServices([enabled](ShellServiceSet& services) { services.SetIdleTimerEnabled(enabled); });
+    }
+};
+
+} // namespace
+
+std::shared_ptr<IShellBridge> MakeShellBridge() { return std::make_shared<ShellBridge>(); }
 
 ShellServiceSet::ShellServiceSet(MainThreadQueue& mainThread, AppDelegate& shell, std::unique_ptr<AlertPresenter> alerts,
                                  std::unique_ptr<IdleTimer> idleTimer, std::shared_ptr<AchievementReporter> achievements)

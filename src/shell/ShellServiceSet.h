@@ -67,6 +67,10 @@ private:
 void InstallShellServices(std::shared_ptr<ShellServiceSet> services);
 std::shared_ptr<ShellServiceSet> GetShellServices();
 
+// The bridge that carries the game's calls of ShellServices.h to the
+// installed services (and to the cloud sync that runs); installed once at start.
+std::shared_ptr<IShellBridge> MakeShellBridge();
+
 // The services of a shell run: the alerts given, the idle timer applying its
 // decisions through applyIdle (empty: recorded only) and the local
 // achievements service in the documents folder, signed in at once.

@@ -3,6 +3,7 @@
 #include "shell/CommandLine.h"
 #include "shell/QuitSignal.h"
 #include "shell/Shell.h"
+#include "shell/ShellServiceSet.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     // First: a signal from here on quits the game cleanly, and libraries
     // started later keep this handler rather than install their own.
     App::InstallQuitSignalHandler();
+    // The layers below reach the game and the shell only through these.
     ZEngine::InstallGame(App::MakeGame());
+    App::InstallShellBridge(App::MakeShellBridge());
     App::ShellDefaults const defaults{RUX_DEFAULT_BUNDLE_DIR,
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);

@@ -3,6 +3,7 @@
 #include "support/GameEntryStubs.h"
 
 #include "engine/core/IGame.h"
+#include "shell/ShellServiceSet.h"
 
 namespace TestSupport {
 
@@ -67,7 +68,8 @@ void ResetGameEntries()
 
 namespace {
 
-// Every test program starts with the recording game in place.
-bool const g_Installed = (TestSupport::ResetGameEntries(), true);
+// Every test program starts with the recording game in place, and with the
+// shell's bridge, as the program does.
+bool const g_Installed = (TestSupport::ResetGameEntries(), App::InstallShellBridge(App::MakeShellBridge()), true);
 
 } // namespace
