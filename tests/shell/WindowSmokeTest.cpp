@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -165,7 +166,10 @@ TEST(WindowSmokeTest, AQuitWithAnAlertOpenClosesItAndEndsTheProgram)
     fs::path const bin = dir.Path() / "bin";
     fs::create_directories(bin);
     fs::copy_file(std::string(RUX_BINARY_DIR) + "/src/rux", bin / "rux");
-    std::ofstream(bin / "rux-alert") << "#!/bin/sh\nexec sleep 600\n";
+    // The stand-in names itself: the game has other short-lived children (the
+    // sound device is probed in one), which are not the box.
+    std::string const boxPidFile = dir.File("box.pid");
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\necho $$ > '" << boxPidFile << "'\nexec sleep 600\n";
     fs::permissions(bin / "rux-alert", fs::perms::owner_all);
     fs::create_directories(dir.Path() / "bundle");
 
@@ -173,23 +177,26 @@ TEST(WindowSmokeTest, AQuitWithAnAlertOpenClosesItAndEndsTheProgram)
                 "480x320"},
                WindowEnvironment(display));
     ASSERT_TRUE(game.Started());
-    std::vector<pid_t> boxes;
+    auto const isChild = [&](pid_t pid) {
+        std::vector<pid_t> const children = ChildrenOf(game.Pid());
+        return std::find(children.begin(), children.end(), pid) != children.end();
+    };
+    pid_t box = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            boxes = ChildrenOf(game.Pid());
-            return !boxes.empty();
+            std::string const named = ShellTest::FileBytes(boxPidFile);
+            box = named.find('\n') != std::string::npos ? static_cast<pid_t>(std::stoi(named)) : 0;
+            return box > 0 && isChild(box);
         },
         std::chrono::seconds(60)))
         << "the error's box was not opened";
     // The box stays open; the game goes on waiting for nobody.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_FALSE(ChildrenOf(game.Pid()).empty());
+    ASSERT_TRUE(isChild(box));
 
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(10)), 1) << "the error ends the run with status 1, the quit at once";
-    for (pid_t box : boxes) {
-        EXPECT_NE(::kill(box, 0), 0) << "the box program still runs";
-    }
+    EXPECT_NE(::kill(box, 0), 0) << "the box program still runs";
 }
 
 // The display choice kept from an earlier run is applied by the window at
