@@ -90,10 +90,13 @@ TEST_F(CloudSyncTest, ChangesByAnotherGameReachTheNextFrameOnce)
 TEST_F(CloudSyncTest, BetweenTwoLooksTheMainThreadHasNothingToRun)
 {
     LaunchWithCloud();
+    // The next look is due a whole interval after this moment at the
+    // earliest, however long the machine stalls in between.
+    auto const lookRan = App::MainThreadQueue::Clock::now();
     m_MainThread.RunPending();
     EXPECT_FALSE(m_MainThread.WaitForCalls(std::chrono::milliseconds(0))) << "the look posts itself again at once";
     m_Other.SetString("coins", "7");
-    auto const soon = App::MainThreadQueue::Clock::now() + App::CloudSync::PollInterval / 2;
+    auto const soon = lookRan + App::CloudSync::PollInterval / 2;
     EXPECT_EQ(m_MainThread.RunPending(soon), 0u);
     auto const later = App::MainThreadQueue::Clock::now() + App::CloudSync::PollInterval * 2;
     EXPECT_EQ(m_MainThread.RunPending(later), 1u);
