@@ -3,7 +3,6 @@
 #include "util/Log.h"
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
-#include "shell/CloudStore.h"
 #include "shell/GLView.h"
 #include "services/MainThreadQueue.h"
 #include "shell/ShellServiceSet.h"
@@ -12,8 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <map>
-#include <optional>
 #include <stdexcept>
 
 namespace App {
@@ -328,88 +325,6 @@ void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::s
 {
     std::lock_guard lock(m_RunInfoMutex);
     m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
-}
-
-void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
-
-void AppDelegate::StartICloud()
-{
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (CloudValue& value : m_CloudStore->Snapshot()) {
-        if (value.IsString()) { // numbers, data and the like do not travel
-            pairs.emplace_back(std::move(value.key), std::move(value.value));
-        }
-    }
-    OnICloudDataReceived(pairs);
-}
-
-void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
-{
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    // Read before locking, so the game thread never waits on the disk.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (std::string const& key : changedKeys) {
-        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
-            pairs.emplace_back(key, std::move(*value));
-        }
-    }
-    OnICloudDataReceived(pairs);
-}
-
-void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
-{
-    std::lock_guard lock(m_RunInfoMutex);
-    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
-}
-
-void AppDelegate::SendICloudData()
-{
-    std::vector<std::pair<std::string, std::string>> pairs;
-    {
-        std::lock_guard lock(m_RunInfoMutex);
-        pairs = std::exchange(m_PendingICloudSend, {});
-    }
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    // A later pair for a key replaces an earlier one, so a failed write kept
-    // for later can never overwrite a newer value.
-    std::map<std::string, std::size_t> lastOfKey;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        lastOfKey[pairs[i].first] = i;
-    }
-    int writes = 0;
-    std::vector<std::pair<std::string, std::string>> failed;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        auto const& [key, value] = pairs[i];
-        if (lastOfKey[key] != i || m_CloudStore->StringForKey(key) == value) {
-            continue;
-        }
-        if (m_CloudStore->SetString(key, value)) {
-            ++writes;
-        } else if (CloudStore::Accepts(key, value)) {
-            failed.emplace_back(key, value);
-        }
-    }
-    if (writes >= 1) {
-        m_CloudStore->Synchronize();
-    }
-    if (!failed.empty()) {
-        // Tried again before anything queued since, which still wins.
-        std::lock_guard lock(m_RunInfoMutex);
-        m_PendingICloudSend.insert(m_PendingICloudSend.begin(), failed.begin(), failed.end());
-    }
-}
-
-bool AppDelegate::HasICloudSendQueued() const
-{
-    std::lock_guard lock(m_RunInfoMutex);
-    return !m_PendingICloudSend.empty();
 }
 
 void AppDelegate::EndRun()

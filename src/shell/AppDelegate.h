@@ -18,7 +18,6 @@
 
 namespace App {
 
-class CloudStore;
 class GLView;
 
 // One touch change as the main thread hands it over: 0 began, 1 moved,
@@ -143,21 +142,6 @@ public:
     void OnMovieComplete();
     void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
 
-    // Cloud key-value sync, main thread. With no store attached the cloud is
-    // unavailable: nothing is received and queued pairs are dropped unsent.
-    void AttachCloudStore(CloudStore* store);
-    // The initial pull: every string value the store holds reaches the game.
-    void StartICloud();
-    // Another writer changed these keys: their string values reach the game.
-    void OnICloudDataChanged(std::vector<std::string> const& changedKeys);
-    // Writes the queued pairs whose value differs from the store's, then
-    // synchronizes once if anything was written. A pair whose file could not
-    // be written (a full disk, say) stays queued for the next call.
-    void SendICloudData();
-    // Any thread: queues pairs for the next SendICloudData.
-    void QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs);
-    // Any thread: whether pairs wait for SendICloudData.
-    bool HasICloudSendQueued() const;
     // Drops the run flag: the next pass shuts the game down. Callable from a
     // beforeFrame hook to end the run before that pass.
     void EndRun();
@@ -230,7 +214,6 @@ private:
     std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
-    std::vector<std::pair<std::string, std::string>> m_PendingICloudSend;
     std::string m_LaunchURL;
     std::string m_MoviePath; // accepted, not yet opened by the game thread
     std::uint64_t m_PassCount = 0;      // passes that took the block
@@ -238,9 +221,6 @@ private:
 
     MovieFactory m_MovieFactory;
     std::atomic<bool> m_SkipMovie{false};
-
-    // Main thread only.
-    CloudStore* m_CloudStore = nullptr;
 
     // Game thread only.
     std::unique_ptr<Movie> m_Movie;
