@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <stdexcept>
 
 namespace App {
 
@@ -178,7 +177,7 @@ void AppDelegate::PlayMovie(std::string const& path)
     TouchEvent cancelAll;
     cancelAll.type = 4;
     OnTouchEvent(cancelAll);
-    m_SkipMovie = false;
+    m_MoviePlayback.ClearSkip();
     SetPlayingMovie(true);
     {
         std::lock_guard lock(m_RunInfoMutex);
@@ -199,7 +198,7 @@ void AppDelegate::PlayMovie(std::string const& path)
 void AppDelegate::SkipMovie()
 {
     if (m_PlayingMovie) {
-        m_SkipMovie = true;
+        m_MoviePlayback.Skip();
     }
 }
 
@@ -381,7 +380,7 @@ void AppDelegate::MainLoop()
         // A movie still playing at quit is stopped and freed while its GL
         // context and the engine's sound are still there.
         ViewLock lock(m_View);
-        m_Movie.reset();
+        m_MoviePlayback.Stop();
     }
     if (engine) {
         try {
@@ -520,7 +519,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             }
             DeliverInput(engine, taken);
             DeliverAnswers(engine, taken);
-            if (ShowMovie(taken.moviePath, now, movieEnded)) {
+            if (m_MoviePlayback.Show(m_View, taken.moviePath, now, movieEnded)) {
                 // A movie frame counts as a drawn frame: screenshots and the
                 // frame limit see it, and the stepped clock moves on.
                 if (m_Hooks.afterRender) {
@@ -551,41 +550,6 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         m_Throttle.WaitForFrameThrottle();
         firstFrame = false;
         wasPaused = pausedNow;
-    }
-}
-
-bool AppDelegate::ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded)
-{
-    try {
-        if (!newPath.empty()) {
-            m_Movie = m_MovieFactory ? m_MovieFactory(newPath) : nullptr;
-            if (!m_Movie) {
-                throw std::runtime_error("no movie player for " + newPath);
-            }
-            m_MovieStart = now;
-        }
-        if (!m_Movie) {
-            return false;
-        }
-        if (m_SkipMovie.exchange(false)) {
-            m_Movie.reset();
-            movieEnded = true;
-            return false;
-        }
-        int width = 0;
-        int height = 0;
-        m_View.GetSize(&width, &height);
-        if (!m_Movie->Show(static_cast<double>(now - m_MovieStart) * 1e-6, width, height)) {
-            m_Movie.reset();
-            movieEnded = true;
-        }
-        return true;
-    } catch (std::exception const& error) {
-        // The game goes on as though the movie had played.
-        ZUtil::Log(std::string("Movie not played: ") + error.what());
-        m_Movie.reset();
-        movieEnded = true;
-        return false;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/FrameThrottle.h"
 #include "shell/Movie.h"
+#include "shell/MoviePlayback.h"
 #include "shell/ShellEngine.h"
 
 #include <atomic>
@@ -93,7 +94,7 @@ public:
 
     // How movies are opened (before Launch). Without one every movie is
     // reported unplayable and completes at once.
-    void SetMovieFactory(MovieFactory factory) { m_MovieFactory = std::move(factory); }
+    void SetMovieFactory(MovieFactory factory) { m_MoviePlayback.SetFactory(std::move(factory)); }
 
     // Starts the game thread and opens its start gate. The engine is made on
     // the game thread after this returns; the shell starts inactive and paused.
@@ -178,10 +179,6 @@ private:
     void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
     std::int64_t NowMicroseconds() const;
     void FailFrame(char const* where, std::exception const* error);
-    // Game thread, view locked: opens a movie asked for and shows the playing
-    // one's next frame. True when a movie frame was drawn; movieEnded is set
-    // when the movie has played out, was skipped or could not be played.
-    bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
     // Game thread: the movie's completion for the frame loop.
     void EndMovie();
     void FinishGameThread();
@@ -219,12 +216,9 @@ private:
     std::uint64_t m_PassCount = 0;      // passes that took the block
     std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
 
-    MovieFactory m_MovieFactory;
-    std::atomic<bool> m_SkipMovie{false};
+    MoviePlayback m_MoviePlayback;
 
     // Game thread only.
-    std::unique_ptr<Movie> m_Movie;
-    std::int64_t m_MovieStart = 0;
     std::uint64_t m_SteppedFrames = 0;
     std::chrono::steady_clock::time_point const m_ClockStart = std::chrono::steady_clock::now();
 
