@@ -175,7 +175,7 @@ void AppDelegate::PlayMovie(std::string const& path)
     // Queued before the flag is set, so it is not dropped: no pointer stays
     // down while the movie plays.
     TouchEvent cancelAll;
-    cancelAll.type = 4;
+    cancelAll.type = TouchEvent::Kind::CancelAll;
     OnTouchEvent(cancelAll);
     m_MoviePlayback.ClearSkip();
     SetPlayingMovie(true);
@@ -265,7 +265,7 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
     if (m_PlayingMovie) {
-        if (event.type == 0) {
+        if (event.type == TouchEvent::Kind::Began) {
             SkipMovie(); // a click skips the movie and reaches no one else
         }
         return;
@@ -573,11 +573,11 @@ void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
         auto const y = static_cast<float>(touch.y);
         auto const time = static_cast<float>(touch.timestamp);
         switch (touch.type) {
-        case 0: engine.PointerPressed(id, x, y, time); break;
-        case 1: engine.PointerMoved(id, x, y, time); break;
-        case 2: engine.PointerReleased(id, x, y, time); break;
-        case 3: engine.PointerCancelled(id, x, y, time); break;
-        case 4: engine.CancelAllPointers(); break;
+        case TouchEvent::Kind::Began: engine.PointerPressed(id, x, y, time); break;
+        case TouchEvent::Kind::Moved: engine.PointerMoved(id, x, y, time); break;
+        case TouchEvent::Kind::Ended: engine.PointerReleased(id, x, y, time); break;
+        case TouchEvent::Kind::Cancelled: engine.PointerCancelled(id, x, y, time); break;
+        case TouchEvent::Kind::CancelAll: engine.CancelAllPointers(); break;
         default: break; // not a touch change
         }
     }

@@ -21,12 +21,14 @@ namespace App {
 
 class GLView;
 
-// One touch change as the main thread hands it over: 0 began, 1 moved,
-// 2 ended, 3 cancelled, 4 cancel every pointer (the other fields then carry
-// nothing). Position in pixels, origin upper left, y downward.
+// One touch change as the main thread hands it over. Position in pixels,
+// origin upper left, y downward.
 struct TouchEvent {
+    // CancelAll cancels every pointer; the other fields then carry nothing.
+    // Input scripts store the first three by their numbers.
+    enum class Kind : std::int32_t { Began = 0, Moved = 1, Ended = 2, Cancelled = 3, CancelAll = 4 };
     void* touch = nullptr;
-    std::int32_t type = 0;
+    Kind type = Kind::Began;
     double x = 0.0;
     double y = 0.0;
     double timestamp = 0.0;
