@@ -3,7 +3,6 @@
 #include "util/Log.h"
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
-#include "shell/CloudStore.h"
 #include "shell/GLView.h"
 #include "services/MainThreadQueue.h"
 #include "shell/ShellServiceSet.h"
@@ -12,9 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <map>
-#include <optional>
-#include <stdexcept>
 
 namespace App {
 
@@ -179,9 +175,9 @@ void AppDelegate::PlayMovie(std::string const& path)
     // Queued before the flag is set, so it is not dropped: no pointer stays
     // down while the movie plays.
     TouchEvent cancelAll;
-    cancelAll.type = 4;
+    cancelAll.type = TouchEvent::Kind::CancelAll;
     OnTouchEvent(cancelAll);
-    m_SkipMovie = false;
+    m_MoviePlayback.ClearSkip();
     SetPlayingMovie(true);
     {
         std::lock_guard lock(m_RunInfoMutex);
@@ -202,7 +198,7 @@ void AppDelegate::PlayMovie(std::string const& path)
 void AppDelegate::SkipMovie()
 {
     if (m_PlayingMovie) {
-        m_SkipMovie = true;
+        m_MoviePlayback.Skip();
     }
 }
 
@@ -269,7 +265,7 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
     if (m_PlayingMovie) {
-        if (event.type == 0) {
+        if (event.type == TouchEvent::Kind::Began) {
             SkipMovie(); // a click skips the movie and reaches no one else
         }
         return;
@@ -330,88 +326,6 @@ void AppDelegate::OnICloudDataReceived(std::vector<std::pair<std::string, std::s
     m_PendingICloudReceive.insert(m_PendingICloudReceive.end(), pairs.begin(), pairs.end());
 }
 
-void AppDelegate::AttachCloudStore(CloudStore* store) { m_CloudStore = store; }
-
-void AppDelegate::StartICloud()
-{
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (CloudValue& value : m_CloudStore->Snapshot()) {
-        if (value.IsString()) { // numbers, data and the like do not travel
-            pairs.emplace_back(std::move(value.key), std::move(value.value));
-        }
-    }
-    OnICloudDataReceived(pairs);
-}
-
-void AppDelegate::OnICloudDataChanged(std::vector<std::string> const& changedKeys)
-{
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    // Read before locking, so the game thread never waits on the disk.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (std::string const& key : changedKeys) {
-        if (std::optional<std::string> value = m_CloudStore->StringForKey(key)) {
-            pairs.emplace_back(key, std::move(*value));
-        }
-    }
-    OnICloudDataReceived(pairs);
-}
-
-void AppDelegate::QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs)
-{
-    std::lock_guard lock(m_RunInfoMutex);
-    m_PendingICloudSend.insert(m_PendingICloudSend.end(), pairs.begin(), pairs.end());
-}
-
-void AppDelegate::SendICloudData()
-{
-    std::vector<std::pair<std::string, std::string>> pairs;
-    {
-        std::lock_guard lock(m_RunInfoMutex);
-        pairs = std::exchange(m_PendingICloudSend, {});
-    }
-    if (m_CloudStore == nullptr) {
-        return;
-    }
-    // A later pair for a key replaces an earlier one, so a failed write kept
-    // for later can never overwrite a newer value.
-    std::map<std::string, std::size_t> lastOfKey;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        lastOfKey[pairs[i].first] = i;
-    }
-    int writes = 0;
-    std::vector<std::pair<std::string, std::string>> failed;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        auto const& [key, value] = pairs[i];
-        if (lastOfKey[key] != i || m_CloudStore->StringForKey(key) == value) {
-            continue;
-        }
-        if (m_CloudStore->SetString(key, value)) {
-            ++writes;
-        } else if (CloudStore::Accepts(key, value)) {
-            failed.emplace_back(key, value);
-        }
-    }
-    if (writes >= 1) {
-        m_CloudStore->Synchronize();
-    }
-    if (!failed.empty()) {
-        // Tried again before anything queued since, which still wins.
-        std::lock_guard lock(m_RunInfoMutex);
-        m_PendingICloudSend.insert(m_PendingICloudSend.begin(), failed.begin(), failed.end());
-    }
-}
-
-bool AppDelegate::HasICloudSendQueued() const
-{
-    std::lock_guard lock(m_RunInfoMutex);
-    return !m_PendingICloudSend.empty();
-}
-
 void AppDelegate::EndRun()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -466,7 +380,7 @@ void AppDelegate::MainLoop()
         // A movie still playing at quit is stopped and freed while its GL
         // context and the engine's sound are still there.
         ViewLock lock(m_View);
-        m_Movie.reset();
+        m_MoviePlayback.Stop();
     }
     if (engine) {
         try {
@@ -605,7 +519,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             }
             DeliverInput(engine, taken);
             DeliverAnswers(engine, taken);
-            if (ShowMovie(taken.moviePath, now, movieEnded)) {
+            if (m_MoviePlayback.Show(m_View, taken.moviePath, now, movieEnded)) {
                 // A movie frame counts as a drawn frame: screenshots and the
                 // frame limit see it, and the stepped clock moves on.
                 if (m_Hooks.afterRender) {
@@ -639,41 +553,6 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
     }
 }
 
-bool AppDelegate::ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded)
-{
-    try {
-        if (!newPath.empty()) {
-            m_Movie = m_MovieFactory ? m_MovieFactory(newPath) : nullptr;
-            if (!m_Movie) {
-                throw std::runtime_error("no movie player for " + newPath);
-            }
-            m_MovieStart = now;
-        }
-        if (!m_Movie) {
-            return false;
-        }
-        if (m_SkipMovie.exchange(false)) {
-            m_Movie.reset();
-            movieEnded = true;
-            return false;
-        }
-        int width = 0;
-        int height = 0;
-        m_View.GetSize(&width, &height);
-        if (!m_Movie->Show(static_cast<double>(now - m_MovieStart) * 1e-6, width, height)) {
-            m_Movie.reset();
-            movieEnded = true;
-        }
-        return true;
-    } catch (std::exception const& error) {
-        // The game goes on as though the movie had played.
-        ZUtil::Log(std::string("Movie not played: ") + error.what());
-        m_Movie.reset();
-        movieEnded = true;
-        return false;
-    }
-}
-
 void AppDelegate::EndMovie()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -694,11 +573,11 @@ void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
         auto const y = static_cast<float>(touch.y);
         auto const time = static_cast<float>(touch.timestamp);
         switch (touch.type) {
-        case 0: engine.PointerPressed(id, x, y, time); break;
-        case 1: engine.PointerMoved(id, x, y, time); break;
-        case 2: engine.PointerReleased(id, x, y, time); break;
-        case 3: engine.PointerCancelled(id, x, y, time); break;
-        case 4: engine.CancelAllPointers(); break;
+        case TouchEvent::Kind::Began: engine.PointerPressed(id, x, y, time); break;
+        case TouchEvent::Kind::Moved: engine.PointerMoved(id, x, y, time); break;
+        case TouchEvent::Kind::Ended: engine.PointerReleased(id, x, y, time); break;
+        case TouchEvent::Kind::Cancelled: engine.PointerCancelled(id, x, y, time); break;
+        case TouchEvent::Kind::CancelAll: engine.CancelAllPointers(); break;
         default: break; // not a touch change
         }
     }

@@ -2,6 +2,7 @@
 
 #include "shell/FrameThrottle.h"
 #include "shell/Movie.h"
+#include "shell/MoviePlayback.h"
 #include "shell/ShellEngine.h"
 
 #include <atomic>
@@ -18,15 +19,16 @@
 
 namespace App {
 
-class CloudStore;
 class GLView;
 
-// One touch change as the main thread hands it over: 0 began, 1 moved,
-// 2 ended, 3 cancelled, 4 cancel every pointer (the other fields then carry
-// nothing). Position in pixels, origin upper left, y downward.
+// One touch change as the main thread hands it over. Position in pixels,
+// origin upper left, y downward.
 struct TouchEvent {
+    // CancelAll cancels every pointer; the other fields then carry nothing.
+    // Input scripts store the first three by their numbers.
+    enum class Kind : std::int32_t { Began = 0, Moved = 1, Ended = 2, Cancelled = 3, CancelAll = 4 };
     void* touch = nullptr;
-    std::int32_t type = 0;
+    Kind type = Kind::Began;
     double x = 0.0;
     double y = 0.0;
     double timestamp = 0.0;
@@ -94,7 +96,7 @@ public:
 
     // How movies are opened (before Launch). Without one every movie is
     // reported unplayable and completes at once.
-    void SetMovieFactory(MovieFactory factory) { m_MovieFactory = std::move(factory); }
+    void SetMovieFactory(MovieFactory factory) { m_MoviePlayback.SetFactory(std::move(factory)); }
 
     // Starts the game thread and opens its start gate. The engine is made on
     // the game thread after this returns; the shell starts inactive and paused.
@@ -143,21 +145,6 @@ public:
     void OnMovieComplete();
     void OnICloudDataReceived(std::vector<std::pair<std::string, std::string>> const& pairs);
 
-    // Cloud key-value sync, main thread. With no store attached the cloud is
-    // unavailable: nothing is received and queued pairs are dropped unsent.
-    void AttachCloudStore(CloudStore* store);
-    // The initial pull: every string value the store holds reaches the game.
-    void StartICloud();
-    // Another writer changed these keys: their string values reach the game.
-    void OnICloudDataChanged(std::vector<std::string> const& changedKeys);
-    // Writes the queued pairs whose value differs from the store's, then
-    // synchronizes once if anything was written. A pair whose file could not
-    // be written (a full disk, say) stays queued for the next call.
-    void SendICloudData();
-    // Any thread: queues pairs for the next SendICloudData.
-    void QueueICloudSend(std::vector<std::pair<std::string, std::string>> const& pairs);
-    // Any thread: whether pairs wait for SendICloudData.
-    bool HasICloudSendQueued() const;
     // Drops the run flag: the next pass shuts the game down. Callable from a
     // beforeFrame hook to end the run before that pass.
     void EndRun();
@@ -194,10 +181,6 @@ private:
     void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
     std::int64_t NowMicroseconds() const;
     void FailFrame(char const* where, std::exception const* error);
-    // Game thread, view locked: opens a movie asked for and shows the playing
-    // one's next frame. True when a movie frame was drawn; movieEnded is set
-    // when the movie has played out, was skipped or could not be played.
-    bool ShowMovie(std::string const& newPath, std::int64_t now, bool& movieEnded);
     // Game thread: the movie's completion for the frame loop.
     void EndMovie();
     void FinishGameThread();
@@ -230,21 +213,14 @@ private:
     std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
-    std::vector<std::pair<std::string, std::string>> m_PendingICloudSend;
     std::string m_LaunchURL;
     std::string m_MoviePath; // accepted, not yet opened by the game thread
     std::uint64_t m_PassCount = 0;      // passes that took the block
     std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
 
-    MovieFactory m_MovieFactory;
-    std::atomic<bool> m_SkipMovie{false};
-
-    // Main thread only.
-    CloudStore* m_CloudStore = nullptr;
+    MoviePlayback m_MoviePlayback;
 
     // Game thread only.
-    std::unique_ptr<Movie> m_Movie;
-    std::int64_t m_MovieStart = 0;
     std::uint64_t m_SteppedFrames = 0;
     std::chrono::steady_clock::time_point const m_ClockStart = std::chrono::steady_clock::now();
 

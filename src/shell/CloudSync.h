@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,12 @@ namespace App {
 class AppDelegate;
 class MainThreadQueue;
 
-// Connects the shell to its cloud folder for the life of a run: attaches the
-// store to the application delegate, looks for other writers' changes on the
-// main thread's queue every PollInterval (a delayed call), and carries the game's sends to the
-// main thread. Made and used on the main thread, apart from Get and Send.
+// Connects the shell to its cloud folder for the life of a run: hands what
+// the store holds and what other writers change to the application delegate
+// for the game's next frame, looks for those changes on the main thread's
+// queue every PollInterval (a delayed call), and keeps the game's sends
+// queued until the main thread writes them. Made and used on the main thread,
+// apart from Get, Send, QueueSend and HasSendQueued.
 class CloudSync {
 public:
     static constexpr std::chrono::milliseconds PollInterval{500};
@@ -37,16 +40,33 @@ public:
     void Start();
     // One look for changes by other writers now.
     void Poll();
-    // Any thread: queues the pairs in the delegate and posts the write to
-    // the main thread.
+    // Any thread: queues the pairs and posts the write to the main thread.
     void Send(std::vector<std::pair<std::string, std::string>> const& pairs);
 
+    // The steps of the above. Without a folder the cloud is unavailable:
+    // nothing is received and queued pairs are dropped unsent.
+    // The initial pull: every string value the store holds reaches the game.
+    void Pull();
+    // Writes the queued pairs whose value differs from the store's, then
+    // synchronizes once if anything was written. A pair whose file could not
+    // be written (a full disk, say) stays queued for the next call.
+    void WriteQueued();
+    // Any thread: queues pairs for the next WriteQueued.
+    void QueueSend(std::vector<std::pair<std::string, std::string>> const& pairs);
+    // Any thread: whether pairs wait for WriteQueued.
+    bool HasSendQueued() const;
+
 private:
+    // Another writer changed these keys: their string values reach the game.
+    void ReceiveChanges(std::vector<std::string> const& changedKeys);
     void PostTick();
 
     CloudStore m_Store;
+    bool const m_Available;
     AppDelegate& m_Shell;
     MainThreadQueue& m_MainThread;
+    mutable std::mutex m_SendMutex;
+    std::vector<std::pair<std::string, std::string>> m_PendingSend;
     // Posted calls hold it weakly: a call that runs after the end does nothing.
     std::shared_ptr<CloudSync*> m_Self;
 

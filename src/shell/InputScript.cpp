@@ -307,7 +307,7 @@ void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optio
         case ScriptEvent::Kind::Pointer: {
             TouchEvent touch;
             touch.touch = MousePointerIdentity();
-            touch.type = it->pointer;
+            touch.type = static_cast<TouchEvent::Kind>(it->pointer);
             touch.x = it->x;
             touch.y = it->y;
             touch.timestamp = static_cast<double>(frame) / 60.0;
@@ -347,13 +347,13 @@ std::vector<ScriptEvent> InputScript::FromFrameInput(std::uint64_t frame, FrameI
 {
     std::vector<ScriptEvent> events;
     for (TouchEvent const& touch : input.touches) {
-        if (touch.type < 0 || touch.type > 2) {
+        if (touch.type < TouchEvent::Kind::Began || touch.type > TouchEvent::Kind::Ended) {
             continue; // the mouse makes no cancels
         }
         ScriptEvent event;
         event.frame = frame;
         event.kind = ScriptEvent::Kind::Pointer;
-        event.pointer = touch.type;
+        event.pointer = static_cast<std::int32_t>(touch.type);
         event.x = touch.x;
         event.y = touch.y;
         events.push_back(event);

@@ -113,7 +113,7 @@ SDLInputTranslator::~SDLInputTranslator()
     }
 }
 
-void SDLInputTranslator::Touch(AppDelegate& shell, std::int32_t type, int x, int y, std::uint32_t timestampMs) const
+void SDLInputTranslator::Touch(AppDelegate& shell, TouchEvent::Kind type, int x, int y, std::uint32_t timestampMs) const
 {
     TouchEvent touch;
     touch.touch = MousePointerIdentity();
@@ -186,7 +186,7 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
         m_MouseDown = down;
         m_MouseX = event.button.x;
         m_MouseY = event.button.y;
-        Touch(shell, down ? 0 : 2, event.button.x, event.button.y, event.button.timestamp);
+        Touch(shell, down ? TouchEvent::Kind::Began : TouchEvent::Kind::Ended, event.button.x, event.button.y, event.button.timestamp);
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -195,7 +195,7 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
         }
         m_MouseX = event.motion.x;
         m_MouseY = event.motion.y;
-        Touch(shell, 1, event.motion.x, event.motion.y, event.motion.timestamp);
+        Touch(shell, TouchEvent::Kind::Moved, event.motion.x, event.motion.y, event.motion.timestamp);
         return true;
     case SDL_WINDOWEVENT: {
         bool const leaves =
@@ -204,7 +204,7 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
             return false;
         }
         m_MouseDown = false;
-        Touch(shell, 3, m_MouseX, m_MouseY, event.window.timestamp);
+        Touch(shell, TouchEvent::Kind::Cancelled, m_MouseX, m_MouseY, event.window.timestamp);
         return true;
     }
     case SDL_CONTROLLERDEVICEADDED: OpenController(event.cdevice.which); return true;

@@ -37,7 +37,7 @@ public:
     bool Translate(SDL_Event const& event, AppDelegate& shell);
 
 private:
-    void Touch(AppDelegate& shell, std::int32_t type, int x, int y, std::uint32_t timestampMs) const;
+    void Touch(AppDelegate& shell, TouchEvent::Kind type, int x, int y, std::uint32_t timestampMs) const;
     std::optional<std::uint32_t> JoystickNumber(SDL_JoystickID id) const;
     void OpenController(int deviceIndex);
     void CloseController(SDL_JoystickID id);

@@ -24,7 +24,7 @@ TouchEvent Touch(std::int32_t type, double x, double y)
 {
     TouchEvent touch;
     touch.touch = reinterpret_cast<void*>(std::uintptr_t{7});
-    touch.type = type;
+    touch.type = static_cast<TouchEvent::Kind>(type);
     touch.x = x;
     touch.y = y;
     return touch;

@@ -140,8 +140,8 @@ TEST_F(CloudSyncTest, AWriteThatFailsIsTriedAgainUntilItLandsAndANewerValueStill
     App::SendICloudData({{"coins", "9"}, {"jumps", "20"}});
     m_MainThread.RunPending();
     EXPECT_EQ(m_Other.StringForKey("jumps"), "20") << "the other keys still go";
-    EXPECT_TRUE(m_Shell->HasICloudSendQueued());
-    m_Shell->SendICloudData();
+    EXPECT_TRUE(m_Cloud->HasSendQueued());
+    m_Cloud->WriteQueued();
     std::string const log = testing::internal::GetCapturedStdout();
     std::size_t lines = 0;
     for (std::size_t at = log.find("not written to"); at != std::string::npos; at = log.find("not written to", at + 1)) {
@@ -157,7 +157,7 @@ TEST_F(CloudSyncTest, AWriteThatFailsIsTriedAgainUntilItLandsAndANewerValueStill
             return m_Other.StringForKey("coins") == "9";
         },
         std::chrono::seconds(20)));
-    EXPECT_FALSE(m_Shell->HasICloudSendQueued());
+    EXPECT_FALSE(m_Cloud->HasSendQueued());
 
     // A value sent while an older one waits is the one that lands.
     fs::remove(blocked);
@@ -168,19 +168,20 @@ TEST_F(CloudSyncTest, AWriteThatFailsIsTriedAgainUntilItLandsAndANewerValueStill
     fs::remove_all(blocked);
     m_MainThread.RunPending();
     EXPECT_EQ(m_Other.StringForKey("coins"), "11");
-    EXPECT_FALSE(m_Shell->HasICloudSendQueued());
+    EXPECT_FALSE(m_Cloud->HasSendQueued());
 }
 
 TEST_F(CloudSyncTest, WithoutACloudQueuedPairsAreDroppedAndNothingArrives)
 {
     Create();
     m_Other.SetString("coins", "9");
-    m_Shell->QueueICloudSend({{"coins", "1"}});
-    m_Shell->StartICloud();
-    m_Shell->SendICloudData(); // no store attached: the queue empties unsent
+    App::CloudSync none("", *m_Shell, m_MainThread);
+    none.QueueSend({{"coins", "1"}});
+    none.Pull();
+    none.WriteQueued(); // no folder: the queue empties unsent
 
     App::CloudSync cloud(m_Folder.string(), *m_Shell, m_MainThread);
-    m_Shell->SendICloudData();
+    cloud.WriteQueued();
     EXPECT_EQ(m_Other.StringForKey("coins"), "9");
     m_Shell->Launch();
     ASSERT_TRUE(m_View.WaitForUnlocks(2));

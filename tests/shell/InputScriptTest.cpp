@@ -145,11 +145,11 @@ TEST(InputScriptTest, RecordedFrameInputBecomesEventsOfThatFrame)
 {
     App::FrameInput input;
     App::TouchEvent touch;
-    touch.type = 0;
+    touch.type = App::TouchEvent::Kind::Began;
     touch.x = 4;
     touch.y = 5;
     input.touches.push_back(touch);
-    touch.type = 4; // a cancel-all is not the mouse's
+    touch.type = App::TouchEvent::Kind::CancelAll; // a cancel-all is not the mouse's
     input.touches.push_back(touch);
     input.devices.push_back({DeviceEvent::Kind::KeyDown, 0, Code("up"), 0.0f});
     input.promptYes = true;

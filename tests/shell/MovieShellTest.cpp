@@ -48,7 +48,7 @@ TouchEvent Began()
 {
     TouchEvent touch;
     touch.touch = reinterpret_cast<void*>(std::uintptr_t{3});
-    touch.type = 0;
+    touch.type = TouchEvent::Kind::Began;
     return touch;
 }
 
