@@ -1,3 +1,5 @@
+#include "game/behaviours/GameBehaviours.h"
+
 #include "game/level/BehaviourRegistry.h"
 
 #include "game/ui/ActionButtons.h"
