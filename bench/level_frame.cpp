@@ -16,7 +16,7 @@
 //     bench_level_frame [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]
 #include "engine/core/Engine.h"
 #include "engine/renderer/Renderer.h"
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"

@@ -4,6 +4,7 @@
 #include "builder/Bundle.h"
 #include "builder/Sample.h"
 #include "engine/core/Engine.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/GameSetup.h"
 #include "game/level/Project.h"

@@ -1,7 +1,7 @@
 // The sample game's endless level, played headless for 10,000 frames.
 #include "game/behaviours/level/EndlessController.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"

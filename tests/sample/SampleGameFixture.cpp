@@ -1,5 +1,6 @@
 #include "SampleGameFixture.h"
 
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/ProjectFormat.h"
 

@@ -1,6 +1,6 @@
 #include "support/FxLevelTest.h"
 
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "support/GameEntryStubs.h"
 #include "util/BinaryReader.h"
 

@@ -34,7 +34,4 @@ private:
     std::map<std::string, std::shared_ptr<IBehaviourFactory>> m_Factories;
 };
 
-// Registers every behaviour class of the game under its class name.
-void RegisterGameBehaviours(BehaviourRegistry& registry);
-
 } // namespace App

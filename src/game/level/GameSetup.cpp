@@ -1,6 +1,6 @@
 #include "game/level/GameSetup.h"
 
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
 #include "persistence/Achievements.h"

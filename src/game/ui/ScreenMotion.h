@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/MathUtil.h"
+
 #include <box2d/box2d.h>
 
 #include <memory>
@@ -13,7 +15,7 @@ class LevelTask;
 
 namespace ScreenMotion {
 
-constexpr float Pi = 3.1415927f;
+using ZUtil::Pi;
 
 inline float Clamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 inline float Lerp(float a, float b, float s) { return b * s + a * (1.0f - s); }

@@ -1,6 +1,7 @@
 #include "game/level/BehaviourRegistry.h"
 #include "game/objects/Behaviour.h"
 
+#include "game/behaviours/GameBehaviours.h"
 #include "game/behaviours/boss/BossActivateBehaviour.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/boss/FinalBossBulletBehaviour.h"

@@ -1,7 +1,7 @@
 #include "game/ui/InputHelper.h"
 
 #include "game/input/InputBinding.h"
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/ObjectData.h"

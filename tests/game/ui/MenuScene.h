@@ -10,6 +10,7 @@
 #include "assetwriter/ProjectWriter.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"

@@ -41,16 +41,4 @@ void FindObjectsByDataId(LevelTask const& level, std::uint64_t dataId, std::vect
     }
 }
 
-// The owner's first physics behaviour, started, with the listener hearing its
-// body; empty (and said once) when the owner has none.
-inline std::shared_ptr<BasePhysicsBehaviour> ListenToOwnBody(IObject const& owner, IBehaviour const& behaviour,
-                                                             PhysicsObjectEventListener* listener)
-{
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(owner, listener);
-    if (!physics) {
-        LogMissing(behaviour, owner, "no physics behaviour; it stays inert");
-    }
-    return physics;
-}
-
 } // namespace App

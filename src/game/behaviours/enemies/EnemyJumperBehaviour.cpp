@@ -1,9 +1,9 @@
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
-#include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/common/LaunchSpeed.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
@@ -40,10 +40,8 @@ EnemyJumperBehaviour::~EnemyJumperBehaviour() = default;
 void EnemyJumperBehaviour::OnStart()
 {
     std::shared_ptr<Actor> owner = GetOwner();
-    if (!owner) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(owner.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
         return;
     }

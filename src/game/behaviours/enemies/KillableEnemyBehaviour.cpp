@@ -2,6 +2,7 @@
 
 #include "game/behaviours/common/BehaviourLinks.h"
 #include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/switches/AlternationTarget.h"
 #include "game/fx/ParticleEffect.h"
@@ -39,10 +40,8 @@ KillableEnemyBehaviour::~KillableEnemyBehaviour() = default;
 void KillableEnemyBehaviour::OnStart()
 {
     std::shared_ptr<Actor> owner = GetOwner();
-    if (!owner) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToOwnBody(*owner, *this, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(owner.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
         return;
     }

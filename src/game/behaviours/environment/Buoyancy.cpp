@@ -1,12 +1,14 @@
 #include "game/behaviours/environment/Buoyancy.h"
 
+#include "util/MathUtil.h"
+
 #include <cmath>
 
 namespace App {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
+using ZUtil::Pi;
 
 SubmergedPart WholePolygon(b2PolygonShape const& polygon, b2Transform const& transform)
 {

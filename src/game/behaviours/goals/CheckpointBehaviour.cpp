@@ -1,13 +1,12 @@
 #include "game/behaviours/goals/CheckpointBehaviour.h"
 
-#include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/HUDController.h"
 
@@ -25,12 +24,9 @@ CheckpointBehaviour::CheckpointBehaviour(std::uint64_t id, std::shared_ptr<Behav
 void CheckpointBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(actor.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     if (b2Fixture* fixture = physics->GetFixture()) {

@@ -2,6 +2,7 @@
 
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/ui/ObjectLookups.h"
+#include "util/MathUtil.h"
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
 #include "util/TimeStep.h"
@@ -25,7 +26,7 @@ namespace Keys = ZUtil::Keys;
 namespace {
 
 constexpr float Gravity = -500.0f;
-constexpr float Pi = 3.14159265f;
+using ZUtil::Pi;
 constexpr float DefaultPeriod = 2.0f;
 // A pass that comes later than the flight it should end would have a flight
 // of no time, or of negative time: it gets the shortest flight that still

@@ -1,13 +1,12 @@
 #include "game/behaviours/helpers/HelperBirdPerchBehaviour.h"
 
-#include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "util/TimeStep.h"
 #include "game/behaviours/helpers/HelperBirdBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 #include <cstdint>
@@ -40,12 +39,9 @@ HelperBirdPerchBehaviour::HelperBirdPerchBehaviour(std::uint64_t id, std::shared
 void HelperBirdPerchBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(actor.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     if (b2Fixture* fixture = physics->GetFixture()) {

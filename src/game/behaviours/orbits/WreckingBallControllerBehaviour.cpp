@@ -2,6 +2,7 @@
 
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "util/Log.h"
+#include "util/MathUtil.h"
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
 #include "util/TimeStep.h"
@@ -17,8 +18,8 @@ namespace App {
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-constexpr float HalfPi = 1.5707964f;
+using ZUtil::Pi;
+constexpr float HalfPi = Pi / 2.0f;
 constexpr float DegreesToRadians = 0.017453292f;
 
 } // namespace

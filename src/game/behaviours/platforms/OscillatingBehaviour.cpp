@@ -5,6 +5,7 @@
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
 #include "util/TimeStep.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/behaviours/platforms/MoverHelpers.h"
@@ -28,12 +29,9 @@ OscillatingBehaviour::~OscillatingBehaviour() = default;
 void OscillatingBehaviour::OnStart()
 {
     std::shared_ptr<Actor> const actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
+    std::shared_ptr<BasePhysicsBehaviour> const physics = OwnerPhysics(
+        actor.get(), *this, *this, BodyNeed::WithBody, "no physics behaviour with a body; it stays in place");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour with a body; it stays in place");
         return;
     }
     m_Physics = physics;

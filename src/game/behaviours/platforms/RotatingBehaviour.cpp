@@ -1,8 +1,8 @@
 #include "game/behaviours/platforms/RotatingBehaviour.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/behaviours/common/PropertyCheck.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
 #include "game/behaviours/platforms/PivotJoint.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
@@ -23,12 +23,9 @@ RotatingBehaviour::RotatingBehaviour(std::uint64_t id, std::shared_ptr<Behaviour
 void RotatingBehaviour::OnStart()
 {
     std::shared_ptr<Actor> const actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> const physics = MoverHelpers::BindPhysics(*actor, *this);
+    std::shared_ptr<BasePhysicsBehaviour> const physics = OwnerPhysics(
+        actor.get(), *this, *this, BodyNeed::WithBody, "no physics behaviour with a body; it stays in place");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour with a body; it stays in place");
         return;
     }
     m_Physics = physics;

@@ -4,6 +4,7 @@
 #include "game/behaviours/platforms/PivotJoint.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/CollisionWorld.h"
+#include "util/MathUtil.h"
 #include "util/Properties.h"
 
 #include <cmath>
@@ -11,9 +12,9 @@
 namespace App {
 
 namespace {
-constexpr float Pi = 3.1415927f;
-constexpr float TwoPi = 6.2831855f;
-constexpr float HalfPi = 1.5707964f;
+using ZUtil::Pi;
+constexpr float TwoPi = 2.0f * Pi;
+constexpr float HalfPi = Pi / 2.0f;
 // Within a tenth of a degree of level the motor only brakes.
 constexpr float LevelTolerance = 0.1f * 0.017453292f;
 } // namespace

@@ -1,9 +1,8 @@
 #include "game/behaviours/surfaces/DeadlyBehaviour.h"
 
-#include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/common/ContactVictims.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 namespace App {
@@ -17,12 +16,9 @@ DeadlyBehaviour::DeadlyBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData
 void DeadlyBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(actor.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     m_Physics = physics;

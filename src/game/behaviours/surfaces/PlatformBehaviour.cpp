@@ -1,8 +1,7 @@
 #include "game/behaviours/surfaces/PlatformBehaviour.h"
 
-#include "game/behaviours/common/BehaviourChecks.h"
+#include "game/behaviours/common/OwnerPhysics.h"
 #include "game/physics/BasePhysicsBehaviour.h"
-#include "game/physics/BodyListening.h"
 #include "game/physics/CollisionWorld.h"
 
 namespace App {
@@ -16,12 +15,9 @@ PlatformBehaviour::PlatformBehaviour(std::uint64_t id, std::shared_ptr<Behaviour
 void PlatformBehaviour::OnStart()
 {
     std::shared_ptr<Actor> actor = GetOwner();
-    if (!actor) {
-        return;
-    }
-    std::shared_ptr<BasePhysicsBehaviour> physics = ListenToFirstBody<BasePhysicsBehaviour>(*actor, this);
+    std::shared_ptr<BasePhysicsBehaviour> physics =
+        OwnerPhysics(actor.get(), *this, *this, BodyNeed::AnyPhysics, "no physics behaviour; it stays inert");
     if (!physics) {
-        LogMissing(*this, *actor, "no physics behaviour; it stays inert");
         return;
     }
     PhysicsRect const& bounds = physics->GetBounds();

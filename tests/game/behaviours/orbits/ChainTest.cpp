@@ -2,6 +2,7 @@
 #include "support/ProjectFixture.h"
 
 #include "assetwriter/AnimationSetWriter.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/orbits/OrbitingObjectBehaviour.h"
 #include "game/behaviours/orbits/WreckingBallControllerBehaviour.h"

@@ -2,7 +2,7 @@
 
 #include "game/physics/PhysicsScene.h"
 
-#include "game/level/BehaviourRegistry.h"
+#include "game/behaviours/GameBehaviours.h"
 #include "game/objects/Box.h"
 
 #include <utility>
