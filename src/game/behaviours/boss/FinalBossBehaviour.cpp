@@ -35,7 +35,6 @@ namespace Keys = ZUtil::Keys;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr float HitReady = 2.0f;
 constexpr float MaxHoverSpeed = 220.0f;
 constexpr float DeathSoundPeriod = 0.4f;
@@ -547,7 +546,7 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     m_Position.y = ky * m_Target.y + (1.0f - ky) * m_Position.y;
 
     // A period of 0 (only a damaged snapshot holds one) stands the hover still on that axis.
-    auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * Pi * m_Clock / period) : 0.0f; };
+    auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * ZUtil::Pi * m_Clock / period) : 0.0f; };
     owner.SetPosition(b2Vec2(m_Position.x + m_Amplitudes.x * wave(m_Periods.x),
                              m_Position.y + m_Amplitudes.y * wave(m_Periods.y)));
 }
