@@ -210,7 +210,7 @@ void FinalBossBehaviour::OnStart()
     BindSpawnables();
     MakeEffects(*owner);
 
-    m_State = Waiting;
+    m_State = State::Waiting;
     m_Clock = 0.0f;
     m_Periods = m_ApproachPeriods;
     m_Amplitudes = m_ApproachAmplitudes;
@@ -375,29 +375,29 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
 void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
                                    std::shared_ptr<RuxPlayerBehaviour> const& player)
 {
-    if (m_State == Waiting) {
+    if (m_State == State::Waiting) {
         std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
         if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > 10.0f) {
-            m_State = Approach;
+            m_State = State::Approach;
             m_LeftArm.StartShooting(5.0f, 4.3f);
             m_RightArm.StartShooting(5.0f, 4.8f);
         }
         return;
     }
-    if (m_State == Approach) {
+    if (m_State == State::Approach) {
         if (camera.GetPosition().x < m_AreaLimitX) {
             return;
         }
-        m_State = Travel;
+        m_State = State::Travel;
         SetArmsIdle();
     }
-    if (m_State == Travel) {
+    if (m_State == State::Travel) {
         if (camera.GetPosition().x < m_AreaLimitX) {
             return;
         }
         BeginAreaFight(camera);
     }
-    if (m_State == Fight) {
+    if (m_State == State::Fight) {
         if (m_HitTimer < HitReady) {
             float const h = m_HitTimer;
             m_HitTimer += dt;
@@ -409,7 +409,7 @@ void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
         }
         return;
     }
-    if (m_State == Dying) {
+    if (m_State == State::Dying) {
         StepDeath(dt, camera, owner, player);
     }
 }
@@ -421,7 +421,7 @@ void FinalBossBehaviour::BeginAreaFight(Camera& camera)
     if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
         follow->SetTarget(nullptr);
     }
-    m_State = Fight;
+    m_State = State::Fight;
     m_WaveCount = 0;
     m_ShootingWave = true;
     m_WaveTimer = m_SpawnTime;
@@ -449,7 +449,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     m_AreaIndex += 1;
     std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
     if (m_AreaIndex < GetAreaCount()) {
-        m_State = Travel;
+        m_State = State::Travel;
         m_AreaLimitX = m_AreaOffsets[static_cast<std::size_t>(m_AreaIndex)];
         if (physics) {
             physics->SetPhysicsActive(true);
@@ -462,7 +462,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         }
         return;
     }
-    m_State = Dying;
+    m_State = State::Dying;
     m_DeathTimer = 0.0f;
     owner.PlaySound("drevikDeath", 1.0f, 1.0f);
     SetBodyPartsVisible(owner, false);
@@ -489,7 +489,7 @@ void FinalBossBehaviour::StepDeath(float dt, Camera& camera, Actor& owner,
         owner.PlaySound("drevikDeath", 1.0f, 1.0f - m_DeathTimer / DeathSoundEnd);
     }
     if (t0 < DeathLength && DeathLength <= m_DeathTimer) {
-        m_State = Defeated;
+        m_State = State::Defeated;
         AlternateArea(true);
         if (player) {
             player->SetInputDisabled(false);
@@ -515,29 +515,29 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
 {
     float const k = dt / m_ParameterTime;
     switch (m_State) {
-    case Waiting:
-    case Approach:
+    case State::Waiting:
+    case State::Approach:
         m_Periods = Ease(m_ApproachPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_ApproachAmplitudes, m_Amplitudes, k);
         m_Offset = Ease(m_ApproachOffset, m_Offset, k);
         break;
-    case Travel:
-    case Fight:
+    case State::Travel:
+    case State::Fight:
         m_Periods = Ease(m_FightPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
         m_Offset = Ease(m_FightOffset, m_Offset, k);
         break;
-    case Ending:
+    case State::Ending:
         m_Periods = Ease(m_FightPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
         break;
     default:
         break;
     }
-    if (m_State <= Fight) {
+    if (m_State <= State::Fight) {
         m_Target = camera.GetPosition() + m_Offset;
         float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + 32.0f;
-        m_Target.x = m_State == Travel ? limit : std::min(m_Target.x, limit);
+        m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
     }
     float const dx = m_Target.x - m_Position.x;
     float const move = std::min(std::fabs(dx) / m_PositionTime, MaxHoverSpeed) * dt;
@@ -590,7 +590,7 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
 void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
-    if (m_Inert || (m_State != Approach && m_State != Travel && m_State != Defeated)) {
+    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Defeated)) {
         return;
     }
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
@@ -607,7 +607,7 @@ void FinalBossBehaviour::LateUpdate(float value)
             p = (1.0f - s) * p + s * m_CameraTarget;
         }
     }
-    if ((m_State == Approach || m_State == Travel) && m_AreaLimitX <= p.x) {
+    if ((m_State == State::Approach || m_State == State::Travel) && m_AreaLimitX <= p.x) {
         p.x = m_AreaLimitX;
     }
     camera->SetPosition(p);
@@ -666,7 +666,7 @@ void FinalBossBehaviour::AlternateArea(bool areaEnd)
 
 void FinalBossBehaviour::EnterEndingState()
 {
-    m_State = Ending;
+    m_State = State::Ending;
     SetArmsIdle();
 }
 
@@ -676,7 +676,7 @@ void FinalBossBehaviour::PlayEndingAnimation() { m_Head.PlayTrolling(1); }
 
 void FinalBossBehaviour::SaveState(SaveStateScope& scope)
 {
-    scope.Set(Keys::st8, m_State);
+    scope.Set(Keys::st8, static_cast<int>(m_State));
     scope.Set(Keys::time, m_Clock);
     scope.Set(Plain("oPer"), m_Periods);
     scope.Set(Plain("oDis"), m_Amplitudes);
@@ -718,8 +718,8 @@ void FinalBossBehaviour::SaveState(SaveStateScope& scope)
 
 void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
 {
-    int const previousState = m_State;
-    m_State = scope.Get<int>(Keys::st8);
+    State const previousState = m_State;
+    m_State = static_cast<State>(scope.Get<int>(Keys::st8));
     m_Clock = scope.Get<float>(Keys::time);
     m_Periods = scope.Get<b2Vec2>(Plain("oPer"));
     m_Amplitudes = scope.Get<b2Vec2>(Plain("oDis"));
@@ -762,23 +762,23 @@ void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
 
 // What the boss set outside its own fields follows the restored state: the
 // markers of a spawn wave under way, the music and the player's steering.
-void FinalBossBehaviour::ApplyRestoredState(int previousState)
+void FinalBossBehaviour::ApplyRestoredState(State previousState)
 {
     HideMarkers(m_PrespawnEffects.size());
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
-    if (camera && m_State == Fight && !m_ShootingWave && m_HitTimer >= HitReady && m_WaveTimer >= m_PrespawnTime &&
-        m_WaveTimer < m_SpawnTime) {
+    if (camera && m_State == State::Fight && !m_ShootingWave && m_HitTimer >= HitReady &&
+        m_WaveTimer >= m_PrespawnTime && m_WaveTimer < m_SpawnTime) {
         ShowMarkers(b2Vec2(m_AreaLimitX, camera->GetPosition().y));
     }
-    auto afterDeath = [](int state) { return state == Dying || state == Defeated; };
+    auto afterDeath = [](State state) { return state == State::Dying || state == State::Defeated; };
     if (afterDeath(previousState) != afterDeath(m_State)) {
         if (Project* project = m_Level->GetProject()) {
             project->SetMusicMuted(afterDeath(m_State));
         }
     }
-    if ((previousState == Dying) != (m_State == Dying)) {
+    if ((previousState == State::Dying) != (m_State == State::Dying)) {
         if (std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock()) {
-            player->SetInputDisabled(m_State == Dying);
+            player->SetInputDisabled(m_State == State::Dying);
         }
     }
 }

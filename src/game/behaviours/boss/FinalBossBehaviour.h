@@ -31,7 +31,8 @@ class RuxPlayerBehaviour;
 // physics sub-step, in its body's pre-step.
 class FinalBossBehaviour : public Behaviour<Actor>, private PhysicsObjectEventListener {
 public:
-    enum State : int { Waiting = 0, Approach = 1, Travel = 2, Fight = 3, Dying = 4, Defeated = 5, Ending = 6 };
+    // The fight's phases in order; snapshots store the number.
+    enum class State : int { Waiting = 0, Approach = 1, Travel = 2, Fight = 3, Dying = 4, Defeated = 5, Ending = 6 };
     // The spawnable enemy kinds, in the order the boss walks them; the spike
     // blocks follow them as the ninth list.
     enum EnemyKind : int { Beetles, Jumpers, GreenJumpers, Turtles, Fish, Bats, Birds, Spiders, EnemyKindCount };
@@ -60,7 +61,7 @@ public:
     FinalBossHead& GetHead() { return m_Head; }
     FinalBossArm& GetArm(bool left) { return left ? m_LeftArm : m_RightArm; }
     bool IsInert() const { return m_Inert; }
-    int GetState() const { return m_State; }
+    State GetState() const { return m_State; }
     int GetAreaIndex() const { return m_AreaIndex; }
     int GetAreaCount() const { return static_cast<int>(m_AreaOffsets.size()); }
     float GetAreaLimitX() const { return m_AreaLimitX; }
@@ -108,7 +109,7 @@ private:
     FinalBossBehaviourEnemySpawnable* Slot(int list, std::size_t index) const;
     std::size_t ListSize(int list) const;
     bool AreaFlag(std::vector<bool> const& flags) const;
-    void ApplyRestoredState(int previousState);
+    void ApplyRestoredState(State previousState);
 
     LevelTask* m_Level;
     std::weak_ptr<BasePhysicsBehaviour> m_Physics;
@@ -138,7 +139,7 @@ private:
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;
-    int m_State = Waiting;
+    State m_State = State::Waiting;
     float m_Clock = 0.0f;
     b2Vec2 m_Periods{0.0f, 0.0f};
     b2Vec2 m_Amplitudes{0.0f, 0.0f};
