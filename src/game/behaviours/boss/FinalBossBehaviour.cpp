@@ -37,6 +37,54 @@ namespace {
 
 constexpr float HitReady = 2.0f;
 constexpr float MaxHoverSpeed = 220.0f;
+// How fast the hover centre follows its target, and the wave's shape its own.
+constexpr float PositionTime = 0.1f;
+constexpr float ParameterTime = 1.0f;
+constexpr float ArenaHalfWidth = 224.0f;
+constexpr float ArenaHalfHeight = 160.0f;
+// How far inside the arena's right edge the boss may hover.
+constexpr float ArenaEdgeMargin = 32.0f;
+constexpr float ApproachPeriodX = 7.0f;
+constexpr float ApproachPeriodY = 12.0f;
+constexpr float ApproachAmplitudeX = 10.0f;
+constexpr float ApproachAmplitudeY = -80.0f;
+constexpr float FightPeriodX = 7.0f;
+constexpr float FightPeriodY = 12.0f;
+constexpr float FightAmplitudeX = 10.0f;
+constexpr float FightAmplitudeY = -10.0f;
+// A wave's clock: markers at the prespawn time, spawns at the spawn time.
+constexpr float PrespawnTime = 0.2f;
+constexpr float SpawnTime = 2.7f;
+constexpr float WavePeriod = 4.0f;
+// How far the player walks before the boss sets off.
+constexpr float PlayerStartDistance = 10.0f;
+// The hands' bursts while the boss approaches; the right hand fires first.
+constexpr float ApproachBurstPeriod = 5.0f;
+constexpr float LeftApproachBurstClock = 4.3f;
+constexpr float RightApproachBurstClock = 4.8f;
+// A hit knocks the hero back to the left; the last one less far.
+constexpr float KnockBackX = -0.75f;
+constexpr float LastKnockBackX = -0.45f;
+constexpr float KnockBackY = 0.35f;
+constexpr float KnockBackHeight = 350.0f;
+// A landing on top is a hit; any other touch bounces the hero off.
+constexpr float TopHitNormalY = 0.1f;
+constexpr float SideBounceHeight = 130.0f;
+constexpr float SpikeBlockLifetime = 2.5f;
+// The hands aim a little below the hero's centre, into their sector only.
+constexpr float AimDrop = -24.0f;
+constexpr float SectorLowDegrees = -90.0f;
+constexpr float SectorHighDegrees = 140.0f;
+constexpr int DefaultBulletPoolSize = 10;
+constexpr int DeathEffectDrawOffset = 5;
+constexpr int MarkerDrawOffset = -1;
+// The birds sway sideways, the spiders up and down, the bats circle.
+constexpr float BirdPathReach = 40.0f;
+constexpr float SpiderPathReach = 50.0f;
+constexpr float PathSpeed = 50.0f;
+constexpr float BatOrbitRadius = 40.0f;
+constexpr float BatOrbitPeriod = 4.0f;
+constexpr float BatOrbitStartAngle = 270.0f;
 constexpr float DeathSoundPeriod = 0.4f;
 constexpr float DeathSoundEnd = 2.4f;
 constexpr float DeathLength = 3.0f;
@@ -193,19 +241,19 @@ void FinalBossBehaviour::OnStart()
     m_RightArm.Setup();
     FillBulletPool(*owner);
 
-    m_PositionTime = 0.1f;
-    m_ParameterTime = 1.0f;
+    m_PositionTime = PositionTime;
+    m_ParameterTime = ParameterTime;
     float const halfWidth = owner->GetHalfSize().x;
-    m_ArenaHalfExtent.Set(224.0f, 160.0f);
-    m_ApproachPeriods.Set(7.0f, 12.0f);
-    m_ApproachAmplitudes.Set(10.0f, -80.0f);
+    m_ArenaHalfExtent.Set(ArenaHalfWidth, ArenaHalfHeight);
+    m_ApproachPeriods.Set(ApproachPeriodX, ApproachPeriodY);
+    m_ApproachAmplitudes.Set(ApproachAmplitudeX, ApproachAmplitudeY);
     m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
-    m_FightPeriods.Set(7.0f, 12.0f);
-    m_FightAmplitudes.Set(10.0f, -10.0f);
-    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + 32.0f, 0.0f);
-    m_PrespawnTime = 0.2f;
-    m_SpawnTime = 2.7f;
-    m_WavePeriod = 4.0f;
+    m_FightPeriods.Set(FightPeriodX, FightPeriodY);
+    m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
+    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin, 0.0f);
+    m_PrespawnTime = PrespawnTime;
+    m_SpawnTime = SpawnTime;
+    m_WavePeriod = WavePeriod;
 
     BindSpawnables();
     MakeEffects(*owner);
@@ -277,7 +325,8 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
     if (bulletClass == 0) {
         return;
     }
-    int const poolSize = CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
+    int const poolSize =
+        CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", DefaultBulletPoolSize));
     m_Bullets = App::FillBulletPool(*m_Level, owner.GetLayer(), bulletClass, poolSize);
 }
 
@@ -298,13 +347,13 @@ void FinalBossBehaviour::BindSpawnables()
         }
     }
     for (auto const& bird : m_Enemies[Birds]) {
-        bird->SetPath(b2Vec2(1.0f, 0.0f), -40.0f, 40.0f, 50.0f);
+        bird->SetPath(b2Vec2(1.0f, 0.0f), -BirdPathReach, BirdPathReach, PathSpeed);
     }
     for (auto const& spider : m_Enemies[Spiders]) {
-        spider->SetPath(b2Vec2(0.0f, 1.0f), -50.0f, 50.0f, 50.0f);
+        spider->SetPath(b2Vec2(0.0f, 1.0f), -SpiderPathReach, SpiderPathReach, PathSpeed);
     }
     for (auto const& bat : m_Enemies[Bats]) {
-        bat->SetOrbit(40.0f, 4.0f, 270.0f);
+        bat->SetOrbit(BatOrbitRadius, BatOrbitPeriod, BatOrbitStartAngle);
     }
 }
 
@@ -322,13 +371,13 @@ void FinalBossBehaviour::MakeEffects(Actor const& owner)
     }
     m_DeathEffect = findEffect("deathEffect");
     if (m_DeathEffect) {
-        m_DeathEffect->SetDrawOrder(owner.GetZIndex() + 5);
+        m_DeathEffect->SetDrawOrder(owner.GetZIndex() + DeathEffectDrawOffset);
     }
     if (std::uint64_t const markerId = properties.GetUInt64("prespawnEffect", 0); markerId != 0) {
         for (std::size_t i = 0; i < MarkerCount; ++i) {
             auto marker = std::dynamic_pointer_cast<ParticleEffect>(m_Level->CreateObject(markerId, owner.GetLayer()));
             if (marker) {
-                marker->SetDrawOrder(owner.GetZIndex() - 1);
+                marker->SetDrawOrder(owner.GetZIndex() + MarkerDrawOffset);
                 marker->SetVisible(false);
                 marker->StopEmitting();
                 m_PrespawnEffects.push_back(marker);
@@ -356,7 +405,7 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     for (auto const& block : m_SpikeBlocks) {
         if (block->IsSpawned()) {
             block->AddLifetime(dt);
-            if (block->GetLifetime() > 2.5f) {
+            if (block->GetLifetime() > SpikeBlockLifetime) {
                 block->Kill();
             }
         }
@@ -377,10 +426,10 @@ void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
 {
     if (m_State == State::Waiting) {
         std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
-        if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > 10.0f) {
+        if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > PlayerStartDistance) {
             m_State = State::Approach;
-            m_LeftArm.StartShooting(5.0f, 4.3f);
-            m_RightArm.StartShooting(5.0f, 4.8f);
+            m_LeftArm.StartShooting(ApproachBurstPeriod, LeftApproachBurstClock);
+            m_RightArm.StartShooting(ApproachBurstPeriod, RightApproachBurstClock);
         }
         return;
     }
@@ -458,7 +507,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         SetBodyPartsVisible(owner, true);
         FollowPlayerAgain(camera, player, false);
         if (player) {
-            player->Bounce(b2Vec2(-0.75f, 0.35f), 350.0f);
+            player->Bounce(b2Vec2(KnockBackX, KnockBackY), KnockBackHeight);
         }
         return;
     }
@@ -475,7 +524,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     }
     if (player) {
         player->SetInputDisabled(true);
-        player->Bounce(b2Vec2(-0.45f, 0.35f), 350.0f);
+        player->Bounce(b2Vec2(LastKnockBackX, KnockBackY), KnockBackHeight);
     }
 }
 
@@ -536,7 +585,7 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     }
     if (m_State <= State::Fight) {
         m_Target = camera.GetPosition() + m_Offset;
-        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + 32.0f;
+        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + ArenaEdgeMargin;
         m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
     }
     float const dx = m_Target.x - m_Position.x;
@@ -577,11 +626,11 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
     b2WorldManifold manifold;
     contact->GetWorldManifold(&manifold);
     b2Vec2 const normal = side ? manifold.normal : -manifold.normal;
-    if (normal.y > 0.1f) {
+    if (normal.y > TopHitNormalY) {
         m_HitTimer = 0.0f;
         player->BlockRebound();
     } else {
-        player->Bounce(normal, 130.0f);
+        player->Bounce(normal, SideBounceHeight);
     }
 }
 
@@ -633,11 +682,11 @@ void FinalBossBehaviour::FireAtPlayer(FinalBossArm& arm, std::shared_ptr<Object>
     if (!playerActor || !bullet) {
         return;
     }
-    b2Vec2 const aim = playerActor->GetPosition() + b2Vec2(0.0f, -24.0f) - from;
+    b2Vec2 const aim = playerActor->GetPosition() + b2Vec2(0.0f, AimDrop) - from;
     ZUtil::Angle angle;
     angle.SetFromVector(aim);
     float const degrees = angle.GetDegrees();
-    if (!(degrees >= 140.0f || degrees <= -90.0f)) {
+    if (!(degrees >= SectorHighDegrees || degrees <= SectorLowDegrees)) {
         return;
     }
     b2Vec2 const direction = angle.ToVector();

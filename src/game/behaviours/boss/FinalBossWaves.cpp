@@ -16,6 +16,10 @@ namespace {
 
 constexpr int SpikeBlockList = FinalBossBehaviour::EnemyKindCount;
 constexpr int ChooserRuns = 4;
+// The hands' bursts in a shooting wave; the right hand fires first.
+constexpr float FightBurstPeriod = 2.0f;
+constexpr float LeftFightBurstClock = 1.3f;
+constexpr float RightFightBurstClock = 1.8f;
 
 int Draw(LevelTask& level, int low, int high)
 {
@@ -64,8 +68,8 @@ void FinalBossBehaviour::StepWave(float dt, Camera const& camera)
         }
         m_Head.PlayTrolling(-1);
         if (m_ShootingWave) {
-            m_LeftArm.StartShooting(2.0f, 1.3f);
-            m_RightArm.StartShooting(2.0f, 1.8f);
+            m_LeftArm.StartShooting(FightBurstPeriod, LeftFightBurstClock);
+            m_RightArm.StartShooting(FightBurstPeriod, RightFightBurstClock);
         } else {
             SetArmsIdle();
         }
