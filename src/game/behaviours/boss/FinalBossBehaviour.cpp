@@ -70,7 +70,6 @@ constexpr float KnockBackHeight = 350.0f;
 // A landing on top is a hit; any other touch bounces the hero off.
 constexpr float TopHitNormalY = 0.1f;
 constexpr float SideBounceHeight = 130.0f;
-constexpr float SpikeBlockLifetime = 2.5f;
 // The hands aim a little below the hero's centre, into their sector only.
 constexpr float AimDrop = -24.0f;
 constexpr float SectorLowDegrees = -90.0f;
@@ -107,7 +106,6 @@ constexpr std::array<Kind, 9> Kinds{{{"beetleClass", 3},
                                      {"birdClass", 3},
                                      {"spiderClass", 3},
                                      {"spikeBlockClass", 3}}};
-constexpr int SpikeBlockList = FinalBossBehaviour::EnemyKindCount;
 
 // Entry i of n spread evenly over the open interval (-1, 1).
 float Spread(std::size_t i, std::size_t n)
@@ -186,7 +184,8 @@ FinalBossBehaviour::FinalBossBehaviour(std::uint64_t id, std::shared_ptr<Behavio
       m_Level(level),
       m_Head(level, this),
       m_LeftArm(level, this, true),
-      m_RightArm(level, this, false)
+      m_RightArm(level, this, false),
+      m_SpikeBlocks(level, this, Kinds[SpikeBlockListIndex].count)
 {
     for (int list = 0; list < EnemyKindCount; ++list) {
         for (int i = 0; i < Kinds[static_cast<std::size_t>(list)].count; ++i) {
@@ -194,9 +193,8 @@ FinalBossBehaviour::FinalBossBehaviour(std::uint64_t id, std::shared_ptr<Behavio
             m_AllSlots.push_back(m_Enemies[static_cast<std::size_t>(list)].back().get());
         }
     }
-    for (int i = 0; i < Kinds[SpikeBlockList].count; ++i) {
-        m_SpikeBlocks.push_back(std::make_unique<FinalBossBehaviourObstacle>(level, this));
-        m_AllSlots.push_back(m_SpikeBlocks.back().get());
+    for (auto const& block : m_SpikeBlocks.GetBlocks()) {
+        m_AllSlots.push_back(block.get());
     }
 }
 
@@ -334,13 +332,13 @@ void FinalBossBehaviour::BindSpawnables()
 {
     Properties const& properties = GetProperties();
     std::uint64_t const spawnEffect = properties.GetUInt64("spawnEffect", 0);
-    for (int list = 0; list <= SpikeBlockList; ++list) {
+    for (int list = 0; list <= SpikeBlockListIndex; ++list) {
         std::uint64_t const templateId = properties.GetUInt64(Kinds[static_cast<std::size_t>(list)].key, 0);
         std::size_t const n = ListSize(list);
         for (std::size_t i = 0; i < n; ++i) {
             b2Vec2 const offset = SpawnOffset(list, Spread(i, n));
-            if (list == SpikeBlockList) {
-                m_SpikeBlocks[i]->Bind(offset, templateId, spawnEffect);
+            if (list == SpikeBlockListIndex) {
+                m_SpikeBlocks.At(i).Bind(offset, templateId, spawnEffect);
             } else {
                 m_Enemies[static_cast<std::size_t>(list)][i]->Bind(offset, templateId, spawnEffect);
             }
@@ -402,14 +400,7 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     m_Clock += dt;
     m_CameraBlend -= dt;
 
-    for (auto const& block : m_SpikeBlocks) {
-        if (block->IsSpawned()) {
-            block->AddLifetime(dt);
-            if (block->GetLifetime() > SpikeBlockLifetime) {
-                block->Kill();
-            }
-        }
-    }
+    m_SpikeBlocks.Age(dt);
     StepState(dt, *camera, *owner, player);
     StepHover(dt, *camera, *owner);
 
@@ -758,11 +749,7 @@ void FinalBossBehaviour::SaveState(SaveStateScope& scope)
         chosen.Set(static_cast<std::uint32_t>(i), static_cast<int>(found - m_AllSlots.begin()));
     }
     SaveStateScope blocks = scope.GetChild(Plain("spkB"));
-    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
-        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
-        block.Set(Keys::actv, m_SpikeBlocks[i]->IsSpawned());
-        block.Set(Keys::time, m_SpikeBlocks[i]->GetLifetime());
-    }
+    m_SpikeBlocks.SaveState(blocks);
 }
 
 void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
@@ -802,10 +789,7 @@ void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
         }
     }
     SaveStateScope blocks = scope.GetChild(Plain("spkB"));
-    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
-        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
-        m_SpikeBlocks[i]->SetSpawnState(block.Get<bool>(Keys::actv), block.Get<float>(Keys::time));
-    }
+    m_SpikeBlocks.RestoreState(blocks);
     ApplyRestoredState(previousState);
 }
 

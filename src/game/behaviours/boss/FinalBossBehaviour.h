@@ -2,6 +2,7 @@
 
 #include "game/behaviours/boss/FinalBossParts.h"
 #include "game/behaviours/boss/FinalBossSpawnable.h"
+#include "game/behaviours/boss/SpikeBlockList.h"
 #include "game/behaviours/switches/AlternationTarget.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Behaviour.h"
@@ -36,6 +37,7 @@ public:
     // The spawnable enemy kinds, in the order the boss walks them; the spike
     // blocks follow them as the ninth list.
     enum EnemyKind : int { Beetles, Jumpers, GreenJumpers, Turtles, Fish, Bats, Birds, Spiders, EnemyKindCount };
+    static constexpr int SpikeBlockListIndex = EnemyKindCount;
 
     FinalBossBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
     ~FinalBossBehaviour() override;
@@ -77,7 +79,10 @@ public:
     {
         return m_Enemies[static_cast<std::size_t>(kind)];
     }
-    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> const& GetSpikeBlocks() const { return m_SpikeBlocks; }
+    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> const& GetSpikeBlocks() const
+    {
+        return m_SpikeBlocks.GetBlocks();
+    }
     std::vector<FinalBossBehaviourEnemySpawnable*> const& GetChosen() const { return m_Chosen; }
     std::vector<std::shared_ptr<ParticleEffect>> const& GetPrespawnEffects() const { return m_PrespawnEffects; }
     std::vector<std::weak_ptr<IBullet>> const& GetBullets() const { return m_Bullets; }
@@ -157,7 +162,7 @@ private:
     bool m_ShootingWave = false;
     float m_DeathTimer = 0.0f;
     std::array<std::vector<std::unique_ptr<FinalBossBehaviourEnemy>>, EnemyKindCount> m_Enemies;
-    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> m_SpikeBlocks;
+    SpikeBlockList m_SpikeBlocks;
     std::vector<FinalBossBehaviourEnemySpawnable*> m_Chosen;
     // Every slot in list order, for the snapshot's index of the chosen ones.
     std::vector<FinalBossBehaviourEnemySpawnable*> m_AllSlots;
