@@ -126,16 +126,8 @@ void RuxPlayerBehaviour::OnStart()
     }
     LevelTask& level = *GetLevel();
     Properties const& properties = GetProperties();
-    m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
-    m_JumpHeightBonus = 0.0f;
-    m_Gravity = b2Vec2(0.0f, properties.GetFloat("gravity", CollisionWorld::Gravity.y));
-    m_MoveAcceleration = properties.GetFloat("moveAcceleration", 800.0f);
-    m_StopAcceleration = properties.GetFloat("stopAcceleration", 1000.0f);
-    m_MaxVelocity = properties.GetFloat("maxVelocity", 150.0f);
-    m_MaxVelocityBonus = 0.0f;
-    m_XJumpFactor = properties.GetFloat("xJumpFactor", 0.75f);
-    m_DustOffset = properties.GetFloat("dustOffset", 4.0f);
-    CheckSettings(*actor);
+    m_Tuning.Read(properties);
+    m_Tuning.Check(*this, *actor);
 
     // A level run without a project (tools, tests) has no stored figures.
     LevelProgress const progress = level.GetProject() != nullptr
@@ -144,8 +136,6 @@ void RuxPlayerBehaviour::OnStart()
     m_CoinsTotal = progress.GetMaxCoins();
     m_BestJumpCount = progress.GetJumpCount();
     m_JumpPar = progress.GetJumpPar();
-    m_AlwaysTrampoline = properties.GetInt("alwaysTrampoline", 0) != 0;
-    m_WinMusic = properties.GetUInt64("winMusic", 0);
 
     m_InputHelper = InputHelper::FindOrSpawn(level);
     if (!m_InputHelper) {
@@ -175,29 +165,6 @@ void RuxPlayerBehaviour::OnStart()
         m_JumpAnimation->SetEndMode(StopAtEnd);
     }
     Show(*actor, m_JumpAnimation);
-}
-
-// Settings that would make a launch speed impossible take their default, and
-// ones too large for a finite speed or position the nearer world limit, with
-// one line each.
-void RuxPlayerBehaviour::CheckSettings(Actor const& actor)
-{
-    auto check = [&](float& value, bool valid, float fallback, char const* key, char const* rule) {
-        if (!valid || std::isnan(value)) {
-            LogDataFix(*this, &actor, key, std::string(rule) + ", using the default");
-            value = fallback;
-        }
-        value = BoundWorldValue(*this, &actor, key, value, fallback);
-    };
-    check(m_JumpHeight, m_JumpHeight > 0.0f, DefaultJumpHeight, "jumpHeight", "must be above 0");
-    check(m_Gravity.y, m_Gravity.y < 0.0f, CollisionWorld::Gravity.y, "gravity", "must be below 0");
-    check(m_MoveAcceleration, true, 800.0f, "moveAcceleration", "must be a number");
-    check(m_StopAcceleration, true, 1000.0f, "stopAcceleration", "must be a number");
-    check(m_MaxVelocity, true, 150.0f, "maxVelocity", "must be a number");
-    if (!(std::fabs(m_XJumpFactor) <= 1.0f)) {
-        LogDataFix(*this, &actor, "xJumpFactor", "must lie in -1..1, using the default");
-        m_XJumpFactor = 0.75f;
-    }
 }
 
 std::weak_ptr<ParticleEffect> RuxPlayerBehaviour::MakeEffect(Actor const& actor, char const* key)
@@ -256,7 +223,7 @@ float RuxPlayerBehaviour::LaunchSpeedFor(float height) const
     if (!(height > 0.0f)) {
         return 0.0f;
     }
-    return GetLaunchSpeed(std::min(height, MaxWorldPixels), 0.0f, m_Gravity.y);
+    return GetLaunchSpeed(std::min(height, MaxWorldPixels), 0.0f, m_Tuning.gravity.y);
 }
 
 // Body changes wait for the end of the step when one is running.
@@ -304,16 +271,8 @@ void RuxPlayerBehaviour::SaveState(SaveStateScope& scope)
     scope.Set(Keys::mgDr, m_BounceDirection);
     scope.Set(Keys::tSLJ, m_TimeSinceLastJump);
     scope.Set(Keys::mgPw, m_BounceSpeed);
-    scope.Set(Keys::jmpY, m_JumpHeight);
-    scope.Set(Keys::jYBn, m_JumpHeightBonus);
-    scope.Set(Keys::grav, m_Gravity);
+    m_Tuning.SaveState(scope);
     scope.Set(Keys::jVel, m_JumpSpeed);
-    scope.Set(Keys::mvAc, m_MoveAcceleration);
-    scope.Set(Keys::stAc, m_StopAcceleration);
-    scope.Set(Keys::up_mvV, m_MaxVelocity);
-    scope.Set(Keys::up_mVB, m_MaxVelocityBonus);
-    scope.Set(Keys::xFac, m_XJumpFactor);
-    scope.Set(Keys::dXOf, m_DustOffset);
     scope.Set(Keys::sXPs, m_StartX);
     scope.Set(Keys::ctJ_q, m_CountingJumps);
     scope.Set(Keys::at_cns, m_CoinsCollected);
@@ -351,16 +310,8 @@ void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
     m_BounceDirection = scope.Get<b2Vec2>(Keys::mgDr);
     m_TimeSinceLastJump = scope.Get<float>(Keys::tSLJ);
     m_BounceSpeed = scope.Get<float>(Keys::mgPw);
-    m_JumpHeight = scope.Get<float>(Keys::jmpY);
-    m_JumpHeightBonus = scope.Get<float>(Keys::jYBn);
-    m_Gravity = scope.Get<b2Vec2>(Keys::grav);
+    m_Tuning.RestoreState(scope);
     m_JumpSpeed = scope.Get<float>(Keys::jVel);
-    m_MoveAcceleration = scope.Get<float>(Keys::mvAc);
-    m_StopAcceleration = scope.Get<float>(Keys::stAc);
-    m_MaxVelocity = scope.Get<float>(Keys::up_mvV);
-    m_MaxVelocityBonus = scope.Get<float>(Keys::up_mVB);
-    m_XJumpFactor = scope.Get<float>(Keys::xFac);
-    m_DustOffset = scope.Get<float>(Keys::dXOf);
     m_StartX = scope.Get<float>(Keys::sXPs);
     m_CountingJumps = scope.Get<bool>(Keys::ctJ_q);
     m_CoinsCollected = scope.Get<int>(Keys::at_cns);
@@ -399,7 +350,7 @@ void RuxPlayerBehaviour::Update(ZUtil::TimeStep const& ts)
     }
     // At low physics rates a jump falls a little short of its height.
     if (ts.GetInverseStepDelta() <= 45.0f) {
-        m_JumpHeight += 4.0f;
+        m_Tuning.jumpHeight += 4.0f;
     }
     m_FirstUpdateDone = true;
 }
@@ -445,12 +396,12 @@ void RuxPlayerBehaviour::OnPostSolve(bool isA, b2Contact* contact)
     }
     b2Vec2 const normal = isA ? -manifold.normal : manifold.normal;
     if (m_PreSolveVelocity.y <= 0.0f && normal.y >= LandingNormalY) {
-        if (m_AlwaysTrampoline) {
+        if (m_Tuning.alwaysTrampoline) {
             TrampolineBounce();
             return;
         }
-        m_JumpSpeed = LaunchSpeedFor(m_JumpHeight + m_JumpHeightBonus);
-        float const x = m_XJumpFactor * normal.x;
+        m_JumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus);
+        float const x = m_Tuning.xJumpFactor * normal.x;
         m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
         m_ReboundPending = true;
         m_ReboundCentre = point;
@@ -518,7 +469,7 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     float vx = body->GetLinearVelocity().x * PixelsPerMetre;
     float vy = body->GetLinearVelocity().y * PixelsPerMetre;
     float const vStart = vy;
-    float const s = (m_MaxVelocity + m_MaxVelocityBonus) * (m_UntoboActive ? PotionSpeedFactor : 1.0f);
+    float const s = (m_Tuning.maxVelocity + m_Tuning.maxVelocityBonus) * (m_UntoboActive ? PotionSpeedFactor : 1.0f);
 
     int const d = m_InputDisabled ? 0 : Steering(actor, hud);
     if (!m_InputDisabled && RestartKeyPressed(hud)) {
@@ -531,9 +482,9 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
         float const top = static_cast<float>(d) * s;
         actor.SetScale(b2Vec2(static_cast<float>(d) * std::fabs(scale.x), scale.y));
         bool const braking = d > 0 ? vx > s : vx < -s;
-        vx = Approach(vx, top, (braking ? m_StopAcceleration : m_MoveAcceleration) * dt);
+        vx = Approach(vx, top, (braking ? m_Tuning.stopAcceleration : m_Tuning.moveAcceleration) * dt);
     } else {
-        float const braking = m_StopAcceleration * dt * (m_RestoreGraceTimer > 0.0f ? GraceBrakingFactor : 1.0f);
+        float const braking = m_Tuning.stopAcceleration * dt * (m_RestoreGraceTimer > 0.0f ? GraceBrakingFactor : 1.0f);
         vx = Approach(vx, 0.0f, braking);
     }
     if (hud != nullptr) {
@@ -565,7 +516,7 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
 
     body->SetLinearVelocity(b2Vec2(vx / PixelsPerMetre, vy / PixelsPerMetre));
     if (!(m_ForcedSpeedActive && vy < m_ForcedSpeedTarget)) {
-        ApplyForce((body->GetMass() / PixelsPerMetre) * m_Gravity, body->GetPosition(), true);
+        ApplyForce((body->GetMass() / PixelsPerMetre) * m_Tuning.gravity, body->GetPosition(), true);
     }
     float const height = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
     m_TrampolinePeak = std::max(m_TrampolinePeak, height);
@@ -591,7 +542,7 @@ void RuxPlayerBehaviour::Launch(Actor& actor, b2Vec2 const& p, float dt, float& 
         m_TimeSinceLastJump = 0.0f;
         CountJump();
     } else if (!m_MagnetPending && !m_UntoboActive && m_ReboundPending && !m_ReboundBlocked) {
-        m_TrampolinePeak = p.y + m_JumpHeight + m_JumpHeightBonus;
+        m_TrampolinePeak = p.y + m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
         if (!m_LevelSelectMode) {
             actor.PlaySound("jump", 1.0f, 1.0f);
         }
@@ -741,7 +692,7 @@ void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
     PlayFlight(actor, hud, t0, t1, m_WonPosition);
     Project* project = GetLevel()->GetProject();
     if (t0 < WinMusicTime && WinMusicTime <= t1 && project != nullptr) {
-        project->PlayMusic(m_WinMusic, 0);
+        project->PlayMusic(m_Tuning.winMusic, 0);
     }
     // Without a results screen nothing would lead out of the level.
     if (t0 < WinFallbackTime && WinFallbackTime <= t1 && m_LevelCompleteController.expired() && project != nullptr) {
@@ -780,7 +731,7 @@ void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, 
     }
     if (t0 < FlightTime) {
         float const vbx = GetBody()->GetLinearVelocity().x;
-        float const rise = (FlightLaunchFactor * m_JumpSpeed + m_Gravity.y * t1 / 2.0f) * t1;
+        float const rise = (FlightLaunchFactor * m_JumpSpeed + m_Tuning.gravity.y * t1 / 2.0f) * t1;
         actor.SetPosition(start + b2Vec2(PixelsPerMetre * vbx * t1, rise));
     }
     if (m_JumpAnimation) {
@@ -812,7 +763,7 @@ void RuxPlayerBehaviour::Bounce(b2Vec2 const& direction, float minHeight)
     if (direction.Length() >= b2_epsilon) {
         m_BounceDirection.Normalize();
     }
-    m_BounceSpeed = LaunchSpeedFor(std::max(m_JumpHeight + m_JumpHeightBonus, minHeight));
+    m_BounceSpeed = LaunchSpeedFor(std::max(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus, minHeight));
 }
 
 void RuxPlayerBehaviour::TrampolineBounce()
@@ -822,7 +773,7 @@ void RuxPlayerBehaviour::TrampolineBounce()
         return;
     }
     float const y = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
-    float const h = m_JumpHeight + m_JumpHeightBonus;
+    float const h = m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
     m_TrampolinePeak = std::max(m_TrampolinePeak, y + h);
     float const rise = m_TrampolinePeak - y;
     m_TrampolinePending = true;
@@ -831,7 +782,7 @@ void RuxPlayerBehaviour::TrampolineBounce()
     m_TrampolineFactor = f <= 0.0f ? 1.0f : f >= 1.0f ? 2.0f : 2.0f * f + (1.0f - f);
 }
 
-void RuxPlayerBehaviour::AddSpeedBonus(float bonus) { m_MaxVelocityBonus += bonus; }
+void RuxPlayerBehaviour::AddSpeedBonus(float bonus) { m_Tuning.maxVelocityBonus += bonus; }
 
 void RuxPlayerBehaviour::NotifyMagnet() { m_MagnetPending = true; }
 
@@ -923,8 +874,8 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
 void RuxPlayerBehaviour::OnEnemyKilled(b2Vec2 const& centre, b2Vec2 const& direction, float extraHeight)
 {
     m_EnemyJump = true;
-    m_JumpSpeed = LaunchSpeedFor(m_JumpHeight + m_JumpHeightBonus + extraHeight);
-    float const x = m_XJumpFactor * std::clamp(direction.x, -1.0f, 1.0f);
+    m_JumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus + extraHeight);
+    float const x = m_Tuning.xJumpFactor * std::clamp(direction.x, -1.0f, 1.0f);
     m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
     m_ReboundPending = true;
     m_ReboundCentre = centre;

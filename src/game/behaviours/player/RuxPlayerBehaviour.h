@@ -2,6 +2,7 @@
 
 #include "engine/core/BufferedInput.h"
 #include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/player/RuxPlayerTuning.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
 #include <box2d/box2d.h>
@@ -84,7 +85,7 @@ public:
     int GetCoinsCollected() const { return m_CoinsCollected; }
     int GetCoinsTotal() const { return m_CoinsTotal; }
     bool IsSalamanderCollected() const { return m_SalamanderCollected; }
-    float GetJumpHeight() const { return m_JumpHeight; }
+    float GetJumpHeight() const { return m_Tuning.jumpHeight; }
     float GetTrampolinePeak() const { return m_TrampolinePeak; }
     float GetTrampolineFactor() const { return m_TrampolineFactor; }
 
@@ -97,9 +98,6 @@ protected:
     void OnPostSolve(bool isA, b2Contact* contact) override;
 
 private:
-    static constexpr float DefaultJumpHeight = 80.0f;
-
-    void CheckSettings(Actor const& actor);
     std::weak_ptr<ParticleEffect> MakeEffect(Actor const& actor, char const* key);
     float LaunchSpeedFor(float height) const;
     void SetCategory(std::uint16_t category);
@@ -138,23 +136,13 @@ private:
     float m_TimeSinceLastJump = 0.05f;
     b2Vec2 m_BounceDirection{0.0f, 0.0f};
     float m_BounceSpeed = 0.0f;
-    float m_JumpHeight = 0.0f;
-    float m_JumpHeightBonus = 0.0f;
     bool m_TrampolinePending = false;
     float m_TrampolinePeak = 0.0f;
     float m_TrampolineSpeed = 0.0f;
     float m_TrampolineFactor = 0.0f;
     bool m_MagnetPending = false;
     bool m_UntoboActive = false;
-    b2Vec2 m_Gravity{0.0f, 0.0f};
     float m_JumpSpeed = 0.0f;
-    float m_MoveAcceleration = 0.0f;
-    float m_StopAcceleration = 0.0f;
-    float m_MaxVelocity = 0.0f;
-    float m_MaxVelocityBonus = 0.0f;
-    float m_XJumpFactor = 0.0f;
-    float m_DustOffset = 0.0f;
-    bool m_AlwaysTrampoline = false;
     float m_StartX = 0.0f;
     bool m_CountingJumps = false;
     float m_RestoreGraceTimer = 0.0f;
@@ -181,8 +169,8 @@ private:
     b2Vec2 m_PreSolveVelocity{0.0f, 0.0f};
     std::weak_ptr<ParticleEffect> m_DustEffect;
     std::weak_ptr<ParticleEffect> m_ExplosionEffect;
+    RuxPlayerTuning m_Tuning;
     bool m_InputDisabled = false;
-    std::uint64_t m_WinMusic = 0;
 };
 
 } // namespace App
