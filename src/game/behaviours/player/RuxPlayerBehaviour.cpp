@@ -65,10 +65,6 @@ constexpr std::uint16_t PotionCategory = 1;
 constexpr float LandingNormalY = 0.5f;
 constexpr float DuplicatePointDistanceSquared = 0.0002f;
 constexpr std::uint32_t StopAtEnd = 1;
-// The lift's target and rate, kept with its flag so that a restored lift is
-// the lift that was saved.
-constexpr ZUtil::FourCC ForcedSpeedTargetKey("flyT");
-constexpr ZUtil::FourCC ForcedSpeedRateKey("flyR");
 
 // The level itself when the project has it, else the project's start level.
 std::uint64_t KnownLevelOrStart(Project const& project, std::uint64_t levelId)
@@ -261,18 +257,8 @@ void RuxPlayerBehaviour::SetBodyEnabled(bool enabled)
 void RuxPlayerBehaviour::SaveState(SaveStateScope& scope)
 {
     BoxPhysicsBehaviour::SaveState(scope);
-    scope.Set(Keys::fly, m_ForcedSpeedActive);
-    scope.Set(Keys::jAng, m_ReboundDirection);
-    scope.Set(Keys::noJp, m_ReboundBlocked);
-    scope.Set(Keys::reJp, m_ReboundPending);
-    scope.Set(Keys::jCen, m_ReboundCentre);
-    scope.Set(Keys::jmpE, m_EnemyJump);
-    scope.Set(Keys::mgJp, m_BouncePending);
-    scope.Set(Keys::mgDr, m_BounceDirection);
-    scope.Set(Keys::tSLJ, m_TimeSinceLastJump);
-    scope.Set(Keys::mgPw, m_BounceSpeed);
+    m_Jump.SaveState(scope);
     m_Tuning.SaveState(scope);
-    scope.Set(Keys::jVel, m_JumpSpeed);
     scope.Set(Keys::sXPs, m_StartX);
     scope.Set(Keys::ctJ_q, m_CountingJumps);
     scope.Set(Keys::at_cns, m_CoinsCollected);
@@ -286,32 +272,15 @@ void RuxPlayerBehaviour::SaveState(SaveStateScope& scope)
     scope.Set(Keys::won, m_Won);
     scope.Set(Keys::wonT, m_WonTimer);
     scope.Set(Keys::wonP, m_WonPosition);
-    scope.Set(Keys::trmp, m_TrampolinePending);
-    scope.Set(Keys::trpY, m_TrampolinePeak);
-    scope.Set(Keys::trpP, m_TrampolineSpeed);
-    scope.Set(Keys::trpp, m_TrampolineFactor);
-    scope.Set(Keys::magn, m_MagnetPending);
     scope.Set(Keys::walk, m_UntoboActive);
     scope.Set(Keys::n1tck, m_FirstUpdateDone);
-    scope.Set(ForcedSpeedTargetKey, m_ForcedSpeedTarget);
-    scope.Set(ForcedSpeedRateKey, m_ForcedSpeedRate);
 }
 
 void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
 {
     BoxPhysicsBehaviour::RestoreState(scope);
-    m_ForcedSpeedActive = scope.Get<bool>(Keys::fly);
-    m_ReboundDirection = scope.Get<b2Vec2>(Keys::jAng);
-    m_ReboundBlocked = scope.Get<bool>(Keys::noJp);
-    m_ReboundPending = scope.Get<bool>(Keys::reJp);
-    m_ReboundCentre = scope.Get<b2Vec2>(Keys::jCen);
-    m_EnemyJump = scope.Get<bool>(Keys::jmpE);
-    m_BouncePending = scope.Get<bool>(Keys::mgJp);
-    m_BounceDirection = scope.Get<b2Vec2>(Keys::mgDr);
-    m_TimeSinceLastJump = scope.Get<float>(Keys::tSLJ);
-    m_BounceSpeed = scope.Get<float>(Keys::mgPw);
+    m_Jump.RestoreState(scope);
     m_Tuning.RestoreState(scope);
-    m_JumpSpeed = scope.Get<float>(Keys::jVel);
     m_StartX = scope.Get<float>(Keys::sXPs);
     m_CountingJumps = scope.Get<bool>(Keys::ctJ_q);
     m_CoinsCollected = scope.Get<int>(Keys::at_cns);
@@ -325,15 +294,8 @@ void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
     m_Won = scope.Get<bool>(Keys::won);
     m_WonTimer = scope.Get<float>(Keys::wonT);
     m_WonPosition = scope.Get<b2Vec2>(Keys::wonP);
-    m_TrampolinePending = scope.Get<bool>(Keys::trmp);
-    m_TrampolinePeak = scope.Get<float>(Keys::trpY);
-    m_TrampolineSpeed = scope.Get<float>(Keys::trpP);
-    m_TrampolineFactor = scope.Get<float>(Keys::trpp);
-    m_MagnetPending = scope.Get<bool>(Keys::magn);
     m_UntoboActive = scope.Get<bool>(Keys::walk);
     m_FirstUpdateDone = scope.Get<bool>(Keys::n1tck);
-    m_ForcedSpeedTarget = scope.Get<float>(ForcedSpeedTargetKey);
-    m_ForcedSpeedRate = scope.Get<float>(ForcedSpeedRateKey);
     m_RestoreGraceTimer = RestoreGraceTime;
     SetCategory(m_UntoboActive ? PotionCategory : PlayerCategory);
 }
@@ -400,14 +362,14 @@ void RuxPlayerBehaviour::OnPostSolve(bool isA, b2Contact* contact)
             TrampolineBounce();
             return;
         }
-        m_JumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus);
+        m_Jump.jumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus);
         float const x = m_Tuning.xJumpFactor * normal.x;
-        m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
-        m_ReboundPending = true;
-        m_ReboundCentre = point;
+        m_Jump.reboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
+        m_Jump.reboundPending = true;
+        m_Jump.reboundCentre = point;
     } else if (normal.y < 0.0f) {
-        m_TrampolinePeak = static_cast<float>(RoundHalfAway(GetBody()->GetPosition().y * PixelsPerMetre));
-        m_ForcedSpeedActive = false;
+        m_Jump.trampolinePeak = static_cast<float>(RoundHalfAway(GetBody()->GetPosition().y * PixelsPerMetre));
+        m_Jump.forcedSpeedActive = false;
     }
 }
 
@@ -493,12 +455,12 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     if (!m_CountingJumps && std::fabs(p.x - m_StartX) > CountingDistance) {
         m_CountingJumps = true;
     }
-    if (m_ForcedSpeedActive && vy <= m_ForcedSpeedTarget) {
-        vy = std::min(vy + m_ForcedSpeedRate * dt, m_ForcedSpeedTarget);
+    if (m_Jump.forcedSpeedActive && vy <= m_Jump.forcedSpeedTarget) {
+        vy = std::min(vy + m_Jump.forcedSpeedRate * dt, m_Jump.forcedSpeedTarget);
     }
     Launch(actor, p, dt, vx, vy);
 
-    if (m_MagnetPending) {
+    if (m_Jump.magnetPending) {
         Show(actor, m_MagnetAnimation);
     } else if (m_UntoboActive) {
         actor.SetScale(b2Vec2(actor.GetScale().x, PotionVerticalScale));
@@ -506,52 +468,47 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     } else {
         Show(actor, m_JumpAnimation);
     }
-    m_TrampolinePending = false;
-    m_MagnetPending = false;
-    m_ReboundBlocked = false;
-    m_ReboundPending = false;
-    m_EnemyJump = false;
-    m_BouncePending = false;
+    m_Jump.ClearRequests();
     SetJumpPose(vStart);
 
     body->SetLinearVelocity(b2Vec2(vx / PixelsPerMetre, vy / PixelsPerMetre));
-    if (!(m_ForcedSpeedActive && vy < m_ForcedSpeedTarget)) {
+    if (!(m_Jump.forcedSpeedActive && vy < m_Jump.forcedSpeedTarget)) {
         ApplyForce((body->GetMass() / PixelsPerMetre) * m_Tuning.gravity, body->GetPosition(), true);
     }
     float const height = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
-    m_TrampolinePeak = std::max(m_TrampolinePeak, height);
+    m_Jump.trampolinePeak = std::max(m_Jump.trampolinePeak, height);
 }
 
 void RuxPlayerBehaviour::Launch(Actor& actor, b2Vec2 const& p, float dt, float& vx, float& vy)
 {
-    if (m_TimeSinceLastJump < LaunchSpacing) {
-        m_TimeSinceLastJump += dt;
+    if (m_Jump.timeSinceLastJump < LaunchSpacing) {
+        m_Jump.timeSinceLastJump += dt;
         return;
     }
-    if (m_BouncePending) {
-        m_TimeSinceLastJump = 0.0f;
+    if (m_Jump.bouncePending) {
+        m_Jump.timeSinceLastJump = 0.0f;
         // A bounce without a direction still stops the fall, but it is no jump.
-        if (m_BounceDirection.LengthSquared() > 0.0f) {
+        if (m_Jump.bounceDirection.LengthSquared() > 0.0f) {
             CountJump();
         }
-        vx += m_BounceDirection.x * m_BounceSpeed;
-        vy = m_BounceDirection.y * m_BounceSpeed;
-    } else if (m_TrampolinePending) {
-        actor.PlaySound("jump", m_TrampolineFactor, 1.0f);
-        vy = m_TrampolineSpeed;
-        m_TimeSinceLastJump = 0.0f;
+        vx += m_Jump.bounceDirection.x * m_Jump.bounceSpeed;
+        vy = m_Jump.bounceDirection.y * m_Jump.bounceSpeed;
+    } else if (m_Jump.trampolinePending) {
+        actor.PlaySound("jump", m_Jump.trampolineFactor, 1.0f);
+        vy = m_Jump.trampolineSpeed;
+        m_Jump.timeSinceLastJump = 0.0f;
         CountJump();
-    } else if (!m_MagnetPending && !m_UntoboActive && m_ReboundPending && !m_ReboundBlocked) {
-        m_TrampolinePeak = p.y + m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
+    } else if (!m_Jump.magnetPending && !m_UntoboActive && m_Jump.reboundPending && !m_Jump.reboundBlocked) {
+        m_Jump.trampolinePeak = p.y + m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
         if (!m_LevelSelectMode) {
             actor.PlaySound("jump", 1.0f, 1.0f);
         }
-        m_TimeSinceLastJump = 0.0f;
+        m_Jump.timeSinceLastJump = 0.0f;
         CountJump();
-        vx += m_ReboundDirection.x * m_JumpSpeed;
-        vy = m_ReboundDirection.y * m_JumpSpeed;
+        vx += m_Jump.reboundDirection.x * m_Jump.jumpSpeed;
+        vy = m_Jump.reboundDirection.y * m_Jump.jumpSpeed;
         if (std::shared_ptr<ParticleEffect> dust = m_DustEffect.lock()) {
-            dust->SetPosition(m_ReboundCentre);
+            dust->SetPosition(m_Jump.reboundCentre);
             dust->Explode(0);
         }
     }
@@ -563,7 +520,7 @@ void RuxPlayerBehaviour::SetJumpPose(float vStart)
         return;
     }
     float const end = m_JumpAnimation->GetEndTime();
-    float const launch = m_JumpSpeed;
+    float const launch = m_Jump.jumpSpeed;
     float f = 0.0f;
     if (launch == 0.0f) {
         f = vStart <= 0.0f ? 1.0f : 0.0f;
@@ -731,7 +688,7 @@ void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, 
     }
     if (t0 < FlightTime) {
         float const vbx = GetBody()->GetLinearVelocity().x;
-        float const rise = (FlightLaunchFactor * m_JumpSpeed + m_Tuning.gravity.y * t1 / 2.0f) * t1;
+        float const rise = (FlightLaunchFactor * m_Jump.jumpSpeed + m_Tuning.gravity.y * t1 / 2.0f) * t1;
         actor.SetPosition(start + b2Vec2(PixelsPerMetre * vbx * t1, rise));
     }
     if (m_JumpAnimation) {
@@ -747,7 +704,7 @@ void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, 
 
 void RuxPlayerBehaviour::CountJump()
 {
-    if (!m_CountingJumps || m_JumpCount >= MaxJumpCount || m_EnemyJump) {
+    if (!m_CountingJumps || m_JumpCount >= MaxJumpCount || m_Jump.enemyJump) {
         return;
     }
     ++m_JumpCount;
@@ -758,12 +715,12 @@ void RuxPlayerBehaviour::CountJump()
 
 void RuxPlayerBehaviour::Bounce(b2Vec2 const& direction, float minHeight)
 {
-    m_BouncePending = true;
-    m_BounceDirection = direction;
+    m_Jump.bouncePending = true;
+    m_Jump.bounceDirection = direction;
     if (direction.Length() >= b2_epsilon) {
-        m_BounceDirection.Normalize();
+        m_Jump.bounceDirection.Normalize();
     }
-    m_BounceSpeed = LaunchSpeedFor(std::max(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus, minHeight));
+    m_Jump.bounceSpeed = LaunchSpeedFor(std::max(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus, minHeight));
 }
 
 void RuxPlayerBehaviour::TrampolineBounce()
@@ -774,17 +731,17 @@ void RuxPlayerBehaviour::TrampolineBounce()
     }
     float const y = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
     float const h = m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
-    m_TrampolinePeak = std::max(m_TrampolinePeak, y + h);
-    float const rise = m_TrampolinePeak - y;
-    m_TrampolinePending = true;
-    m_TrampolineSpeed = LaunchSpeedFor(rise);
+    m_Jump.trampolinePeak = std::max(m_Jump.trampolinePeak, y + h);
+    float const rise = m_Jump.trampolinePeak - y;
+    m_Jump.trampolinePending = true;
+    m_Jump.trampolineSpeed = LaunchSpeedFor(rise);
     float const f = (rise - h) / (5.0f * h - h);
-    m_TrampolineFactor = f <= 0.0f ? 1.0f : f >= 1.0f ? 2.0f : 2.0f * f + (1.0f - f);
+    m_Jump.trampolineFactor = f <= 0.0f ? 1.0f : f >= 1.0f ? 2.0f : 2.0f * f + (1.0f - f);
 }
 
 void RuxPlayerBehaviour::AddSpeedBonus(float bonus) { m_Tuning.maxVelocityBonus += bonus; }
 
-void RuxPlayerBehaviour::NotifyMagnet() { m_MagnetPending = true; }
+void RuxPlayerBehaviour::NotifyMagnet() { m_Jump.magnetPending = true; }
 
 void RuxPlayerBehaviour::ApplyUntoboPotion()
 {
@@ -800,12 +757,12 @@ void RuxPlayerBehaviour::ApplyUntoboPotion()
 
 void RuxPlayerBehaviour::BeginForcedSpeed(float targetSpeed, float rate)
 {
-    if (m_ForcedSpeedActive) {
+    if (m_Jump.forcedSpeedActive) {
         return;
     }
-    m_ForcedSpeedActive = true;
-    m_ForcedSpeedTarget = targetSpeed;
-    m_ForcedSpeedRate = rate;
+    m_Jump.forcedSpeedActive = true;
+    m_Jump.forcedSpeedTarget = targetSpeed;
+    m_Jump.forcedSpeedRate = rate;
 }
 
 void RuxPlayerBehaviour::CollectCoin()
@@ -873,12 +830,12 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
 
 void RuxPlayerBehaviour::OnEnemyKilled(b2Vec2 const& centre, b2Vec2 const& direction, float extraHeight)
 {
-    m_EnemyJump = true;
-    m_JumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus + extraHeight);
+    m_Jump.enemyJump = true;
+    m_Jump.jumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus + extraHeight);
     float const x = m_Tuning.xJumpFactor * std::clamp(direction.x, -1.0f, 1.0f);
-    m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
-    m_ReboundPending = true;
-    m_ReboundCentre = centre;
+    m_Jump.reboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
+    m_Jump.reboundPending = true;
+    m_Jump.reboundCentre = centre;
 }
 
 } // namespace App

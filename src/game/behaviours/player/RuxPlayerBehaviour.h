@@ -2,6 +2,7 @@
 
 #include "engine/core/BufferedInput.h"
 #include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/player/RuxPlayerJump.h"
 #include "game/behaviours/player/RuxPlayerTuning.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
@@ -51,9 +52,9 @@ public:
     void ApplyUntoboPotion();
     // The helper bird's lift: the upward speed is raised towards targetSpeed
     // at rate (pixels per second squared) and gravity is left out below it.
-    bool HasForcedSpeed() const { return m_ForcedSpeedActive; }
+    bool HasForcedSpeed() const { return m_Jump.forcedSpeedActive; }
     void BeginForcedSpeed(float targetSpeed, float rate);
-    void EndForcedSpeed() { m_ForcedSpeedActive = false; }
+    void EndForcedSpeed() { m_Jump.forcedSpeedActive = false; }
     // While set, steering input is ignored.
     void SetInputDisabled(bool disabled) { m_InputDisabled = disabled; }
     void SetLevelSelectMode(bool levelSelect) { m_LevelSelectMode = levelSelect; }
@@ -65,7 +66,7 @@ public:
     // Starts the warp to levelId, at once (not inside the physics step).
     void EnterLevelWarp(std::uint64_t levelId);
     // The next step does not turn a pending rebound into a jump.
-    void BlockRebound() { m_ReboundBlocked = true; }
+    void BlockRebound() { m_Jump.reboundBlocked = true; }
     int GetDeathCount() const { return m_DeathCount; }
     // Counts one jump unless jumps are not counted yet, the jump is off an enemy,
     // or the count is at its limit of 999.
@@ -86,8 +87,8 @@ public:
     int GetCoinsTotal() const { return m_CoinsTotal; }
     bool IsSalamanderCollected() const { return m_SalamanderCollected; }
     float GetJumpHeight() const { return m_Tuning.jumpHeight; }
-    float GetTrampolinePeak() const { return m_TrampolinePeak; }
-    float GetTrampolineFactor() const { return m_TrampolineFactor; }
+    float GetTrampolinePeak() const { return m_Jump.trampolinePeak; }
+    float GetTrampolineFactor() const { return m_Jump.trampolineFactor; }
 
 protected:
     b2BodyDef CreateBodyDef() override;
@@ -124,25 +125,7 @@ private:
     std::shared_ptr<AnimationInstance> m_StandingAnimation;
     std::shared_ptr<AnimationInstance> m_WalkingAnimation;
     std::shared_ptr<AnimationInstance> m_DeathJumpAnimation;
-    b2Vec2 m_ReboundDirection{0.0f, 0.0f};
-    bool m_ForcedSpeedActive = false;
-    float m_ForcedSpeedTarget = 0.0f;
-    float m_ForcedSpeedRate = 0.0f;
-    bool m_ReboundBlocked = false;
-    bool m_ReboundPending = false;
-    b2Vec2 m_ReboundCentre{0.0f, 0.0f};
-    bool m_EnemyJump = false;
-    bool m_BouncePending = false;
-    float m_TimeSinceLastJump = 0.05f;
-    b2Vec2 m_BounceDirection{0.0f, 0.0f};
-    float m_BounceSpeed = 0.0f;
-    bool m_TrampolinePending = false;
-    float m_TrampolinePeak = 0.0f;
-    float m_TrampolineSpeed = 0.0f;
-    float m_TrampolineFactor = 0.0f;
-    bool m_MagnetPending = false;
     bool m_UntoboActive = false;
-    float m_JumpSpeed = 0.0f;
     float m_StartX = 0.0f;
     bool m_CountingJumps = false;
     float m_RestoreGraceTimer = 0.0f;
@@ -170,6 +153,7 @@ private:
     std::weak_ptr<ParticleEffect> m_DustEffect;
     std::weak_ptr<ParticleEffect> m_ExplosionEffect;
     RuxPlayerTuning m_Tuning;
+    RuxPlayerJump m_Jump;
     bool m_InputDisabled = false;
 };
 
