@@ -265,13 +265,7 @@ void RuxPlayerBehaviour::SaveState(SaveStateScope& scope)
     scope.Set(Keys::jCnt, m_JumpCount);
     scope.Set(Keys::up_Cn_hash, m_CoinsTotal);
     scope.Set(Keys::gSal, m_SalamanderCollected);
-    scope.Set(Keys::jDed, m_DeathPending);
-    scope.Set(Keys::dead, m_Dead);
-    scope.Set(Keys::dedT, m_DeathTimer);
-    scope.Set(Keys::dStP, m_DeathStartPosition);
-    scope.Set(Keys::won, m_Won);
-    scope.Set(Keys::wonT, m_WonTimer);
-    scope.Set(Keys::wonP, m_WonPosition);
+    m_Outcome.SaveState(scope);
     scope.Set(Keys::walk, m_UntoboActive);
     scope.Set(Keys::n1tck, m_FirstUpdateDone);
 }
@@ -287,13 +281,7 @@ void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
     m_JumpCount = scope.Get<int>(Keys::jCnt);
     m_CoinsTotal = scope.Get<int>(Keys::up_Cn_hash);
     m_SalamanderCollected = scope.Get<bool>(Keys::gSal);
-    m_DeathPending = scope.Get<bool>(Keys::jDed);
-    m_Dead = scope.Get<bool>(Keys::dead);
-    m_DeathTimer = scope.Get<float>(Keys::dedT);
-    m_DeathStartPosition = scope.Get<b2Vec2>(Keys::dStP);
-    m_Won = scope.Get<bool>(Keys::won);
-    m_WonTimer = scope.Get<float>(Keys::wonT);
-    m_WonPosition = scope.Get<b2Vec2>(Keys::wonP);
+    m_Outcome.RestoreState(scope);
     m_UntoboActive = scope.Get<bool>(Keys::walk);
     m_FirstUpdateDone = scope.Get<bool>(Keys::n1tck);
     m_RestoreGraceTimer = RestoreGraceTime;
@@ -376,23 +364,23 @@ void RuxPlayerBehaviour::OnPostSolve(bool isA, b2Contact* contact)
 void RuxPlayerBehaviour::OnPostStep(ZUtil::TimeStep const& step)
 {
     BoxPhysicsBehaviour::OnPostStep(step);
-    if (!m_DeathPending) {
+    if (!m_Outcome.deathPending) {
         return;
     }
-    if (m_Dead || m_Won || m_Warping) {
+    if (m_Outcome.IsEnding()) {
         // A hero already dying, leaving or warping dies no second time.
-        m_DeathPending = false;
+        m_Outcome.deathPending = false;
         return;
     }
     std::shared_ptr<Actor> actor = GetOwner();
     if (!actor) {
         return;
     }
-    ++m_DeathCount;
-    m_DeathPending = false;
-    m_Dead = true;
-    m_DeathTimer = 0.0f;
-    m_DeathStartPosition = actor->GetPosition();
+    ++m_Outcome.deathCount;
+    m_Outcome.deathPending = false;
+    m_Outcome.dead = true;
+    m_Outcome.deathTimer = 0.0f;
+    m_Outcome.deathStartPosition = actor->GetPosition();
     Show(*actor, m_DeathJumpAnimation);
     GetBody()->SetEnabled(false);
 }
@@ -409,11 +397,11 @@ void RuxPlayerBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     }
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     float const dt = step.GetDelta();
-    if (m_Dead) {
+    if (m_Outcome.dead) {
         PlayDeath(*actor, hud.get(), dt);
-    } else if (m_Won) {
+    } else if (m_Outcome.won) {
         PlayWin(*actor, hud.get(), dt);
-    } else if (m_Warping) {
+    } else if (m_Outcome.warping) {
         PlayWarp(*actor, hud.get(), dt);
     } else {
         PlayNormal(*actor, hud.get(), dt);
@@ -426,7 +414,7 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     b2Vec2 const p = actor.GetPosition();
     b2Vec2 const size = GetLevel()->GetSize();
     if (p.x < -SideMargin || p.x > size.x + SideMargin || p.y < 0.0f || p.y > size.y + UpperMargin) {
-        m_DeathPending = true;
+        m_Outcome.deathPending = true;
     }
     float vx = body->GetLinearVelocity().x * PixelsPerMetre;
     float vy = body->GetLinearVelocity().y * PixelsPerMetre;
@@ -606,9 +594,9 @@ std::shared_ptr<IObject> RuxPlayerBehaviour::FindHudObject(HUDController const& 
 
 void RuxPlayerBehaviour::PlayDeath(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_DeathTimer;
+    float const t0 = m_Outcome.deathTimer;
     float const t1 = t0 + dt;
-    m_DeathTimer = t1;
+    m_Outcome.deathTimer = t1;
     actor.SetZIndex(DeathZIndex);
     bool const firstStep = t0 <= 0.0f && 0.0f < t1;
     if (firstStep) {
@@ -643,10 +631,10 @@ void RuxPlayerBehaviour::PlayDeath(Actor& actor, HUDController* hud, float dt)
 
 void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_WonTimer;
+    float const t0 = m_Outcome.wonTimer;
     float const t1 = t0 + dt;
-    m_WonTimer = t1;
-    PlayFlight(actor, hud, t0, t1, m_WonPosition);
+    m_Outcome.wonTimer = t1;
+    PlayFlight(actor, hud, t0, t1, m_Outcome.wonPosition);
     Project* project = GetLevel()->GetProject();
     if (t0 < WinMusicTime && WinMusicTime <= t1 && project != nullptr) {
         project->PlayMusic(m_Tuning.winMusic, 0);
@@ -660,17 +648,17 @@ void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
 
 void RuxPlayerBehaviour::PlayWarp(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_WarpTimer;
+    float const t0 = m_Outcome.warpTimer;
     float const t1 = t0 + dt;
-    m_WarpTimer = t1;
-    PlayFlight(actor, hud, t0, t1, m_WarpStartPosition);
+    m_Outcome.warpTimer = t1;
+    PlayFlight(actor, hud, t0, t1, m_Outcome.warpStartPosition);
     if (t0 < WarpLoadTime && WarpLoadTime <= t1) {
         if (Project* project = GetLevel()->GetProject()) {
-            std::uint64_t const target = KnownLevelOrStart(*project, m_WarpTarget);
-            if (target != m_WarpTarget) {
+            std::uint64_t const target = KnownLevelOrStart(*project, m_Outcome.warpTarget);
+            if (target != m_Outcome.warpTarget) {
                 // Loading a level the project lacks does nothing: the hero
                 // would hang above the level for good.
-                ZUtil::Log("Level warp: the project has no level " + std::to_string(m_WarpTarget) +
+                ZUtil::Log("Level warp: the project has no level " + std::to_string(m_Outcome.warpTarget) +
                            "; going to the start level " + std::to_string(target) + " instead");
             }
             LeaveLevelFor(*project, target);
@@ -786,7 +774,7 @@ void RuxPlayerBehaviour::CompleteLevel()
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     std::shared_ptr<Actor> actor = GetOwner();
     // Once: a second level end while the sequence runs records nothing more.
-    if ((hud && hud->IsRestoring()) || m_Won || !actor) {
+    if ((hud && hud->IsRestoring()) || m_Outcome.won || !actor) {
         return;
     }
     LevelTask& level = *GetLevel();
@@ -795,9 +783,9 @@ void RuxPlayerBehaviour::CompleteLevel()
         project->SetMusicMuted(true);
     }
     actor->PlaySound("toboWin", 1.0f, 1.0f);
-    m_Won = true;
-    m_WonTimer = 0.0f;
-    m_WonPosition = actor->GetPosition();
+    m_Outcome.won = true;
+    m_Outcome.wonTimer = 0.0f;
+    m_Outcome.wonPosition = actor->GetPosition();
     if (project != nullptr) {
         LevelProgress::RecordCompletion(level, m_CoinsCollected, m_JumpCount, m_SalamanderCollected, false);
     }
@@ -813,7 +801,7 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
 {
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     std::shared_ptr<Actor> actor = GetOwner();
-    if ((hud && hud->IsRestoring()) || m_Warping || !actor) {
+    if ((hud && hud->IsRestoring()) || m_Outcome.warping || !actor) {
         return;
     }
     if (hud) {
@@ -821,10 +809,10 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
             hudObject->GetLayer()->SetVisible(false);
         }
     }
-    m_Warping = true;
-    m_WarpTimer = 0.0f;
-    m_WarpStartPosition = actor->GetPosition();
-    m_WarpTarget = levelId;
+    m_Outcome.warping = true;
+    m_Outcome.warpTimer = 0.0f;
+    m_Outcome.warpStartPosition = actor->GetPosition();
+    m_Outcome.warpTarget = levelId;
     SetBodyEnabled(false);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/BufferedInput.h"
 #include "game/behaviours/common/IKillableEnemyAffector.h"
 #include "game/behaviours/player/RuxPlayerJump.h"
+#include "game/behaviours/player/RuxPlayerOutcome.h"
 #include "game/behaviours/player/RuxPlayerTuning.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
@@ -67,20 +68,20 @@ public:
     void EnterLevelWarp(std::uint64_t levelId);
     // The next step does not turn a pending rebound into a jump.
     void BlockRebound() { m_Jump.reboundBlocked = true; }
-    int GetDeathCount() const { return m_DeathCount; }
+    int GetDeathCount() const { return m_Outcome.deathCount; }
     // Counts one jump unless jumps are not counted yet, the jump is off an enemy,
     // or the count is at its limit of 999.
     void CountJump();
 
     // IKillableEnemyAffector: a rebound off a killed enemy, or death after this step.
     void OnEnemyKilled(b2Vec2 const& centre, b2Vec2 const& direction, float extraHeight) override;
-    void OnHitByEnemy() override { m_DeathPending = true; }
+    void OnHitByEnemy() override { m_Outcome.deathPending = true; }
 
     // --- What the run has reached, for the screens and cutscenes. ---
     std::shared_ptr<Actor> GetActor() const { return GetOwner(); }
-    bool IsDead() const { return m_Dead; }
-    bool HasWon() const { return m_Won; }
-    bool IsWarping() const { return m_Warping; }
+    bool IsDead() const { return m_Outcome.dead; }
+    bool HasWon() const { return m_Outcome.won; }
+    bool IsWarping() const { return m_Outcome.warping; }
     bool IsUntoboActive() const { return m_UntoboActive; }
     int GetJumpCount() const { return m_JumpCount; }
     int GetCoinsCollected() const { return m_CoinsCollected; }
@@ -136,24 +137,13 @@ private:
     int m_BestJumpCount = 0;
     int m_JumpPar = 0;
     bool m_SalamanderCollected = false;
-    bool m_DeathPending = false;
-    bool m_Dead = false;
-    float m_DeathTimer = 0.0f;
-    b2Vec2 m_DeathStartPosition{0.0f, 0.0f};
-    bool m_Won = false;
-    float m_WonTimer = 0.0f;
-    b2Vec2 m_WonPosition{0.0f, 0.0f};
-    bool m_Warping = false;
-    float m_WarpTimer = 0.0f;
-    b2Vec2 m_WarpStartPosition{0.0f, 0.0f};
-    std::uint64_t m_WarpTarget = 0;
-    int m_DeathCount = 0;
     bool m_LevelSelectMode = false;
     b2Vec2 m_PreSolveVelocity{0.0f, 0.0f};
     std::weak_ptr<ParticleEffect> m_DustEffect;
     std::weak_ptr<ParticleEffect> m_ExplosionEffect;
     RuxPlayerTuning m_Tuning;
     RuxPlayerJump m_Jump;
+    RuxPlayerOutcome m_Outcome;
     bool m_InputDisabled = false;
 };
 
