@@ -28,13 +28,13 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     EXPECT_EQ(boss->GetBullets().size(), 6u);
     engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
     int frame = 0;
-    for (; frame < 60 * 60 && boss->GetState() != App::FinalBossBehaviour::Fight; ++frame) {
+    for (; frame < 60 * 60 && boss->GetState() != App::FinalBossBehaviour::State::Fight; ++frame) {
         ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
         level->OnUpdate(ts);
         engine.Update(ts);
     }
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
-    ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::Fight) << "after " << frame << " frames";
+    ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
     EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1200.0f);
 }
 

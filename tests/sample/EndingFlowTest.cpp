@@ -127,7 +127,7 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
     App::SaveState state;
     App::SaveStateScope scope(&state, App::SaveState::RootScope);
     boss->SaveState(scope);
-    scope.Set<int>(ZUtil::Keys::st8, App::FinalBossBehaviour::Dying);
+    scope.Set<int>(ZUtil::Keys::st8, static_cast<int>(App::FinalBossBehaviour::State::Dying));
     scope.Set<int>(Plain("crSd"), boss->GetAreaCount());
     scope.Set<float>(Plain("nxtI"), 2800.0f);
     scope.Set<float>(Plain("dthT"), 2.9f);
@@ -136,7 +136,7 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
     auto const closing = Find<App::EndOfGameCutsceneController>();
     ASSERT_NE(closing, nullptr);
     Run(10);
-    ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::Defeated);
+    ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Defeated);
     ASSERT_TRUE(closing->IsRunning()) << "armed by the boss's defeat";
     Run(30);
     Snapshot("01-boss-level-scene-begins");

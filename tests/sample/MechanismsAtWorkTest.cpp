@@ -331,7 +331,7 @@ TEST_F(MechanismsAtWorkTest, TheBossTauntsTheHeroOnceTheFightBegins)
     std::shared_ptr<App::FinalBossBehaviour> const boss = m_Level->FindBehaviour<App::FinalBossBehaviour>();
     ASSERT_NE(boss, nullptr);
     engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
-    int const walked = RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Fight; });
+    int const walked = RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Fight; });
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(walked));
     ASSERT_GE(walked, 0) << "the fight never begins";
     std::shared_ptr<App::Actor> const head = boss->GetHead().GetActor();
@@ -476,7 +476,7 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE("area " + std::to_string(area + 1));
         engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
-        ASSERT_GE(RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Fight; }), 0)
+        ASSERT_GE(RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Fight; }), 0)
             << "the fight never begins";
         ASSERT_EQ(boss->GetAreaIndex(), area);
         m_Hero->GetBody()->SetTransform(
@@ -484,11 +484,11 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
         ASSERT_GE(RunUntil(5.0f, [&] { return HeroAt().x >= body->GetPosition().x - 8.0f; }), 0);
         engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
-        ASSERT_GE(RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::Fight; }), 0)
+        ASSERT_GE(RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; }), 0)
             << "the hero at " << HeroAt().x << ", " << HeroAt().y << " never lands on the boss at "
             << body->GetPosition().x << ", " << body->GetPosition().y;
     }
-    EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::Defeated; }), 0);
+    EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Defeated; }), 0);
     EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
 }
 

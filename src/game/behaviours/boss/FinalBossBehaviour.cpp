@@ -35,9 +35,55 @@ namespace Keys = ZUtil::Keys;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr float HitReady = 2.0f;
 constexpr float MaxHoverSpeed = 220.0f;
+// How fast the hover centre follows its target, and the wave's shape its own.
+constexpr float PositionTime = 0.1f;
+constexpr float ParameterTime = 1.0f;
+constexpr float ArenaHalfWidth = 224.0f;
+constexpr float ArenaHalfHeight = 160.0f;
+// How far inside the arena's right edge the boss may hover.
+constexpr float ArenaEdgeMargin = 32.0f;
+constexpr float ApproachPeriodX = 7.0f;
+constexpr float ApproachPeriodY = 12.0f;
+constexpr float ApproachAmplitudeX = 10.0f;
+constexpr float ApproachAmplitudeY = -80.0f;
+constexpr float FightPeriodX = 7.0f;
+constexpr float FightPeriodY = 12.0f;
+constexpr float FightAmplitudeX = 10.0f;
+constexpr float FightAmplitudeY = -10.0f;
+// A wave's clock: markers at the prespawn time, spawns at the spawn time.
+constexpr float PrespawnTime = 0.2f;
+constexpr float SpawnTime = 2.7f;
+constexpr float WavePeriod = 4.0f;
+// How far the player walks before the boss sets off.
+constexpr float PlayerStartDistance = 10.0f;
+// The hands' bursts while the boss approaches; the right hand fires first.
+constexpr float ApproachBurstPeriod = 5.0f;
+constexpr float LeftApproachBurstClock = 4.3f;
+constexpr float RightApproachBurstClock = 4.8f;
+// A hit knocks the hero back to the left; the last one less far.
+constexpr float KnockBackX = -0.75f;
+constexpr float LastKnockBackX = -0.45f;
+constexpr float KnockBackY = 0.35f;
+constexpr float KnockBackHeight = 350.0f;
+// A landing on top is a hit; any other touch bounces the hero off.
+constexpr float TopHitNormalY = 0.1f;
+constexpr float SideBounceHeight = 130.0f;
+// The hands aim a little below the hero's centre, into their sector only.
+constexpr float AimDrop = -24.0f;
+constexpr float SectorLowDegrees = -90.0f;
+constexpr float SectorHighDegrees = 140.0f;
+constexpr int DefaultBulletPoolSize = 10;
+constexpr int DeathEffectDrawOffset = 5;
+constexpr int MarkerDrawOffset = -1;
+// The birds sway sideways, the spiders up and down, the bats circle.
+constexpr float BirdPathReach = 40.0f;
+constexpr float SpiderPathReach = 50.0f;
+constexpr float PathSpeed = 50.0f;
+constexpr float BatOrbitRadius = 40.0f;
+constexpr float BatOrbitPeriod = 4.0f;
+constexpr float BatOrbitStartAngle = 270.0f;
 constexpr float DeathSoundPeriod = 0.4f;
 constexpr float DeathSoundEnd = 2.4f;
 constexpr float DeathLength = 3.0f;
@@ -60,7 +106,6 @@ constexpr std::array<Kind, 9> Kinds{{{"beetleClass", 3},
                                      {"birdClass", 3},
                                      {"spiderClass", 3},
                                      {"spikeBlockClass", 3}}};
-constexpr int SpikeBlockList = FinalBossBehaviour::EnemyKindCount;
 
 // Entry i of n spread evenly over the open interval (-1, 1).
 float Spread(std::size_t i, std::size_t n)
@@ -139,7 +184,8 @@ FinalBossBehaviour::FinalBossBehaviour(std::uint64_t id, std::shared_ptr<Behavio
       m_Level(level),
       m_Head(level, this),
       m_LeftArm(level, this, true),
-      m_RightArm(level, this, false)
+      m_RightArm(level, this, false),
+      m_SpikeBlocks(level, this, Kinds[SpikeBlockListIndex].count)
 {
     for (int list = 0; list < EnemyKindCount; ++list) {
         for (int i = 0; i < Kinds[static_cast<std::size_t>(list)].count; ++i) {
@@ -147,9 +193,8 @@ FinalBossBehaviour::FinalBossBehaviour(std::uint64_t id, std::shared_ptr<Behavio
             m_AllSlots.push_back(m_Enemies[static_cast<std::size_t>(list)].back().get());
         }
     }
-    for (int i = 0; i < Kinds[SpikeBlockList].count; ++i) {
-        m_SpikeBlocks.push_back(std::make_unique<FinalBossBehaviourObstacle>(level, this));
-        m_AllSlots.push_back(m_SpikeBlocks.back().get());
+    for (auto const& block : m_SpikeBlocks.GetBlocks()) {
+        m_AllSlots.push_back(block.get());
     }
 }
 
@@ -194,24 +239,24 @@ void FinalBossBehaviour::OnStart()
     m_RightArm.Setup();
     FillBulletPool(*owner);
 
-    m_PositionTime = 0.1f;
-    m_ParameterTime = 1.0f;
+    m_PositionTime = PositionTime;
+    m_ParameterTime = ParameterTime;
     float const halfWidth = owner->GetHalfSize().x;
-    m_ArenaHalfExtent.Set(224.0f, 160.0f);
-    m_ApproachPeriods.Set(7.0f, 12.0f);
-    m_ApproachAmplitudes.Set(10.0f, -80.0f);
+    m_ArenaHalfExtent.Set(ArenaHalfWidth, ArenaHalfHeight);
+    m_ApproachPeriods.Set(ApproachPeriodX, ApproachPeriodY);
+    m_ApproachAmplitudes.Set(ApproachAmplitudeX, ApproachAmplitudeY);
     m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
-    m_FightPeriods.Set(7.0f, 12.0f);
-    m_FightAmplitudes.Set(10.0f, -10.0f);
-    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + 32.0f, 0.0f);
-    m_PrespawnTime = 0.2f;
-    m_SpawnTime = 2.7f;
-    m_WavePeriod = 4.0f;
+    m_FightPeriods.Set(FightPeriodX, FightPeriodY);
+    m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
+    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin, 0.0f);
+    m_PrespawnTime = PrespawnTime;
+    m_SpawnTime = SpawnTime;
+    m_WavePeriod = WavePeriod;
 
     BindSpawnables();
     MakeEffects(*owner);
 
-    m_State = Waiting;
+    m_State = State::Waiting;
     m_Clock = 0.0f;
     m_Periods = m_ApproachPeriods;
     m_Amplitudes = m_ApproachAmplitudes;
@@ -278,7 +323,8 @@ void FinalBossBehaviour::FillBulletPool(Actor const& owner)
     if (bulletClass == 0) {
         return;
     }
-    int const poolSize = CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", 10));
+    int const poolSize =
+        CapSpawnCount(*this, &owner, "bulletPoolSize", properties.GetInt("bulletPoolSize", DefaultBulletPoolSize));
     m_Bullets = App::FillBulletPool(*m_Level, owner.GetLayer(), bulletClass, poolSize);
 }
 
@@ -286,26 +332,26 @@ void FinalBossBehaviour::BindSpawnables()
 {
     Properties const& properties = GetProperties();
     std::uint64_t const spawnEffect = properties.GetUInt64("spawnEffect", 0);
-    for (int list = 0; list <= SpikeBlockList; ++list) {
+    for (int list = 0; list <= SpikeBlockListIndex; ++list) {
         std::uint64_t const templateId = properties.GetUInt64(Kinds[static_cast<std::size_t>(list)].key, 0);
         std::size_t const n = ListSize(list);
         for (std::size_t i = 0; i < n; ++i) {
             b2Vec2 const offset = SpawnOffset(list, Spread(i, n));
-            if (list == SpikeBlockList) {
-                m_SpikeBlocks[i]->Bind(offset, templateId, spawnEffect);
+            if (list == SpikeBlockListIndex) {
+                m_SpikeBlocks.At(i).Bind(offset, templateId, spawnEffect);
             } else {
                 m_Enemies[static_cast<std::size_t>(list)][i]->Bind(offset, templateId, spawnEffect);
             }
         }
     }
     for (auto const& bird : m_Enemies[Birds]) {
-        bird->SetPath(b2Vec2(1.0f, 0.0f), -40.0f, 40.0f, 50.0f);
+        bird->SetPath(b2Vec2(1.0f, 0.0f), -BirdPathReach, BirdPathReach, PathSpeed);
     }
     for (auto const& spider : m_Enemies[Spiders]) {
-        spider->SetPath(b2Vec2(0.0f, 1.0f), -50.0f, 50.0f, 50.0f);
+        spider->SetPath(b2Vec2(0.0f, 1.0f), -SpiderPathReach, SpiderPathReach, PathSpeed);
     }
     for (auto const& bat : m_Enemies[Bats]) {
-        bat->SetOrbit(40.0f, 4.0f, 270.0f);
+        bat->SetOrbit(BatOrbitRadius, BatOrbitPeriod, BatOrbitStartAngle);
     }
 }
 
@@ -323,13 +369,13 @@ void FinalBossBehaviour::MakeEffects(Actor const& owner)
     }
     m_DeathEffect = findEffect("deathEffect");
     if (m_DeathEffect) {
-        m_DeathEffect->SetDrawOrder(owner.GetZIndex() + 5);
+        m_DeathEffect->SetDrawOrder(owner.GetZIndex() + DeathEffectDrawOffset);
     }
     if (std::uint64_t const markerId = properties.GetUInt64("prespawnEffect", 0); markerId != 0) {
         for (std::size_t i = 0; i < MarkerCount; ++i) {
             auto marker = std::dynamic_pointer_cast<ParticleEffect>(m_Level->CreateObject(markerId, owner.GetLayer()));
             if (marker) {
-                marker->SetDrawOrder(owner.GetZIndex() - 1);
+                marker->SetDrawOrder(owner.GetZIndex() + MarkerDrawOffset);
                 marker->SetVisible(false);
                 marker->StopEmitting();
                 m_PrespawnEffects.push_back(marker);
@@ -354,14 +400,7 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     m_Clock += dt;
     m_CameraBlend -= dt;
 
-    for (auto const& block : m_SpikeBlocks) {
-        if (block->IsSpawned()) {
-            block->AddLifetime(dt);
-            if (block->GetLifetime() > 2.5f) {
-                block->Kill();
-            }
-        }
-    }
+    m_SpikeBlocks.Age(dt);
     StepState(dt, *camera, *owner, player);
     StepHover(dt, *camera, *owner);
 
@@ -376,29 +415,29 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
 void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
                                    std::shared_ptr<RuxPlayerBehaviour> const& player)
 {
-    if (m_State == Waiting) {
+    if (m_State == State::Waiting) {
         std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
-        if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > 10.0f) {
-            m_State = Approach;
-            m_LeftArm.StartShooting(5.0f, 4.3f);
-            m_RightArm.StartShooting(5.0f, 4.8f);
+        if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > PlayerStartDistance) {
+            m_State = State::Approach;
+            m_LeftArm.StartShooting(ApproachBurstPeriod, LeftApproachBurstClock);
+            m_RightArm.StartShooting(ApproachBurstPeriod, RightApproachBurstClock);
         }
         return;
     }
-    if (m_State == Approach) {
+    if (m_State == State::Approach) {
         if (camera.GetPosition().x < m_AreaLimitX) {
             return;
         }
-        m_State = Travel;
+        m_State = State::Travel;
         SetArmsIdle();
     }
-    if (m_State == Travel) {
+    if (m_State == State::Travel) {
         if (camera.GetPosition().x < m_AreaLimitX) {
             return;
         }
         BeginAreaFight(camera);
     }
-    if (m_State == Fight) {
+    if (m_State == State::Fight) {
         if (m_HitTimer < HitReady) {
             float const h = m_HitTimer;
             m_HitTimer += dt;
@@ -410,7 +449,7 @@ void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
         }
         return;
     }
-    if (m_State == Dying) {
+    if (m_State == State::Dying) {
         StepDeath(dt, camera, owner, player);
     }
 }
@@ -422,7 +461,7 @@ void FinalBossBehaviour::BeginAreaFight(Camera& camera)
     if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
         follow->SetTarget(nullptr);
     }
-    m_State = Fight;
+    m_State = State::Fight;
     m_WaveCount = 0;
     m_ShootingWave = true;
     m_WaveTimer = m_SpawnTime;
@@ -450,7 +489,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     m_AreaIndex += 1;
     std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
     if (m_AreaIndex < GetAreaCount()) {
-        m_State = Travel;
+        m_State = State::Travel;
         m_AreaLimitX = m_AreaOffsets[static_cast<std::size_t>(m_AreaIndex)];
         if (physics) {
             physics->SetPhysicsActive(true);
@@ -459,11 +498,11 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         SetBodyPartsVisible(owner, true);
         FollowPlayerAgain(camera, player, false);
         if (player) {
-            player->Bounce(b2Vec2(-0.75f, 0.35f), 350.0f);
+            player->Bounce(b2Vec2(KnockBackX, KnockBackY), KnockBackHeight);
         }
         return;
     }
-    m_State = Dying;
+    m_State = State::Dying;
     m_DeathTimer = 0.0f;
     owner.PlaySound("drevikDeath", 1.0f, 1.0f);
     SetBodyPartsVisible(owner, false);
@@ -476,7 +515,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     }
     if (player) {
         player->SetInputDisabled(true);
-        player->Bounce(b2Vec2(-0.45f, 0.35f), 350.0f);
+        player->Bounce(b2Vec2(LastKnockBackX, KnockBackY), KnockBackHeight);
     }
 }
 
@@ -490,7 +529,7 @@ void FinalBossBehaviour::StepDeath(float dt, Camera& camera, Actor& owner,
         owner.PlaySound("drevikDeath", 1.0f, 1.0f - m_DeathTimer / DeathSoundEnd);
     }
     if (t0 < DeathLength && DeathLength <= m_DeathTimer) {
-        m_State = Defeated;
+        m_State = State::Defeated;
         AlternateArea(true);
         if (player) {
             player->SetInputDisabled(false);
@@ -516,29 +555,29 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
 {
     float const k = dt / m_ParameterTime;
     switch (m_State) {
-    case Waiting:
-    case Approach:
+    case State::Waiting:
+    case State::Approach:
         m_Periods = Ease(m_ApproachPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_ApproachAmplitudes, m_Amplitudes, k);
         m_Offset = Ease(m_ApproachOffset, m_Offset, k);
         break;
-    case Travel:
-    case Fight:
+    case State::Travel:
+    case State::Fight:
         m_Periods = Ease(m_FightPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
         m_Offset = Ease(m_FightOffset, m_Offset, k);
         break;
-    case Ending:
+    case State::Ending:
         m_Periods = Ease(m_FightPeriods, m_Periods, k);
         m_Amplitudes = Ease(m_FightAmplitudes, m_Amplitudes, k);
         break;
     default:
         break;
     }
-    if (m_State <= Fight) {
+    if (m_State <= State::Fight) {
         m_Target = camera.GetPosition() + m_Offset;
-        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + 32.0f;
-        m_Target.x = m_State == Travel ? limit : std::min(m_Target.x, limit);
+        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + ArenaEdgeMargin;
+        m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
     }
     float const dx = m_Target.x - m_Position.x;
     float const move = std::min(std::fabs(dx) / m_PositionTime, MaxHoverSpeed) * dt;
@@ -547,7 +586,7 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     m_Position.y = ky * m_Target.y + (1.0f - ky) * m_Position.y;
 
     // A period of 0 (only a damaged snapshot holds one) stands the hover still on that axis.
-    auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * Pi * m_Clock / period) : 0.0f; };
+    auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * ZUtil::Pi * m_Clock / period) : 0.0f; };
     owner.SetPosition(b2Vec2(m_Position.x + m_Amplitudes.x * wave(m_Periods.x),
                              m_Position.y + m_Amplitudes.y * wave(m_Periods.y)));
 }
@@ -578,11 +617,11 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
     b2WorldManifold manifold;
     contact->GetWorldManifold(&manifold);
     b2Vec2 const normal = side ? manifold.normal : -manifold.normal;
-    if (normal.y > 0.1f) {
+    if (normal.y > TopHitNormalY) {
         m_HitTimer = 0.0f;
         player->BlockRebound();
     } else {
-        player->Bounce(normal, 130.0f);
+        player->Bounce(normal, SideBounceHeight);
     }
 }
 
@@ -591,7 +630,7 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
 void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
-    if (m_Inert || (m_State != Approach && m_State != Travel && m_State != Defeated)) {
+    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Defeated)) {
         return;
     }
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
@@ -608,7 +647,7 @@ void FinalBossBehaviour::LateUpdate(float value)
             p = (1.0f - s) * p + s * m_CameraTarget;
         }
     }
-    if ((m_State == Approach || m_State == Travel) && m_AreaLimitX <= p.x) {
+    if ((m_State == State::Approach || m_State == State::Travel) && m_AreaLimitX <= p.x) {
         p.x = m_AreaLimitX;
     }
     camera->SetPosition(p);
@@ -634,11 +673,11 @@ void FinalBossBehaviour::FireAtPlayer(FinalBossArm& arm, std::shared_ptr<Object>
     if (!playerActor || !bullet) {
         return;
     }
-    b2Vec2 const aim = playerActor->GetPosition() + b2Vec2(0.0f, -24.0f) - from;
+    b2Vec2 const aim = playerActor->GetPosition() + b2Vec2(0.0f, AimDrop) - from;
     ZUtil::Angle angle;
     angle.SetFromVector(aim);
     float const degrees = angle.GetDegrees();
-    if (!(degrees >= 140.0f || degrees <= -90.0f)) {
+    if (!(degrees >= SectorHighDegrees || degrees <= SectorLowDegrees)) {
         return;
     }
     b2Vec2 const direction = angle.ToVector();
@@ -667,7 +706,7 @@ void FinalBossBehaviour::AlternateArea(bool areaEnd)
 
 void FinalBossBehaviour::EnterEndingState()
 {
-    m_State = Ending;
+    m_State = State::Ending;
     SetArmsIdle();
 }
 
@@ -677,7 +716,7 @@ void FinalBossBehaviour::PlayEndingAnimation() { m_Head.PlayTrolling(1); }
 
 void FinalBossBehaviour::SaveState(SaveStateScope& scope)
 {
-    scope.Set(Keys::st8, m_State);
+    scope.Set(Keys::st8, static_cast<int>(m_State));
     scope.Set(Keys::time, m_Clock);
     scope.Set(Plain("oPer"), m_Periods);
     scope.Set(Plain("oDis"), m_Amplitudes);
@@ -710,17 +749,13 @@ void FinalBossBehaviour::SaveState(SaveStateScope& scope)
         chosen.Set(static_cast<std::uint32_t>(i), static_cast<int>(found - m_AllSlots.begin()));
     }
     SaveStateScope blocks = scope.GetChild(Plain("spkB"));
-    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
-        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
-        block.Set(Keys::actv, m_SpikeBlocks[i]->IsSpawned());
-        block.Set(Keys::time, m_SpikeBlocks[i]->GetLifetime());
-    }
+    m_SpikeBlocks.SaveState(blocks);
 }
 
 void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
 {
-    int const previousState = m_State;
-    m_State = scope.Get<int>(Keys::st8);
+    State const previousState = m_State;
+    m_State = static_cast<State>(scope.Get<int>(Keys::st8));
     m_Clock = scope.Get<float>(Keys::time);
     m_Periods = scope.Get<b2Vec2>(Plain("oPer"));
     m_Amplitudes = scope.Get<b2Vec2>(Plain("oDis"));
@@ -754,32 +789,29 @@ void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
         }
     }
     SaveStateScope blocks = scope.GetChild(Plain("spkB"));
-    for (std::size_t i = 0; i < m_SpikeBlocks.size(); ++i) {
-        SaveStateScope block = blocks.GetChild(static_cast<std::uint32_t>(i));
-        m_SpikeBlocks[i]->SetSpawnState(block.Get<bool>(Keys::actv), block.Get<float>(Keys::time));
-    }
+    m_SpikeBlocks.RestoreState(blocks);
     ApplyRestoredState(previousState);
 }
 
 // What the boss set outside its own fields follows the restored state: the
 // markers of a spawn wave under way, the music and the player's steering.
-void FinalBossBehaviour::ApplyRestoredState(int previousState)
+void FinalBossBehaviour::ApplyRestoredState(State previousState)
 {
     HideMarkers(m_PrespawnEffects.size());
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
-    if (camera && m_State == Fight && !m_ShootingWave && m_HitTimer >= HitReady && m_WaveTimer >= m_PrespawnTime &&
-        m_WaveTimer < m_SpawnTime) {
+    if (camera && m_State == State::Fight && !m_ShootingWave && m_HitTimer >= HitReady &&
+        m_WaveTimer >= m_PrespawnTime && m_WaveTimer < m_SpawnTime) {
         ShowMarkers(b2Vec2(m_AreaLimitX, camera->GetPosition().y));
     }
-    auto afterDeath = [](int state) { return state == Dying || state == Defeated; };
+    auto afterDeath = [](State state) { return state == State::Dying || state == State::Defeated; };
     if (afterDeath(previousState) != afterDeath(m_State)) {
         if (Project* project = m_Level->GetProject()) {
             project->SetMusicMuted(afterDeath(m_State));
         }
     }
-    if ((previousState == Dying) != (m_State == Dying)) {
+    if ((previousState == State::Dying) != (m_State == State::Dying)) {
         if (std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock()) {
-            player->SetInputDisabled(m_State == Dying);
+            player->SetInputDisabled(m_State == State::Dying);
         }
     }
 }

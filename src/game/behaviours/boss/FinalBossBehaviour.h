@@ -2,6 +2,7 @@
 
 #include "game/behaviours/boss/FinalBossParts.h"
 #include "game/behaviours/boss/FinalBossSpawnable.h"
+#include "game/behaviours/boss/SpikeBlockList.h"
 #include "game/behaviours/switches/AlternationTarget.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Behaviour.h"
@@ -31,10 +32,12 @@ class RuxPlayerBehaviour;
 // physics sub-step, in its body's pre-step.
 class FinalBossBehaviour : public Behaviour<Actor>, private PhysicsObjectEventListener {
 public:
-    enum State : int { Waiting = 0, Approach = 1, Travel = 2, Fight = 3, Dying = 4, Defeated = 5, Ending = 6 };
+    // The fight's phases in order; snapshots store the number.
+    enum class State : int { Waiting = 0, Approach = 1, Travel = 2, Fight = 3, Dying = 4, Defeated = 5, Ending = 6 };
     // The spawnable enemy kinds, in the order the boss walks them; the spike
     // blocks follow them as the ninth list.
     enum EnemyKind : int { Beetles, Jumpers, GreenJumpers, Turtles, Fish, Bats, Birds, Spiders, EnemyKindCount };
+    static constexpr int SpikeBlockListIndex = EnemyKindCount;
 
     FinalBossBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
     ~FinalBossBehaviour() override;
@@ -60,7 +63,7 @@ public:
     FinalBossHead& GetHead() { return m_Head; }
     FinalBossArm& GetArm(bool left) { return left ? m_LeftArm : m_RightArm; }
     bool IsInert() const { return m_Inert; }
-    int GetState() const { return m_State; }
+    State GetState() const { return m_State; }
     int GetAreaIndex() const { return m_AreaIndex; }
     int GetAreaCount() const { return static_cast<int>(m_AreaOffsets.size()); }
     float GetAreaLimitX() const { return m_AreaLimitX; }
@@ -76,7 +79,10 @@ public:
     {
         return m_Enemies[static_cast<std::size_t>(kind)];
     }
-    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> const& GetSpikeBlocks() const { return m_SpikeBlocks; }
+    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> const& GetSpikeBlocks() const
+    {
+        return m_SpikeBlocks.GetBlocks();
+    }
     std::vector<FinalBossBehaviourEnemySpawnable*> const& GetChosen() const { return m_Chosen; }
     std::vector<std::shared_ptr<ParticleEffect>> const& GetPrespawnEffects() const { return m_PrespawnEffects; }
     std::vector<std::weak_ptr<IBullet>> const& GetBullets() const { return m_Bullets; }
@@ -108,7 +114,7 @@ private:
     FinalBossBehaviourEnemySpawnable* Slot(int list, std::size_t index) const;
     std::size_t ListSize(int list) const;
     bool AreaFlag(std::vector<bool> const& flags) const;
-    void ApplyRestoredState(int previousState);
+    void ApplyRestoredState(State previousState);
 
     LevelTask* m_Level;
     std::weak_ptr<BasePhysicsBehaviour> m_Physics;
@@ -138,7 +144,7 @@ private:
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;
-    int m_State = Waiting;
+    State m_State = State::Waiting;
     float m_Clock = 0.0f;
     b2Vec2 m_Periods{0.0f, 0.0f};
     b2Vec2 m_Amplitudes{0.0f, 0.0f};
@@ -156,7 +162,7 @@ private:
     bool m_ShootingWave = false;
     float m_DeathTimer = 0.0f;
     std::array<std::vector<std::unique_ptr<FinalBossBehaviourEnemy>>, EnemyKindCount> m_Enemies;
-    std::vector<std::unique_ptr<FinalBossBehaviourObstacle>> m_SpikeBlocks;
+    SpikeBlockList m_SpikeBlocks;
     std::vector<FinalBossBehaviourEnemySpawnable*> m_Chosen;
     // Every slot in list order, for the snapshot's index of the chosen ones.
     std::vector<FinalBossBehaviourEnemySpawnable*> m_AllSlots;

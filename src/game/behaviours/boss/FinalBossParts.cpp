@@ -24,7 +24,6 @@ namespace Keys = ZUtil::Keys;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr float LaughPause = 1.5f;
 constexpr float HurtSeconds = 1.0f;
 constexpr std::uint32_t StopAtEnd = 1;
@@ -252,7 +251,7 @@ void FinalBossArm::Place()
         return;
     }
     b2Vec2 const base = owner->GetPosition();
-    float const w = (time + m_PhaseOffset) * 2.0f * Pi;
+    float const w = (time + m_PhaseOffset) * 2.0f * ZUtil::Pi;
     b2Vec2 hand = base + m_HandOffset;
     if (state == Idle || state == Shooting) {
         hand.x += std::sin(w / 10.0f);
@@ -262,7 +261,7 @@ void FinalBossArm::Place()
         if (s >= 1.0f) {
             recoil.SetZero();
         } else if (s > 0.0f) {
-            recoil *= 1.0f - std::sin(s * Pi / 2.0f);
+            recoil *= 1.0f - std::sin(s * ZUtil::Pi / 2.0f);
         }
         hand += recoil;
     } else if (state == Trembling) {

@@ -14,8 +14,11 @@ namespace App {
 
 namespace {
 
-constexpr int SpikeBlockList = FinalBossBehaviour::EnemyKindCount;
 constexpr int ChooserRuns = 4;
+// The hands' bursts in a shooting wave; the right hand fires first.
+constexpr float FightBurstPeriod = 2.0f;
+constexpr float LeftFightBurstClock = 1.3f;
+constexpr float RightFightBurstClock = 1.8f;
 
 int Draw(LevelTask& level, int low, int high)
 {
@@ -64,8 +67,8 @@ void FinalBossBehaviour::StepWave(float dt, Camera const& camera)
         }
         m_Head.PlayTrolling(-1);
         if (m_ShootingWave) {
-            m_LeftArm.StartShooting(2.0f, 1.3f);
-            m_RightArm.StartShooting(2.0f, 1.8f);
+            m_LeftArm.StartShooting(FightBurstPeriod, LeftFightBurstClock);
+            m_RightArm.StartShooting(FightBurstPeriod, RightFightBurstClock);
         } else {
             SetArmsIdle();
         }
@@ -86,7 +89,7 @@ void FinalBossBehaviour::ChooseSpawnPattern(std::vector<FinalBossBehaviourEnemyS
                       : m_WaveCount == 3 ? Draw(*m_Level, 6, 7)
                                          : Draw(*m_Level, 0, 7);
         static constexpr int LastAreaPatterns[] = {Beetles, Jumpers, GreenJumpers, Turtles,
-                                                   SpikeBlockList, SpikeBlockList, Birds, Birds};
+                                                   SpikeBlockListIndex, SpikeBlockListIndex, Birds, Birds};
         AddFreeMembers(chosen, LastAreaPatterns[r]);
         return;
     }
@@ -110,7 +113,7 @@ void FinalBossBehaviour::ChooseSpawnPattern(std::vector<FinalBossBehaviourEnemyS
         break;
     case 6:
     case 7:
-        AddFreeMembers(chosen, SpikeBlockList);
+        AddFreeMembers(chosen, SpikeBlockListIndex);
         break;
     case 8:
     case 9:
@@ -153,15 +156,15 @@ bool FinalBossBehaviour::AnyInPlay(int list) const
 
 FinalBossBehaviourEnemySpawnable* FinalBossBehaviour::Slot(int list, std::size_t index) const
 {
-    if (list == SpikeBlockList) {
-        return m_SpikeBlocks[index].get();
+    if (list == SpikeBlockListIndex) {
+        return &m_SpikeBlocks.At(index);
     }
     return m_Enemies[static_cast<std::size_t>(list)][index].get();
 }
 
 std::size_t FinalBossBehaviour::ListSize(int list) const
 {
-    return list == SpikeBlockList ? m_SpikeBlocks.size() : m_Enemies[static_cast<std::size_t>(list)].size();
+    return list == SpikeBlockListIndex ? m_SpikeBlocks.Size() : m_Enemies[static_cast<std::size_t>(list)].size();
 }
 
 bool FinalBossBehaviour::AreaFlag(std::vector<bool> const& flags) const

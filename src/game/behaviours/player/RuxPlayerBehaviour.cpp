@@ -65,10 +65,6 @@ constexpr std::uint16_t PotionCategory = 1;
 constexpr float LandingNormalY = 0.5f;
 constexpr float DuplicatePointDistanceSquared = 0.0002f;
 constexpr std::uint32_t StopAtEnd = 1;
-// The lift's target and rate, kept with its flag so that a restored lift is
-// the lift that was saved.
-constexpr ZUtil::FourCC ForcedSpeedTargetKey("flyT");
-constexpr ZUtil::FourCC ForcedSpeedRateKey("flyR");
 
 // The level itself when the project has it, else the project's start level.
 std::uint64_t KnownLevelOrStart(Project const& project, std::uint64_t levelId)
@@ -126,16 +122,8 @@ void RuxPlayerBehaviour::OnStart()
     }
     LevelTask& level = *GetLevel();
     Properties const& properties = GetProperties();
-    m_JumpHeight = properties.GetFloat("jumpHeight", DefaultJumpHeight);
-    m_JumpHeightBonus = 0.0f;
-    m_Gravity = b2Vec2(0.0f, properties.GetFloat("gravity", CollisionWorld::Gravity.y));
-    m_MoveAcceleration = properties.GetFloat("moveAcceleration", 800.0f);
-    m_StopAcceleration = properties.GetFloat("stopAcceleration", 1000.0f);
-    m_MaxVelocity = properties.GetFloat("maxVelocity", 150.0f);
-    m_MaxVelocityBonus = 0.0f;
-    m_XJumpFactor = properties.GetFloat("xJumpFactor", 0.75f);
-    m_DustOffset = properties.GetFloat("dustOffset", 4.0f);
-    CheckSettings(*actor);
+    m_Tuning.Read(properties);
+    m_Tuning.Check(*this, *actor);
 
     // A level run without a project (tools, tests) has no stored figures.
     LevelProgress const progress = level.GetProject() != nullptr
@@ -144,8 +132,6 @@ void RuxPlayerBehaviour::OnStart()
     m_CoinsTotal = progress.GetMaxCoins();
     m_BestJumpCount = progress.GetJumpCount();
     m_JumpPar = progress.GetJumpPar();
-    m_AlwaysTrampoline = properties.GetInt("alwaysTrampoline", 0) != 0;
-    m_WinMusic = properties.GetUInt64("winMusic", 0);
 
     m_InputHelper = InputHelper::FindOrSpawn(level);
     if (!m_InputHelper) {
@@ -175,29 +161,6 @@ void RuxPlayerBehaviour::OnStart()
         m_JumpAnimation->SetEndMode(StopAtEnd);
     }
     Show(*actor, m_JumpAnimation);
-}
-
-// Settings that would make a launch speed impossible take their default, and
-// ones too large for a finite speed or position the nearer world limit, with
-// one line each.
-void RuxPlayerBehaviour::CheckSettings(Actor const& actor)
-{
-    auto check = [&](float& value, bool valid, float fallback, char const* key, char const* rule) {
-        if (!valid || std::isnan(value)) {
-            LogDataFix(*this, &actor, key, std::string(rule) + ", using the default");
-            value = fallback;
-        }
-        value = BoundWorldValue(*this, &actor, key, value, fallback);
-    };
-    check(m_JumpHeight, m_JumpHeight > 0.0f, DefaultJumpHeight, "jumpHeight", "must be above 0");
-    check(m_Gravity.y, m_Gravity.y < 0.0f, CollisionWorld::Gravity.y, "gravity", "must be below 0");
-    check(m_MoveAcceleration, true, 800.0f, "moveAcceleration", "must be a number");
-    check(m_StopAcceleration, true, 1000.0f, "stopAcceleration", "must be a number");
-    check(m_MaxVelocity, true, 150.0f, "maxVelocity", "must be a number");
-    if (!(std::fabs(m_XJumpFactor) <= 1.0f)) {
-        LogDataFix(*this, &actor, "xJumpFactor", "must lie in -1..1, using the default");
-        m_XJumpFactor = 0.75f;
-    }
 }
 
 std::weak_ptr<ParticleEffect> RuxPlayerBehaviour::MakeEffect(Actor const& actor, char const* key)
@@ -256,7 +219,7 @@ float RuxPlayerBehaviour::LaunchSpeedFor(float height) const
     if (!(height > 0.0f)) {
         return 0.0f;
     }
-    return GetLaunchSpeed(std::min(height, MaxWorldPixels), 0.0f, m_Gravity.y);
+    return GetLaunchSpeed(std::min(height, MaxWorldPixels), 0.0f, m_Tuning.gravity.y);
 }
 
 // Body changes wait for the end of the step when one is running.
@@ -294,95 +257,33 @@ void RuxPlayerBehaviour::SetBodyEnabled(bool enabled)
 void RuxPlayerBehaviour::SaveState(SaveStateScope& scope)
 {
     BoxPhysicsBehaviour::SaveState(scope);
-    scope.Set(Keys::fly, m_ForcedSpeedActive);
-    scope.Set(Keys::jAng, m_ReboundDirection);
-    scope.Set(Keys::noJp, m_ReboundBlocked);
-    scope.Set(Keys::reJp, m_ReboundPending);
-    scope.Set(Keys::jCen, m_ReboundCentre);
-    scope.Set(Keys::jmpE, m_EnemyJump);
-    scope.Set(Keys::mgJp, m_BouncePending);
-    scope.Set(Keys::mgDr, m_BounceDirection);
-    scope.Set(Keys::tSLJ, m_TimeSinceLastJump);
-    scope.Set(Keys::mgPw, m_BounceSpeed);
-    scope.Set(Keys::jmpY, m_JumpHeight);
-    scope.Set(Keys::jYBn, m_JumpHeightBonus);
-    scope.Set(Keys::grav, m_Gravity);
-    scope.Set(Keys::jVel, m_JumpSpeed);
-    scope.Set(Keys::mvAc, m_MoveAcceleration);
-    scope.Set(Keys::stAc, m_StopAcceleration);
-    scope.Set(Keys::up_mvV, m_MaxVelocity);
-    scope.Set(Keys::up_mVB, m_MaxVelocityBonus);
-    scope.Set(Keys::xFac, m_XJumpFactor);
-    scope.Set(Keys::dXOf, m_DustOffset);
+    m_Jump.SaveState(scope);
+    m_Tuning.SaveState(scope);
     scope.Set(Keys::sXPs, m_StartX);
     scope.Set(Keys::ctJ_q, m_CountingJumps);
     scope.Set(Keys::at_cns, m_CoinsCollected);
     scope.Set(Keys::jCnt, m_JumpCount);
     scope.Set(Keys::up_Cn_hash, m_CoinsTotal);
     scope.Set(Keys::gSal, m_SalamanderCollected);
-    scope.Set(Keys::jDed, m_DeathPending);
-    scope.Set(Keys::dead, m_Dead);
-    scope.Set(Keys::dedT, m_DeathTimer);
-    scope.Set(Keys::dStP, m_DeathStartPosition);
-    scope.Set(Keys::won, m_Won);
-    scope.Set(Keys::wonT, m_WonTimer);
-    scope.Set(Keys::wonP, m_WonPosition);
-    scope.Set(Keys::trmp, m_TrampolinePending);
-    scope.Set(Keys::trpY, m_TrampolinePeak);
-    scope.Set(Keys::trpP, m_TrampolineSpeed);
-    scope.Set(Keys::trpp, m_TrampolineFactor);
-    scope.Set(Keys::magn, m_MagnetPending);
+    m_Outcome.SaveState(scope);
     scope.Set(Keys::walk, m_UntoboActive);
     scope.Set(Keys::n1tck, m_FirstUpdateDone);
-    scope.Set(ForcedSpeedTargetKey, m_ForcedSpeedTarget);
-    scope.Set(ForcedSpeedRateKey, m_ForcedSpeedRate);
 }
 
 void RuxPlayerBehaviour::RestoreState(SaveStateScope& scope)
 {
     BoxPhysicsBehaviour::RestoreState(scope);
-    m_ForcedSpeedActive = scope.Get<bool>(Keys::fly);
-    m_ReboundDirection = scope.Get<b2Vec2>(Keys::jAng);
-    m_ReboundBlocked = scope.Get<bool>(Keys::noJp);
-    m_ReboundPending = scope.Get<bool>(Keys::reJp);
-    m_ReboundCentre = scope.Get<b2Vec2>(Keys::jCen);
-    m_EnemyJump = scope.Get<bool>(Keys::jmpE);
-    m_BouncePending = scope.Get<bool>(Keys::mgJp);
-    m_BounceDirection = scope.Get<b2Vec2>(Keys::mgDr);
-    m_TimeSinceLastJump = scope.Get<float>(Keys::tSLJ);
-    m_BounceSpeed = scope.Get<float>(Keys::mgPw);
-    m_JumpHeight = scope.Get<float>(Keys::jmpY);
-    m_JumpHeightBonus = scope.Get<float>(Keys::jYBn);
-    m_Gravity = scope.Get<b2Vec2>(Keys::grav);
-    m_JumpSpeed = scope.Get<float>(Keys::jVel);
-    m_MoveAcceleration = scope.Get<float>(Keys::mvAc);
-    m_StopAcceleration = scope.Get<float>(Keys::stAc);
-    m_MaxVelocity = scope.Get<float>(Keys::up_mvV);
-    m_MaxVelocityBonus = scope.Get<float>(Keys::up_mVB);
-    m_XJumpFactor = scope.Get<float>(Keys::xFac);
-    m_DustOffset = scope.Get<float>(Keys::dXOf);
+    m_Jump.RestoreState(scope);
+    m_Tuning.RestoreState(scope);
     m_StartX = scope.Get<float>(Keys::sXPs);
     m_CountingJumps = scope.Get<bool>(Keys::ctJ_q);
     m_CoinsCollected = scope.Get<int>(Keys::at_cns);
     m_JumpCount = scope.Get<int>(Keys::jCnt);
     m_CoinsTotal = scope.Get<int>(Keys::up_Cn_hash);
     m_SalamanderCollected = scope.Get<bool>(Keys::gSal);
-    m_DeathPending = scope.Get<bool>(Keys::jDed);
-    m_Dead = scope.Get<bool>(Keys::dead);
-    m_DeathTimer = scope.Get<float>(Keys::dedT);
-    m_DeathStartPosition = scope.Get<b2Vec2>(Keys::dStP);
-    m_Won = scope.Get<bool>(Keys::won);
-    m_WonTimer = scope.Get<float>(Keys::wonT);
-    m_WonPosition = scope.Get<b2Vec2>(Keys::wonP);
-    m_TrampolinePending = scope.Get<bool>(Keys::trmp);
-    m_TrampolinePeak = scope.Get<float>(Keys::trpY);
-    m_TrampolineSpeed = scope.Get<float>(Keys::trpP);
-    m_TrampolineFactor = scope.Get<float>(Keys::trpp);
-    m_MagnetPending = scope.Get<bool>(Keys::magn);
+    m_Outcome.RestoreState(scope);
     m_UntoboActive = scope.Get<bool>(Keys::walk);
     m_FirstUpdateDone = scope.Get<bool>(Keys::n1tck);
-    m_ForcedSpeedTarget = scope.Get<float>(ForcedSpeedTargetKey);
-    m_ForcedSpeedRate = scope.Get<float>(ForcedSpeedRateKey);
     m_RestoreGraceTimer = RestoreGraceTime;
     SetCategory(m_UntoboActive ? PotionCategory : PlayerCategory);
 }
@@ -399,7 +300,7 @@ void RuxPlayerBehaviour::Update(ZUtil::TimeStep const& ts)
     }
     // At low physics rates a jump falls a little short of its height.
     if (ts.GetInverseStepDelta() <= 45.0f) {
-        m_JumpHeight += 4.0f;
+        m_Tuning.jumpHeight += 4.0f;
     }
     m_FirstUpdateDone = true;
 }
@@ -445,41 +346,41 @@ void RuxPlayerBehaviour::OnPostSolve(bool isA, b2Contact* contact)
     }
     b2Vec2 const normal = isA ? -manifold.normal : manifold.normal;
     if (m_PreSolveVelocity.y <= 0.0f && normal.y >= LandingNormalY) {
-        if (m_AlwaysTrampoline) {
+        if (m_Tuning.alwaysTrampoline) {
             TrampolineBounce();
             return;
         }
-        m_JumpSpeed = LaunchSpeedFor(m_JumpHeight + m_JumpHeightBonus);
-        float const x = m_XJumpFactor * normal.x;
-        m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
-        m_ReboundPending = true;
-        m_ReboundCentre = point;
+        m_Jump.jumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus);
+        float const x = m_Tuning.xJumpFactor * normal.x;
+        m_Jump.reboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
+        m_Jump.reboundPending = true;
+        m_Jump.reboundCentre = point;
     } else if (normal.y < 0.0f) {
-        m_TrampolinePeak = static_cast<float>(RoundHalfAway(GetBody()->GetPosition().y * PixelsPerMetre));
-        m_ForcedSpeedActive = false;
+        m_Jump.trampolinePeak = static_cast<float>(RoundHalfAway(GetBody()->GetPosition().y * PixelsPerMetre));
+        m_Jump.forcedSpeedActive = false;
     }
 }
 
 void RuxPlayerBehaviour::OnPostStep(ZUtil::TimeStep const& step)
 {
     BoxPhysicsBehaviour::OnPostStep(step);
-    if (!m_DeathPending) {
+    if (!m_Outcome.deathPending) {
         return;
     }
-    if (m_Dead || m_Won || m_Warping) {
+    if (m_Outcome.IsEnding()) {
         // A hero already dying, leaving or warping dies no second time.
-        m_DeathPending = false;
+        m_Outcome.deathPending = false;
         return;
     }
     std::shared_ptr<Actor> actor = GetOwner();
     if (!actor) {
         return;
     }
-    ++m_DeathCount;
-    m_DeathPending = false;
-    m_Dead = true;
-    m_DeathTimer = 0.0f;
-    m_DeathStartPosition = actor->GetPosition();
+    ++m_Outcome.deathCount;
+    m_Outcome.deathPending = false;
+    m_Outcome.dead = true;
+    m_Outcome.deathTimer = 0.0f;
+    m_Outcome.deathStartPosition = actor->GetPosition();
     Show(*actor, m_DeathJumpAnimation);
     GetBody()->SetEnabled(false);
 }
@@ -496,11 +397,11 @@ void RuxPlayerBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     }
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     float const dt = step.GetDelta();
-    if (m_Dead) {
+    if (m_Outcome.dead) {
         PlayDeath(*actor, hud.get(), dt);
-    } else if (m_Won) {
+    } else if (m_Outcome.won) {
         PlayWin(*actor, hud.get(), dt);
-    } else if (m_Warping) {
+    } else if (m_Outcome.warping) {
         PlayWarp(*actor, hud.get(), dt);
     } else {
         PlayNormal(*actor, hud.get(), dt);
@@ -513,12 +414,12 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     b2Vec2 const p = actor.GetPosition();
     b2Vec2 const size = GetLevel()->GetSize();
     if (p.x < -SideMargin || p.x > size.x + SideMargin || p.y < 0.0f || p.y > size.y + UpperMargin) {
-        m_DeathPending = true;
+        m_Outcome.deathPending = true;
     }
     float vx = body->GetLinearVelocity().x * PixelsPerMetre;
     float vy = body->GetLinearVelocity().y * PixelsPerMetre;
     float const vStart = vy;
-    float const s = (m_MaxVelocity + m_MaxVelocityBonus) * (m_UntoboActive ? PotionSpeedFactor : 1.0f);
+    float const s = (m_Tuning.maxVelocity + m_Tuning.maxVelocityBonus) * (m_UntoboActive ? PotionSpeedFactor : 1.0f);
 
     int const d = m_InputDisabled ? 0 : Steering(actor, hud);
     if (!m_InputDisabled && RestartKeyPressed(hud)) {
@@ -531,9 +432,9 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
         float const top = static_cast<float>(d) * s;
         actor.SetScale(b2Vec2(static_cast<float>(d) * std::fabs(scale.x), scale.y));
         bool const braking = d > 0 ? vx > s : vx < -s;
-        vx = Approach(vx, top, (braking ? m_StopAcceleration : m_MoveAcceleration) * dt);
+        vx = Approach(vx, top, (braking ? m_Tuning.stopAcceleration : m_Tuning.moveAcceleration) * dt);
     } else {
-        float const braking = m_StopAcceleration * dt * (m_RestoreGraceTimer > 0.0f ? GraceBrakingFactor : 1.0f);
+        float const braking = m_Tuning.stopAcceleration * dt * (m_RestoreGraceTimer > 0.0f ? GraceBrakingFactor : 1.0f);
         vx = Approach(vx, 0.0f, braking);
     }
     if (hud != nullptr) {
@@ -542,12 +443,12 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     if (!m_CountingJumps && std::fabs(p.x - m_StartX) > CountingDistance) {
         m_CountingJumps = true;
     }
-    if (m_ForcedSpeedActive && vy <= m_ForcedSpeedTarget) {
-        vy = std::min(vy + m_ForcedSpeedRate * dt, m_ForcedSpeedTarget);
+    if (m_Jump.forcedSpeedActive && vy <= m_Jump.forcedSpeedTarget) {
+        vy = std::min(vy + m_Jump.forcedSpeedRate * dt, m_Jump.forcedSpeedTarget);
     }
     Launch(actor, p, dt, vx, vy);
 
-    if (m_MagnetPending) {
+    if (m_Jump.magnetPending) {
         Show(actor, m_MagnetAnimation);
     } else if (m_UntoboActive) {
         actor.SetScale(b2Vec2(actor.GetScale().x, PotionVerticalScale));
@@ -555,52 +456,47 @@ void RuxPlayerBehaviour::PlayNormal(Actor& actor, HUDController* hud, float dt)
     } else {
         Show(actor, m_JumpAnimation);
     }
-    m_TrampolinePending = false;
-    m_MagnetPending = false;
-    m_ReboundBlocked = false;
-    m_ReboundPending = false;
-    m_EnemyJump = false;
-    m_BouncePending = false;
+    m_Jump.ClearRequests();
     SetJumpPose(vStart);
 
     body->SetLinearVelocity(b2Vec2(vx / PixelsPerMetre, vy / PixelsPerMetre));
-    if (!(m_ForcedSpeedActive && vy < m_ForcedSpeedTarget)) {
-        ApplyForce((body->GetMass() / PixelsPerMetre) * m_Gravity, body->GetPosition(), true);
+    if (!(m_Jump.forcedSpeedActive && vy < m_Jump.forcedSpeedTarget)) {
+        ApplyForce((body->GetMass() / PixelsPerMetre) * m_Tuning.gravity, body->GetPosition(), true);
     }
     float const height = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
-    m_TrampolinePeak = std::max(m_TrampolinePeak, height);
+    m_Jump.trampolinePeak = std::max(m_Jump.trampolinePeak, height);
 }
 
 void RuxPlayerBehaviour::Launch(Actor& actor, b2Vec2 const& p, float dt, float& vx, float& vy)
 {
-    if (m_TimeSinceLastJump < LaunchSpacing) {
-        m_TimeSinceLastJump += dt;
+    if (m_Jump.timeSinceLastJump < LaunchSpacing) {
+        m_Jump.timeSinceLastJump += dt;
         return;
     }
-    if (m_BouncePending) {
-        m_TimeSinceLastJump = 0.0f;
+    if (m_Jump.bouncePending) {
+        m_Jump.timeSinceLastJump = 0.0f;
         // A bounce without a direction still stops the fall, but it is no jump.
-        if (m_BounceDirection.LengthSquared() > 0.0f) {
+        if (m_Jump.bounceDirection.LengthSquared() > 0.0f) {
             CountJump();
         }
-        vx += m_BounceDirection.x * m_BounceSpeed;
-        vy = m_BounceDirection.y * m_BounceSpeed;
-    } else if (m_TrampolinePending) {
-        actor.PlaySound("jump", m_TrampolineFactor, 1.0f);
-        vy = m_TrampolineSpeed;
-        m_TimeSinceLastJump = 0.0f;
+        vx += m_Jump.bounceDirection.x * m_Jump.bounceSpeed;
+        vy = m_Jump.bounceDirection.y * m_Jump.bounceSpeed;
+    } else if (m_Jump.trampolinePending) {
+        actor.PlaySound("jump", m_Jump.trampolineFactor, 1.0f);
+        vy = m_Jump.trampolineSpeed;
+        m_Jump.timeSinceLastJump = 0.0f;
         CountJump();
-    } else if (!m_MagnetPending && !m_UntoboActive && m_ReboundPending && !m_ReboundBlocked) {
-        m_TrampolinePeak = p.y + m_JumpHeight + m_JumpHeightBonus;
+    } else if (!m_Jump.magnetPending && !m_UntoboActive && m_Jump.reboundPending && !m_Jump.reboundBlocked) {
+        m_Jump.trampolinePeak = p.y + m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
         if (!m_LevelSelectMode) {
             actor.PlaySound("jump", 1.0f, 1.0f);
         }
-        m_TimeSinceLastJump = 0.0f;
+        m_Jump.timeSinceLastJump = 0.0f;
         CountJump();
-        vx += m_ReboundDirection.x * m_JumpSpeed;
-        vy = m_ReboundDirection.y * m_JumpSpeed;
+        vx += m_Jump.reboundDirection.x * m_Jump.jumpSpeed;
+        vy = m_Jump.reboundDirection.y * m_Jump.jumpSpeed;
         if (std::shared_ptr<ParticleEffect> dust = m_DustEffect.lock()) {
-            dust->SetPosition(m_ReboundCentre);
+            dust->SetPosition(m_Jump.reboundCentre);
             dust->Explode(0);
         }
     }
@@ -612,7 +508,7 @@ void RuxPlayerBehaviour::SetJumpPose(float vStart)
         return;
     }
     float const end = m_JumpAnimation->GetEndTime();
-    float const launch = m_JumpSpeed;
+    float const launch = m_Jump.jumpSpeed;
     float f = 0.0f;
     if (launch == 0.0f) {
         f = vStart <= 0.0f ? 1.0f : 0.0f;
@@ -698,9 +594,9 @@ std::shared_ptr<IObject> RuxPlayerBehaviour::FindHudObject(HUDController const& 
 
 void RuxPlayerBehaviour::PlayDeath(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_DeathTimer;
+    float const t0 = m_Outcome.deathTimer;
     float const t1 = t0 + dt;
-    m_DeathTimer = t1;
+    m_Outcome.deathTimer = t1;
     actor.SetZIndex(DeathZIndex);
     bool const firstStep = t0 <= 0.0f && 0.0f < t1;
     if (firstStep) {
@@ -735,13 +631,13 @@ void RuxPlayerBehaviour::PlayDeath(Actor& actor, HUDController* hud, float dt)
 
 void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_WonTimer;
+    float const t0 = m_Outcome.wonTimer;
     float const t1 = t0 + dt;
-    m_WonTimer = t1;
-    PlayFlight(actor, hud, t0, t1, m_WonPosition);
+    m_Outcome.wonTimer = t1;
+    PlayFlight(actor, hud, t0, t1, m_Outcome.wonPosition);
     Project* project = GetLevel()->GetProject();
     if (t0 < WinMusicTime && WinMusicTime <= t1 && project != nullptr) {
-        project->PlayMusic(m_WinMusic, 0);
+        project->PlayMusic(m_Tuning.winMusic, 0);
     }
     // Without a results screen nothing would lead out of the level.
     if (t0 < WinFallbackTime && WinFallbackTime <= t1 && m_LevelCompleteController.expired() && project != nullptr) {
@@ -752,17 +648,17 @@ void RuxPlayerBehaviour::PlayWin(Actor& actor, HUDController* hud, float dt)
 
 void RuxPlayerBehaviour::PlayWarp(Actor& actor, HUDController* hud, float dt)
 {
-    float const t0 = m_WarpTimer;
+    float const t0 = m_Outcome.warpTimer;
     float const t1 = t0 + dt;
-    m_WarpTimer = t1;
-    PlayFlight(actor, hud, t0, t1, m_WarpStartPosition);
+    m_Outcome.warpTimer = t1;
+    PlayFlight(actor, hud, t0, t1, m_Outcome.warpStartPosition);
     if (t0 < WarpLoadTime && WarpLoadTime <= t1) {
         if (Project* project = GetLevel()->GetProject()) {
-            std::uint64_t const target = KnownLevelOrStart(*project, m_WarpTarget);
-            if (target != m_WarpTarget) {
+            std::uint64_t const target = KnownLevelOrStart(*project, m_Outcome.warpTarget);
+            if (target != m_Outcome.warpTarget) {
                 // Loading a level the project lacks does nothing: the hero
                 // would hang above the level for good.
-                ZUtil::Log("Level warp: the project has no level " + std::to_string(m_WarpTarget) +
+                ZUtil::Log("Level warp: the project has no level " + std::to_string(m_Outcome.warpTarget) +
                            "; going to the start level " + std::to_string(target) + " instead");
             }
             LeaveLevelFor(*project, target);
@@ -780,7 +676,7 @@ void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, 
     }
     if (t0 < FlightTime) {
         float const vbx = GetBody()->GetLinearVelocity().x;
-        float const rise = (FlightLaunchFactor * m_JumpSpeed + m_Gravity.y * t1 / 2.0f) * t1;
+        float const rise = (FlightLaunchFactor * m_Jump.jumpSpeed + m_Tuning.gravity.y * t1 / 2.0f) * t1;
         actor.SetPosition(start + b2Vec2(PixelsPerMetre * vbx * t1, rise));
     }
     if (m_JumpAnimation) {
@@ -796,7 +692,7 @@ void RuxPlayerBehaviour::PlayFlight(Actor& actor, HUDController* hud, float t0, 
 
 void RuxPlayerBehaviour::CountJump()
 {
-    if (!m_CountingJumps || m_JumpCount >= MaxJumpCount || m_EnemyJump) {
+    if (!m_CountingJumps || m_JumpCount >= MaxJumpCount || m_Jump.enemyJump) {
         return;
     }
     ++m_JumpCount;
@@ -807,12 +703,12 @@ void RuxPlayerBehaviour::CountJump()
 
 void RuxPlayerBehaviour::Bounce(b2Vec2 const& direction, float minHeight)
 {
-    m_BouncePending = true;
-    m_BounceDirection = direction;
+    m_Jump.bouncePending = true;
+    m_Jump.bounceDirection = direction;
     if (direction.Length() >= b2_epsilon) {
-        m_BounceDirection.Normalize();
+        m_Jump.bounceDirection.Normalize();
     }
-    m_BounceSpeed = LaunchSpeedFor(std::max(m_JumpHeight + m_JumpHeightBonus, minHeight));
+    m_Jump.bounceSpeed = LaunchSpeedFor(std::max(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus, minHeight));
 }
 
 void RuxPlayerBehaviour::TrampolineBounce()
@@ -822,18 +718,18 @@ void RuxPlayerBehaviour::TrampolineBounce()
         return;
     }
     float const y = static_cast<float>(RoundHalfAway(body->GetPosition().y * PixelsPerMetre));
-    float const h = m_JumpHeight + m_JumpHeightBonus;
-    m_TrampolinePeak = std::max(m_TrampolinePeak, y + h);
-    float const rise = m_TrampolinePeak - y;
-    m_TrampolinePending = true;
-    m_TrampolineSpeed = LaunchSpeedFor(rise);
+    float const h = m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus;
+    m_Jump.trampolinePeak = std::max(m_Jump.trampolinePeak, y + h);
+    float const rise = m_Jump.trampolinePeak - y;
+    m_Jump.trampolinePending = true;
+    m_Jump.trampolineSpeed = LaunchSpeedFor(rise);
     float const f = (rise - h) / (5.0f * h - h);
-    m_TrampolineFactor = f <= 0.0f ? 1.0f : f >= 1.0f ? 2.0f : 2.0f * f + (1.0f - f);
+    m_Jump.trampolineFactor = f <= 0.0f ? 1.0f : f >= 1.0f ? 2.0f : 2.0f * f + (1.0f - f);
 }
 
-void RuxPlayerBehaviour::AddSpeedBonus(float bonus) { m_MaxVelocityBonus += bonus; }
+void RuxPlayerBehaviour::AddSpeedBonus(float bonus) { m_Tuning.maxVelocityBonus += bonus; }
 
-void RuxPlayerBehaviour::NotifyMagnet() { m_MagnetPending = true; }
+void RuxPlayerBehaviour::NotifyMagnet() { m_Jump.magnetPending = true; }
 
 void RuxPlayerBehaviour::ApplyUntoboPotion()
 {
@@ -849,12 +745,12 @@ void RuxPlayerBehaviour::ApplyUntoboPotion()
 
 void RuxPlayerBehaviour::BeginForcedSpeed(float targetSpeed, float rate)
 {
-    if (m_ForcedSpeedActive) {
+    if (m_Jump.forcedSpeedActive) {
         return;
     }
-    m_ForcedSpeedActive = true;
-    m_ForcedSpeedTarget = targetSpeed;
-    m_ForcedSpeedRate = rate;
+    m_Jump.forcedSpeedActive = true;
+    m_Jump.forcedSpeedTarget = targetSpeed;
+    m_Jump.forcedSpeedRate = rate;
 }
 
 void RuxPlayerBehaviour::CollectCoin()
@@ -878,7 +774,7 @@ void RuxPlayerBehaviour::CompleteLevel()
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     std::shared_ptr<Actor> actor = GetOwner();
     // Once: a second level end while the sequence runs records nothing more.
-    if ((hud && hud->IsRestoring()) || m_Won || !actor) {
+    if ((hud && hud->IsRestoring()) || m_Outcome.won || !actor) {
         return;
     }
     LevelTask& level = *GetLevel();
@@ -887,9 +783,9 @@ void RuxPlayerBehaviour::CompleteLevel()
         project->SetMusicMuted(true);
     }
     actor->PlaySound("toboWin", 1.0f, 1.0f);
-    m_Won = true;
-    m_WonTimer = 0.0f;
-    m_WonPosition = actor->GetPosition();
+    m_Outcome.won = true;
+    m_Outcome.wonTimer = 0.0f;
+    m_Outcome.wonPosition = actor->GetPosition();
     if (project != nullptr) {
         LevelProgress::RecordCompletion(level, m_CoinsCollected, m_JumpCount, m_SalamanderCollected, false);
     }
@@ -905,7 +801,7 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
 {
     std::shared_ptr<HUDController> hud = m_Hud.lock();
     std::shared_ptr<Actor> actor = GetOwner();
-    if ((hud && hud->IsRestoring()) || m_Warping || !actor) {
+    if ((hud && hud->IsRestoring()) || m_Outcome.warping || !actor) {
         return;
     }
     if (hud) {
@@ -913,21 +809,21 @@ void RuxPlayerBehaviour::EnterLevelWarp(std::uint64_t levelId)
             hudObject->GetLayer()->SetVisible(false);
         }
     }
-    m_Warping = true;
-    m_WarpTimer = 0.0f;
-    m_WarpStartPosition = actor->GetPosition();
-    m_WarpTarget = levelId;
+    m_Outcome.warping = true;
+    m_Outcome.warpTimer = 0.0f;
+    m_Outcome.warpStartPosition = actor->GetPosition();
+    m_Outcome.warpTarget = levelId;
     SetBodyEnabled(false);
 }
 
 void RuxPlayerBehaviour::OnEnemyKilled(b2Vec2 const& centre, b2Vec2 const& direction, float extraHeight)
 {
-    m_EnemyJump = true;
-    m_JumpSpeed = LaunchSpeedFor(m_JumpHeight + m_JumpHeightBonus + extraHeight);
-    float const x = m_XJumpFactor * std::clamp(direction.x, -1.0f, 1.0f);
-    m_ReboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
-    m_ReboundPending = true;
-    m_ReboundCentre = centre;
+    m_Jump.enemyJump = true;
+    m_Jump.jumpSpeed = LaunchSpeedFor(m_Tuning.jumpHeight + m_Tuning.jumpHeightBonus + extraHeight);
+    float const x = m_Tuning.xJumpFactor * std::clamp(direction.x, -1.0f, 1.0f);
+    m_Jump.reboundDirection = b2Vec2(x, std::sqrt(1.0f - x * x));
+    m_Jump.reboundPending = true;
+    m_Jump.reboundCentre = centre;
 }
 
 } // namespace App

@@ -2,6 +2,9 @@
 
 #include "engine/core/BufferedInput.h"
 #include "game/behaviours/common/IKillableEnemyAffector.h"
+#include "game/behaviours/player/RuxPlayerJump.h"
+#include "game/behaviours/player/RuxPlayerOutcome.h"
+#include "game/behaviours/player/RuxPlayerTuning.h"
 #include "game/physics/BoxPhysicsBehaviour.h"
 
 #include <box2d/box2d.h>
@@ -50,9 +53,9 @@ public:
     void ApplyUntoboPotion();
     // The helper bird's lift: the upward speed is raised towards targetSpeed
     // at rate (pixels per second squared) and gravity is left out below it.
-    bool HasForcedSpeed() const { return m_ForcedSpeedActive; }
+    bool HasForcedSpeed() const { return m_Jump.forcedSpeedActive; }
     void BeginForcedSpeed(float targetSpeed, float rate);
-    void EndForcedSpeed() { m_ForcedSpeedActive = false; }
+    void EndForcedSpeed() { m_Jump.forcedSpeedActive = false; }
     // While set, steering input is ignored.
     void SetInputDisabled(bool disabled) { m_InputDisabled = disabled; }
     void SetLevelSelectMode(bool levelSelect) { m_LevelSelectMode = levelSelect; }
@@ -64,29 +67,29 @@ public:
     // Starts the warp to levelId, at once (not inside the physics step).
     void EnterLevelWarp(std::uint64_t levelId);
     // The next step does not turn a pending rebound into a jump.
-    void BlockRebound() { m_ReboundBlocked = true; }
-    int GetDeathCount() const { return m_DeathCount; }
+    void BlockRebound() { m_Jump.reboundBlocked = true; }
+    int GetDeathCount() const { return m_Outcome.deathCount; }
     // Counts one jump unless jumps are not counted yet, the jump is off an enemy,
     // or the count is at its limit of 999.
     void CountJump();
 
     // IKillableEnemyAffector: a rebound off a killed enemy, or death after this step.
     void OnEnemyKilled(b2Vec2 const& centre, b2Vec2 const& direction, float extraHeight) override;
-    void OnHitByEnemy() override { m_DeathPending = true; }
+    void OnHitByEnemy() override { m_Outcome.deathPending = true; }
 
     // --- What the run has reached, for the screens and cutscenes. ---
     std::shared_ptr<Actor> GetActor() const { return GetOwner(); }
-    bool IsDead() const { return m_Dead; }
-    bool HasWon() const { return m_Won; }
-    bool IsWarping() const { return m_Warping; }
+    bool IsDead() const { return m_Outcome.dead; }
+    bool HasWon() const { return m_Outcome.won; }
+    bool IsWarping() const { return m_Outcome.warping; }
     bool IsUntoboActive() const { return m_UntoboActive; }
     int GetJumpCount() const { return m_JumpCount; }
     int GetCoinsCollected() const { return m_CoinsCollected; }
     int GetCoinsTotal() const { return m_CoinsTotal; }
     bool IsSalamanderCollected() const { return m_SalamanderCollected; }
-    float GetJumpHeight() const { return m_JumpHeight; }
-    float GetTrampolinePeak() const { return m_TrampolinePeak; }
-    float GetTrampolineFactor() const { return m_TrampolineFactor; }
+    float GetJumpHeight() const { return m_Tuning.jumpHeight; }
+    float GetTrampolinePeak() const { return m_Jump.trampolinePeak; }
+    float GetTrampolineFactor() const { return m_Jump.trampolineFactor; }
 
 protected:
     b2BodyDef CreateBodyDef() override;
@@ -97,9 +100,6 @@ protected:
     void OnPostSolve(bool isA, b2Contact* contact) override;
 
 private:
-    static constexpr float DefaultJumpHeight = 80.0f;
-
-    void CheckSettings(Actor const& actor);
     std::weak_ptr<ParticleEffect> MakeEffect(Actor const& actor, char const* key);
     float LaunchSpeedFor(float height) const;
     void SetCategory(std::uint16_t category);
@@ -126,35 +126,7 @@ private:
     std::shared_ptr<AnimationInstance> m_StandingAnimation;
     std::shared_ptr<AnimationInstance> m_WalkingAnimation;
     std::shared_ptr<AnimationInstance> m_DeathJumpAnimation;
-    b2Vec2 m_ReboundDirection{0.0f, 0.0f};
-    bool m_ForcedSpeedActive = false;
-    float m_ForcedSpeedTarget = 0.0f;
-    float m_ForcedSpeedRate = 0.0f;
-    bool m_ReboundBlocked = false;
-    bool m_ReboundPending = false;
-    b2Vec2 m_ReboundCentre{0.0f, 0.0f};
-    bool m_EnemyJump = false;
-    bool m_BouncePending = false;
-    float m_TimeSinceLastJump = 0.05f;
-    b2Vec2 m_BounceDirection{0.0f, 0.0f};
-    float m_BounceSpeed = 0.0f;
-    float m_JumpHeight = 0.0f;
-    float m_JumpHeightBonus = 0.0f;
-    bool m_TrampolinePending = false;
-    float m_TrampolinePeak = 0.0f;
-    float m_TrampolineSpeed = 0.0f;
-    float m_TrampolineFactor = 0.0f;
-    bool m_MagnetPending = false;
     bool m_UntoboActive = false;
-    b2Vec2 m_Gravity{0.0f, 0.0f};
-    float m_JumpSpeed = 0.0f;
-    float m_MoveAcceleration = 0.0f;
-    float m_StopAcceleration = 0.0f;
-    float m_MaxVelocity = 0.0f;
-    float m_MaxVelocityBonus = 0.0f;
-    float m_XJumpFactor = 0.0f;
-    float m_DustOffset = 0.0f;
-    bool m_AlwaysTrampoline = false;
     float m_StartX = 0.0f;
     bool m_CountingJumps = false;
     float m_RestoreGraceTimer = 0.0f;
@@ -165,24 +137,14 @@ private:
     int m_BestJumpCount = 0;
     int m_JumpPar = 0;
     bool m_SalamanderCollected = false;
-    bool m_DeathPending = false;
-    bool m_Dead = false;
-    float m_DeathTimer = 0.0f;
-    b2Vec2 m_DeathStartPosition{0.0f, 0.0f};
-    bool m_Won = false;
-    float m_WonTimer = 0.0f;
-    b2Vec2 m_WonPosition{0.0f, 0.0f};
-    bool m_Warping = false;
-    float m_WarpTimer = 0.0f;
-    b2Vec2 m_WarpStartPosition{0.0f, 0.0f};
-    std::uint64_t m_WarpTarget = 0;
-    int m_DeathCount = 0;
     bool m_LevelSelectMode = false;
     b2Vec2 m_PreSolveVelocity{0.0f, 0.0f};
     std::weak_ptr<ParticleEffect> m_DustEffect;
     std::weak_ptr<ParticleEffect> m_ExplosionEffect;
+    RuxPlayerTuning m_Tuning;
+    RuxPlayerJump m_Jump;
+    RuxPlayerOutcome m_Outcome;
     bool m_InputDisabled = false;
-    std::uint64_t m_WinMusic = 0;
 };
 
 } // namespace App

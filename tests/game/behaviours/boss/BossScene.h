@@ -163,12 +163,14 @@ protected:
     {
         Press("rght");
         bool const arrived = RunUntil(
-            [&] { return boss->GetState() == App::FinalBossBehaviour::Fight && boss->GetAreaIndex() == areaIndex; },
+            [&] {
+                return boss->GetState() == App::FinalBossBehaviour::State::Fight && boss->GetAreaIndex() == areaIndex;
+            },
             1200);
         Release("rght");
         if (!arrived) {
             ADD_FAILURE() << "hero " << heroActor->GetPosition().x << ", " << heroActor->GetPosition().y << " camera "
-                          << camera->GetPosition().x << " state " << boss->GetState() << " area "
+                          << camera->GetPosition().x << " state " << static_cast<int>(boss->GetState()) << " area "
                           << boss->GetAreaIndex();
         }
         return arrived;

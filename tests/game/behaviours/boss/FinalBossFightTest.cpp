@@ -40,7 +40,7 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     // and carries its head and hands along; the trigger only releases its body.
     b2Vec2 const handAtStart = boss->GetArm(true).GetHand()->GetPosition();
     Press("rght");
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Approach; }, 60));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Approach; }, 60));
     EXPECT_TRUE(bossActor->IsPaused());
     EXPECT_LT(heroActor->GetPosition().x, 200.0f) << "woken before the trigger";
     EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Shooting);
@@ -76,7 +76,7 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     // Landing on the boss ends the area.
     DropHeroOnBoss();
     ASSERT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 120));
-    EXPECT_EQ(boss->GetState(), Boss::Travel);
+    EXPECT_EQ(boss->GetState(), Boss::State::Travel);
     EXPECT_EQ(ActiveBullets(), 0);
     for (auto* slot : chosen) {
         EXPECT_FALSE(slot->IsSpawned());
@@ -91,7 +91,7 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     EXPECT_EQ(recorder->masks.back(), 4u | 2u);
     Run(60);
     DropHeroOnBoss();
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
     EXPECT_FALSE(bossActor->IsVisible());
     EXPECT_FALSE(boss->GetHead().GetActor()->IsVisible());
     EXPECT_FALSE(boss->GetArm(true).GetHand()->IsVisible());
@@ -104,7 +104,7 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
     float const heldX = heroActor->GetPosition().x;
     Run(60);
     EXPECT_LT(heroActor->GetPosition().x, heldX) << "knocked back, and no steering while the boss dies";
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
     EXPECT_EQ(recorder->masks.size(), sent + 1);
     EXPECT_EQ(recorder->masks.back(), 4u | 16u);
     Run(120);
@@ -114,7 +114,7 @@ TEST_F(FinalBossFightTest, TheFightRunsFromTheTriggerThroughBothAreasToTheDeathA
 
     // The ending cutscene's two calls.
     boss->EnterEndingState();
-    EXPECT_EQ(boss->GetState(), Boss::Ending);
+    EXPECT_EQ(boss->GetState(), Boss::State::Ending);
     EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Idle);
     Run(130);
     boss->PlayEndingAnimation();
@@ -164,7 +164,7 @@ TEST_F(FinalBossFightTest, ATouchFromTheSideBouncesTheHeroWithoutHurtingTheBoss)
     HeroBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
     Run(20);
     EXPECT_EQ(boss->GetAreaIndex(), 0);
-    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_EQ(boss->GetState(), Boss::State::Fight);
     EXPECT_LT(heroActor->GetPosition().x, side.x + 4.0f);
 }
 
@@ -189,7 +189,7 @@ TEST_F(FinalBossFightTest, ASnapshotMidWaveRestoresTheFightTheSpawnablesAndTheMa
     Level().RestoreSnapshot();
     Run(0);
 
-    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_EQ(boss->GetState(), Boss::State::Fight);
     EXPECT_EQ(boss->GetAreaIndex(), 0);
     EXPECT_FLOAT_EQ(boss->GetWaveTimer(), waveTimer);
     EXPECT_EQ(boss->GetWaveCount(), waveCount);
@@ -211,7 +211,7 @@ TEST_F(FinalBossFightTest, ASnapshotDuringTheCameraHandOverResumesTheGlide)
     SetUpFight();
     ASSERT_TRUE(WalkToFight(0));
     DropHeroOnBoss();
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Travel; }, 120));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Travel; }, 120));
     Run(10);
     Level().TakeSnapshot();
     float const blend = boss->GetCameraBlend();
@@ -220,7 +220,7 @@ TEST_F(FinalBossFightTest, ASnapshotDuringTheCameraHandOverResumesTheGlide)
     Run(90);
     Level().RestoreSnapshot();
     Run(0);
-    EXPECT_EQ(boss->GetState(), Boss::Travel);
+    EXPECT_EQ(boss->GetState(), Boss::State::Travel);
     EXPECT_FLOAT_EQ(boss->GetCameraBlend(), blend);
     EXPECT_FLOAT_EQ(camera->GetPosition().x, camera0.x);
     EXPECT_EQ(boss->GetAreaIndex(), 1);
@@ -236,13 +236,13 @@ TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheD
     ASSERT_TRUE(WalkToFight(0));
     Level().TakeSnapshot();
     DropHeroOnBoss();
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
     EXPECT_EQ(music.volumes.back(), 0.0f);
 
     // Back before the hit: the boss fights again, the music plays and the hero steers.
     Level().RestoreSnapshot();
     Run(0);
-    EXPECT_EQ(boss->GetState(), Boss::Fight);
+    EXPECT_EQ(boss->GetState(), Boss::State::Fight);
     EXPECT_EQ(music.volumes.back(), 1.0f);
     EXPECT_TRUE(bossActor->IsVisible());
     float const x = heroActor->GetPosition().x;
@@ -253,17 +253,17 @@ TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheD
 
     // A snapshot inside the death sequence resumes it where it was.
     DropHeroOnBoss();
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Dying; }, 120));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
     Run(30);
     Level().TakeSnapshot();
     float const deathTimer = boss->GetDeathTimer();
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
     Level().RestoreSnapshot();
     Run(0);
-    EXPECT_EQ(boss->GetState(), Boss::Dying);
+    EXPECT_EQ(boss->GetState(), Boss::State::Dying);
     EXPECT_FLOAT_EQ(boss->GetDeathTimer(), deathTimer);
     EXPECT_EQ(music.volumes.back(), 0.0f);
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Defeated; }, 200));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
 }
 
 struct BadAreas {
@@ -279,7 +279,7 @@ TEST_P(FinalBossDataTest, UnusableAreaListsLeaveTheBossInertWithoutThrowing)
     EXPECT_TRUE(boss->IsInert());
     Press("rght");
     Run(200);
-    EXPECT_EQ(boss->GetState(), Boss::Waiting);
+    EXPECT_EQ(boss->GetState(), Boss::State::Waiting);
     EXPECT_TRUE(boss->GetBullets().empty()) << "nothing is made";
 }
 

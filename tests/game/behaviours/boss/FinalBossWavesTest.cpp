@@ -202,7 +202,7 @@ TEST_F(FinalBossWavesTest, TheHandsShootIntoTheirSectorOnlyAndTheRightHandFirst)
 {
     SetUpFight();
     Press("rght");
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Approach; }));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Approach; }));
     Release("rght");
     App::FinalBossArm const& left = boss->GetArm(true);
     App::FinalBossArm const& right = boss->GetArm(false);
@@ -237,7 +237,7 @@ TEST_F(FinalBossWavesTest, ABurstPeriodOfZeroHoldsTheArmsFireWithoutThrowing)
 {
     SetUpFight();
     Press("rght");
-    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::Approach; }));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Approach; }));
     for (bool left : {true, false}) {
         boss->GetArm(left).burstPeriod = 0.0f;
     }
