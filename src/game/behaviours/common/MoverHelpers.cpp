@@ -1,4 +1,4 @@
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 
 #include "game/behaviours/platforms/MoverDetector.h"
 #include "game/level/LevelLayer.h"

@@ -1,7 +1,7 @@
 #include "game/behaviours/common/OwnerPhysics.h"
 
 #include "game/behaviours/common/BehaviourChecks.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/BodyListening.h"
 

@@ -10,7 +10,7 @@
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/enemies/EnemyJumperBehaviour.h"
 #include "game/behaviours/common/LaunchSpeed.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
 #include "game/physics/CollisionWorld.h"

@@ -6,7 +6,7 @@
 #include "util/TimeStep.h"
 #include "game/behaviours/common/DeferredCall.h"
 #include "game/behaviours/common/PropertyCheck.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/LevelTask.h"

@@ -6,7 +6,7 @@
 #include "util/TimeStep.h"
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/BehaviourLookup.h"
 #include "game/physics/BasePhysicsBehaviour.h"

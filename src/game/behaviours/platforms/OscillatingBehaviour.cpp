@@ -8,7 +8,7 @@
 #include "game/behaviours/common/OwnerPhysics.h"
 #include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/platforms/MoverDetector.h"
-#include "game/behaviours/platforms/MoverHelpers.h"
+#include "game/behaviours/common/MoverHelpers.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
 #include "game/physics/BasePhysicsBehaviour.h"
