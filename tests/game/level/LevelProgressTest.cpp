@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 using AssetWriter::ProjectFile;
 using Props = std::map<std::string, std::string>;
@@ -111,6 +112,28 @@ TEST_F(LevelProgressTest, OnlyTheFirstLevelAndLinkedLevelsStartUnlocked)
     EXPECT_EQ(Data().GetInt("tobo-stats/161899780601/unlocked", -1), -1) << "a linked unlock writes nothing";
 }
 
+TEST_F(LevelProgressTest, ALinkedUnlockReachesOnlyTheLevelsLinkedToItsFlag)
+{
+    struct Link {
+        char const* flag;
+        std::vector<std::uint64_t> unlocked;
+    };
+    Link const links[] = {
+        {"tobo-stats/4412182657474862604/finished", {15974012089803411243ull, 161899780601ull, 297352608196ull}},
+        {"tobo-stats/5770908237787719/finished", {116499217023ull}},
+    };
+    std::uint64_t const levels[] = {21, 22, 31, 15974012089803411243ull, 161899780601ull, 297352608196ull,
+                                    116499217023ull};
+    for (Link const& link : links) {
+        Data().Clear();
+        Data().SetBool(link.flag, true, App::OnConflict::BoolOr, true);
+        for (std::uint64_t id : levels) {
+            bool const linked = std::find(link.unlocked.begin(), link.unlocked.end(), id) != link.unlocked.end();
+            EXPECT_EQ(Progress(id).IsUnlocked(), linked) << link.flag << " and level " << id;
+        }
+    }
+}
+
 TEST_F(LevelProgressTest, CompletionKeepsTheBestFiguresAndIsCommitted)
 {
     struct Run {
@@ -139,6 +162,28 @@ TEST_F(LevelProgressTest, CompletionKeepsTheBestFiguresAndIsCommitted)
     EXPECT_TRUE(Progress(22).IsUnlocked());
     level.reset();
     EXPECT_EQ(StoredInt("tobo-stats/21/jump-count", -1), 12);
+}
+
+// A finished flag merges with the cloud as "true wins", so one written by
+// mistake could never be taken back.
+TEST_F(LevelProgressTest, UnlockingTheNextLevelDoesNotMarkItFinished)
+{
+    auto level = Level("21.plevel");
+    App::LevelProgress::RecordCompletion(*level, 1, 10, false, false);
+
+    App::LevelProgress const next = Progress(22);
+    EXPECT_TRUE(next.IsUnlocked());
+    EXPECT_FALSE(next.IsFinished());
+    App::PersistentData::Pairs pending;
+    Data().TakePending(pending);
+    std::map<std::string, std::string> sent(pending.begin(), pending.end());
+    EXPECT_EQ(sent["tobo-stats/22/unlocked"], "1");
+    auto const finished = sent.find("tobo-stats/22/finished");
+    if (finished != sent.end()) {
+        EXPECT_EQ(finished->second, "0") << "sent to the cloud";
+    }
+    level.reset();
+    EXPECT_EQ(StoredInt("tobo-stats/22/finished", 0), 0) << "stored";
 }
 
 TEST_F(LevelProgressTest, AStoredZeroJumpCountIsReplacedAndAHugeCountKeeps999)

@@ -5,6 +5,7 @@
 #include "game/level/AnimationInstance.h"
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -155,18 +156,42 @@ TEST_F(FinalBossFightTest, TheHeadWincesAtAHitAndGoesBackToItsDefaultASecondLate
     EXPECT_EQ(head->GetCurrentAnimation()->GetAnimationName(), "idle");
 }
 
-TEST_F(FinalBossFightTest, ATouchFromTheSideBouncesTheHeroWithoutHurtingTheBoss)
+// Where the hero comes from: the unit offset from the boss's centre to its start.
+struct Approach {
+    char const* name;
+    b2Vec2 from;
+    bool hurts;
+};
+
+void PrintTo(Approach const& approach, std::ostream* out) { *out << approach.name; }
+
+class FinalBossApproachTest : public BossScene, public ::testing::WithParamInterface<Approach> {};
+
+// Only a landing on top hurts the boss; any other touch bounces the hero off.
+TEST_P(FinalBossApproachTest, OnlyALandingFromAboveHurtsTheBoss)
 {
+    Approach const approach = GetParam();
     SetUpFight();
     ASSERT_TRUE(WalkToFight(0));
-    b2Vec2 const side = bossActor->GetPosition() + b2Vec2(-32.0f - HeroTests::HeroHalf - 2.0f, 0.0f);
-    heroActor->SetPosition(side);
-    HeroBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    b2Vec2 const start = bossActor->GetPosition() + (32.0f + HeroTests::HeroHalf + 2.0f) * approach.from;
+    heroActor->SetPosition(start);
+    HeroBody()->SetLinearVelocity(-3.0f * approach.from);
+    if (approach.hurts) {
+        EXPECT_TRUE(RunUntil([&] { return boss->GetAreaIndex() == 1; }, 60));
+        return;
+    }
     Run(20);
     EXPECT_EQ(boss->GetAreaIndex(), 0);
     EXPECT_EQ(boss->GetState(), Boss::State::Fight);
-    EXPECT_LT(heroActor->GetPosition().x, side.x + 4.0f);
+    b2Vec2 const moved = heroActor->GetPosition() - start;
+    EXPECT_LT(b2Dot(moved, -approach.from), 4.0f) << "bounced off, not through";
 }
+
+INSTANTIATE_TEST_SUITE_P(Directions, FinalBossApproachTest,
+                         ::testing::Values(Approach{"FromAbove", b2Vec2(0.0f, 1.0f), true},
+                                           Approach{"FromTheSide", b2Vec2(-1.0f, 0.0f), false},
+                                           Approach{"FromBelow", b2Vec2(0.0f, -1.0f), false}),
+                         [](::testing::TestParamInfo<Approach> const& info) { return info.param.name; });
 
 TEST_F(FinalBossFightTest, ASnapshotMidWaveRestoresTheFightTheSpawnablesAndTheMarkers)
 {
