@@ -246,6 +246,7 @@ TEST(CommandLineTest, ARefusedRunLeavesNoFolderBehind)
         std::string const message = testing::internal::GetCapturedStderr();
         EXPECT_THAT(message, testing::StartsWith("rux: ")) << arguments[1];
         EXPECT_FALSE(fs::exists(dir.File("home"))) << arguments[1] << ": " << message;
+        fs::remove_all(dir.File("home"));
     }
 
     // Made one by one, the folders this run made go again when a later one
