@@ -3,13 +3,17 @@
 #include "util/EscapedText.h"
 #include "shell/NumberText.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace App {
 
@@ -149,13 +153,57 @@ void CheckRecordPath(ShellOptions const& options)
     }
 }
 
-void MakeFolder(std::string const& option, std::string const& path)
+std::string Shown(fs::path const& path) { return "\"" + ZUtil::Escaped(path.string(), 4096) + "\""; }
+
+[[noreturn]] void FolderCannotBeMade(std::string const& option, std::string const& path, std::string const& why)
 {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (error || !fs::is_directory(path)) {
-        throw CommandLineError(option + " folder \"" + path + "\" cannot be made" +
-                               (error ? ": " + error.message() : std::string()));
+    throw CommandLineError(option + " folder " + Shown(path) + " cannot be made: " + why);
+}
+
+// Refuses a folder that neither exists nor can be made, before any is made:
+// the nearest part of its path that exists must be a folder this user may
+// add to.
+void CheckFolderCanBeMade(std::string const& option, std::string const& path)
+{
+    fs::path const folder = fs::absolute(fs::path(path));
+    for (fs::path part = folder;; part = part.parent_path()) {
+        std::error_code error;
+        fs::file_status const status = fs::status(part, error);
+        if (fs::is_directory(status)) {
+            if (part != folder && ::access(part.c_str(), W_OK | X_OK) != 0) {
+                FolderCannotBeMade(option, path, Shown(part) + " cannot be written");
+            }
+            return;
+        }
+        std::error_code unused;
+        if (fs::exists(status) || fs::is_symlink(fs::symlink_status(part, unused))) {
+            FolderCannotBeMade(option, path, Shown(part) + " is not a folder");
+        }
+        if (status.type() != fs::file_type::not_found) {
+            FolderCannotBeMade(option, path, error.message());
+        }
+        if (part == part.parent_path()) {
+            return;
+        }
+    }
+}
+
+// Makes a folder and the folders above it that are missing; those this call
+// made are added to `made`.
+void MakeFolder(std::string const& option, std::string const& path, std::vector<fs::path>& made)
+{
+    fs::path part;
+    for (fs::path const& name : fs::absolute(fs::path(path))) {
+        part /= name;
+        std::error_code error;
+        if (fs::is_directory(part, error)) {
+            continue;
+        }
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            made.push_back(part);
+        } else if (int const why = errno; why != EEXIST || !fs::is_directory(part, error)) {
+            FolderCannotBeMade(option, path, std::generic_category().message(why));
+        }
     }
 }
 
@@ -268,8 +316,9 @@ void CheckPaths(ShellOptions const& options)
 {
     std::error_code error;
     if (!fs::is_directory(options.bundlePath, error)) {
-        throw CommandLineError("the game folder \"" + options.bundlePath +
-                               "\" does not exist (give it with --bundle DIR)");
+        throw CommandLineError("the game folder \"" + options.bundlePath + "\" " +
+                               (fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist") +
+                               " (give it with --bundle DIR)");
     }
     // Only a regular file: a pipe or a device (/dev/zero) would never end.
     if (!options.scriptPath.empty() && !fs::is_regular_file(options.scriptPath, error)) {
@@ -279,10 +328,29 @@ void CheckPaths(ShellOptions const& options)
     if (!options.recordPath.empty()) {
         CheckRecordPath(options);
     }
-    MakeFolder("--documents", options.documentsPath);
-    MakeFolder("--cloud-dir", options.cloudPath);
+    CheckFolderCanBeMade("--documents", options.documentsPath);
+    CheckFolderCanBeMade("--cloud-dir", options.cloudPath);
     if (!options.screenshotDir.empty()) {
-        MakeFolder("--screenshot", options.screenshotDir);
+        CheckFolderCanBeMade("--screenshot", options.screenshotDir);
+    }
+}
+
+void MakeFolders(ShellOptions const& options)
+{
+    std::vector<fs::path> made;
+    try {
+        MakeFolder("--documents", options.documentsPath, made);
+        MakeFolder("--cloud-dir", options.cloudPath, made);
+        if (!options.screenshotDir.empty()) {
+            MakeFolder("--screenshot", options.screenshotDir, made);
+        }
+    } catch (CommandLineError const&) {
+        // A refused run leaves nothing behind: the folders it made go again,
+        // the deepest first, each only while it is still empty.
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+            ::rmdir(folder->c_str());
+        }
+        throw;
     }
 }
 

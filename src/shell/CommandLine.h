@@ -52,10 +52,15 @@ std::string CommandLineHelp(ShellDefaults const& defaults);
 // may be null).
 std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home);
 
-// Checks what the options name on disk: the bundle folder and the script are
-// readable, the documents and cloud folders exist or can be made (they are
-// made), and the screenshot folder can be made (it is made). Throws
+// Checks what the options name on disk, making nothing: the bundle folder
+// and the script are readable, the record file may be written, and the
+// documents, cloud and screenshot folders exist or can be made. Throws
 // CommandLineError.
 void CheckPaths(ShellOptions const& options);
+
+// Makes the documents, cloud and screenshot folders that are missing. Throws
+// CommandLineError when one cannot be made, after removing again the folders
+// this call made (those still empty).
+void MakeFolders(ShellOptions const& options);
 
 } // namespace App

@@ -214,6 +214,9 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
     InputScript script;
     std::string text;
     int line = 0;
+    // Collected in file order and sorted once: a line at a time in place,
+    // a script written backwards would take quadratic time.
+    std::vector<ScriptEvent>& events = script.m_Events;
     while (std::getline(in, text)) {
         ++line;
         text = text.substr(0, text.find('#'));
@@ -223,9 +226,12 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
             parts.push_back(word);
         }
         if (!parts.empty()) {
-            script.Add(ParseLine(parts, name, line));
+            events.push_back(ParseLine(parts, name, line));
         }
     }
+    // Stable: the lines of one frame (a key down and up) keep their order.
+    std::stable_sort(events.begin(), events.end(),
+                     [](ScriptEvent const& a, ScriptEvent const& b) { return a.frame < b.frame; });
     if (in.bad()) {
         throw InputScriptError(ZUtil::Escaped(name, 4096) + ": cannot be read");
     }
@@ -246,6 +252,11 @@ InputScript InputScript::Load(std::string const& path)
 void InputScript::Add(ScriptEvent const& event)
 {
     // Keep frame order; a later line of the same frame goes after the others.
+    // A recording adds in frame order, so the common case only appends.
+    if (m_Events.empty() || m_Events.back().frame <= event.frame) {
+        m_Events.push_back(event);
+        return;
+    }
     auto const at = std::upper_bound(m_Events.begin(), m_Events.end(), event.frame,
                                      [](std::uint64_t frame, ScriptEvent const& e) { return frame < e.frame; });
     m_Events.insert(at, event);

@@ -58,6 +58,8 @@ public:
     // Reads a script file; an unreadable file throws InputScriptError too.
     static InputScript Load(std::string const& path);
 
+    // Adds one event after those of its frame; at the end (a recording's
+    // case) it costs no more than an append.
     void Add(ScriptEvent const& event);
     // In frame order; events of one frame keep the order they were given in.
     std::vector<ScriptEvent> const& GetEvents() const { return m_Events; }

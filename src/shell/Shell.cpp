@@ -503,10 +503,13 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
             std::cout << CommandLineHelp(defaults) << std::flush;
             return 0;
         }
+        // Everything is checked before any folder is made: a refused run
+        // leaves nothing behind.
         CheckPaths(options);
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }
+        MakeFolders(options);
     } catch (std::exception const& error) {
         std::cerr << "rux: " << error.what() << std::endl;
         return 2;

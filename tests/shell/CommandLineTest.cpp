@@ -17,6 +17,13 @@ using App::ShellDefaults;
 
 ShellDefaults const Defaults{"/opt/rux/bundle", "/home/p/.local/share/rux"};
 
+// The engine factory of a run that must be refused before the game starts.
+std::unique_ptr<App::ShellEngine> NeverRun()
+{
+    ADD_FAILURE() << "the game must not start";
+    return nullptr;
+}
+
 TEST(CommandLineTest, OptionsAreReadWithTheirValues)
 {
     auto const options =
@@ -98,17 +105,13 @@ TEST(CommandLineTest, UsageErrorsAndUnreadableFilesExitWithStatusTwo)
     std::string const docs = dir.File("docs");
     std::ofstream(dir.File("bad.txt")) << "1 key a sideways\n";
     ShellDefaults const defaults{bundle, docs};
-    auto const neverRun = []() -> std::unique_ptr<App::ShellEngine> {
-        ADD_FAILURE() << "the game must not start";
-        return nullptr;
-    };
-    EXPECT_EQ(App::RunRux({"--no-such-option"}, defaults, neverRun), 2);
-    EXPECT_EQ(App::RunRux({"--bundle", dir.File("missing")}, defaults, neverRun), 2);
-    EXPECT_EQ(App::RunRux({"--script", dir.File("missing.txt")}, defaults, neverRun), 2);
-    EXPECT_EQ(App::RunRux({"--script", dir.File("bad.txt")}, defaults, neverRun), 2);
+    EXPECT_EQ(App::RunRux({"--no-such-option"}, defaults, NeverRun), 2);
+    EXPECT_EQ(App::RunRux({"--bundle", dir.File("missing")}, defaults, NeverRun), 2);
+    EXPECT_EQ(App::RunRux({"--script", dir.File("missing.txt")}, defaults, NeverRun), 2);
+    EXPECT_EQ(App::RunRux({"--script", dir.File("bad.txt")}, defaults, NeverRun), 2);
     std::ofstream(dir.File("file")) << "x";
-    EXPECT_EQ(App::RunRux({"--documents", dir.File("file")}, defaults, neverRun), 2);
-    EXPECT_EQ(App::RunRux({"--help"}, defaults, neverRun), 0);
+    EXPECT_EQ(App::RunRux({"--documents", dir.File("file")}, defaults, NeverRun), 2);
+    EXPECT_EQ(App::RunRux({"--help"}, defaults, NeverRun), 0);
 }
 
 // A recording replaces its file whole: never with one of the game's own.
@@ -161,24 +164,112 @@ TEST(CommandLineTest, ARecordPathThatIsOneOfTheGamesOwnFilesIsRefused)
         ParseCommandLine({"--bundle", bundle, "--documents", docs, "--record", dir.File("no/such/rec.txt")}, Defaults);
     EXPECT_THROW(App::CheckPaths(nowhere), CommandLineError);
 
-    auto const neverRun = []() -> std::unique_ptr<App::ShellEngine> {
-        ADD_FAILURE() << "the game must not start";
-        return nullptr;
-    };
-    EXPECT_EQ(App::RunRux({"--record", docs + "/persistent-data.db"}, {bundle, docs}, neverRun), 2);
+    EXPECT_EQ(App::RunRux({"--record", docs + "/persistent-data.db"}, {bundle, docs}, NeverRun), 2);
     EXPECT_EQ(ShellTest::FileBytes(docs + "/persistent-data.db"), "progress");
+}
+
+// The documents folder given as a link: the guard compares the folders the
+// system reaches, not the names written.
+TEST(CommandLineTest, ARecordPathIntoTheDocumentsFolderIsRefusedWhenEitherIsNamedThroughALink)
+{
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    std::string const bundle = dir.File("bundle");
+    std::string const real = dir.File("real");
+    std::string const link = dir.File("link");
+    fs::create_directories(bundle);
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, link);
+    std::ofstream(real + "/persistent-data.db") << "progress";
+    for (std::string const& record : {link + "/persistent-data.db", real + "/persistent-data.db"}) {
+        try {
+            App::CheckPaths(ParseCommandLine({"--bundle", bundle, "--documents", link, "--record", record}, Defaults));
+            ADD_FAILURE() << "accepted: " << record;
+            continue; // the run would replace the database
+        } catch (CommandLineError const& error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr(" is in the documents folder ")) << record;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(App::RunRux({"--documents", link, "--record", record}, {bundle, real}, NeverRun), 2) << record;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ShellTest::FileBytes(real + "/persistent-data.db"), "progress") << record;
+    }
+}
+
+TEST(CommandLineTest, AGameFolderThatIsNotAFolderIsCalledSo)
+{
+    TestSupport::TempDir dir;
+    std::ofstream(dir.File("file")) << "x";
+    struct Case {
+        std::string bundle;
+        char const* what;
+    };
+    Case const cases[] = {
+        {"/dev/zero", "is not a folder"},
+        {dir.File("file"), "is not a folder"},
+        {dir.File("missing"), "does not exist"},
+        {dir.File("file/Media"), "does not exist"},
+    };
+    for (Case const& c : cases) {
+        try {
+            App::CheckPaths(ParseCommandLine({"--bundle", c.bundle, "--documents", dir.File("docs")}, Defaults));
+            ADD_FAILURE() << "accepted: " << c.bundle;
+        } catch (CommandLineError const& error) {
+            EXPECT_EQ(error.what(), "the game folder \"" + c.bundle + "\" " + c.what + " (give it with --bundle DIR)");
+        }
+    }
+}
+
+// Refused with exit 2, a run leaves no folder behind: everything is checked
+// before the first folder is made, and a folder that still cannot be made
+// takes the ones made before it away again.
+TEST(CommandLineTest, ARefusedRunLeavesNoFolderBehind)
+{
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    std::string const bundle = dir.File("bundle");
+    std::string const docs = dir.File("home/docs");
+    std::string const file = dir.File("file");
+    fs::create_directories(bundle);
+    std::ofstream(file) << "x";
+    std::ofstream(dir.File("bad.txt")) << "0 key a down\n1 key a sideways\n";
+    std::vector<std::string> const cases[] = {
+        {"--script", dir.File("bad.txt")},
+        {"--screenshot", file + "@1"},
+        {"--screenshot", file + "/shots@1"},
+        {"--cloud-dir", file + "/cloud"},
+        {"--cloud-dir", docs + "/" + std::string(300, 'c')}, // too long a name: found only when made
+    };
+    for (auto const& arguments : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(App::RunRux(arguments, {bundle, docs}, NeverRun), 2) << arguments[1];
+        std::string const message = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(message, testing::StartsWith("rux: ")) << arguments[1];
+        EXPECT_FALSE(fs::exists(dir.File("home"))) << arguments[1] << ": " << message;
+        fs::remove_all(dir.File("home"));
+    }
+
+    // Made one by one, the folders this run made go again when a later one
+    // cannot be made; those that were there before stay.
+    auto options = ParseCommandLine({"--documents", docs, "--cloud-dir", file + "/cloud"}, Defaults);
+    EXPECT_THROW(App::MakeFolders(options), CommandLineError);
+    EXPECT_FALSE(fs::exists(dir.File("home")));
+    EXPECT_TRUE(fs::is_directory(dir.Path()));
+    options = ParseCommandLine({"--documents", docs, "--screenshot", file + "@1"}, Defaults);
+    EXPECT_THROW(App::MakeFolders(options), CommandLineError);
+    EXPECT_FALSE(fs::exists(dir.File("home")));
+    fs::create_directories(docs + "/players");
+    EXPECT_THROW(App::MakeFolders(options), CommandLineError);
+    EXPECT_TRUE(fs::is_directory(docs + "/players")) << "a folder that was there is kept";
+    EXPECT_FALSE(fs::exists(docs + "/cloud"));
 }
 
 TEST(CommandLineTest, AScriptThatIsNotARegularFileIsRefusedBeforeTheRun)
 {
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir.File("bundle"));
-    auto const neverRun = []() -> std::unique_ptr<App::ShellEngine> {
-        ADD_FAILURE() << "the game must not start";
-        return nullptr;
-    };
     testing::internal::CaptureStderr();
-    EXPECT_EQ(App::RunRux({"--script", "/dev/zero"}, {dir.File("bundle"), dir.File("docs")}, neverRun), 2);
+    EXPECT_EQ(App::RunRux({"--script", "/dev/zero"}, {dir.File("bundle"), dir.File("docs")}, NeverRun), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the script \"/dev/zero\" is not a regular file\n");
 }
 

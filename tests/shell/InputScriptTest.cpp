@@ -58,6 +58,44 @@ TEST(InputScriptTest, EveryKindOfEventIsReadInFrameOrder)
     EXPECT_FALSE(events[10].yes);
 }
 
+// Enough lines that an unstable sort would reorder the lines of a frame.
+TEST(InputScriptTest, AScriptWrittenBackwardsIsReadInFrameOrderKeepingTheOrderWithinAFrame)
+{
+    std::string text;
+    int const frames = 1000;
+    for (int frame = frames - 1; frame >= 0; --frame) {
+        std::string const f = std::to_string(frame);
+        text += f + " key a down\n" + f + " pointer move " + f + " 1\n" + f + " key a up\n" + f + " prompt no\n";
+    }
+    InputScript const script = Parse(text);
+    auto const& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 4u * frames);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ASSERT_EQ(events[i].frame, i / 4) << "event " << i;
+        ASSERT_EQ(events[i].line, static_cast<int>(4 * (frames - 1 - events[i].frame) + i % 4 + 1))
+            << "the lines of frame " << events[i].frame << " come in the order written";
+    }
+}
+
+TEST(InputScriptTest, AnEventAddedAloneGoesAfterTheOthersOfItsFrame)
+{
+    InputScript const written = Parse("2 key a down\n2 key a up\n5 key b down\n");
+    InputScript added;
+    for (ScriptEvent const& event : written.GetEvents()) {
+        added.Add(event); // in order, as a recording adds
+    }
+    EXPECT_EQ(added.GetEvents(), written.GetEvents());
+    for (char const* line : {"1 key c down", "2 key c down", "9 key d down", "5 key e down"}) {
+        added.Add(Parse(std::string(line) + "\n").GetEvents()[0]);
+    }
+    std::vector<std::string> lines;
+    for (ScriptEvent const& event : added.GetEvents()) {
+        lines.push_back(InputScript::FormatLine(event));
+    }
+    EXPECT_THAT(lines, testing::ElementsAre("1 key c down", "2 key a down", "2 key a up", "2 key c down",
+                                            "5 key b down", "5 key e down", "9 key d down"));
+}
+
 TEST(InputScriptTest, AWrittenScriptReadsBackAsTheSameEvents)
 {
     InputScript const script = Parse("3 key a down\n4 key rght up\n5 button 0 7 down\n6 axis 2 v 12.25\n"
