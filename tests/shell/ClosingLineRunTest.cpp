@@ -11,10 +11,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,8 @@ void Sql(std::string const& file, std::string const& sql)
 // The last line a run printed.
 std::string LastLine(std::string const& printed)
 {
-    std::string::size_type const end = printed.find_last_not_of('\n');
-    if (end == std::string::npos) {
-        return {};
-    }
-    std::string::size_type const start = printed.rfind('\n', end);
-    return printed.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    std::string const text = printed.substr(0, printed.find_last_not_of('\n') + 1);
+    return text.substr(text.rfind('\n') + 1); // npos + 1 is 0: a single line
 }
 
 // A file or folder as the test sees it: its kind, and its bytes or entries.
@@ -59,6 +57,30 @@ std::string Snapshot(fs::path const& path)
     return shown;
 }
 
+// While it lives, no file of this process or of a child it starts may grow
+// past the limit, and the signal the limit sends is ignored, so that the
+// writes fail instead (a child keeps both).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_Action(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_Saved), 0);
+        rlimit const limited{std::min(bytes, m_Saved.rlim_max), m_Saved.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_Action);
+    }
+    FileSizeLimit(FileSizeLimit const&) = delete;
+    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
+
+private:
+    void (*m_Action)(int);
+    rlimit m_Saved{};
+};
+
 class ClosingLineRunTest : public testing::Test {
 protected:
     void SetUp() override
@@ -69,14 +91,20 @@ protected:
     }
 
     // Runs the program to its end; what it printed.
-    std::string Run(std::vector<std::string> const& arguments, int& status)
+    std::string Run(std::vector<std::string> const& arguments, int& status,
+                    std::optional<rlim_t> fileSizeLimit = std::nullopt)
     {
         std::string const output = m_Temp.File("output-" + std::to_string(++m_Runs) + ".txt");
         std::vector<std::string> argv = {Rux, "--headless", "--size", "480x320", "--documents", m_Documents.string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         {
             ShellTest::OutputTo const toFile(output);
+            std::optional<FileSizeLimit> limit;
+            if (fileSizeLimit) {
+                limit.emplace(*fileSizeLimit);
+            }
             ShellTest::Child game(argv, {}, toFile.Get());
+            limit.reset();
             EXPECT_TRUE(game.Started());
             status = game.Wait(std::chrono::seconds(180));
         }
@@ -149,11 +177,11 @@ TEST_F(ClosingLineRunTest, ALevelCompletionThatCannotBeWrittenEndsWithProgressNo
         }
     }
     for (auto const& entry : fs::directory_iterator(SampleBundle / "Media/Levels")) {
-        fs::create_symlink(SampleBundle / "Media/Levels/w1-1.plevel", bundle / "Media/Levels" / entry.path().filename());
+        fs::create_symlink(SampleBundle / "Media/Levels/w1-1.plevel",
+                           bundle / "Media/Levels" / entry.path().filename());
     }
     std::string const script = m_Temp.File("hold-right.txt");
     std::ofstream(script) << "0 pointer down 450 160\n"; // the hero runs right onto the level's goal
-    std::vector<std::string> const arguments = {"--bundle", bundle.string(), "--script", script, "--frames", "1100"};
 
     // A first run makes the progress files; it is let grow them as it likes.
     int status = -1;
@@ -162,28 +190,11 @@ TEST_F(ClosingLineRunTest, ALevelCompletionThatCannotBeWrittenEndsWithProgressNo
     ASSERT_THAT(LastLine(printed), HasSubstr("progress kept in " + m_Documents.string() + "."));
 
     // No file of the second run may grow past 4 KiB: the progress files are
-    // larger already, so their first new page cannot be journalled. The
-    // signal the limit sends is ignored, so that the writes fail instead.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit const small{4096, saved.rlim_max};
-    auto const previousAction = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string const output = m_Temp.File("full.txt");
-    int fullStatus = -1;
-    {
-        ShellTest::OutputTo const toFile(output);
-        std::vector<std::string> argv = {Rux, "--headless", "--size", "480x320", "--documents", m_Documents.string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ShellTest::Child game(argv, {}, toFile.Get()); // the child keeps the limit and the ignored signal
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousAction);
-        ASSERT_TRUE(game.Started());
-        fullStatus = game.Wait(std::chrono::seconds(180));
-    }
-    printed = ShellTest::FileBytes(output);
+    // larger already, so the first page the completion changes cannot be
+    // journalled, as on a full disk.
+    printed = Run({"--bundle", bundle.string(), "--script", script, "--frames", "1100"}, status, 4096);
     std::string const file = (m_Documents / "persistent-data.db").string();
-    EXPECT_EQ(fullStatus, 1) << printed;
+    EXPECT_EQ(status, 1) << printed;
     EXPECT_THAT(printed, HasSubstr("The game stopped after an error while running: disk I/O error (file \"" + file +
                                    "\")"));
     EXPECT_THAT(LastLine(printed), HasSubstr("(exit status 1); progress not kept: saving to " + file +
