@@ -67,4 +67,10 @@ bool Achievements::LastCommitSucceeded()
     return m_SaveData->LastCommitSucceeded();
 }
 
+std::string Achievements::GetSaveFailure()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_SaveData->GetSaveFailure();
+}
+
 } // namespace App

@@ -36,8 +36,10 @@ public:
     void GetPending(Names& achievements, Scores& scores, bool includeReported);
     void MarkAchievementReported(std::string const& name);
     void MarkScoreReported(std::string const& name, int value);
-    // False after a commit of the store that failed, until one succeeds.
+    // As PersistentData's: whether everything written is on disk as of the
+    // last commit, and why not, naming the file.
     bool LastCommitSucceeded();
+    std::string GetSaveFailure();
 
 private:
     Project* m_Project;

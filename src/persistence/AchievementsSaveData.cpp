@@ -136,20 +136,22 @@ int Achievements::AchievementsSaveData::LookUpInt(StatementPtr const& statement,
 
 void Achievements::AchievementsSaveData::WriteName(StatementPtr const& statement, std::string const& name)
 {
-    m_Transaction.EnsureOpen();
-    statement->BindText(1, name);
-    statement->Execute();
-    statement->ClearBindings();
+    m_Transaction.Write([&] {
+        statement->BindText(1, name);
+        statement->Execute();
+        statement->ClearBindings();
+    });
 }
 
 void Achievements::AchievementsSaveData::WriteScore(StatementPtr const& statement, std::string const& name,
                                                     int value)
 {
-    m_Transaction.EnsureOpen();
-    statement->BindText(1, name);
-    statement->BindInt(2, value);
-    statement->Execute();
-    statement->ClearBindings();
+    m_Transaction.Write([&] {
+        statement->BindText(1, name);
+        statement->BindInt(2, value);
+        statement->Execute();
+        statement->ClearBindings();
+    });
 }
 
 void Achievements::AchievementsSaveData::GetValueInt32(int& out, StatementPtr const& statement)

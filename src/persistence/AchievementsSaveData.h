@@ -32,6 +32,7 @@ public:
     void GetPendingScores(Scores& out);
     void Commit();
     bool LastCommitSucceeded() const { return m_Transaction.LastCommitSucceeded(); }
+    std::string const& GetSaveFailure() const { return m_Transaction.GetSaveFailure(); }
 
 private:
     using StatementPtr = std::shared_ptr<SQLite3::Statement>;

@@ -232,16 +232,19 @@ int PersistentData::Commit()
 
 bool PersistentData::LastCommitSucceeded() const { return m_Transaction.LastCommitSucceeded(); }
 
+std::string const& PersistentData::GetSaveFailure() const { return m_Transaction.GetSaveFailure(); }
+
 void PersistentData::SetString(std::string const& key, std::string const& value, OnConflict onConflict,
                                bool pending)
 {
-    m_Transaction.EnsureOpen();
-    m_Write->BindText(1, key);
-    m_Write->BindText(2, value);
-    m_Write->BindInt(3, static_cast<int>(onConflict));
-    m_Write->BindInt(4, pending ? 1 : 0);
-    m_Write->Execute();
-    m_Write->ClearBindings();
+    m_Transaction.Write([&] {
+        m_Write->BindText(1, key);
+        m_Write->BindText(2, value);
+        m_Write->BindInt(3, static_cast<int>(onConflict));
+        m_Write->BindInt(4, pending ? 1 : 0);
+        m_Write->Execute();
+        m_Write->ClearBindings();
+    });
     m_Mirror[key] = value;
 }
 
@@ -296,16 +299,14 @@ bool PersistentData::GetBool(std::string const& key, bool defaultValue) const
 
 void PersistentData::Clear()
 {
-    m_Transaction.EnsureOpen();
-    m_Transaction.GetDb()->Execute("DELETE FROM persistent_dictionary;");
+    m_Transaction.Write([this] { m_Transaction.GetDb()->Execute("DELETE FROM persistent_dictionary;"); });
     Reload();
 }
 
 void PersistentData::TakePending(Pairs& out)
 {
     m_SelectPending->Execute([this, &out](StatementPtr const& row) { OnPendingRow(out, row); });
-    m_Transaction.EnsureOpen();
-    m_ClearPending->Execute();
+    m_Transaction.Write([this] { m_ClearPending->Execute(); });
 }
 
 void PersistentData::Merge(Pairs const& received, LevelFilter const& isGameLevel)

@@ -45,8 +45,12 @@ public:
     PersistentData& operator=(PersistentData const&) = delete;
 
     int Commit();
-    // False after a commit that failed (a full disk, say), until one succeeds.
+    // Whether everything written is on disk as of the last commit: false
+    // after a commit that failed (a full disk, say) until one succeeds, and
+    // for good after a write that failed.
     bool LastCommitSucceeded() const;
+    // Why not, naming the file; empty while LastCommitSucceeded.
+    std::string const& GetSaveFailure() const;
 
     void SetString(std::string const& key, std::string const& value, OnConflict onConflict, bool pending);
     void SetFloat(std::string const& key, float value, OnConflict onConflict, bool pending);

@@ -6,8 +6,20 @@
 
 namespace SQLite3 {
 
+namespace {
+
+// The main database's file; empty for a connection that has none (in memory,
+// or an open that failed).
+std::string FileOf(sqlite3* handle)
+{
+    char const* file = handle != nullptr ? sqlite3_db_filename(handle, "main") : nullptr;
+    return file != nullptr ? file : "";
+}
+
+} // namespace
+
 SQLite3Exception::SQLite3Exception(sqlite3* handle)
-    : std::runtime_error(sqlite3_errmsg(handle)), m_ErrorCode(sqlite3_errcode(handle))
+    : SQLite3Exception(sqlite3_errmsg(handle), FileOf(handle), sqlite3_errcode(handle))
 {
 }
 
@@ -17,7 +29,13 @@ SQLite3Exception::SQLite3Exception(std::shared_ptr<Db> const& db)
 }
 
 SQLite3Exception::SQLite3Exception(std::string const& message, int errorCode)
-    : std::runtime_error(message), m_ErrorCode(errorCode)
+    : std::runtime_error(message), m_Reason(message), m_ErrorCode(errorCode)
+{
+}
+
+SQLite3Exception::SQLite3Exception(std::string const& reason, std::string const& file, int errorCode)
+    : std::runtime_error(file.empty() ? reason : reason + " (file \"" + file + "\")"), m_Reason(reason),
+      m_ErrorCode(errorCode)
 {
 }
 

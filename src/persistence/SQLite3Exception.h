@@ -11,7 +11,8 @@ namespace SQLite3 {
 class Db;
 
 // A failed SQLite call: SQLite's own message and result code at the moment of
-// the failure.
+// the failure. The message names the database file when the connection has
+// one, so that an error told to the player says which file failed.
 class SQLite3Exception : public std::runtime_error {
 public:
     explicit SQLite3Exception(sqlite3* handle);
@@ -21,8 +22,13 @@ public:
     SQLite3Exception(std::string const& message, int errorCode);
 
     int GetErrorCode() const { return m_ErrorCode; }
+    // SQLite's message alone, without the file ("database or disk is full").
+    std::string const& GetReason() const { return m_Reason; }
 
 private:
+    SQLite3Exception(std::string const& reason, std::string const& file, int errorCode);
+
+    std::string m_Reason;
     int m_ErrorCode;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace App {
 
@@ -31,12 +32,17 @@ std::string MoveAway(std::string const& path)
 
 } // namespace
 
+SaveFileError::SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault)
+    : SQLite3::SQLite3Exception(message, errorCode), m_Path(std::move(path)), m_Fault(std::move(fault))
+{
+}
+
 SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Exception const& cause)
 {
     int const code = cause.GetErrorCode();
     std::string const folder = Quoted(FolderOf(path));
     std::string const file = Quoted(path);
-    std::string const why = cause.what();
+    std::string const why = cause.GetReason();
     std::error_code error;
     switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -44,29 +50,31 @@ SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Ex
         return SaveFileError("Another game is using " + folder + ": its save file " + file +
                                  " is locked. Close the other game first, or start this one with another documents "
                                  "folder.",
-                             code);
+                             code, path, "another game is using it");
     case SQLITE_READONLY:
         return SaveFileError("The save file " + file + " is read-only, so the game cannot keep progress in it. Make "
                                  "it writable again, or start the game with another documents folder.",
-                             code);
+                             code, path, "it is read-only");
     case SQLITE_FULL:
         return SaveFileError("The disk that holds " + folder + " is full, so the save file " + file +
                                  " cannot be written. Free some space and start the game again.",
-                             code);
+                             code, path, "the disk is full");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return SaveFileError("The save file " + file + " is damaged (" + why + ")." + MoveAway(path), code);
+        return SaveFileError("The save file " + file + " is damaged (" + why + ")." + MoveAway(path), code, path,
+                             "it is damaged (" + why + ")");
     case SQLITE_CANTOPEN:
         if (std::filesystem::is_directory(path, error)) {
-            return SaveFileError("The save file " + file + " is a folder, not a file." + MoveAway(path), code);
+            return SaveFileError("The save file " + file + " is a folder, not a file." + MoveAway(path), code, path,
+                                 "it is a folder, not a file");
         }
         return SaveFileError("The save file " + file + " cannot be opened (" + why + "). Check that " + folder +
                                  " can be read and written.",
-                             code);
+                             code, path, why);
     default:
         return SaveFileError("The save file " + file + " is not one this game can use (" + why + ")." +
                                  MoveAway(path),
-                             code);
+                             code, path, "it is not one this game can use (" + why + ")");
     }
 }
 
@@ -76,14 +84,14 @@ SaveFileError SaveFileError::UnknownVersion(std::string const& path, int version
                              ", which this game does not know (it writes version " + std::to_string(current) +
                              "): a newer game made it. Play with that game, or start this one with another "
                              "documents folder; the file is left as it is.",
-                         SQLITE_ERROR);
+                         SQLITE_ERROR, path, "a newer game made it (schema version " + std::to_string(version) + ")");
 }
 
 SaveFileError SaveFileError::Foreign(std::string const& path)
 {
     return SaveFileError("The save file " + Quoted(path) + " is a database of another program, not of this game." +
                              MoveAway(path),
-                         SQLITE_ERROR);
+                         SQLITE_ERROR, path, "it is a database of another program");
 }
 
 std::string SaveFileIn(std::string const& documentsPath, char const* name)
@@ -97,7 +105,7 @@ std::string SaveFileIn(std::string const& documentsPath, char const* name)
         throw SaveFileError("The documents folder " + Quoted(folder) + " " + why + ", so the save file " +
                                 Quoted(path) + " cannot be written. Make the folder writable, or start the game "
                                 "with another documents folder.",
-                            SQLITE_READONLY);
+                            SQLITE_READONLY, path, "its folder " + why);
     }
     return path;
 }

@@ -15,10 +15,17 @@ namespace App {
 // with, explained for the player: the message names the file and its folder,
 // says what is wrong (damaged, locked by another game, read-only, from a
 // newer game, not the game's) and what can be done. The file is left as it
-// was. Keeps the SQLite result code of the cause.
+// was. Keeps the SQLite result code of the cause, and the file with what is
+// wrong with it in a few words for the run's closing line.
 class SaveFileError : public SQLite3::SQLite3Exception {
 public:
     using SQLite3::SQLite3Exception::SQLite3Exception;
+    SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault);
+
+    // The file at fault and what is wrong with it ("it is damaged (...)");
+    // empty when the error was made without them.
+    std::string const& GetPath() const { return m_Path; }
+    std::string const& GetFault() const { return m_Fault; }
 
     // What a SQLite failure while opening or preparing the file means.
     static SaveFileError Explain(std::string const& path, SQLite3::SQLite3Exception const& cause);
@@ -26,6 +33,10 @@ public:
     static SaveFileError UnknownVersion(std::string const& path, int version, int current);
     // A SQLite file that holds none of the game's tables but others.
     static SaveFileError Foreign(std::string const& path);
+
+private:
+    std::string m_Path;
+    std::string m_Fault;
 };
 
 // The path of the save file name ("/persistent-data.db") in the documents

@@ -1,6 +1,7 @@
 #include "persistence/Transaction.h"
 
 #include "persistence/Db.h"
+#include "persistence/SQLite3Exception.h"
 #include "persistence/Statement.h"
 
 #include <sqlite3.h>
@@ -8,7 +9,8 @@
 namespace SQLite3 {
 
 Transaction::Transaction(std::string const& path)
-    : m_Db(std::make_shared<Db>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)),
+    : m_Path(path),
+      m_Db(std::make_shared<Db>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)),
       m_Begin(m_Db->Prepare("BEGIN IMMEDIATE TRANSACTION;")),
       m_Commit(m_Db->Prepare("COMMIT TRANSACTION;")),
       m_Rollback(m_Db->Prepare("ROLLBACK TRANSACTION;"))
@@ -33,11 +35,35 @@ Transaction::~Transaction()
 
 int Transaction::Commit()
 {
-    m_CommitFailed = true; // until the commit below returns
-    EnsureOpen();
-    m_Commit->Execute();
-    m_CommitFailed = false;
+    try {
+        EnsureOpen();
+    } catch (std::exception const& error) {
+        Fail(error, false); // no write is made outside a transaction, so none was lost
+        throw;
+    }
+    try {
+        m_Commit->Execute();
+    } catch (std::exception const& error) {
+        // A commit that failed with its transaction still open can be tried
+        // again; one that SQLite rolled back took its writes with it.
+        Fail(error, !IsOpen());
+        throw;
+    }
+    if (!m_Lost) {
+        m_Failure.clear();
+    }
     return m_Begin->Execute();
+}
+
+void Transaction::Write(std::function<void()> const& write)
+{
+    try {
+        EnsureOpen();
+        write();
+    } catch (std::exception const& error) {
+        Fail(error, true);
+        throw;
+    }
 }
 
 void Transaction::EnsureOpen()
@@ -50,6 +76,16 @@ void Transaction::EnsureOpen()
 bool Transaction::IsOpen() const
 {
     return sqlite3_get_autocommit(m_Db->GetHandle()) == 0;
+}
+
+void Transaction::Fail(std::exception const& error, bool forGood)
+{
+    if (m_Lost) {
+        return; // the first loss is the one the player needs to hear of
+    }
+    auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
+    m_Failure = "saving to " + m_Path + " failed: " + (sqlite != nullptr ? sqlite->GetReason() : error.what());
+    m_Lost = forGood;
 }
 
 } // namespace SQLite3

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,9 @@ class Statement;
 // life: every write of its owner stays provisional until Commit, and
 // destruction rolls back whatever was not committed.
 //
-// Owners call EnsureOpen before each write. Normally it does nothing; after a
-// Commit whose new begin failed it begins again, so that no write can slip
-// into the file outside a transaction.
+// Owners make each write through Write. It opens the transaction again first
+// when a Commit's new begin failed, so that no write can slip into the file
+// outside a transaction, and it keeps account of a write that failed.
 class Transaction {
 public:
     explicit Transaction(std::string const& path);
@@ -26,18 +27,30 @@ public:
 
     // Commits, then begins the next transaction; returns begin's result.
     int Commit();
+    // Runs one write of the owner in the transaction; its failure is rethrown.
+    void Write(std::function<void()> const& write);
     void EnsureOpen();
     bool IsOpen() const;
-    // False after a Commit that failed, until one succeeds: what was written
-    // meanwhile may be lost.
-    bool LastCommitSucceeded() const { return !m_CommitFailed; }
+    // Whether everything written is on disk as of the last commit. False
+    // after a Commit that failed, until one succeeds; false for good after a
+    // write that failed, or a failed Commit that ended the transaction:
+    // SQLite has undone that write (or all since the last commit), and no
+    // later commit brings it back.
+    bool LastCommitSucceeded() const { return m_Failure.empty(); }
+    // Why not, naming the file ("saving to FILE failed: REASON"); empty while
+    // LastCommitSucceeded.
+    std::string const& GetSaveFailure() const { return m_Failure; }
 
 private:
+    void Fail(std::exception const& error, bool forGood);
+
+    std::string m_Path;
     std::shared_ptr<Db> m_Db;
     std::shared_ptr<Statement> m_Begin;
     std::shared_ptr<Statement> m_Commit;
     std::shared_ptr<Statement> m_Rollback;
-    bool m_CommitFailed = false;
+    std::string m_Failure;
+    bool m_Lost = false;
 };
 
 } // namespace SQLite3

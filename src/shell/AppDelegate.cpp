@@ -350,6 +350,12 @@ bool AppDelegate::HasGameThreadEnded() const
     return m_GameThreadEnded;
 }
 
+ProgressOutcome AppDelegate::GetProgressOutcome() const
+{
+    std::lock_guard lock(m_EndMutex);
+    return m_Progress;
+}
+
 bool AppDelegate::WaitForGameThreadEnd(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_EndMutex);
@@ -395,7 +401,11 @@ void AppDelegate::MainLoop()
         } catch (...) {
             FailFrame("shutting down", nullptr);
         }
-        m_ProgressKept = engine->IsProgressKept();
+        ProgressOutcome progress = engine->GetProgressOutcome();
+        {
+            std::lock_guard lock(m_EndMutex);
+            m_Progress = std::move(progress);
+        }
         engine.reset();
     }
     FinishGameThread();

@@ -160,9 +160,9 @@ public:
     // Waits up to timeout for the game thread to end; true when it has.
     bool WaitForGameThreadEnd(std::chrono::milliseconds timeout);
     int GetExitStatus() const { return m_ExitStatus.load(); }
-    // After the game thread ended: whether the game's last commits of its
-    // progress succeeded (true when no game ran).
-    bool IsProgressKept() const { return m_ProgressKept.load(); }
+    // After the game thread ended: what became of the game's progress (not
+    // kept when no game ran).
+    ProgressOutcome GetProgressOutcome() const;
 
 private:
     struct RunInfo;
@@ -225,7 +225,7 @@ private:
     std::chrono::steady_clock::time_point const m_ClockStart = std::chrono::steady_clock::now();
 
     std::atomic<int> m_ExitStatus{0};
-    std::atomic<bool> m_ProgressKept{true};
+    ProgressOutcome m_Progress; // under m_EndMutex
     mutable std::mutex m_EndMutex;
     std::condition_variable m_EndCondition;
     bool m_GameThreadEnded = false;

@@ -24,7 +24,7 @@ public:
     void Update(ZUtil::TimeStep const& timeStep) override { m_Engine.Update(timeStep); }
     void Render() override { m_Engine.Render(); }
     void Shutdown() override { m_Engine.Shutdown(); }
-    bool IsProgressKept() const override { return WasProgressKept(); }
+    ProgressOutcome GetProgressOutcome() const override { return App::GetProgressOutcome(); }
     void NotifyActivated() override { m_Engine.NotifyActivated(); }
     void NotifyDeactivated() override { m_Engine.NotifyDeactivated(); }
     void ChangeScreenSize(float width, float height) override { m_Engine.ChangeScreenSize(width, height); }

@@ -239,7 +239,8 @@ void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
 
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
-void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status, bool progressKept)
+void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status,
+               ProgressOutcome const& progress)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
                        " ended after " + Frames(hooks.GetFramesDrawn()) + " (exit status " + std::to_string(status) +
@@ -247,9 +248,9 @@ void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool hea
     if (!options.screenshotDir.empty()) {
         line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
     }
-    // Only what was committed last is known to be on disk.
-    ZUtil::Log(line + (progressKept ? "; progress kept in " + options.documentsPath + "."
-                                    : "; progress not kept: the last save to " + options.documentsPath + " failed."));
+    // Only what was committed is known to be on disk.
+    ZUtil::Log(line + (progress.kept ? "; progress kept in " + options.documentsPath + "."
+                                     : "; progress not kept: " + progress.whyNot + "."));
 }
 
 // Quits: the game shuts down and commits its progress, what it posted last
@@ -261,7 +262,7 @@ int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& r
     failed = !RunMainThreadCalls(mainThread) || failed;
     bool const recorded = runHooks.WriteRecording();
     int const finalStatus = recorded && !failed ? status : std::max(status, 1);
-    Summarise(options, runHooks, headless, finalStatus, shell.IsProgressKept());
+    Summarise(options, runHooks, headless, finalStatus, shell.GetProgressOutcome());
     return finalStatus;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/AccelerometerFilter.h"
+#include "game/level/GameSetup.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,8 @@ public:
     virtual void Update(ZUtil::TimeStep const& timeStep) = 0;
     virtual void Render() = 0;
     virtual void Shutdown() = 0;
-    // After Shutdown: whether the game's last commits of its progress succeeded.
-    virtual bool IsProgressKept() const = 0;
+    // After Shutdown: whether the game's progress was kept, and why not.
+    virtual ProgressOutcome GetProgressOutcome() const = 0;
 
     virtual void NotifyActivated() = 0;
     virtual void NotifyDeactivated() = 0;

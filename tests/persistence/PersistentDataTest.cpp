@@ -287,6 +287,39 @@ TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
     EXPECT_EQ(data->GetInt("uncommitted/0", -1), -1);
 }
 
+// A write SQLite refused (the file may not grow: a full disk) is undone, and
+// no later commit brings it back: the store says so from then on, naming the
+// file, and so does the error the write threw.
+TEST_F(Dictionary, AWriteThatFailedOnAFullDiskIsReportedAsALostSaveEvenAfterLaterCommits)
+{
+    std::unique_ptr<PersistentData> data;
+    sqlite3* const connection = SqliteProbe::ConnectionOpenedBy([&] { data = Open(); });
+    ASSERT_NE(connection, nullptr);
+    data->SetInt("before", 1, OnConflict::KeepLocal, false);
+    data->Commit();
+    EXPECT_TRUE(data->LastCommitSucceeded());
+    EXPECT_EQ(data->GetSaveFailure(), "");
+
+    // The file keeps the pages it has (the limit cannot go below them).
+    ASSERT_EQ(sqlite3_exec(connection, "PRAGMA max_page_count = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        data->SetString("lost", std::string(64 * 1024, 'x'), OnConflict::KeepLocal, false);
+        FAIL() << "a write past the file's last page succeeded";
+    } catch (SQLite3::SQLite3Exception const& error) {
+        EXPECT_EQ(error.GetErrorCode(), SQLITE_FULL);
+        EXPECT_EQ(error.GetReason(), "database or disk is full");
+        EXPECT_STREQ(error.what(), ("database or disk is full (file \"" + m_File + "\")").c_str());
+    }
+    EXPECT_FALSE(data->LastCommitSucceeded());
+
+    data->SetInt("after", 2, OnConflict::KeepLocal, false); // fits in the pages there are
+    data->Commit();
+    EXPECT_FALSE(data->LastCommitSucceeded()) << "the lost write is not on disk";
+    EXPECT_EQ(data->GetSaveFailure(), "saving to " + m_File + " failed: database or disk is full");
+    EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT key FROM persistent_dictionary ORDER BY key;"),
+              (Rows{{"after"}, {"before"}}));
+}
+
 TEST_F(Dictionary, WritesAfterACommitWhoseNewBeginFailedWaitForTheNextCommit)
 {
     static char const* const kKey = "tobo-stats/1/coin-count"; // a key the cloud may bring

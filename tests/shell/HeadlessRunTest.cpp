@@ -249,7 +249,8 @@ TEST(HeadlessClosingLineTest, TheClosingLineSaysProgressWasKeptOnlyWhenTheLastCo
         EXPECT_EQ(status, 0);
         std::string const docs = dir.File("docs");
         if (lost) {
-            EXPECT_THAT(output, testing::HasSubstr("progress not kept: the last save to " + docs + " failed."));
+            EXPECT_THAT(output, testing::HasSubstr("progress not kept: saving to " + docs +
+                                                   "/persistent-data.db failed: database or disk is full."));
             EXPECT_THAT(output, testing::Not(testing::HasSubstr("progress kept")));
         } else {
             EXPECT_THAT(output, testing::HasSubstr("progress kept in " + docs + "."));

@@ -71,6 +71,7 @@ public:
         std::ostringstream call;
         call << "Init " << width << "x" << height << (highResolution ? " large " : " small ") << platform << " "
              << bundlePath << " " << documentsPath;
+        m_DocumentsPath = documentsPath;
         Record("Init", call.str());
     }
     void Update(ZUtil::TimeStep const& ts) override
@@ -83,7 +84,13 @@ public:
     void Render() override { Record("Render", "Render"); }
     void Shutdown() override { Record("Shutdown", "Shutdown"); }
     // Naming "ProgressLost" in throwOn makes the game's last commit a failed one.
-    bool IsProgressKept() const override { return m_ThrowOn != "ProgressLost"; }
+    App::ProgressOutcome GetProgressOutcome() const override
+    {
+        if (m_ThrowOn == "ProgressLost") {
+            return {false, "saving to " + m_DocumentsPath + "/persistent-data.db failed: database or disk is full"};
+        }
+        return {true, ""};
+    }
     void NotifyActivated() override { Record("Activated", "Activated"); }
     void NotifyDeactivated() override { Record("Deactivated", "Deactivated"); }
     void ChangeScreenSize(float width, float height) override
@@ -141,6 +148,7 @@ private:
 
     CallLog& m_Log;
     std::string m_ThrowOn;
+    std::string m_DocumentsPath;
 };
 
 // A view with no GL behind it. It logs presents and counts finished holds of

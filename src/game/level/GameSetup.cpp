@@ -6,6 +6,7 @@
 #include "persistence/Achievements.h"
 #include "game/level/LevelProgress.h"
 #include "persistence/GraphicsSettings.h"
+#include "persistence/PersistentData.h"
 #include "persistence/SaveFileError.h"
 #include "services/PlatformBridges.h"
 #include "services/ShellServices.h"
@@ -13,8 +14,6 @@
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
 #include "util/Log.h"
-
-#include <atomic>
 
 namespace App {
 
@@ -33,7 +32,7 @@ struct ProjectHolder {
     }
 } g_Holder;
 
-std::atomic<bool> g_ProgressKept{true};
+ProgressOutcome g_Progress; // under the game mutex
 
 // Runs fn on the held project under the game mutex; nothing without one.
 template <typename Fn>
@@ -54,22 +53,25 @@ Project* GetProject() { return g_Holder.project; }
 void Initialise()
 {
     std::lock_guard lock(g_GameMutex);
-    g_ProgressKept = true;
     std::unique_ptr<Project> project;
     try {
         project = std::make_unique<Project>(&g_GameMutex, ProjectFormat::ProjectFile);
     } catch (SaveFileError const& e) {
         // A fault of the player's save files, not of the game's data: the
         // message names the file and says what the player can do.
+        g_Progress = {false, e.GetPath().empty() ? std::string("a save file could not be opened: ") + e.what()
+                                                 : e.GetPath() + " could not be opened: " + e.GetFault()};
         ShowFatalError(e.what());
         return;
     } catch (std::exception const& e) {
         // The game cannot run without its project; say why instead of letting
         // the exception tear through the engine's start-up.
+        g_Progress = {false, "the game's data could not be loaded"};
         ZUtil::Log(std::string("Failed to load the project \"") + ProjectFormat::ProjectFile + "\": " + e.what());
         ShowFatalError("The game's data could not be loaded.");
         return;
     }
+    g_Progress = {true, ""};
     std::unique_ptr<Project> earlier(g_Holder.project);
     g_Holder.project = project.release();
     earlier.reset();
@@ -95,13 +97,24 @@ void Shutdown()
     std::unique_ptr<Project> project(g_Holder.project);
     g_Holder.project = nullptr;
     if (project) {
+        // What the stores did not commit goes with their rollback.
         Achievements* achievements = project->GetAchievements();
-        g_ProgressKept = project->GetPersistentData().LastCommitSucceeded() &&
-                         (achievements == nullptr || achievements->LastCommitSucceeded());
+        PersistentData const& data = project->GetPersistentData();
+        if (!data.LastCommitSucceeded()) {
+            g_Progress = {false, data.GetSaveFailure()};
+        } else if (achievements != nullptr && !achievements->LastCommitSucceeded()) {
+            g_Progress = {false, achievements->GetSaveFailure()};
+        } else {
+            g_Progress = {true, ""};
+        }
     }
 }
 
-bool WasProgressKept() { return g_ProgressKept; }
+ProgressOutcome GetProgressOutcome()
+{
+    std::lock_guard lock(g_GameMutex);
+    return g_Progress;
+}
 
 void HandleOpenUrl(std::string const& url)
 {

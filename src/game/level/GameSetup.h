@@ -38,10 +38,15 @@ std::recursive_mutex& GetGameMutex();
 // The project Initialise made; null before it and after Shutdown.
 Project* GetProject();
 
-// Whether the last commit of each of the project's stores succeeded when
-// Shutdown ended it: the closing line says progress was kept only then. True
-// before any project ran.
-bool WasProgressKept();
+// What became of the player's progress: kept only when the project's stores
+// were open and everything written was committed when Shutdown ended them;
+// otherwise why not, naming the file ("saving to FILE failed: REASON", "FILE
+// could not be opened: REASON"). Not kept before any project ran.
+struct ProgressOutcome {
+    bool kept = false;
+    std::string whyNot = "the game did not start";
+};
+ProgressOutcome GetProgressOutcome();
 
 // The entry functions the shell's GameKit code calls. Each does nothing
 // while no project exists.

@@ -151,7 +151,7 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitBeforeShutdownSuc
     WriteSmallProject();
     App::Initialise();
     App::Shutdown();
-    EXPECT_TRUE(App::WasProgressKept());
+    EXPECT_TRUE(App::GetProgressOutcome().kept);
 
     App::Initialise();
     std::string const file = (m_Documents.Path() / "persistent-data.db").string();
@@ -164,12 +164,14 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitBeforeShutdownSuc
     data.SetBool("w1-1/finished", true, App::OnConflict::KeepLocal, false);
     EXPECT_ANY_THROW(data.Commit());
     App::Shutdown();
-    EXPECT_FALSE(App::WasProgressKept());
+    App::ProgressOutcome const lost = App::GetProgressOutcome();
+    EXPECT_FALSE(lost.kept);
+    EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: database is locked");
     sqlite3_finalize(select);
     sqlite3_close(reader);
 
     App::Initialise();
-    EXPECT_TRUE(App::WasProgressKept()) << "each run of the game answers for itself";
+    EXPECT_TRUE(App::GetProgressOutcome().kept) << "each run of the game answers for itself";
 }
 
 TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)
