@@ -62,13 +62,13 @@ TEST_F(BoundedReadTest, AFileOverTheCapInBytesIsRefusedWithoutBeingRead)
         std::uint64_t const before = BytesRead();
         EXPECT_EQ(App::ReadBoundedFile(path.string(), cap, bytes), "it is larger than 4096 bytes");
         EXPECT_LT(BytesRead() - before, cap);
-        EXPECT_EQ(bytes, "");
+        EXPECT_TRUE(bytes.empty()) << bytes.size() << " bytes kept";
     }
     // The cap itself is still read, whole.
     MakeSparse(path, off_t(cap));
     std::string bytes;
     EXPECT_EQ(App::ReadBoundedFile(path.string(), cap, bytes), std::nullopt);
-    EXPECT_EQ(bytes, std::string(cap, '\0'));
+    EXPECT_TRUE(bytes == std::string(cap, '\0')) << bytes.size() << " bytes read";
 }
 
 TEST_F(BoundedReadTest, ACloudFileOverItsCapIsReportedWithoutBeingRead)
