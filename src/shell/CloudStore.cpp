@@ -106,7 +106,8 @@ CloudStore::ReadResult CloudStore::Read(std::string const& fileName)
             throw CloudFileError("it holds the value of another key");
         }
         if (!value.IsString()) {
-            // Still returned: only its value stays behind.
+            // Still returned (the store's callers see every kind); only
+            // strings reach the game.
             Report(fileName, *result.signature, "its value is of kind " + value.kind + " (only strings are taken)");
         }
         result.value = std::move(value);
@@ -120,8 +121,8 @@ void CloudStore::Report(std::string const& fileName, Signature const& signature,
 {
     if (m_Reported.emplace(fileName, signature).second) {
         // A name from the folder may hold any byte but '/' and NUL.
-        ZUtil::Log("Cloud file \"" + m_Folder + "/" + ZUtil::Escaped(fileName, MaxCloudFileNameBytes) + "\" skipped: " + why +
-                   ".");
+        std::string const name = ZUtil::Escaped(fileName, MaxCloudFileNameBytes);
+        ZUtil::Log("Cloud file \"" + m_Folder + "/" + name + "\" skipped: " + why + ".");
     }
 }
 
