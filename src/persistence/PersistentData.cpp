@@ -153,18 +153,22 @@ std::optional<std::string> Resolve(std::string const& key, int policy, std::stri
 // What the cloud may bring. Only the levels' statistics travel (the game
 // pushes nothing else); each is a bool or a count of the kind its suffix
 // says, in a few bytes.
-constexpr std::size_t kMaxCloudValueBytes = 16;
 constexpr int kMaxCloudCount = 1000000;
 std::string const kStatisticsPrefix = "tobo-stats/";
 
+// Only the spellings SetInt and SetBool write are taken: a value is stored
+// as received, so "+1", "0001" or "-0" would be kept in the dictionary and
+// sent on as written.
 bool IsCount(std::string const& text)
 {
-    if (text.empty() || text.size() > 7 ||
+    if (text.empty() || text.size() > 7 || (text[0] == '0' && text.size() > 1) ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
     return std::stoi(text) <= kMaxCloudCount;
 }
+
+bool IsBool(std::string const& text) { return text == "0" || text == "1"; }
 
 // Why a received pair is not taken; nothing when it may be merged.
 std::optional<std::string> CloudRefusal(std::string const& key, std::string const& value,
@@ -192,10 +196,9 @@ std::optional<std::string> CloudRefusal(std::string const& key, std::string cons
             return "level " + level + " is not one of this game's";
         }
     }
-    bool flag = false;
     if (statistic->policy == OnConflict::BoolOr) {
-        if (value.size() > kMaxCloudValueBytes || !ReadBoolText(value, flag)) {
-            return Shown(value) + " does not read as bool";
+        if (!IsBool(value)) {
+            return Shown(value) + " is not a bool (0 or 1)";
         }
     } else if (!IsCount(value)) {
         return Shown(value) + " is not a count from 0 to " + std::to_string(kMaxCloudCount);

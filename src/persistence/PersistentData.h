@@ -71,8 +71,9 @@ public:
     // Merges pairs received from the cloud by each key's policy. The cloud
     // folder is outside input: only the keys the game pushes are taken (the
     // statistics "tobo-stats/LEVEL/..." of a level isGameLevel accepts, any
-    // level when it is empty), each with a value of its kind (a bool, or a
-    // count from 0 to 1000000) in a few bytes. Other pairs, and pairs whose
+    // level when it is empty), each with a value of its kind spelled as the
+    // game writes it (a bool "0" or "1", or a count from 0 to 1000000 in
+    // decimal digits with no sign or leading zero). Other pairs, and pairs whose
     // texts do not read as the policy's type, are skipped with a short,
     // escaped line on standard output.
     void Merge(Pairs const& received, LevelFilter const& isGameLevel = {});

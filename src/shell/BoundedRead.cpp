@@ -45,14 +45,22 @@ std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t 
     if (::fstat(fd.Get(), &st) != 0) {
         return std::string(std::strerror(errno));
     }
+    return ReadBoundedOpenFile(fd.Get(), st, maxBytes, bytes);
+}
+
+std::optional<std::string> ReadBoundedOpenFile(int fd, struct stat const& st, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
     if (!S_ISREG(st.st_mode)) {
         return std::string("it is not a regular file");
     }
+    // Its size, not what a read finds: a sparse file of gigabytes is refused
+    // as fast as a small one.
     std::string const tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
     if (static_cast<std::size_t>(st.st_size) > maxBytes) {
         return tooLarge;
     }
-    if (!ReadAtMost(fd.Get(), maxBytes, bytes)) {
+    if (!ReadAtMost(fd, maxBytes, bytes)) {
         return std::string(std::strerror(errno));
     }
     if (bytes.size() > maxBytes) { // it grew while being read

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace App {
 
 // Appends what fd holds, stopping once more than limit bytes were read, so
@@ -19,5 +21,8 @@ bool ReadAtMost(int fd, std::size_t limit, std::string& out);
 // it does not exist at all.
 std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t maxBytes, std::string& bytes,
                                            bool* missing = nullptr);
+// The same for a file the caller opened (not blocking) and fstat'ed as st.
+std::optional<std::string> ReadBoundedOpenFile(int fd, struct stat const& st, std::size_t maxBytes,
+                                               std::string& bytes);
 
 } // namespace App

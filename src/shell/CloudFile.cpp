@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -12,8 +14,6 @@ namespace {
 
 constexpr std::string_view Header = "rux-cloud 1\n";
 constexpr std::string_view NameSuffix = ".value";
-// Linux file names are at most 255 bytes.
-constexpr std::size_t MaxFileNameBytes = 255;
 constexpr std::size_t MaxKindBytes = 16;
 
 bool IsPlainNameByte(unsigned char c)
@@ -157,10 +157,20 @@ std::string CloudFileName(std::string const& key)
             name += digits[byte & 15];
         }
     }
-    if (name.empty() || name.size() + NameSuffix.size() > MaxFileNameBytes) {
+    if (name.empty() || name.size() + NameSuffix.size() > MaxCloudFileNameBytes) {
         return {};
     }
     return name + std::string(NameSuffix);
+}
+
+bool HasCloudFileSuffix(std::string const& name)
+{
+    if (name.size() < NameSuffix.size()) {
+        return false;
+    }
+    std::string_view const end = std::string_view(name).substr(name.size() - NameSuffix.size());
+    return std::equal(end.begin(), end.end(), NameSuffix.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 std::optional<std::string> CloudKeyFromFileName(std::string const& name)

@@ -16,8 +16,8 @@
 //
 // Lengths are decimal byte counts; the checksum (zlib's CRC-32) covers every
 // byte before "crc32", so a torn or damaged file is recognised. Games write
-// only the kind "string"; a file of another kind (a number, data) is read
-// but its value does not travel.
+// only the kind "string"; a file of another kind (a number, data) is read,
+// but its value does not travel and it is reported like a damaged file.
 namespace App {
 
 struct CloudValue {
@@ -39,6 +39,8 @@ public:
 constexpr std::size_t MaxCloudKeyBytes = 1024;
 constexpr std::size_t MaxCloudValueBytes = 1 << 20;
 constexpr std::size_t MaxCloudFileBytes = MaxCloudKeyBytes + MaxCloudValueBytes + 128;
+// Linux file names are at most 255 bytes.
+constexpr std::size_t MaxCloudFileNameBytes = 255;
 
 // The file's bytes. The kind is a lowercase word of 1 to 16 letters.
 std::string FormatCloudFile(CloudValue const& value);
@@ -53,5 +55,9 @@ std::string CloudFileName(std::string const& key);
 // The key a file name stands for; nothing for a name CloudFileName would not
 // have made (temporary files, files of other programs).
 std::optional<std::string> CloudKeyFromFileName(std::string const& name);
+// Whether a name is meant as a key's file: it ends in ".value", in any case.
+// Such a name that CloudKeyFromFileName refuses is a misnamed entry; other
+// names (our own temporary files, those of sync tools) are no entries.
+bool HasCloudFileSuffix(std::string const& name);
 
 } // namespace App

@@ -2,6 +2,7 @@
 
 #include "shell/AtomicFile.h"
 #include "shell/BoundedRead.h"
+#include "util/EscapedText.h"
 #include "util/Log.h"
 
 #include <dirent.h>
@@ -24,9 +25,10 @@ std::string ErrorText() { return std::strerror(errno); }
 
 CloudStore::CloudStore(std::string folder) : m_Folder(std::move(folder)) {}
 
-std::vector<std::string> CloudStore::ListFileNames() const
+std::vector<std::string> CloudStore::ListFileNames()
 {
     std::vector<std::string> names;
+    std::vector<std::string> misnamed;
     DIR* const dir = ::opendir(m_Folder.c_str());
     if (dir == nullptr) {
         return names;
@@ -35,10 +37,18 @@ std::vector<std::string> CloudStore::ListFileNames() const
         std::string name = entry->d_name;
         if (CloudKeyFromFileName(name)) {
             names.push_back(std::move(name));
+        } else if (HasCloudFileSuffix(name)) {
+            misnamed.push_back(std::move(name));
         }
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    std::sort(misnamed.begin(), misnamed.end());
+    for (std::string const& name : misnamed) {
+        if (std::optional<Signature> const signature = Look(name)) {
+            Report(name, *signature, "its name is not the file name of any key");
+        }
+    }
     return names;
 }
 
@@ -85,19 +95,20 @@ CloudStore::ReadResult CloudStore::Read(std::string const& fileName)
         return result;
     }
     result.signature = SignatureOf<Signature>(st);
-    if (!S_ISREG(st.st_mode)) {
-        Report(fileName, *result.signature, "it is not a regular file");
-        return result;
-    }
     std::string bytes;
-    if (!ReadAtMost(fd.Get(), MaxCloudFileBytes, bytes)) {
-        Report(fileName, *result.signature, ErrorText());
+    if (std::optional<std::string> const why = ReadBoundedOpenFile(fd.Get(), st, MaxCloudFileBytes, bytes)) {
+        Report(fileName, *result.signature, *why);
         return result;
     }
     try {
         CloudValue value = ParseCloudFile(bytes);
         if (CloudFileName(value.key) != fileName) {
             throw CloudFileError("it holds the value of another key");
+        }
+        if (!value.IsString()) {
+            // Still returned (the store's callers see every kind); only
+            // strings reach the game.
+            Report(fileName, *result.signature, "its value is of kind " + value.kind + " (only strings are taken)");
         }
         result.value = std::move(value);
     } catch (CloudFileError const& error) {
@@ -109,7 +120,9 @@ CloudStore::ReadResult CloudStore::Read(std::string const& fileName)
 void CloudStore::Report(std::string const& fileName, Signature const& signature, std::string const& why)
 {
     if (m_Reported.emplace(fileName, signature).second) {
-        ZUtil::Log("Cloud file \"" + m_Folder + "/" + fileName + "\" skipped: " + why + ".");
+        // A name from the folder may hold any byte but '/' and NUL.
+        std::string const name = ZUtil::Escaped(fileName, MaxCloudFileNameBytes);
+        ZUtil::Log("Cloud file \"" + m_Folder + "/" + name + "\" skipped: " + why + ".");
     }
 }
 

@@ -17,7 +17,9 @@ namespace App {
 // (CloudFile.h). Writes are atomic: a temporary file in the same folder,
 // flushed to disk, then renamed over the key's file, so a reader sees the old
 // value or the new one, never a mix. A file that is torn or damaged anyway
-// (by a sync tool, a disk) is reported once per version and skipped.
+// (by a sync tool, a disk), holds a value of another kind than a string, or
+// ends in ".value" without being the name of a key, is reported once per
+// version and skipped.
 // Main thread only.
 class CloudStore {
 public:
@@ -69,7 +71,8 @@ private:
         std::optional<CloudValue> value;    // nothing: damaged (already reported)
     };
 
-    std::vector<std::string> ListFileNames() const;
+    // The names of the keys' files, in order; misnamed entries are reported.
+    std::vector<std::string> ListFileNames();
     std::optional<Signature> Look(std::string const& fileName) const;
     ReadResult Read(std::string const& fileName);
     void Report(std::string const& fileName, Signature const& signature, std::string const& why);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using App::OnConflict;
 using App::PersistentData;
@@ -495,12 +496,74 @@ TEST_F(Dictionary, MergeTakesOnlyTheLevelStatisticsTheGamePushesWithValuesOfThei
                           "1000000.\n"),
               std::string::npos);
     EXPECT_NE(output.find("Cloud value for \"tobo-stats/5/unlocked\" skipped: \"" + std::string(40, '1') +
-                          "... (1048576 bytes)\" does not read as bool.\n"),
+                          "... (1048576 bytes)\" is not a bool (0 or 1).\n"),
               std::string::npos);
     EXPECT_NE(output.find("Cloud value for \"\\x1b[2Jtobo-stats/5/finished\" skipped"), std::string::npos);
     EXPECT_NE(output.find("Cloud value for \"tobo-stats/77/coin-count\" skipped: level 77 is not one of this "
                           "game's.\n"),
               std::string::npos);
+}
+
+// Values are taken only as the game itself writes them: all it pushes comes
+// back, and any other spelling, even of the same figure, is refused.
+TEST_F(Dictionary, MergeTakesEachValueOnlyInTheSpellingTheGameWrites)
+{
+    PersistentData::Pairs pushed;
+    {
+        TestSupport::TempDir otherGame;
+        PersistentData other(otherGame.Path().string());
+        other.SetBool("tobo-stats/1/finished", true, OnConflict::BoolOr, true);
+        other.SetBool("tobo-stats/2/unlocked", false, OnConflict::BoolOr, true);
+        other.SetBool("tobo-stats/3/got-salamander", true, OnConflict::BoolOr, true);
+        other.SetInt("tobo-stats/4/coin-count", 0, OnConflict::MaxInt, true);
+        other.SetInt("tobo-stats/5/coin-count", 1000000, OnConflict::MaxInt, true);
+        other.SetInt("tobo-stats/6/jump-count", 999, OnConflict::MinInt, true);
+        other.SetInt("tobo-stats/7/version-finished", 10, OnConflict::MaxInt, true);
+        other.TakePending(pushed);
+    }
+    ASSERT_EQ(pushed.size(), 7u);
+    auto data = Open();
+    testing::internal::CaptureStdout();
+    data->Merge(pushed);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    data->Commit();
+    for (auto const& [key, value] : pushed) {
+        EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT value FROM persistent_dictionary WHERE key = '" + key + "';"),
+                  Rows{{value}})
+            << key;
+    }
+
+    // Level 8 has no row yet: a refused spelling must leave none.
+    std::string const notBool = "is not a bool (0 or 1)";
+    std::string const notCount = "is not a count from 0 to 1000000";
+    struct Refused {
+        char const* suffix;
+        std::string const& why;
+        std::vector<std::string> spellings;
+    };
+    Refused const refused[] = {
+        {"finished", notBool, {"+1", "0001", "-0", "-1", "00000000000000001", "01", "+0", " 1", "1\n", "true"}},
+        {"got-salamander", notBool, {"00", "1.0", ""}},
+        {"coin-count", notCount, {"0001", "+1", "-0", "00", "-1", "1000001", "00000000000000001"}},
+        {"jump-count", notCount, {"007", "1e3", "0x10"}},
+        {"version-finished", notCount, {"1 ", "+0"}},
+    };
+    for (Refused const& r : refused) {
+        std::string const key = std::string("tobo-stats/8/") + r.suffix;
+        for (std::string const& spelling : r.spellings) {
+            SCOPED_TRACE(key + " = " + spelling);
+            testing::internal::CaptureStdout();
+            data->Merge({{key, spelling}});
+            std::string const output = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(output.rfind("Cloud value for \"" + key + "\" skipped: \"", 0), 0u) << output;
+            EXPECT_TRUE(output.ends_with("\" " + r.why + ".\n")) << output;
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        }
+    }
+    data->Commit();
+    EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT count(*) FROM persistent_dictionary WHERE key LIKE "
+                                         "'tobo-stats/8/%';"),
+              Rows{{"0"}});
 }
 
 TEST_F(Dictionary, FailedWriteLeavesTheMirrorAndLaterWritesWork)

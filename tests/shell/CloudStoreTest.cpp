@@ -3,6 +3,7 @@
 #include "shell/CloudFile.h"
 #include "shell/CloudStore.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +157,63 @@ TEST_F(CloudStoreTest, TornOrDamagedFilesAreReportedOnceEachAndSkipped)
     // Mended by its writer, the torn key is a change like any other.
     ASSERT_TRUE(writer.SetString("torn", "whole again"));
     EXPECT_THAT(reader.TakeExternalChanges(), ElementsAre("torn"));
+}
+
+// An entry of the folder that holds no string value, or whose name is not
+// how the writer names any key, is skipped with a line of its own, once per
+// version; files of other programs and our own temporary files are no entries.
+TEST_F(CloudStoreTest, EntriesOfOtherKindsOrMisnamedGetOneLineEachAndOtherFilesNone)
+{
+    struct Entry {
+        std::string fileName;
+        CloudValue value;
+        char const* why; // null: no line
+    };
+    char const* const misnamed = "its name is not the file name of any key";
+    Entry const entries[] = {
+        {"good.value", {"good", "string", "1"}, nullptr},
+        {"number.value", {"number", "number", "3"}, "its value is of kind number (only strings are taken)"},
+        {"blob.value", {"blob", "data", "\x01\x02"}, "its value is of kind data (only strings are taken)"},
+        {"a%2fb.value", {"a/b", "string", "1"}, misnamed},
+        {"%2D.value", {"-", "string", "1"}, misnamed},
+        {".value", {"", "string", "1"}, misnamed},
+        {"a%zz.value", {"a%zz", "string", "1"}, misnamed},
+        {"caf\xe9\xff.value", {"caf\xe9\xff", "string", "1"}, misnamed},
+        {"line\nbreak.value", {"line\nbreak", "string", "1"}, misnamed},
+        {"coins.VALUE", {"coins", "string", "1"}, misnamed},
+        // Temporary files (ours, a sync tool's) and files of other programs.
+        {".rux-tmp-host-1-1", {"good", "string", "2"}, nullptr},
+        {"good.value.sync-conflict", {"good", "string", "3"}, nullptr},
+        {"notes.txt", {"notes", "string", "4"}, nullptr},
+    };
+    for (Entry const& entry : entries) {
+        WriteRaw(entry.fileName, App::FormatCloudFile(entry.value));
+    }
+    CloudStore store(m_Folder.string());
+    testing::internal::CaptureStdout();
+    std::vector<CloudValue> const values = store.Snapshot();
+    EXPECT_THAT(store.TakeExternalChanges(), IsEmpty());
+    store.Snapshot();
+    std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_THAT(Keys(values), ElementsAre("blob", "good", "number"));
+    std::ptrdiff_t lines = 0;
+    for (Entry const& entry : entries) {
+        SCOPED_TRACE(entry.fileName);
+        std::string const line = "Cloud file \"" + m_Folder.string() + "/" + ZUtil::Escaped(entry.fileName) +
+                                 "\" skipped: " + (entry.why ? entry.why : "") + ".\n";
+        EXPECT_EQ(output.find(line) != std::string::npos, entry.why != nullptr) << output;
+        lines += entry.why != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), lines) << output;
+
+    // A new version of a misnamed entry is reported again.
+    WriteRaw("a%2fb.value", "changed");
+    testing::internal::CaptureStdout();
+    EXPECT_THAT(store.TakeExternalChanges(), IsEmpty());
+    EXPECT_THAT(store.TakeExternalChanges(), IsEmpty());
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "Cloud file \"" + m_Folder.string() + "/a%2fb.value\" skipped: " + misnamed + ".\n");
 }
 
 TEST_F(CloudStoreTest, FileKindsAreReadButOnlyStringsAreStringValues)
