@@ -252,8 +252,8 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
     // must not while the main thread waits for it. The frame after the last
     // pass waits again, whoever of the two threads gets there first, so a
     // headless run's frames never depend on their timing.
-    // A quit signal ends the wait: the game thread may be stuck in its start,
-    // and the quit that follows must not wait here for it.
+    // A quit signal ends the wait: the game thread may be stuck (in its start,
+    // say), and the quit must go on without it.
     auto const signalled = [] { return IsQuitSignalled(); };
     std::shared_ptr<ShellServiceSet> const services = GetShellServices();
     if (!services) {

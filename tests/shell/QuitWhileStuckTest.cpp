@@ -1,5 +1,5 @@
 // A quit signal ends the game even while it is stuck in its start: the main
-// thread's wait for the first frame gives way, and a game still not ended
+// thread's waits for the first frames give way, and a game still not ended
 // after the grace is ended with a line that says so.
 #include "ProcessHelpers.h"
 #include "ShellFakes.h"
@@ -22,9 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Launches a shell whose game is stuck while it is made, the quit signal
-// having arrived meanwhile; says so on standard error once Launch returns.
-void LaunchAGameStuckInItsStart()
+// Starts a shell as the runs do, with a game that is stuck while it is made,
+// the quit signal having arrived meanwhile; says so on standard error once
+// the main thread is past its waits for the first frames.
+void StartAGameStuckInItsStart()
 {
     App::InstallQuitSignalHandler();
     ShellTest::CallLog log;
@@ -40,14 +41,15 @@ void LaunchAGameStuckInItsStart()
         },
         info, {});
     shell.Launch();
-    std::fprintf(stderr, "Launch returned\n");
+    shell.ApplicationDidBecomeActive();
+    std::fprintf(stderr, "started\n");
     std::_Exit(0); // the game thread is still stuck: no quit can wait for it
 }
 
 // Run in a child process: the quit flag, once set, stays set.
-TEST(QuitWhileStuckTest, ASignalEndsTheWaitForTheFirstFrameOfAGameStuckInItsStart)
+TEST(QuitWhileStuckTest, ASignalEndsTheWaitsForTheFirstFramesOfAGameStuckInItsStart)
 {
-    EXPECT_EXIT(LaunchAGameStuckInItsStart(), testing::ExitedWithCode(0), "Launch returned");
+    EXPECT_EXIT(StartAGameStuckInItsStart(), testing::ExitedWithCode(0), "started");
 }
 
 // OpenAL reads the file its variable names as the sound starts: a fifo there
