@@ -1,6 +1,7 @@
 #include "audio/SoundFile.h"
 
 #include "util/Exceptions.h"
+#include "util/RegularFile.h"
 
 #include <sndfile.h>
 
@@ -17,7 +18,10 @@ constexpr std::int64_t FramesPerRead = 16384;
 SoundFile::SoundFile(std::string const& path)
 {
     SF_INFO info{};
-    m_File = sf_open(path.c_str(), SFM_READ, &info);
+    // Opened here, so that what is not a regular file is refused unopened;
+    // the library closes the descriptor with the file, or at once on failure.
+    int const fd = ZUtil::OpenRegularFile(path);
+    m_File = fd < 0 ? nullptr : sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (m_File == nullptr) {
         throw ZUtil::InvalidDataException();
     }

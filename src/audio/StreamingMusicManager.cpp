@@ -5,6 +5,7 @@
 #include "services/MainThreadQueue.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
+#include "util/RegularFile.h"
 
 namespace ZAudio {
 
@@ -101,7 +102,12 @@ bool StreamingMusicManager::Play(std::string const& path, int loops)
 {
     std::lock_guard lock(m_Mutex);
     Stop();
-    m_Track = std::make_shared<StreamingMusicTrack>(m_Output, path, loops);
+    try {
+        m_Track = std::make_shared<StreamingMusicTrack>(m_Output, path, loops);
+    } catch (ZUtil::NotARegularFileException const& e) {
+        ZUtil::Log(std::string("Failed to play music track: ") + e.what());
+        return false;
+    }
     if (!m_Track->IsValid()) {
         ZUtil::Log("Failed to play music track " + path);
         m_Track.reset();

@@ -2,6 +2,7 @@
 
 #include "audio/SoundFile.h"
 #include "util/Exceptions.h"
+#include "util/RegularFile.h"
 #include "util/Log.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ std::unique_ptr<StreamingMusicPlayer> StreamingMusicPlayer::Open(std::shared_ptr
     std::unique_ptr<SoundFile> file;
     try {
         file = std::make_unique<SoundFile>(path);
+    } catch (ZUtil::NotARegularFileException const&) {
+        throw;
     } catch (ZUtil::InvalidDataException const&) {
         return nullptr;
     }

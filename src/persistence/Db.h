@@ -14,6 +14,8 @@ namespace SQLite3 {
 // shared_ptr to prepare anything (std::bad_weak_ptr otherwise).
 class Db : public std::enable_shared_from_this<Db> {
 public:
+    // Throws SQLite3Exception when SQLite cannot open the file, and before
+    // it tries when the file or its journal is there and not a regular file.
     Db(std::string const& path, int flags);
     ~Db();
     Db(Db const&) = delete;

@@ -4,6 +4,7 @@
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
 #include "shell/GLView.h"
+#include "shell/QuitSignal.h"
 #include "services/MainThreadQueue.h"
 #include "shell/ShellServiceSet.h"
 
@@ -251,14 +252,17 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
     // must not while the main thread waits for it. The frame after the last
     // pass waits again, whoever of the two threads gets there first, so a
     // headless run's frames never depend on their timing.
+    // A quit signal ends the wait: the game thread may be stuck (in its start,
+    // say), and the quit must go on without it.
+    auto const signalled = [] { return IsQuitSignalled(); };
     std::shared_ptr<ShellServiceSet> const services = GetShellServices();
     if (!services) {
-        m_Throttle.WaitForGameLoop(n);
+        m_Throttle.WaitForGameLoop(n, {}, signalled);
         return;
     }
     MainThreadQueue& mainThread = services->GetMainThread();
     bool const released = mainThread.ReleaseWaiters(true);
-    m_Throttle.WaitForGameLoop(n, [&mainThread, released] { mainThread.ReleaseWaiters(released); });
+    m_Throttle.WaitForGameLoop(n, [&mainThread, released] { mainThread.ReleaseWaiters(released); }, signalled);
     mainThread.ReleaseWaiters(released);
 }
 

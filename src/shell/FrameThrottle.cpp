@@ -1,8 +1,16 @@
 #include "shell/FrameThrottle.h"
 
+#include <chrono>
 #include <utility>
 
 namespace App {
+
+namespace {
+
+// How often a waiting main thread asks whether to give up.
+constexpr auto GiveUpPollPeriod = std::chrono::milliseconds(20);
+
+} // namespace
 
 void FrameThrottle::SetLocked(std::int32_t value)
 {
@@ -39,14 +47,20 @@ void FrameThrottle::CancelFrameThrottle()
     SetLocked(0);
 }
 
-void FrameThrottle::WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed)
+void FrameThrottle::WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed,
+                                    std::function<bool()> const& giveUp)
 {
     std::unique_lock lock(m_Mutex);
     std::int32_t const saved = m_Counter;
     SetLocked(n);
     if (m_Counter >= 1) {
         m_LastPassUsed = std::move(lastPassUsed);
-        m_Condition.wait(lock, [this] { return m_Counter <= 0 || m_Closed; });
+        auto const used = [this] { return m_Counter <= 0 || m_Closed; };
+        while (!m_Condition.wait_for(lock, GiveUpPollPeriod, used)) {
+            if (giveUp && giveUp()) {
+                break;
+            }
+        }
         m_LastPassUsed = nullptr;
     }
     SetLocked(saved);

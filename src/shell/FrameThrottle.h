@@ -26,8 +26,12 @@ public:
     // not be called while holding a lock the game thread needs for a frame.
     // Returns at once once the game thread has ended. lastPassUsed, if any,
     // runs on the game thread as it takes the last of the n passes, before
-    // it starts another frame, under the throttle's lock.
-    void WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed = {});
+    // it starts another frame, under the throttle's lock. giveUp, if any, is
+    // asked every few milliseconds: once it holds, the wait ends with the
+    // passes not all used (a game thread stuck in its start must not hold
+    // the main thread with it).
+    void WaitForGameLoop(std::int32_t n, std::function<void()> lastPassUsed = {},
+                         std::function<bool()> const& giveUp = {});
     // The game thread's last act: counter 0, and no one waits for it again.
     void Close();
     // The run is over: the game thread runs freely to its end. Nothing

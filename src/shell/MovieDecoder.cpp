@@ -1,5 +1,7 @@
 #include "shell/MovieDecoder.h"
 
+#include "util/RegularFile.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -45,6 +47,10 @@ MovieDecoder::MovieDecoder(std::string const& path)
     , m_Next(MakeFrame())
 {
     QuietenLibraryLog();
+    // FFmpeg opens by name, and would wait on a fifo for a writer.
+    if (ZUtil::IsSpecialFile(path)) {
+        throw MovieError(path + " is not a regular file");
+    }
     AVFormatContext* raw = nullptr;
     if (int const result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0) {
         throw MovieError(path + " cannot be opened: " + ErrorText(result));

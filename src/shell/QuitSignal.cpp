@@ -1,8 +1,16 @@
 #include "shell/QuitSignal.h"
 
+#include "util/Log.h"
+
+#include <semaphore.h>
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace App {
 
@@ -10,13 +18,42 @@ namespace {
 
 std::atomic<bool> s_QuitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Posted by the handler (sem_post may be called there) to wake the watch.
+sem_t s_Signal;
 
-extern "C" void OnQuitSignal(int) { s_QuitSignalled.store(true); }
+extern "C" void OnQuitSignal(int)
+{
+    int const saved = errno;
+    s_QuitSignalled.store(true);
+    sem_post(&s_Signal);
+    errno = saved;
+}
+
+// Waits for the first signal, then gives the game its grace to end.
+void WatchForStuckQuit()
+{
+    int waited = 0;
+    while ((waited = sem_wait(&s_Signal)) != 0 && errno == EINTR) {
+    }
+    if (waited != 0) {
+        return;
+    }
+    std::this_thread::sleep_for(QuitGrace);
+    ZUtil::Log("The game did not end within " + std::to_string(QuitGrace.count()) +
+               " s of the quit signal: it is stuck waiting on something, and the program ends now with what its "
+               "last save kept.");
+    std::_Exit(1);
+}
 
 } // namespace
 
 void InstallQuitSignalHandler()
 {
+    static std::once_flag watching;
+    std::call_once(watching, [] {
+        sem_init(&s_Signal, 0, 0);
+        std::thread(WatchForStuckQuit).detach();
+    });
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -3,11 +3,16 @@
 #include "util/AssetStream.h"
 #include "util/Exceptions.h"
 #include "util/LittleEndian.h"
+#include "util/RegularFile.h"
 
 #include <boost/format.hpp>
 #include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace io = boost::iostreams;
 
@@ -28,7 +33,13 @@ std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path
 {
     auto stream = std::make_unique<io::filtering_istream>();
     stream->push(io::gzip_decompressor(GzipWindowBits, AssetStream::GzipBufferSize));
-    stream->push(io::file_descriptor_source(path, std::ios::in | std::ios::binary));
+    int const fd = OpenRegularFile(path);
+    if (fd < 0) {
+        int const error = errno;
+        throw std::ios_base::failure("failed opening file: " + std::string(std::strerror(error)),
+                                     std::error_code(error, std::system_category()));
+    }
+    stream->push(io::file_descriptor_source(fd, io::close_handle));
     return std::make_unique<BinaryReader>(std::move(stream));
 }
 

@@ -19,8 +19,9 @@ namespace ZUtil {
 class BinaryReader {
 public:
     // Opens a gzip-compressed file, decompressing as it is read. Fails with
-    // the stream library's error when the file cannot be opened; data that
-    // is not gzip fails at the first read.
+    // std::ios_base::failure when the file cannot be opened, and with
+    // InvalidDataException, unopened, when it is not a regular file; data
+    // that is not gzip fails at the first read.
     static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
 
     // Takes ownership of the stream; a null stream throws ArgumentNullException.

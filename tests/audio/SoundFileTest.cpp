@@ -84,9 +84,8 @@ TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidData)
     WriteBytes(dir.File("empty.wav"), {});
     WriteBytes(dir.File("text.wav"), std::vector<char>(300, 'x'));
     WriteBytes(dir.File("cut-header.wav"), std::vector<char>(good.begin(), good.begin() + 20));
-    std::filesystem::create_directory(dir.File("folder.wav"));
 
-    for (char const* name : {"missing.wav", "empty.wav", "text.wav", "cut-header.wav", "folder.wav"}) {
+    for (char const* name : {"missing.wav", "empty.wav", "text.wav", "cut-header.wav"}) {
         SCOPED_TRACE(name);
         try {
             ZAudio::DecodeSoundSample(dir.File(name));

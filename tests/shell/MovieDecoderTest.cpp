@@ -5,6 +5,7 @@
 #include "shell/MovieDecoding.h"
 #include "shell/MovieScreen.h"
 #include "support/GLTest.h"
+#include "support/GuardedFifo.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,22 @@ TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFil
             FAIL() << "opened";
         } catch (App::MovieError const& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
+// FFmpeg opens by name: a fifo there would hold the game for ever.
+TEST_F(MovieDecoderTest, AMovieThatIsNotARegularFileIsRefusedByNameUnopened)
+{
+    TestSupport::GuardedFifo const fifo(m_Dir.File("fifo.mp4"));
+    std::filesystem::create_directory(m_Dir.File("folder.mp4"));
+    for (std::string const& path : {fifo.Path(), m_Dir.File("folder.mp4"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        try {
+            auto const decoder = App::OpenMovieDecoder(path);
+            FAIL() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_EQ(std::string(error.what()), path + " is not a regular file");
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/renderer/GlyphAtlas.h"
 
 #include "util/Exceptions.h"
+#include "util/RegularFile.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -31,6 +32,10 @@ class FaceHandle {
 public:
     FaceHandle(FT_Library library, std::string const& path)
     {
+        // FreeType opens by name, and would wait on a fifo for a writer.
+        if (ZUtil::IsSpecialFile(path)) {
+            throw ZUtil::NotARegularFileException(path);
+        }
         if (FT_New_Face(library, path.c_str(), 0, &m_Face) != 0) {
             m_Face = nullptr;
             throw ZUtil::InvalidDataException();

@@ -1,7 +1,9 @@
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GlyphAtlas.h"
+#include "support/GuardedFifo.h"
 #include "support/TempDir.h"
 #include "util/Exceptions.h"
+#include "util/RegularFile.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +233,7 @@ TEST(GlyphAtlas, BadFontFilesAndArgumentsThrowTheirExceptions)
         std::string const bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(dir.File("truncated.ttf"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
-    for (char const* name : {"missing.ttf", "garbage.ttf", "empty.ttf", "truncated.ttf", ""}) {
+    for (char const* name : {"missing.ttf", "garbage.ttf", "empty.ttf", "truncated.ttf"}) {
         SCOPED_TRACE(name);
         try {
             GlyphAtlas(dir.File(name), 18, "abc", PhoneMaxTextureSize);
@@ -259,6 +261,22 @@ TEST(GlyphAtlas, BadFontFilesAndArgumentsThrowTheirExceptions)
             ADD_FAILURE() << "no exception at size " << c.pixelSize;
         } catch (ZUtil::ArgumentException const& e) {
             EXPECT_STREQ(e.what(), c.message) << "size " << c.pixelSize;
+        }
+    }
+}
+
+// FreeType opens a font by name: a fifo there would hold the game for ever.
+TEST(GlyphAtlas, AFontThatIsNotARegularFileIsRefusedByNameUnopened)
+{
+    TestSupport::TempDir dir;
+    TestSupport::GuardedFifo const fifo(dir.File("fifo.ttf"));
+    for (std::string const& path : {fifo.Path(), dir.Path().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        try {
+            GlyphAtlas(path, 18, "abc", PhoneMaxTextureSize);
+            ADD_FAILURE() << "no exception";
+        } catch (ZUtil::NotARegularFileException const& e) {
+            EXPECT_EQ(std::string(e.what()), ZUtil::NotARegularFile(path));
         }
     }
 }

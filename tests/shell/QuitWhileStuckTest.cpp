@@ -1,0 +1,76 @@
+// A quit signal ends the game even while it is stuck in its start: the main
+// thread's waits for the first frames give way, and a game still not ended
+// after the grace is ended with a line that says so.
+#include "ProcessHelpers.h"
+#include "ShellFakes.h"
+
+#include "shell/AppDelegate.h"
+#include "shell/QuitSignal.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts a shell as the runs do, with a game that is stuck while it is made,
+// the quit signal having arrived meanwhile; says so on standard error once
+// the main thread is past its waits for the first frames.
+void StartAGameStuckInItsStart()
+{
+    App::InstallQuitSignalHandler();
+    ShellTest::CallLog log;
+    ShellTest::FakeView view(log, 960, 640);
+    App::ShellStartInfo const info{"x86_64", "/games/rux", "/home/p/.local/share/rux", false};
+    App::AppDelegate shell(
+        view,
+        []() -> std::unique_ptr<App::ShellEngine> {
+            std::raise(SIGTERM);
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            }
+        },
+        info, {});
+    shell.Launch();
+    shell.ApplicationDidBecomeActive();
+    std::fprintf(stderr, "started\n");
+    std::_Exit(0); // the game thread is still stuck: no quit can wait for it
+}
+
+// Run in a child process: the quit flag, once set, stays set.
+TEST(QuitWhileStuckTest, ASignalEndsTheWaitsForTheFirstFramesOfAGameStuckInItsStart)
+{
+    EXPECT_EXIT(StartAGameStuckInItsStart(), testing::ExitedWithCode(0), "started");
+}
+
+// OpenAL reads the file its variable names as the sound starts: a fifo there
+// holds the start-up in a library call no signal interrupts.
+TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSayingSo)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("alsoft.conf").c_str(), 0644), 0);
+    std::string const output = dir.File("output.txt");
+    ShellTest::OutputTo const toFile(output);
+    ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
+                          {"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toFile.Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(0), SIGTERM), 1);
+    EXPECT_THAT(ShellTest::FileBytes(output),
+                testing::HasSubstr("The game did not end within " + std::to_string(App::QuitGrace.count()) +
+                                   " s of the quit signal"));
+}
+
+} // namespace
