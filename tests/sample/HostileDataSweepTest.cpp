@@ -64,11 +64,12 @@ constexpr int RestoreFrame = 140;
 constexpr int RenderEvery = 25;
 // The game's work is the processor time of the thread that runs its frames:
 // other programs on a busy machine do not count, as they would on the wall
-// clock. A frame's budget is 1/60 s; these bounds are hundreds of times that,
-// so a sanitizer build stays well inside them and only a freeze (a physics
-// step over a pile of a thousand bodies, say) crosses them.
+// clock. A frame's budget is 1/60 s; the heaviest frame of the table works
+// about 0.2 s and the heaviest run about 25 s in an optimised build, and a
+// sanitizer build needs up to four times that. Only a freeze (a physics step
+// over a pile of a thousand bodies, say, or a run that never ends) crosses these.
 constexpr std::chrono::seconds FrameLimit{5};
-constexpr std::chrono::seconds RunLimit{60};
+constexpr std::chrono::seconds RunLimit{120};
 
 // Every property key the game's behaviours read, taken from the code: the
 // literal keys of the property getters and the keys handed to shared helpers.
