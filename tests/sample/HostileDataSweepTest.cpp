@@ -4,7 +4,7 @@
 // behaviour), with every property key the game reads given extreme values.
 // The level then runs with a snapshot and a restore. Nothing may throw out of
 // a frame, no body may hold a value that is not a number, the number of
-// objects stays bounded, and no frame takes far longer than a frame should:
+// objects stays bounded, and no frame does far more work than a frame should:
 // a freeze fails the sweep as a crash does.
 
 #include "SampleGameFixture.h"
@@ -23,6 +23,8 @@
 #include "support/LevelFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,11 +62,14 @@ constexpr int Frames = 200;
 constexpr int SaveFrame = 50;
 constexpr int RestoreFrame = 140;
 constexpr int RenderEvery = 25;
-// A frame's budget is 1/60 s; these bounds are hundreds of times that, so a
-// busy machine or a sanitizer build stays well inside them and only a
-// freeze (a physics step over a pile of a thousand bodies, say) crosses them.
+// The game's work is the processor time of the thread that runs its frames:
+// other programs on a busy machine do not count, as they would on the wall
+// clock. A frame's budget is 1/60 s; the heaviest frame of the table works
+// about 0.2 s and the heaviest run about 25 s in an optimised build, and a
+// sanitizer build needs up to four times that. Only a freeze (a physics step
+// over a pile of a thousand bodies, say, or a run that never ends) crosses these.
 constexpr std::chrono::seconds FrameLimit{5};
-constexpr std::chrono::seconds RunLimit{60};
+constexpr std::chrono::seconds RunLimit{120};
 
 // Every property key the game's behaviours read, taken from the code: the
 // literal keys of the property getters and the keys handed to shared helpers.
@@ -170,6 +175,14 @@ struct Placement {
 };
 
 bool IsFinite(b2Vec2 const& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// The processor time the calling thread has used so far.
+std::chrono::nanoseconds ThreadProcessorTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The game as the shell runs it, on the built sample game.
 class HostileDataSweepTest : public TestSupport::GLTest {
@@ -320,9 +333,9 @@ protected:
         Place(*level, *hero, placements, first, stride);
         // The pools and links each placement may make, and the effects they share.
         std::size_t const bound = before + placements.size() * (App::MaxSpawnCount + 4);
-        std::chrono::steady_clock::duration running{0};
+        std::chrono::nanoseconds running{0};
         for (int frame = 0; frame < Frames; ++frame) {
-            auto const start = std::chrono::steady_clock::now();
+            std::chrono::nanoseconds const start = ThreadProcessorTime();
             try {
                 if (frame == SaveFrame) {
                     level->RequestSaveState();
@@ -336,12 +349,15 @@ protected:
             } catch (std::exception const& error) {
                 return "frame " + std::to_string(frame) + " threw: " + error.what();
             }
-            auto const took = std::chrono::steady_clock::now() - start;
+            std::chrono::nanoseconds const took = ThreadProcessorTime() - start;
             running += took;
             if (took > FrameLimit || running > RunLimit) {
                 using Seconds = std::chrono::duration<double>;
-                return "frame " + std::to_string(frame) + " took " + std::to_string(Seconds(took).count()) +
-                       " s, the run so far " + std::to_string(Seconds(running).count()) + " s: the game froze";
+                b2World const* world = level->GetCollisionWorld()->GetWorld();
+                return "frame " + std::to_string(frame) + " worked " + std::to_string(Seconds(took).count()) +
+                       " s of processor time, the run so far " + std::to_string(Seconds(running).count()) +
+                       " s, with " + std::to_string(world->GetBodyCount()) + " bodies and " +
+                       std::to_string(world->GetContactCount()) + " contacts: the game froze";
             }
             if (level->GetObjects().size() > bound) {
                 return "frame " + std::to_string(frame) + ": " + std::to_string(level->GetObjects().size()) +

@@ -4,10 +4,13 @@
 // After each kill both databases of the documents folder must be sound and
 // must hold everything the game committed before the kill.
 //
-// A kill moment is "after frame N was drawn": the run writes a screenshot
-// of frame N only, and the kill follows once that file appears. Whatever the
-// game committed in the first N frames is then on disk; the frames it may
-// still run before the signal lands decide nothing the test checks.
+// A kill moment is a state the run has reached, never a time: at once, once
+// main has begun, once the game holds its progress database open, or "after
+// frame N was drawn": the run writes a screenshot of frame N only, and the
+// kill follows once that file appears. A headless run repeats exactly and
+// commits within the frame that makes the change, so whatever the game
+// committed in the first N frames is then on disk; the frames it may still
+// run before the signal lands decide nothing the test checks.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -33,17 +36,36 @@ std::string const Rux = std::string(RUX_BINARY_DIR) + "/src/rux";
 // A small frame keeps the software renderer quick; the touch controls scale with it.
 char const* const FrameSize = "480x320";
 
-// When to kill a run: once frame `frame` has been drawn, or, with frame 0,
-// `milliseconds` after it started (while it opens its databases and loads).
+// How long a run may take to reach a state or to end: far beyond what a
+// sanitizer build on a crowded machine needs, so that only a run that
+// stopped making progress crosses it.
+constexpr std::chrono::seconds Patience{240};
+
+// When to kill a run: the state it must have reached first.
 struct KillPoint {
-    int frame = 0;
-    int milliseconds = 0;
+    enum class After { Start, MainBegan, DatabaseOpen, Frame };
+    After after = After::Start;
+    int frame = 0; // with After::Frame: the frame that must have been drawn
 };
+
+KillPoint const AtOnce{KillPoint::After::Start};
+KillPoint const OnceMainBegan{KillPoint::After::MainBegan};
+KillPoint const OnceTheDatabaseIsOpen{KillPoint::After::DatabaseOpen};
+KillPoint AfterFrame(int frame) { return {KillPoint::After::Frame, frame}; }
 
 std::string Describe(KillPoint const& point)
 {
-    return point.frame > 0 ? "killed after frame " + std::to_string(point.frame)
-                           : "killed " + std::to_string(point.milliseconds) + " ms after start";
+    switch (point.after) {
+    case KillPoint::After::Start:
+        return "killed at once";
+    case KillPoint::After::MainBegan:
+        return "killed once main began";
+    case KillPoint::After::DatabaseOpen:
+        return "killed once the progress database was open";
+    case KillPoint::After::Frame:
+        break;
+    }
+    return "killed after frame " + std::to_string(point.frame);
 }
 
 // Opens a database the way the game does next time (SQLite rolls back what
@@ -110,20 +132,33 @@ protected:
         std::vector<std::string> arguments = {Rux,         "--headless",  "--size", FrameSize,
                                               "--bundle",  bundle.string(), "--documents", m_Documents.string(),
                                               "--script",  script};
-        if (point.frame > 0) {
+        if (point.after == KillPoint::After::Frame) {
             arguments.insert(arguments.end(), {"--screenshot", shots + "@" + std::to_string(point.frame)});
         }
         fs::path const drawn = fs::path(shots) / (boost::format("frame-%06d.png") % point.frame).str();
         ShellTest::Child game(arguments, {}, m_Quiet.Get());
         ASSERT_TRUE(game.Started());
-        if (point.frame > 0) {
-            ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(drawn); }, std::chrono::seconds(90)))
-                << "frame " << point.frame << " was never drawn";
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(point.milliseconds));
-        }
+        auto const reached = [&] {
+            switch (point.after) {
+            case KillPoint::After::Start:
+                return true;
+            case KillPoint::After::MainBegan:
+                return ShellTest::QuitHandlerInstalled(game.Pid());
+            case KillPoint::After::DatabaseOpen:
+                return ShellTest::HoldsOpen(game.Pid(), m_Documents / "persistent-data.db");
+            case KillPoint::After::Frame:
+                break;
+            }
+            return fs::exists(drawn);
+        };
+        // Polled without a pause before a frame, so that the kill lands as
+        // close to the start-up state as it can.
+        auto const poll = std::chrono::milliseconds(point.after == KillPoint::After::Frame ? 20 : 0);
+        ASSERT_TRUE(ShellTest::WaitFor([&] { return reached() || !game.Running(); }, Patience, poll))
+            << "the run neither reached the state nor ended: " << Describe(point);
+        ASSERT_TRUE(reached()) << "the run ended before it was " << Describe(point);
         game.Signal(SIGKILL);
-        EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 128 + SIGKILL) << "the run ended before the kill";
+        EXPECT_EQ(game.Wait(Patience), 128 + SIGKILL) << "the run ended before the kill";
     }
 
     // A bundle of links to the sample's files in which every level file is
@@ -164,7 +199,7 @@ protected:
                                m_Documents.string(), "--frames", "30"},
                               {}, m_Quiet.Get());
         ASSERT_TRUE(game.Started());
-        EXPECT_EQ(game.Wait(std::chrono::seconds(90)), 0);
+        EXPECT_EQ(game.Wait(Patience), 0);
         ExpectSoundDatabases("after a clean run");
     }
 
@@ -185,9 +220,10 @@ TEST_F(CrashSafeProgressTest, ALevelCompletionCommittedBeforeAKillIsKeptByEveryL
     std::string const finished = "tobo-stats/1101/finished";
     // The run commits the completion while it draws this frame.
     constexpr int CompletionFrame = 991;
-    std::vector<KillPoint> const points = {{0, 0},   {0, 40},  {1, 0},    {450, 0},
-                                           {984, 0}, {CompletionFrame, 0}, {999, 0},
-                                           {0, 0},   {0, 40},  {1, 0},    {300, 0}};
+    std::vector<KillPoint> const points = {AtOnce,          OnceTheDatabaseIsOpen,       AfterFrame(1),
+                                           AfterFrame(450), AfterFrame(984),             AfterFrame(CompletionFrame),
+                                           AfterFrame(999), AtOnce,                      OnceTheDatabaseIsOpen,
+                                           AfterFrame(1),   AfterFrame(300)};
     Rows completed;
     for (KillPoint const& point : points) {
         std::string const when = Describe(point);
@@ -250,9 +286,10 @@ TEST_F(CrashSafeProgressTest, SettingsCommittedBeforeAKillAreKeptAndLaterOnesAre
         return std::string(toggle.key) == "sound-volume" ? std::stof(found->second) > 0.0f : found->second == "1";
     };
 
-    std::vector<KillPoint> const points = {{0, 0},  {0, 25},  {0, 80},  {1, 0},  {21, 0}, {22, 0},
-                                           {32, 0}, {35, 0},  {42, 0},  {52, 0}, {60, 0}, {0, 0},
-                                           {2, 0},  {31, 0},  {53, 0}};
+    std::vector<KillPoint> const points = {AtOnce,         OnceMainBegan,  OnceTheDatabaseIsOpen, AfterFrame(1),
+                                           AfterFrame(21), AfterFrame(22), AfterFrame(32),        AfterFrame(35),
+                                           AfterFrame(42), AfterFrame(52), AfterFrame(60),        AtOnce,
+                                           AfterFrame(2),  AfterFrame(31), AfterFrame(53)};
     Rows before = DictionaryOf(m_Documents);
     for (KillPoint const& point : points) {
         std::string const when = Describe(point);

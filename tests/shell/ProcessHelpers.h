@@ -99,6 +99,16 @@ public:
 
     bool Started() const { return m_Pid > 0; }
     pid_t Pid() const { return m_Pid; }
+    // Whether it still runs; an ended child is left to Wait, which reports how it ended.
+    bool Running() const
+    {
+        if (m_Pid <= 0) {
+            return false;
+        }
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(m_Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
     void Signal(int signal) const { ::kill(m_Pid, signal); }
     // Waits for the end (up to the timeout); the exit status, or -1.
     int Wait(std::chrono::seconds timeout)
@@ -119,17 +129,35 @@ private:
     pid_t m_Pid = -1;
 };
 
+// Polls the condition until it holds or the timeout passes; a poll of 0
+// spins, for a moment that must be caught as soon as it comes.
 template <typename Condition>
-inline bool WaitFor(Condition condition, std::chrono::seconds timeout)
+inline bool WaitFor(Condition condition, std::chrono::seconds timeout,
+                    std::chrono::milliseconds poll = std::chrono::milliseconds(20))
 {
     auto const until = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(poll);
     }
     return true;
+}
+
+// Whether the process has the file open (one of its descriptors names it).
+inline bool HoldsOpen(pid_t pid, fs::path const& file)
+{
+    std::error_code error;
+    fs::path const wanted = fs::weakly_canonical(file, error);
+    for (fs::directory_iterator it(fs::path("/proc") / std::to_string(pid) / "fd", error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code gone; // a descriptor closed since the listing
+        if (fs::read_symlink(it->path(), gone) == wanted) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Reads an 8-bit RGBA PNG into rows top-first.

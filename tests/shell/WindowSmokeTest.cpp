@@ -195,7 +195,9 @@ TEST(WindowSmokeTest, AQuitWithAnAlertOpenClosesItAndEndsTheProgram)
     ASSERT_TRUE(isChild(box));
 
     game.Signal(SIGTERM);
-    EXPECT_EQ(game.Wait(std::chrono::seconds(10)), 1) << "the error ends the run with status 1, the quit at once";
+    // The box sleeps for ten minutes: a game that waited for it would cross this
+    // bound, one that quits does so well inside it on a crowded machine too.
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 1) << "the error ends the run with status 1, the quit at once";
     EXPECT_NE(::kill(box, 0), 0) << "the box program still runs";
 }
 
