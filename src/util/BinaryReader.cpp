@@ -2,20 +2,19 @@
 
 #include "util/AssetStream.h"
 #include "util/Exceptions.h"
+#include "util/GzipInflate.h"
 #include "util/LittleEndian.h"
 
 #include <boost/format.hpp>
 #include <boost/iostreams/device/file_descriptor.hpp>
-#include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
+
+#include <sstream>
 
 namespace io = boost::iostreams;
 
 namespace ZUtil {
 
 namespace {
-
-constexpr int GzipWindowBits = 15;
 
 InvalidDataException TooLong(char const* format, std::uint32_t amount)
 {
@@ -26,10 +25,24 @@ InvalidDataException TooLong(char const* format, std::uint32_t amount)
 
 std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path)
 {
-    auto stream = std::make_unique<io::filtering_istream>();
-    stream->push(io::gzip_decompressor(GzipWindowBits, AssetStream::GzipBufferSize));
-    stream->push(io::file_descriptor_source(path, std::ios::in | std::ios::binary));
-    return std::make_unique<BinaryReader>(std::move(stream));
+    io::file_descriptor_source file(path, std::ios::in | std::ios::binary);
+    return FromGzip([&file](char* buffer, std::streamsize size) { return file.read(buffer, size); });
+}
+
+std::unique_ptr<BinaryReader> BinaryReader::FromGzip(GzipByteSource const& source)
+{
+    // The whole stream is inflated, and every trailer checked, before the
+    // first value is read: readers stop once they have what they need, so
+    // a check left for the end of the stream would never be made.
+    std::string inflated = InflateGzip([&source](char* buffer, std::streamsize size) {
+        try {
+            return source(buffer, size);
+        } catch (std::ios_base::failure const&) {
+            // A file that cannot be read reads as one that ended.
+            throw UnexpectedEndOfFileException();
+        }
+    });
+    return std::make_unique<BinaryReader>(std::make_unique<std::istringstream>(std::move(inflated)));
 }
 
 BinaryReader::BinaryReader(std::unique_ptr<std::istream> stream) : m_Stream(std::move(stream))

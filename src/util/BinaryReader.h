@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/AssetStream.h"
+#include "util/GzipInflate.h"
 
 #include <array>
 #include <cstdint>
@@ -18,10 +19,14 @@ namespace ZUtil {
 // throws UnexpectedEndOfFileException; once failed, every later read throws.
 class BinaryReader {
 public:
-    // Opens a gzip-compressed file, decompressing as it is read. Fails with
-    // the stream library's error when the file cannot be opened; data that
-    // is not gzip fails at the first read.
+    // Opens a gzip-compressed file and inflates it whole (see InflateGzip),
+    // so that a stream whose check fails is refused before anything is read
+    // from it. Fails with the stream library's error when the file cannot be
+    // opened, and with InflateGzip's exceptions when it is not a whole, sound
+    // gzip stream.
     static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
+    // The same for a gzip stream read from `source`.
+    static std::unique_ptr<BinaryReader> FromGzip(GzipByteSource const& source);
 
     // Takes ownership of the stream; a null stream throws ArgumentNullException.
     explicit BinaryReader(std::unique_ptr<std::istream> stream);
