@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/AssetStream.h"
-#include "util/GzipInflate.h"
+#include "util/GzipCheck.h"
 
 #include <array>
 #include <cstdint>
@@ -19,10 +19,11 @@ namespace ZUtil {
 // throws UnexpectedEndOfFileException; once failed, every later read throws.
 class BinaryReader {
 public:
-    // Opens a gzip-compressed file and inflates it whole (see InflateGzip),
-    // so that a stream whose check fails is refused before anything is read
-    // from it. Fails with the stream library's error when the file cannot be
-    // opened, and with InflateGzip's exceptions when it is not a whole, sound
+    // Opens a gzip-compressed file, checks every member (see CheckGzip) and
+    // decompresses as it is read, so that a stream whose check fails is
+    // refused before anything is read from it. Fails with the stream
+    // library's error when the file cannot be opened, and with ReadCompressed's
+    // and CheckGzip's exceptions when it is too large or not a whole, sound
     // gzip stream.
     static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
     // The same for a gzip stream read from `source`.

@@ -2,7 +2,7 @@
 
 #include "util/AssetStream.h"
 #include "util/Exceptions.h"
-#include "util/GzipInflate.h"
+#include "util/GzipCheck.h"
 #include "util/Properties.h"
 
 #include "assetwriter/StreamWriter.h"
@@ -403,14 +403,20 @@ TEST_F(BinaryReaderTest, AStreamInflatingPastTheCapIsRefused)
         "gzip data inflates to more than " + std::to_string(ZUtil::AssetStream::MaxInflatedSize) + " bytes");
 }
 
-TEST_F(BinaryReaderTest, InflationStopsAtEitherCap)
+TEST_F(BinaryReaderTest, ReadingAndCheckingStopAtTheirCaps)
 {
     auto const member = SampleValues().ToGzip();
+    std::string const compressed(member.begin(), member.end());
     std::size_t const inflated = SampleValues().GetBytes().size();
-    auto inflate = [&](std::size_t maxInflated, std::size_t maxCompressed) {
+    EXPECT_EQ(ZUtil::CheckGzip(compressed, inflated), inflated);
+    ExpectThrowExactly<ZUtil::InvalidDataException>(
+        [&] { ZUtil::CheckGzip(compressed, inflated - 1); },
+        "gzip data inflates to more than " + std::to_string(inflated - 1) + " bytes");
+
+    auto read = [&](std::size_t cap) {
         std::size_t offered = 0;
-        // Hands the bytes over one at a time, the hardest split for the reader.
-        return ZUtil::InflateGzip(
+        // Hands the bytes over one at a time.
+        return ZUtil::ReadCompressed(
             [&](char* buffer, std::streamsize) -> std::streamsize {
                 if (offered == member.size()) {
                     return 0;
@@ -418,13 +424,9 @@ TEST_F(BinaryReaderTest, InflationStopsAtEitherCap)
                 buffer[0] = static_cast<char>(member[offered++]);
                 return 1;
             },
-            maxInflated, maxCompressed);
+            cap);
     };
-    EXPECT_EQ(inflate(inflated, member.size()).size(), inflated);
+    EXPECT_EQ(read(member.size()), compressed);
     ExpectThrowExactly<ZUtil::InvalidDataException>(
-        [&] { inflate(inflated - 1, member.size()); },
-        "gzip data inflates to more than " + std::to_string(inflated - 1) + " bytes");
-    ExpectThrowExactly<ZUtil::InvalidDataException>(
-        [&] { inflate(inflated, member.size() - 1); },
-        "gzip file is larger than " + std::to_string(member.size() - 1) + " bytes");
+        [&] { read(member.size() - 1); }, "gzip file is larger than " + std::to_string(member.size() - 1) + " bytes");
 }
