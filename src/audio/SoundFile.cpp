@@ -1,17 +1,82 @@
 #include "audio/SoundFile.h"
 
 #include "util/Exceptions.h"
+#include "util/Log.h"
 #include "util/RegularFile.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 namespace ZAudio {
 
 namespace {
 
 constexpr std::int64_t FramesPerRead = 16384;
+
+// Bytes per sample of the sample formats whose data length gives the frame count.
+int FixedSampleBytes(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The frames the header promises. libsndfile trims a WAV file's data length
+// to the bytes the file holds, so the length its data chunk declares is read
+// back as well. 0 and 0xFFFFFFFF there mean that the writer did not know it.
+std::int64_t ClaimedFrames(SNDFILE* file, SF_INFO const& info)
+{
+    int const major = info.format & SF_FORMAT_TYPEMASK;
+    int const frameBytes = FixedSampleBytes(info.format & SF_FORMAT_SUBMASK) * info.channels;
+    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || frameBytes <= 0) {
+        return info.frames;
+    }
+    SF_CHUNK_INFO data{};
+    std::memcpy(data.id, "data", 4);
+    data.id_size = 4;
+    SF_CHUNK_ITERATOR* const chunk = sf_get_chunk_iterator(file, &data);
+    if (chunk == nullptr || sf_get_chunk_size(chunk, &data) != SF_ERR_NO_ERROR || data.datalen == 0 ||
+        data.datalen == UINT32_MAX) {
+        return info.frames;
+    }
+    return std::max<std::int64_t>(info.frames, data.datalen / static_cast<unsigned>(frameBytes));
+}
+
+// Each file is named once a run, however many times it is loaded or played.
+void NameCutShort(std::string const& path, std::int64_t framesThere)
+{
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    std::lock_guard lock(mutex);
+    if (!named.insert(path).second) {
+        return;
+    }
+    if (framesThere > 0) {
+        ZUtil::Log("Sound cut short: " + path + " ends after " + std::to_string(framesThere) +
+                   " frames, before its header says; playing what is there");
+    } else {
+        ZUtil::Log("Sound not played: " + path + " ends before its first frame, though its header promises sound");
+    }
+}
 
 } // namespace
 
@@ -30,6 +95,8 @@ SoundFile::SoundFile(std::string const& path)
     // Decoders of floating-point data (Vorbis) may overshoot full scale;
     // clip rather than wrap around when converting to 16 bits.
     sf_command(m_File, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    m_Path = path;
+    m_ClaimedFrames = ClaimedFrames(m_File, info);
 }
 
 SoundFile::~SoundFile()
@@ -39,12 +106,22 @@ SoundFile::~SoundFile()
 
 std::int64_t SoundFile::ReadFrames(std::int16_t* frames, std::int64_t frameCount)
 {
-    return sf_readf_short(m_File, frames, frameCount);
+    std::int64_t const read = std::max<sf_count_t>(sf_readf_short(m_File, frames, frameCount), 0);
+    m_FramesRead += read;
+    // A decoding error is reported as such by the reader.
+    if (read < frameCount && m_FramesRead < m_ClaimedFrames && !HasError()) {
+        NameCutShort(m_Path, m_FramesRead);
+    }
+    return read;
 }
 
 bool SoundFile::Rewind()
 {
-    return sf_seek(m_File, 0, SEEK_SET) == 0;
+    if (sf_seek(m_File, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    m_FramesRead = 0;
+    return true;
 }
 
 bool SoundFile::HasError() const

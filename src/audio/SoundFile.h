@@ -24,8 +24,11 @@ public:
 
     // Reads up to frameCount frames into frames (room for frameCount times the
     // channel count); returns the number read, fewer only at the end of the
-    // data or on a decoding error.
+    // data or on a decoding error. When the data ends before the header says
+    // it does, the file is named as cut short in one log line, once however
+    // often it is read; what is there is still returned.
     std::int64_t ReadFrames(std::int16_t* frames, std::int64_t frameCount);
+    // Back to the first frame.
     bool Rewind();
     bool HasError() const;
     std::string GetErrorText() const;
@@ -34,6 +37,11 @@ private:
     SNDFILE* m_File;
     int m_Channels;
     int m_SampleRate;
+    std::string m_Path;
+    // What the header promises; unknown (the largest count) for a stream whose
+    // end libsndfile could not find, as for an Ogg file cut off.
+    std::int64_t m_ClaimedFrames = 0;
+    std::int64_t m_FramesRead = 0;
 };
 
 // A whole sound decoded into memory: one or two interleaved channels.
@@ -49,7 +57,8 @@ struct DecodedSound {
 // stereo at 48 kHz, and more is damaged or hostile data.
 inline constexpr std::size_t MaxSoundSampleBytes = 64u * 1024u * 1024u;
 
-// Decodes a sound sample for the sound manager. A file that does not open
+// Decodes a sound sample for the sound manager; a file cut short gives the
+// frames that are there (none at worst). A file that does not open
 // throws ZUtil::InvalidDataException, three or more channels
 // ZUtil::NotSupportedException, a decoding error
 // ZUtil::InvalidOperationException. Decoding stops with

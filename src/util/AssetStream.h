@@ -21,4 +21,12 @@ constexpr std::uint32_t MaxByteVectorLength = 64u * 1024u * 1024u;
 // The gzip decompressor reads through a buffer of this size.
 constexpr std::size_t GzipBufferSize = 4096;
 
+// A gzip asset is held compressed in memory and inflated once through to check
+// it before it is read, so both sizes are capped: room for two of the largest
+// byte blocks, far above any real level or animation set, while a small file
+// that would inflate without bound is refused. (Stored data is never much
+// larger compressed than inflated.)
+constexpr std::size_t MaxInflatedSize = 2u * MaxByteVectorLength;
+constexpr std::size_t MaxCompressedSize = MaxInflatedSize;
+
 } // namespace ZUtil::AssetStream

@@ -2,6 +2,7 @@
 
 #include "util/AssetStream.h"
 #include "util/Exceptions.h"
+#include "util/GzipCheck.h"
 #include "util/LittleEndian.h"
 #include "util/RegularFile.h"
 
@@ -10,6 +11,7 @@
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -22,6 +24,34 @@ namespace {
 
 constexpr int GzipWindowBits = 15;
 
+// The compressed file, held in memory for the decompressor to read; the
+// stream library copies its sources, so they share the bytes.
+class CompressedBytes {
+public:
+    using char_type = char;
+    using category = io::source_tag;
+
+    explicit CompressedBytes(std::string bytes) : m_Bytes(std::make_shared<std::string const>(std::move(bytes))) {}
+
+    std::streamsize read(char* destination, std::streamsize count)
+    {
+        std::size_t const left = m_Bytes->size() - m_Offset;
+        if (left == 0) {
+            return -1;
+        }
+        std::size_t const taken = std::min(left, static_cast<std::size_t>(count));
+        std::copy_n(m_Bytes->data() + m_Offset, taken, destination);
+        m_Offset += taken;
+        return static_cast<std::streamsize>(taken);
+    }
+
+    std::string_view View() const { return *m_Bytes; }
+
+private:
+    std::shared_ptr<std::string const> m_Bytes;
+    std::size_t m_Offset = 0;
+};
+
 InvalidDataException TooLong(char const* format, std::uint32_t amount)
 {
     return InvalidDataException((boost::format(format) % amount).str());
@@ -31,15 +61,33 @@ InvalidDataException TooLong(char const* format, std::uint32_t amount)
 
 std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path)
 {
-    auto stream = std::make_unique<io::filtering_istream>();
-    stream->push(io::gzip_decompressor(GzipWindowBits, AssetStream::GzipBufferSize));
     int const fd = OpenRegularFile(path);
     if (fd < 0) {
         int const error = errno;
         throw std::ios_base::failure("failed opening file: " + std::string(std::strerror(error)),
                                      std::error_code(error, std::system_category()));
     }
-    stream->push(io::file_descriptor_source(fd, io::close_handle));
+    io::file_descriptor_source file(fd, io::close_handle);
+    return FromGzip([&file](char* buffer, std::streamsize size) { return file.read(buffer, size); });
+}
+
+std::unique_ptr<BinaryReader> BinaryReader::FromGzip(GzipByteSource const& source)
+{
+    CompressedBytes compressed(ReadCompressed([&source](char* buffer, std::streamsize size) {
+        try {
+            return source(buffer, size);
+        } catch (std::ios_base::failure const&) {
+            // A file that cannot be read reads as one that ended.
+            throw UnexpectedEndOfFileException();
+        }
+    }));
+    // Every member is checked before the first value is read: readers stop
+    // once they have what they need, so a check left for the end of the
+    // stream would never be made.
+    CheckGzip(compressed.View());
+    auto stream = std::make_unique<io::filtering_istream>();
+    stream->push(io::gzip_decompressor(GzipWindowBits, AssetStream::GzipBufferSize));
+    stream->push(std::move(compressed));
     return std::make_unique<BinaryReader>(std::move(stream));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/AssetStream.h"
+#include "util/GzipCheck.h"
 
 #include <array>
 #include <cstdint>
@@ -18,11 +19,16 @@ namespace ZUtil {
 // throws UnexpectedEndOfFileException; once failed, every later read throws.
 class BinaryReader {
 public:
-    // Opens a gzip-compressed file, decompressing as it is read. Fails with
-    // std::ios_base::failure when the file cannot be opened, and with
-    // InvalidDataException, unopened, when it is not a regular file; data
-    // that is not gzip fails at the first read.
+    // Opens a gzip-compressed file, checks every member (see CheckGzip) and
+    // decompresses as it is read, so that a stream whose check fails is
+    // refused before anything is read from it. Fails with
+    // std::ios_base::failure when the file cannot be opened, with
+    // NotARegularFileException, unopened, when it is not a regular file, and
+    // with ReadCompressed's and CheckGzip's exceptions when it is too large or
+    // not a whole, sound gzip stream.
     static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
+    // The same for a gzip stream read from `source`.
+    static std::unique_ptr<BinaryReader> FromGzip(GzipByteSource const& source);
 
     // Takes ownership of the stream; a null stream throws ArgumentNullException.
     explicit BinaryReader(std::unique_ptr<std::istream> stream);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -49,7 +50,10 @@ TEST(DecodeSoundSample, DecodesEachFormatToItsFrameCountChannelsAndRate)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.file);
         WriteSoundFile(dir.File(c.file), c.format, c.channels, c.sampleRate, c.frames);
+        testing::internal::CaptureStdout();
         auto const sound = ZAudio::DecodeSoundSample(dir.File(c.file));
+        // A whole file is not reported as cut short.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(sound.channels, c.channels);
         EXPECT_EQ(sound.sampleRate, c.sampleRate);
         EXPECT_EQ(sound.GetFrameCount(), static_cast<std::size_t>(c.frames));
@@ -96,17 +100,63 @@ TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidData)
     }
 }
 
-TEST(DecodeSoundSample, TruncatedDataDecodesWhatIsThere)
+TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
 {
     TestSupport::TempDir dir;
     WriteSoundFile(dir.File("full.wav"), SoundFormat::Wav, 2, 8000, 1000);
-    auto bytes = ReadBytes(dir.File("full.wav"));
-    // Keep the header and 100 frames of the data; the header still claims 1000.
-    bytes.resize(44 + 100 * 4);
-    WriteBytes(dir.File("cut.wav"), bytes);
+    WriteSoundFile(dir.File("full.ogg"), SoundFormat::OggVorbis, 2, 44100, 88200);
+    auto const wav = ReadBytes(dir.File("full.wav"));
+    auto const ogg = ReadBytes(dir.File("full.ogg"));
+    auto const cut = [&](std::vector<char> const& bytes, std::size_t size, char const* name) {
+        WriteBytes(dir.File(name), std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+        return dir.File(name);
+    };
+    struct Case {
+        std::string path;
+        std::size_t framesAtLeast;
+        std::size_t framesBelow;
+        std::string line;
+    };
+    // The WAV header is 44 bytes and still claims 1000 frames of 4 bytes.
+    Case const cases[] = {
+        {cut(wav, 44 + 500 * 4, "half.wav"), 500, 501,
+         "Sound cut short: " + dir.File("half.wav") + " ends after 500 frames, before its header says; playing "
+                                                       "what is there\n"},
+        {cut(wav, 44 + 4 * 1000 - 1, "last-byte.wav"), 999, 1000,
+         "Sound cut short: " + dir.File("last-byte.wav") +
+             " ends after 999 frames, before its header says; playing what is there\n"},
+        {cut(wav, 44, "header-only.wav"), 0, 1,
+         "Sound not played: " + dir.File("header-only.wav") +
+             " ends before its first frame, though its header promises sound\n"},
+        // Ogg data comes in pages; the last one is left incomplete.
+        {cut(ogg, ogg.size() - 100, "cut.ogg"), 1, 88200, "Sound cut short: " + dir.File("cut.ogg") + " ends after "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        auto const first = ZAudio::DecodeSoundSample(c.path);
+        auto const second = ZAudio::DecodeSoundSample(c.path);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_GE(first.GetFrameCount(), c.framesAtLeast);
+        EXPECT_LT(first.GetFrameCount(), c.framesBelow);
+        EXPECT_EQ(second.samples, first.samples);
+        EXPECT_EQ(output.rfind(c.line, 0), 0u) << output;
+        EXPECT_EQ(output.find(c.path), output.rfind(c.path)) << "named more than once: " << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+}
 
-    auto const sound = ZAudio::DecodeSoundSample(dir.File("cut.wav"));
-    EXPECT_EQ(sound.GetFrameCount(), 100u);
+TEST(DecodeSoundSample, WhatIsThereOfAFileCutShortIsItsBeginning)
+{
+    TestSupport::TempDir dir;
+    WriteSoundFile(dir.File("full.wav"), SoundFormat::Wav, 1, 8000, 800);
+    auto bytes = ReadBytes(dir.File("full.wav"));
+    bytes.resize(44 + 300 * 2);
+    WriteBytes(dir.File("cut.wav"), bytes);
+    auto const whole = ZAudio::DecodeSoundSample(dir.File("full.wav"));
+    auto const cut = ZAudio::DecodeSoundSample(dir.File("cut.wav"));
+    ASSERT_EQ(cut.samples.size(), 300u);
+    EXPECT_TRUE(std::equal(cut.samples.begin(), cut.samples.end(), whole.samples.begin()));
 }
 
 TEST(DecodeSoundSample, AnOverstatedLengthInTheHeaderDoesNotSizeTheBuffer)

@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -297,4 +298,32 @@ TEST_F(StreamingMusicManagerTest, PermissionChangesReachNothingOnceTheManagerIsG
     m_Session->DeactivateMusic();
     m_Session->ActivateMusic();
     EXPECT_TRUE(m_Session->CanPlayMusic());
+}
+
+TEST_F(StreamingMusicManagerTest, ATrackCutShortIsNamedOnceAcrossPlaysAndWhatIsThereIsPlayed)
+{
+    StartSession();
+    m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
+    m_MainThread.RunPending();
+    std::string const whole = Track("whole.ogg", 0.3);
+    std::vector<char> bytes;
+    {
+        // Long enough for two pages of sound.
+        std::ifstream in(Track("long.ogg", 3.0), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string const cut = m_Dir.File("cut.ogg");
+    // Ogg data comes in pages; the last one is left incomplete.
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 100));
+
+    testing::internal::CaptureStdout();
+    for (std::string const& path : {whole, cut, cut}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(m_Music->Play(path, 0));
+        EXPECT_TRUE(Eventually([&] { return !Current() || !Current()->IsSounding(); }));
+    }
+    std::string const output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("Sound cut short: " + cut + " ends after ", 0), 0u) << output;
+    EXPECT_NE(output.find(" frames, before its header says; playing what is there\n"), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }

@@ -2,6 +2,7 @@
 
 #include "util/AssetStream.h"
 #include "util/Exceptions.h"
+#include "util/GzipCheck.h"
 #include "util/Properties.h"
 
 #include "assetwriter/StreamWriter.h"
@@ -13,6 +14,8 @@
 #include <functional>
 #include <sstream>
 #include <typeinfo>
+
+#include <zlib.h>
 
 using AssetWriter::StreamWriter;
 using ZUtil::BinaryReader;
@@ -244,40 +247,186 @@ TEST_F(BinaryReaderTest, MissingFileFailsToOpen)
     }
 }
 
-TEST_F(BinaryReaderTest, DataThatIsNotGzipFailsAtTheFirstRead)
+TEST_F(BinaryReaderTest, DataThatIsNotGzipIsRefusedWhenOpened)
 {
     StreamWriter plain;
     plain.WriteUInt32(1).WriteString("not compressed");
-    std::unique_ptr<BinaryReader> reader;
-    ASSERT_NO_THROW(reader = OpenBytes(plain.GetBytes()));
+    for (auto const& bytes : {plain.GetBytes(), std::vector<unsigned char>{}, std::vector<unsigned char>{0x1f}}) {
+        SCOPED_TRACE(bytes.size());
+        ExpectThrowExactly<ZUtil::UnexpectedEndOfFileException>([&] { OpenBytes(bytes); },
+                                                                "UnexpectedEndOfFileException");
+    }
+}
+
+TEST_F(BinaryReaderTest, EveryTruncationOfTheFileIncludingItsTrailerEndsInUnexpectedEndOfFile)
+{
+    auto const whole = SampleValues().ToGzip();
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE("file cut to " + std::to_string(size) + " bytes");
+        std::vector<unsigned char> const cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_THROW(OpenBytes(cut), ZUtil::UnexpectedEndOfFileException);
+    }
+}
+
+TEST_F(BinaryReaderTest, ADamagedByteIsRefusedUnlessTheValuesReadAsWritten)
+{
+    auto const whole = SampleValues().ToGzip();
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (unsigned char damage : {0x01, 0x5A, 0x80}) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(damage));
+            auto damaged = whole;
+            damaged[at] ^= damage;
+            // Header fields that only inform (time, system) and bits the
+            // deflate data leaves unused change nothing that is read; any
+            // other damage is caught, at the latest by the trailer's check.
+            std::unique_ptr<BinaryReader> reader;
+            try {
+                reader = OpenBytes(damaged);
+            } catch (ZUtil::DataException const&) {
+                continue;
+            }
+            EXPECT_EQ(ReadSampleValues(*reader), SampleText);
+        }
+    }
+}
+
+namespace {
+
+// One gzip member of the bytes kept as they are (deflate's stored blocks), so
+// that a flipped data bit still inflates and only the check can catch it.
+std::vector<unsigned char> StoredGzipMember(std::vector<unsigned char> const& bytes)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_NO_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::vector<unsigned char> Joined(std::vector<std::vector<unsigned char>> const& parts)
+{
+    std::vector<unsigned char> joined;
+    for (auto const& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+} // namespace
+
+TEST_F(BinaryReaderTest, AMemberWhoseCheckFailsIsRefusedThoughItsDataInflates)
+{
+    auto const values = SampleValues().GetBytes();
+    auto const member = StoredGzipMember(values);
+    std::size_t const crc = member.size() - 8;
+    std::size_t const length = member.size() - 4;
+    // The stored data ends right before the trailer.
+    std::size_t const data = crc - values.size() + 1;
+    ASSERT_EQ(std::vector<unsigned char>(member.begin() + static_cast<std::ptrdiff_t>(crc - values.size()),
+                                         member.begin() + static_cast<std::ptrdiff_t>(crc)),
+              values);
+    ASSERT_EQ(ReadSampleValues(*OpenBytes(member)), SampleText);
+
+    struct Row {
+        char const* situation;
+        std::size_t byte;
+        unsigned char bit;
+        char const* message;
+    };
+    Row const rows[] = {
+        {"a data bit flipped", data, 0x04, "damaged gzip data: incorrect data check"},
+        {"a CRC-32 bit flipped", crc + 2, 0x10, "damaged gzip data: incorrect data check"},
+        {"an ISIZE bit flipped", length, 0x01, "damaged gzip data: incorrect length check"},
+        {"the top ISIZE bit flipped", length + 3, 0x80, "damaged gzip data: incorrect length check"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.situation);
+        auto damaged = member;
+        damaged[row.byte] ^= row.bit;
+        ExpectThrowExactly<ZUtil::InvalidDataException>([&] { OpenBytes(damaged); }, row.message);
+        // Also as the second member of a file whose first member is sound.
+        ExpectThrowExactly<ZUtil::InvalidDataException>([&] { OpenBytes(Joined({member, damaged})); }, row.message);
+    }
+}
+
+TEST_F(BinaryReaderTest, EveryMemberOfAMultiMemberFileIsRead)
+{
+    StreamWriter first;
+    first.WriteUInt32(0xFFFFFFFFu).WriteUInt32(0xFFFFFFFFu);
+    auto const whole = SampleValues().GetBytes();
+    std::vector<unsigned char> const rest(whole.begin() + 8, whole.end());
+    auto reader = OpenBytes(Joined({first.ToGzip(), StoredGzipMember({}), AssetWriter::GzipCompress(rest)}));
+    EXPECT_EQ(ReadSampleValues(*reader), SampleText);
     ExpectThrowExactly<ZUtil::UnexpectedEndOfFileException>([&] { reader->ReadUInt32(); },
                                                             "UnexpectedEndOfFileException");
 }
 
-TEST_F(BinaryReaderTest, EveryTruncationOfTheCompressedDataEndsInUnexpectedEndOfFile)
+TEST_F(BinaryReaderTest, BytesAfterAMemberMustBeAWholeMember)
 {
-    auto const whole = SampleValues().ToGzip();
-    std::size_t const trailer = 8; // CRC and size; the data is whole without them
-    for (std::size_t size = 0; size < whole.size() - trailer; ++size) {
-        SCOPED_TRACE("file cut to " + std::to_string(size) + " bytes");
-        auto reader = OpenBytes(std::vector<unsigned char>(whole.begin(), whole.begin() + size));
-        EXPECT_THROW(ReadSampleValues(*reader), ZUtil::UnexpectedEndOfFileException);
+    auto const member = SampleValues().ToGzip();
+    struct Row {
+        char const* situation;
+        std::vector<unsigned char> after;
+    };
+    Row const rows[] = {
+        {"zero padding", std::vector<unsigned char>(512, 0)},
+        {"text", {'e', 'n', 'd', '\n'}},
+        {"a member cut short", std::vector<unsigned char>(member.begin(), member.end() - 1)},
+        {"the start of a header", {0x1f, 0x8b}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.situation);
+        EXPECT_THROW(OpenBytes(Joined({member, row.after})), ZUtil::DataException);
     }
 }
 
-TEST_F(BinaryReaderTest, DamagedCompressedBytesGiveDataErrorsNotCrashes)
+TEST_F(BinaryReaderTest, AStreamInflatingPastTheCapIsRefused)
 {
-    auto const whole = SampleValues().ToGzip();
-    for (std::size_t at = 0; at < whole.size(); ++at) {
-        SCOPED_TRACE("byte " + std::to_string(at) + " damaged");
-        auto damaged = whole;
-        damaged[at] ^= 0x5A;
-        auto reader = OpenBytes(damaged);
-        // Some damage goes unnoticed until the checksum at the end, so wrong
-        // values may come through; anything else must be a data error.
-        try {
-            ReadSampleValues(*reader);
-        } catch (ZUtil::DataException const&) {
-        }
+    // Each member holds a mebibyte of zeros in about a kibibyte; one more
+    // member than the cap allows. (The boundary itself is tested below.)
+    std::size_t const mebibyte = 1024 * 1024;
+    auto const member = AssetWriter::GzipCompress(std::vector<unsigned char>(mebibyte, 0));
+    std::size_t const members = ZUtil::AssetStream::MaxInflatedSize / mebibyte;
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < members; ++i) {
+        bytes.insert(bytes.end(), member.begin(), member.end());
     }
+    bytes.insert(bytes.end(), member.begin(), member.end());
+    ExpectThrowExactly<ZUtil::InvalidDataException>(
+        [&] { OpenBytes(bytes); },
+        "gzip data inflates to more than " + std::to_string(ZUtil::AssetStream::MaxInflatedSize) + " bytes");
+}
+
+TEST_F(BinaryReaderTest, ReadingAndCheckingStopAtTheirCaps)
+{
+    auto const member = SampleValues().ToGzip();
+    std::string const compressed(member.begin(), member.end());
+    std::size_t const inflated = SampleValues().GetBytes().size();
+    EXPECT_EQ(ZUtil::CheckGzip(compressed, inflated), inflated);
+    ExpectThrowExactly<ZUtil::InvalidDataException>(
+        [&] { ZUtil::CheckGzip(compressed, inflated - 1); },
+        "gzip data inflates to more than " + std::to_string(inflated - 1) + " bytes");
+
+    auto read = [&](std::size_t cap) {
+        std::size_t offered = 0;
+        // Hands the bytes over one at a time.
+        return ZUtil::ReadCompressed(
+            [&](char* buffer, std::streamsize) -> std::streamsize {
+                if (offered == member.size()) {
+                    return 0;
+                }
+                buffer[0] = static_cast<char>(member[offered++]);
+                return 1;
+            },
+            cap);
+    };
+    EXPECT_EQ(read(member.size()), compressed);
+    ExpectThrowExactly<ZUtil::InvalidDataException>(
+        [&] { read(member.size() - 1); }, "gzip file is larger than " + std::to_string(member.size() - 1) + " bytes");
 }
