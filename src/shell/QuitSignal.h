@@ -18,6 +18,6 @@ void InstallQuitSignalHandler();
 bool IsQuitSignalled();
 
 // A clean quit takes well under a second; this leaves room for a loaded machine.
-constexpr std::chrono::seconds QuitGrace{20};
+constexpr std::chrono::seconds QuitGrace{30};
 
 } // namespace App
