@@ -75,7 +75,7 @@ std::string RunWithFifo(Case const& c, TestSupport::TempDir const& dir)
     return printed;
 }
 
-TEST(SpecialFileRunTest, GameDataThatIsAFifoEndsTheRunWithStatusOneNamingIt)
+TEST(NotARegularFileRunTest, GameDataThatIsAFifoEndsTheRunWithStatusOneNamingIt)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
@@ -95,7 +95,7 @@ TEST(SpecialFileRunTest, GameDataThatIsAFifoEndsTheRunWithStatusOneNamingIt)
     }
 }
 
-TEST(SpecialFileRunTest, ASoundAMusicTrackOrAMovieThatIsAFifoIsNamedOnceAndTheGameGoesOn)
+TEST(NotARegularFileRunTest, ASoundAMusicTrackOrAMovieThatIsAFifoIsNamedOnceAndTheGameGoesOn)
 {
     if (!fs::exists(SampleBundle + "/Media/Video/intro.mp4")) {
         GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
@@ -118,7 +118,7 @@ TEST(SpecialFileRunTest, ASoundAMusicTrackOrAMovieThatIsAFifoIsNamedOnceAndTheGa
 
 // The save files are the player's: a fifo in place of one, or of its journal,
 // is named with what the player can do, and left as it is.
-TEST(SpecialFileRunTest, ASaveFileOrItsJournalThatIsAFifoIsRefusedByNameWithStatusOne)
+TEST(NotARegularFileRunTest, ASaveFileOrItsJournalThatIsAFifoIsRefusedByNameWithStatusOne)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
