@@ -42,7 +42,7 @@ bool OpenALSoundManager::HasSample(std::string const& name) const
 
 void OpenALSoundManager::LoadSample(std::string const& name, std::string const& path)
 {
-    DecodedSound const sound = DecodeSoundSample(path);
+    DecodedSound const sound = DecodeSoundSample(path, MaxSoundSampleBytes, m_CutShort);
     m_Context->MakeCurrent();
     auto buffer = std::make_shared<OpenALBuffer>();
     ALenum const format = sound.channels > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;

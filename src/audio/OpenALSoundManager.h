@@ -2,6 +2,7 @@
 
 #include "audio/ISoundManager.h"
 #include "audio/OpenALObjects.h"
+#include "audio/SoundFile.h"
 
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@ private:
 
     std::shared_ptr<OpenALContext> m_Context;
     std::map<std::string, std::shared_ptr<OpenALBuffer>> m_Samples;
+    std::shared_ptr<CutShortSounds> m_CutShort = std::make_shared<CutShortSounds>();
     std::vector<std::shared_ptr<OpenALSource>> m_Voices;
     float m_Volume = 1.0f;
 };

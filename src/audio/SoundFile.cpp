@@ -8,8 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <set>
+#include <utility>
 
 namespace ZAudio {
 
@@ -61,15 +60,8 @@ std::int64_t ClaimedFrames(SNDFILE* file, SF_INFO const& info)
     return std::max<std::int64_t>(info.frames, data.datalen / static_cast<unsigned>(frameBytes));
 }
 
-// Each file is named once a run, however many times it is loaded or played.
 void NameCutShort(std::string const& path, std::int64_t framesThere)
 {
-    static std::mutex mutex;
-    static std::set<std::string> named;
-    std::lock_guard lock(mutex);
-    if (!named.insert(path).second) {
-        return;
-    }
     if (framesThere > 0) {
         ZUtil::Log("Sound cut short: " + path + " ends after " + std::to_string(framesThere) +
                    " frames, before its header says; playing what is there");
@@ -80,7 +72,13 @@ void NameCutShort(std::string const& path, std::int64_t framesThere)
 
 } // namespace
 
-SoundFile::SoundFile(std::string const& path)
+bool CutShortSounds::FirstTime(std::string const& path)
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Named.insert(path).second;
+}
+
+SoundFile::SoundFile(std::string const& path, std::shared_ptr<CutShortSounds> named) : m_Named(std::move(named))
 {
     SF_INFO info{};
     // Opened here, so that what is not a regular file is refused unopened;
@@ -109,8 +107,11 @@ std::int64_t SoundFile::ReadFrames(std::int16_t* frames, std::int64_t frameCount
     std::int64_t const read = std::max<sf_count_t>(sf_readf_short(m_File, frames, frameCount), 0);
     m_FramesRead += read;
     // A decoding error is reported as such by the reader.
-    if (read < frameCount && m_FramesRead < m_ClaimedFrames && !HasError()) {
-        NameCutShort(m_Path, m_FramesRead);
+    if (read < frameCount && m_FramesRead < m_ClaimedFrames && !HasError() && !m_NamedCutShort) {
+        m_NamedCutShort = true;
+        if (!m_Named || m_Named->FirstTime(m_Path)) {
+            NameCutShort(m_Path, m_FramesRead);
+        }
     }
     return read;
 }
@@ -134,9 +135,9 @@ std::string SoundFile::GetErrorText() const
     return sf_strerror(m_File);
 }
 
-DecodedSound DecodeSoundSample(std::string const& path, std::size_t maxBytes)
+DecodedSound DecodeSoundSample(std::string const& path, std::size_t maxBytes, std::shared_ptr<CutShortSounds> named)
 {
-    SoundFile file(path);
+    SoundFile file(path, std::move(named));
     // The frame arithmetic below divides by the channel count.
     if (file.GetChannels() < 1) {
         throw ZUtil::InvalidDataException();

@@ -1,6 +1,7 @@
 #include "audio/StreamingMusicManager.h"
 
 #include "audio/OpenALObjects.h"
+#include "audio/SoundFile.h"
 #include "audio/StreamingMusicTrack.h"
 #include "services/MainThreadQueue.h"
 #include "util/Exceptions.h"
@@ -53,6 +54,7 @@ void MusicManagerRequestDelegate::CancelAll()
 StreamingMusicManager::StreamingMusicManager()
     : m_Delegate(std::make_shared<MusicManagerRequestDelegate>(this))
     , m_Output(OpenMusicOutput())
+    , m_CutShort(std::make_shared<CutShortSounds>())
 {
     if (App::AudioSession* const session = App::AudioSession::Get()) {
         session->GetMainThread().Post([delegate = m_Delegate] { delegate->Initialize(); });
@@ -103,7 +105,7 @@ bool StreamingMusicManager::Play(std::string const& path, int loops)
     std::lock_guard lock(m_Mutex);
     Stop();
     try {
-        m_Track = std::make_shared<StreamingMusicTrack>(m_Output, path, loops);
+        m_Track = std::make_shared<StreamingMusicTrack>(m_Output, path, loops, m_CutShort);
     } catch (ZUtil::NotARegularFileException const& e) {
         ZUtil::Log(std::string("Failed to play music track: ") + e.what());
         return false;

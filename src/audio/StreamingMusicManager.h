@@ -9,6 +9,7 @@
 
 namespace ZAudio {
 
+class CutShortSounds;
 class OpenALContext;
 class StreamingMusicManager;
 class StreamingMusicTrack;
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<MusicManagerRequestDelegate> m_Delegate;
     bool m_CanPlayMusic = false;
     std::shared_ptr<OpenALContext> m_Output;
+    std::shared_ptr<CutShortSounds> m_CutShort;
     std::shared_ptr<StreamingMusicTrack> m_Track;
 };
 

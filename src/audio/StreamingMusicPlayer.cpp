@@ -24,11 +24,12 @@ constexpr auto ServicePeriod = std::chrono::milliseconds(10);
 } // namespace
 
 std::unique_ptr<StreamingMusicPlayer> StreamingMusicPlayer::Open(std::shared_ptr<OpenALContext> output,
-                                                                 std::string const& path, int loops)
+                                                                 std::string const& path, int loops,
+                                                                 std::shared_ptr<CutShortSounds> cutShort)
 {
     std::unique_ptr<SoundFile> file;
     try {
-        file = std::make_unique<SoundFile>(path);
+        file = std::make_unique<SoundFile>(path, std::move(cutShort));
     } catch (ZUtil::NotARegularFileException const&) {
         throw;
     } catch (ZUtil::InvalidDataException const&) {

@@ -13,6 +13,7 @@
 
 namespace ZAudio {
 
+class CutShortSounds;
 class SoundFile;
 
 // The game's music player: decodes a track with libsndfile and streams it
@@ -25,7 +26,8 @@ public:
     // output the player opens but refuses to play. loops as for the music
     // manager: 0 once, n times n + 1, negative until stopped.
     static std::unique_ptr<StreamingMusicPlayer> Open(std::shared_ptr<OpenALContext> output,
-                                                      std::string const& path, int loops);
+                                                      std::string const& path, int loops,
+                                                      std::shared_ptr<CutShortSounds> cutShort = nullptr);
     ~StreamingMusicPlayer();
     StreamingMusicPlayer(StreamingMusicPlayer const&) = delete;
     StreamingMusicPlayer& operator=(StreamingMusicPlayer const&) = delete;

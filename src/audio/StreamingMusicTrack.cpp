@@ -5,8 +5,9 @@
 
 namespace ZAudio {
 
-StreamingMusicTrack::StreamingMusicTrack(std::shared_ptr<OpenALContext> output, std::string const& path, int loops)
-    : m_Player(StreamingMusicPlayer::Open(std::move(output), path, loops))
+StreamingMusicTrack::StreamingMusicTrack(std::shared_ptr<OpenALContext> output, std::string const& path, int loops,
+                                         std::shared_ptr<CutShortSounds> cutShort)
+    : m_Player(StreamingMusicPlayer::Open(std::move(output), path, loops, std::move(cutShort)))
 {
 }
 

@@ -5,6 +5,7 @@
 
 namespace ZAudio {
 
+class CutShortSounds;
 class OpenALContext;
 class StreamingMusicPlayer;
 
@@ -12,7 +13,8 @@ class StreamingMusicPlayer;
 // the game wants the track to play. It sounds only when both hold.
 class StreamingMusicTrack {
 public:
-    StreamingMusicTrack(std::shared_ptr<OpenALContext> output, std::string const& path, int loops);
+    StreamingMusicTrack(std::shared_ptr<OpenALContext> output, std::string const& path, int loops,
+                        std::shared_ptr<CutShortSounds> cutShort = nullptr);
     ~StreamingMusicTrack();
     StreamingMusicTrack(StreamingMusicTrack const&) = delete;
     StreamingMusicTrack& operator=(StreamingMusicTrack const&) = delete;

@@ -133,9 +133,11 @@ TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.path);
+        // Decoded twice, as a sound manager does for two levels.
+        auto const named = std::make_shared<ZAudio::CutShortSounds>();
         testing::internal::CaptureStdout();
-        auto const first = ZAudio::DecodeSoundSample(c.path);
-        auto const second = ZAudio::DecodeSoundSample(c.path);
+        auto const first = ZAudio::DecodeSoundSample(c.path, ZAudio::MaxSoundSampleBytes, named);
+        auto const second = ZAudio::DecodeSoundSample(c.path, ZAudio::MaxSoundSampleBytes, named);
         std::string const output = testing::internal::GetCapturedStdout();
         EXPECT_GE(first.GetFrameCount(), c.framesAtLeast);
         EXPECT_LT(first.GetFrameCount(), c.framesBelow);
