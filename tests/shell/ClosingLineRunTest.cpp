@@ -169,17 +169,7 @@ TEST_F(ClosingLineRunTest, AProgressFileRefusedAtStartEndsWithProgressNotKeptNam
 TEST_F(ClosingLineRunTest, ALevelCompletionThatCannotBeWrittenEndsWithProgressNotKeptNamingTheFile)
 {
     // Every level file is the first level's, so the game starts on it.
-    fs::path const bundle = m_Temp.Path() / "bundle";
-    fs::create_directories(bundle / "Media/Levels");
-    for (auto const& entry : fs::directory_iterator(SampleBundle / "Media")) {
-        if (entry.path().filename() != "Levels") {
-            fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
-        }
-    }
-    for (auto const& entry : fs::directory_iterator(SampleBundle / "Media/Levels")) {
-        fs::create_symlink(SampleBundle / "Media/Levels/w1-1.plevel",
-                           bundle / "Media/Levels" / entry.path().filename());
-    }
+    fs::path const bundle = ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / "bundle", "w1-1");
     std::string const script = m_Temp.File("hold-right.txt");
     std::ofstream(script) << "0 pointer down 450 160\n"; // the hero runs right onto the level's goal
 

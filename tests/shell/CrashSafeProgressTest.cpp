@@ -161,23 +161,9 @@ protected:
         EXPECT_EQ(game.Wait(Patience), 128 + SIGKILL) << "the run ended before the kill";
     }
 
-    // A bundle of links to the sample's files in which every level file is
-    // the named level's: the game starts on that level whichever its start
-    // level is, and every level change comes back to it.
     fs::path BundleWhereEveryLevelIs(std::string const& level) const
     {
-        fs::path const bundle = m_Temp.Path() / ("only-" + level);
-        fs::create_directories(bundle / "Media/Levels");
-        for (auto const& entry : fs::directory_iterator(SampleBundle / "Media")) {
-            if (entry.path().filename() != "Levels") {
-                fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
-            }
-        }
-        for (auto const& entry : fs::directory_iterator(SampleBundle / "Media/Levels")) {
-            fs::create_symlink(SampleBundle / "Media/Levels" / (level + ".plevel"),
-                               bundle / "Media/Levels" / entry.path().filename());
-        }
-        return bundle;
+        return ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / ("only-" + level), level);
     }
 
     // Both databases pass the integrity check (a database the run had not

@@ -197,6 +197,23 @@ inline std::array<int, 3> ColourAt(fs::path const& dir, int frame, int x, int y)
     return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
+// A bundle of links to the sample bundle's files, made in `into`, in which
+// every level file is the named level's: the game starts on that level
+// whichever its start level is, and every level change comes back to it.
+inline fs::path BundleWhereEveryLevelIs(fs::path const& sample, fs::path const& into, std::string const& level)
+{
+    fs::create_directories(into / "Media/Levels");
+    for (auto const& entry : fs::directory_iterator(sample / "Media")) {
+        if (entry.path().filename() != "Levels") {
+            fs::create_directory_symlink(entry.path(), into / "Media" / entry.path().filename());
+        }
+    }
+    for (auto const& entry : fs::directory_iterator(sample / "Media/Levels")) {
+        fs::create_symlink(sample / "Media/Levels" / (level + ".plevel"), into / "Media/Levels" / entry.path().filename());
+    }
+    return into;
+}
+
 inline std::string FileBytes(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
