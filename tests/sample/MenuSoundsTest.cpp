@@ -30,10 +30,10 @@ protected:
     {
         project->SetMusicManager(&music);
         project->Start();
-        TestSupport::LoadMarkedSample(*engine.GetSoundManager(), "click", (documents.Path() / "click.wav").string(),
-                                      ClickRate);
         Run(1);
     }
+    // The recorder goes before the project, which the base destroys.
+    ~MenuSoundsTest() override { project->SetMusicManager(nullptr); }
 
     void Run(int frames)
     {
