@@ -359,8 +359,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         return 1;
     }
     SDLGLView::SetContextAttributes();
-    sdl.window = SDL_CreateWindow("Rux", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl.window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl.window == nullptr) {
         ZUtil::Log(std::string("The window could not be opened: ") + SDL_GetError());
         return 1;

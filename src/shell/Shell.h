@@ -10,6 +10,9 @@ namespace App {
 
 class InputScript;
 
+// The game's name, as its window's title shows it.
+inline constexpr char const* GameTitle = "Rux";
+
 // Runs the game as the options say: in an SDL window, or headless (asked for,
 // or no display to open a window on). Returns the exit status: 0 after a quit
 // or the last frame, 1 when the game stopped on an error.

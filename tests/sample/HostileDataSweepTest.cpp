@@ -103,7 +103,7 @@ char const* const PropertyKeys[] = {
     "prespawnEffect", "promptMessage", "promptTitle", "radius", "randomizeAnimation", "reactivateDistX",
     "reactivateDistY", "ready", "reverseAtEdge", "rightArrow", "rotationPower", "rotationSpeed",
     "rotationalFriction", "salamanderClass", "sarvelText", "scale", "scaleAll", "seForceX", "seForceY", "sensor",
-    "shoeClass", "sizeX", "sizeY", "spawnActor", "spawnEffect", "spawnPriority", "speed", "speedBonus",
+    "shoeClass", "sizeX", "sizeY", "sound", "spawnActor", "spawnEffect", "spawnPriority", "speed", "speedBonus",
     "spiderClass", "spikeBlockClass", "splashClass", "stage", "stageName", "starClass", "startAngle",
     "startAngleMax", "startAngleMin", "startLevel", "startTime", "staticPosition", "stopAcceleration", "swForceX",
     "swForceY", "switchTime", "targetClass", "targetValidAngles", "targetX", "targetY", "targetingMode", "text",

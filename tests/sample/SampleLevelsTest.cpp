@@ -15,6 +15,7 @@
 #include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/level/LevelProgress.h"
+#include "shell/Shell.h"
 
 #include "engine/renderer/Renderer.h"
 #include "util/TimeStep.h"
@@ -440,7 +441,8 @@ TEST(SampleScreensTest, EveryWorldLevelHasAButtonOnTheScreenOfItsLevelSelect)
 // hero bobs against the bank and cannot get out.
 // What a player tells apart by look or sound: a water splash is heard, a
 // harmless ball does not wear the picture of things that hurt, a level
-// select's three icons differ, and a prompt has a title.
+// select's three icons differ, and a prompt has a title (a web link's, the
+// game's name).
 TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndPromptsHaveTitles)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
@@ -488,6 +490,12 @@ TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndProm
                     EXPECT_TRUE(properties.contains("promptTitle") && !properties.at("promptTitle").empty())
                         << level.name << ": the " << behaviour.className << " asking \""
                         << properties.at("promptMessage") << "\" has no title";
+                    // A box asking to leave for a web page comes from the
+                    // game, and says so, whatever site the page is on.
+                    if (behaviour.className == "WebLinkButtonBehaviour" && properties.contains("promptTitle")) {
+                        EXPECT_EQ(properties.at("promptTitle"), App::GameTitle)
+                            << level.name << ": the web link to " << properties.at("url");
+                    }
                 }
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/OpenALSoundManager.h"
+#include "audio/ISoundManager.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
@@ -15,10 +15,9 @@
 #include "util/SaveState.h"
 
 #include "assetwriter/AnimationSetWriter.h"
-#include "assetwriter/SoundWriter.h"
 #include "support/FxLevelTest.h"
+#include "support/SoundVoices.h"
 
-#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,15 +78,13 @@ protected:
         AssetWriter::SaveAnimationSet(BundlePath(), TrackedClass, set);
         m_Level->Registry().Register<App::RuxPlayerBehaviour>("RuxPlayerBehaviour");
 
-        m_Sounds = dynamic_cast<ZAudio::OpenALSoundManager*>(m_Engine.GetSoundManager());
+        m_Sounds = m_Engine.GetSoundManager();
         int rate = 8000;
         for (char const* name :
              {"switch", "axolotl", "coin", "smallexplosion", "enemyexplosion", "pinball", "fanfare"}) {
-            std::string const path = (m_Bundle.Path() / (std::string(name) + ".wav")).string();
-            // Long enough to be still playing when the test counts it; told apart by rate.
-            AssetWriter::WriteSoundFile(path, AssetWriter::SoundFormat::Wav, 1, rate, rate * 30);
             if (m_Sounds != nullptr) {
-                m_Sounds->LoadSample(name, path);
+                TestSupport::LoadMarkedSample(*m_Sounds, name,
+                                              (m_Bundle.Path() / (std::string(name) + ".wav")).string(), rate);
             }
             m_SoundRates[name] = rate;
             rate += 1000;
@@ -193,22 +190,7 @@ protected:
     // Voices playing the named sound now.
     int Playing(std::string const& name) const
     {
-        if (m_Sounds == nullptr) {
-            return 0;
-        }
-        int count = 0;
-        for (std::size_t voice = 0; voice < ZAudio::OpenALSoundManager::VoiceCount; ++voice) {
-            ALint state = 0;
-            ALint buffer = 0;
-            alGetSourcei(m_Sounds->GetVoice(voice), AL_SOURCE_STATE, &state);
-            alGetSourcei(m_Sounds->GetVoice(voice), AL_BUFFER, &buffer);
-            ALint rate = 0;
-            if (state == AL_PLAYING && buffer != 0) {
-                alGetBufferi(static_cast<ALuint>(buffer), AL_FREQUENCY, &rate);
-            }
-            count += state == AL_PLAYING && rate == m_SoundRates.at(name) ? 1 : 0;
-        }
-        return count;
+        return static_cast<int>(TestSupport::VoicesPlaying(m_Sounds, m_SoundRates.at(name)).size());
     }
 
     // The instance's playback time, as its saved state has it.
@@ -229,7 +211,7 @@ protected:
         return live;
     }
 
-    ZAudio::OpenALSoundManager* m_Sounds = nullptr;
+    ZAudio::ISoundManager* m_Sounds = nullptr;
     std::map<std::string, int> m_SoundRates;
 };
 

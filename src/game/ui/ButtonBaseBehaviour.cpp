@@ -63,11 +63,12 @@ void ButtonBaseBehaviour::OnStart()
         m_Enabled = true;
         ReleaseAllPresses(true);
     }
+    Properties const& properties = GetProperties();
+    m_Sound = properties.GetString("sound", "");
     m_InputHelper = InputHelper::FindOrSpawn(*m_Level);
     if (!m_InputHelper) {
         return;
     }
-    Properties const& properties = GetProperties();
     if (properties.GetInt("focusInitial", 0) != 0) {
         m_InputHelper->SetFocus(owner);
     }
@@ -201,6 +202,13 @@ void ButtonBaseBehaviour::Update(ZUtil::TimeStep const& ts)
         Show(m_Up);
     }
     if (released) {
+        if (!m_Sound.empty()) {
+            // Heard at the point of the level that the button shows over: the
+            // listener follows the camera over the level, and a button on a
+            // layer pinned to the screen may lie far from it in its own
+            // coordinates (quiet, and off to one side).
+            owner->PlaySoundAt(m_Sound, m_Level->ScreenToWorld(screen, nullptr), 1.0f, 1.0f);
+        }
         OnPressed();
     }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace App {
 
@@ -20,8 +21,9 @@ class LevelTask;
 // The base of every menu button. It gives its actor the looks "up", "down"
 // and "disabled", turns touches on the actor and the input helper's "accept"
 // (while focused) and "cancel" (for a cancel button) into presses, calls
-// OnPressed when the last press source lets go over the button, and hands the
-// menu focus to its neighbours with the direction actions, one step a frame.
+// OnPressed when the last press source lets go over the button (after playing
+// the sample its "sound" property names, if any), and hands the menu focus to
+// its neighbours with the direction actions, one step a frame.
 class ButtonBaseBehaviour : public Behaviour<Actor> {
 public:
     // How far beyond the actor's box a touch still counts as on the button.
@@ -86,6 +88,7 @@ private:
     std::shared_ptr<AnimationInstance> m_Disabled;
     std::shared_ptr<AnimationInstance> m_UpToDown;
     std::shared_ptr<AnimationInstance> m_DownToUp;
+    std::string m_Sound;
     std::set<int> m_PressingPointers;
     bool m_AcceptArmed = false;
     bool m_CancelArmed = false;

@@ -4,7 +4,11 @@
 
 #include "MenuScene.h"
 
+#include "support/SoundVoices.h"
 #include "util/SaveState.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace MenuTests;
 
@@ -221,4 +225,66 @@ TEST_F(NoNeighbourTest, ARecordWithIdZeroIsNoButtonsNeighbour)
         PressKey(key);
         EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(5)) << key;
     }
+}
+
+// A button's "sound" is heard at each press, where the button shows on the
+// screen: the camera looks at x 1000 to 1480 of a wide level, A (id 5) stands
+// on the level's plane at x 1100, B (id 6) on a layer pinned to the screen at
+// x 300 (so on the screen over the level's x 1300), and C (id 7) names no sound.
+class ButtonSoundTest : public MenuScene {
+protected:
+    static constexpr int PressRate = 9000;
+
+    void SetUp() override
+    {
+        LevelRecord level = Screen(4);
+        level.width = 1920;
+        level.layers[2].parallax[0] = level.layers[2].parallax[1] = 0.0f;
+        level.objects.front().record =
+            Object(1, App::ObjectType::Camera, 0, b2Vec2(1240, 160), b2Vec2(2, 2));
+        Props const sound{{"sound", "press"}};
+        Props a = sound;
+        a.insert({{"focusInitial", "1"}, {"focusRight", "7"}});
+        Props b = sound;
+        b.insert({"cancelButton", "1"});
+        Place(level, Button(5, b2Vec2(1100, 100), "CountingButton", a));
+        Place(level, Button(6, b2Vec2(300, 100), "CountingButton", b), 3);
+        Place(level, Button(7, b2Vec2(1200, 100), "CountingButton", {{"focusLeft", "5"}}));
+        AddLevel(level);
+        Open();
+        TestSupport::LoadMarkedSample(*m_Engine.GetSoundManager(), "press", (m_Bundle.Path() / "press.wav").string(),
+                                      PressRate);
+        Go(4);
+    }
+
+    std::vector<b2Vec2> Heard() const { return TestSupport::VoicesPlaying(m_Engine.GetSoundManager(), PressRate); }
+    static bool HeardAt(std::vector<b2Vec2> const& heard, b2Vec2 const& point)
+    {
+        return std::any_of(heard.begin(), heard.end(), [&](b2Vec2 const& p) { return (p - point).Length() < 0.01f; });
+    }
+};
+
+TEST_F(ButtonSoundTest, APressPlaysTheButtonsSoundOnceWhereTheButtonShowsOnTheScreen)
+{
+    KeyDown("x");
+    Run(1);
+    EXPECT_TRUE(Heard().empty()) << "a hold is not a press";
+    KeyUp("x");
+    Run(1);
+    ASSERT_EQ(BehaviourOf<CountingButton>(5)->presses, 1);
+    std::vector<b2Vec2> heard = Heard();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(HeardAt(heard, b2Vec2(1100, 100))) << heard[0].x << ", " << heard[0].y;
+
+    PressKey("esc");
+    ASSERT_EQ(BehaviourOf<CountingButton>(6)->presses, 1);
+    heard = Heard();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(HeardAt(heard, b2Vec2(1300, 100)))
+        << "the pinned button is heard over the level's point it shows on, not at its own x 300";
+
+    PressKey("rght");
+    PressKey("x");
+    EXPECT_EQ(BehaviourOf<CountingButton>(7)->presses, 1);
+    EXPECT_EQ(Heard().size(), 2u) << "a button without a sound is silent";
 }
