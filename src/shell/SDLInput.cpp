@@ -31,6 +31,8 @@ std::unordered_map<SDL_Keycode, std::uint32_t> BuildNamedKeys()
         {SDLK_KP_MULTIPLY, Code("k*")}, {SDLK_KP_PLUS, Code("k+")},      {SDLK_KP_MINUS, Code("k-")},
         {SDLK_KP_PERIOD, Code("k.")},   {SDLK_KP_DIVIDE, Code("k/")},    {SDLK_KP_EQUALS, Code("k=")},
     };
+    // A PC keyboard's Menu key, next to the right Ctrl, comes as "Application".
+    keys[SDLK_APPLICATION] = Code("menu");
     SDL_Keycode const functionKeys[] = {SDLK_F1, SDLK_F2,  SDLK_F3,  SDLK_F4,  SDLK_F5,  SDLK_F6,  SDLK_F7, SDLK_F8,
                                         SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12, SDLK_F13, SDLK_F14, SDLK_F15};
     for (int i = 0; i < 15; ++i) {

@@ -1,11 +1,12 @@
 // The end of the sample game, as the game runs it: the boss's defeat starts
 // the boss level's closing scene, which leads to the ending cutscene, whose
 // confirming tap leads to the end-of-game screen, whose taps lead back to the
-// title. Each screen is written as a PNG under the build folder
+// title; keys leave the end screen too. Each screen is written as a PNG under the build folder
 // (test-images/ending-flow/) for a person to look at.
 
 #include "SampleGameFixture.h"
 
+#include "engine/core/BufferedKeyboardInput.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/physics/CollisionWorld.h"
@@ -79,6 +80,13 @@ protected:
         engine.PointerPressed(1, 480.0f, 320.0f, m_Seconds);
         Run(2);
         engine.PointerReleased(1, 480.0f, 320.0f, m_Seconds);
+        Run(2);
+    }
+    void PressKey(char const* name)
+    {
+        engine.GetBufferedKeyboardInput()->OnKeyDown(Plain(name));
+        Run(2);
+        engine.GetBufferedKeyboardInput()->OnKeyUp(Plain(name));
         Run(2);
     }
     void Snapshot(std::string const& name)
@@ -185,6 +193,31 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
     std::string const output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+}
+
+// At a keyboard the end screen is left as by taps: accept, Return or cancel
+// calls up the information, and a second press returns to the title.
+TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDo)
+{
+    ASSERT_NE(App::GetProject(), nullptr) << ::testing::internal::GetCapturedStdout();
+    Run(2);
+    std::uint64_t const endScreen = LevelId("the-end");
+    std::uint64_t const title = LevelId("title");
+    for (char const* key : {"x", "ret", "esc"}) {
+        SCOPED_TRACE(key);
+        Project().LoadLevel(endScreen, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
+        ASSERT_TRUE(RunUntilLevel(endScreen, 30));
+        Run(100);
+        auto const screen = Find<App::EndOfGameController>();
+        ASSERT_NE(screen, nullptr);
+        PressKey(key);
+        EXPECT_TRUE(screen->IsInformationShown());
+        Run(40);
+        PressKey(key);
+        EXPECT_TRUE(screen->IsLeaving());
+        EXPECT_TRUE(RunUntilLevel(title, 120));
+    }
+    ::testing::internal::GetCapturedStdout();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sample game's options screen used as a player would, by the real rux
 // program headless with a script: from the title into the options, a new
-// key captured for "left", turbo on, music off,
+// key captured for "left" (the screen asking for it meanwhile), turbo on,
+// music off, the arrows still moving the focus,
 // back to the title and on through the world and level select into the
 // first level, where the new key moves the hero. A second run cancels the
 // capture instead, so the two runs differ only in the binding. The frames are
@@ -62,6 +63,9 @@ constexpr char const* ScriptText = R"(# the intro movie: a key skips it
 372 key rght up
 380 key x down
 382 key x up
+# the left arrow takes the focus back to turbo, whatever "left" is bound to
+390 key left down
+392 key left up
 # the cancel key leaves for the title, whose play button has the focus
 410 key esc down
 412 key esc up
@@ -107,6 +111,20 @@ bool Stone(std::array<int, 3> const& colour)
     return std::abs(colour[0] - colour[1]) < 20 && std::abs(colour[1] - colour[2]) < 30 && colour[0] > 100;
 }
 
+// The orange of the line that asks for a key, across the top of the screen.
+bool AskingForAKey(fs::path const& dir, int frame)
+{
+    return ShellTest::AnyPixel(dir, frame, 160, 30, 800, 66,
+                               [](int r, int g, int b) { return r > 230 && g > 60 && g < 140 && b < 60; });
+}
+
+// The gold upper left corner of the focus frame around the turbo toggle.
+bool FocusOnTurbo(fs::path const& dir, int frame)
+{
+    return ShellTest::AnyPixel(dir, frame, 695, 315, 730, 350,
+                               [](int r, int g, int b) { return r > 220 && g > 170 && g < 230 && b < 90; });
+}
+
 std::string Shot(fs::path const& dir, int frame) { return ShellTest::FileBytes(ShellTest::FramePath(dir, frame)); }
 
 } // namespace
@@ -132,6 +150,14 @@ TEST(OptionsFlowTest, TheOptionsStoreKeyTurboAndMusicAndTheReboundKeyMovesTheHer
     EXPECT_EQ(Shot(rebound, 290), Shot(unbound, 290)) << "the runs are alike up to the captured key";
     EXPECT_NE(Shot(rebound, 310), Shot(unbound, 310)) << "the key's caption names the new key";
     EXPECT_EQ(Shot(unbound, 260), Shot(unbound, 320)) << "a cancelled capture changes nothing on screen";
+    // While the button waits for the key the screen says so, until the key
+    // comes or the wait is cancelled.
+    for (fs::path const* run : {&rebound, &unbound}) {
+        EXPECT_FALSE(AskingForAKey(*run, 260));
+        EXPECT_TRUE(AskingForAKey(*run, 280));
+        EXPECT_TRUE(AskingForAKey(*run, 290));
+        EXPECT_FALSE(AskingForAKey(*run, 320));
+    }
     int const turboX = 790;
     int const musicX = 910;
     int const lampY = 380;
@@ -141,6 +167,8 @@ TEST(OptionsFlowTest, TheOptionsStoreKeyTurboAndMusicAndTheReboundKeyMovesTheHer
     EXPECT_TRUE(LampLit(ShellTest::ColourAt(rebound, 360, musicX, lampY)));
     EXPECT_TRUE(LampLit(ShellTest::ColourAt(rebound, 390, turboX, lampY)));
     EXPECT_TRUE(LampDark(ShellTest::ColourAt(rebound, 390, musicX, lampY))) << "music switched off";
+    EXPECT_FALSE(FocusOnTurbo(rebound, 380));
+    EXPECT_TRUE(FocusOnTurbo(rebound, 400)) << "the left arrow moves the focus after \"left\" was rebound";
 
     // From the title to the level both runs show the same frames, until the
     // new key is pressed: it moves the hero only where it was bound.

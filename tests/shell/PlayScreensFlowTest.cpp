@@ -55,25 +55,6 @@ constexpr Button Quit{"quit", 96, 64};
 constexpr Button Resume{"resume", 480, 220};
 constexpr Button Restart{"restart", 480, 320};
 
-// Whether any pixel of the box (x0 <= x < x1, y0 <= y < y1, origin upper
-// left) of that frame passes the test.
-template <typename Test>
-bool AnyPixel(fs::path const& shots, int frame, int x0, int y0, int x1, int y1, Test test)
-{
-    int width = 0;
-    int height = 0;
-    auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(shots, frame), width, height);
-    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
-            std::uint8_t const* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            if (test(p[0], p[1], p[2])) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 bool Gold(int r, int g, int b) { return r > 220 && g > 170 && g < 230 && b < 90; }
 bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
 
@@ -83,14 +64,14 @@ bool FocusFrameAt(fs::path const& shots, int frame, Button const& button)
 {
     int const x = button.x + HalfWidth;
     int const y = button.y - HalfHeight;
-    return AnyPixel(shots, frame, x - 16, y - 16, x + 16, y + 16, Gold);
+    return ShellTest::AnyPixel(shots, frame, x - 16, y - 16, x + 16, y + 16, Gold);
 }
 
 // The white text of the start card ("STAGE" of "STAGE 1-2", left of where
 // the hero bounces, whose eyes are white too), and of the HUD's jump count
 // in the screen's upper right (the quit button covers its coin count).
-bool StartCardShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 390, 228, 450, 252, White); }
-bool HudShown(fs::path const& shots, int frame) { return AnyPixel(shots, frame, 790, 30, 890, 65, White); }
+bool StartCardShown(fs::path const& shots, int frame) { return ShellTest::AnyPixel(shots, frame, 390, 228, 450, 252, White); }
+bool HudShown(fs::path const& shots, int frame) { return ShellTest::AnyPixel(shots, frame, 790, 30, 890, 65, White); }
 
 } // namespace
 

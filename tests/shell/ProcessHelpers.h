@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -195,6 +196,25 @@ inline std::array<int, 3> ColourAt(fs::path const& dir, int frame, int x, int y)
     }
     std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
     return {pixels[at], pixels[at + 1], pixels[at + 2]};
+}
+
+// Whether any pixel of the box (x0 <= x < x1, y0 <= y < y1, origin upper
+// left) of that frame passes the test (red, green, blue).
+template <typename Test>
+bool AnyPixel(fs::path const& shots, int frame, int x0, int y0, int x1, int y1, Test test)
+{
+    int width = 0;
+    int height = 0;
+    auto const pixels = ReadPng(FramePath(shots, frame), width, height);
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+            std::uint8_t const* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4];
+            if (test(p[0], p[1], p[2])) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // A bundle of links to the sample bundle's files, made in `into`, in which

@@ -53,7 +53,8 @@ TEST(SDLKeysTest, KeysTakeTheEngineNames)
     for (Case const c : {Case{SDLK_a, "a"}, Case{SDLK_1, "1"}, Case{SDLK_SPACE, "spc"}, Case{SDLK_RIGHT, "rght"},
                          Case{SDLK_RETURN, "ret"}, Case{SDLK_KP_ENTER, "kent"}, Case{SDLK_ESCAPE, "esc"},
                          Case{SDLK_BACKSPACE, "bksp"}, Case{SDLK_F12, "f12"}, Case{SDLK_KP_7, "k7"},
-                         Case{SDLK_LSHIFT, "lsft"}, Case{SDLK_SLASH, "/"}}) {
+                         Case{SDLK_LSHIFT, "lsft"}, Case{SDLK_SLASH, "/"}, Case{SDLK_APPLICATION, "menu"},
+                         Case{SDLK_MENU, "menu"}}) {
         EXPECT_EQ(App::EngineKeyFromSDL(c.key), ZUtil::FourCC(c.name).GetValue()) << c.name;
     }
     EXPECT_EQ(App::EngineKeyFromSDL(SDLK_AUDIOPLAY), 0u);

@@ -266,10 +266,10 @@ void ButtonBaseBehaviour::LateUpdate(float value)
     if (!m_Focused || !HasFocus()) {
         return;
     }
-    InputAction& left = m_InputHelper->GetLeft();
-    InputAction& right = m_InputHelper->GetRight();
-    InputAction& up = m_InputHelper->GetUp();
-    InputAction& down = m_InputHelper->GetDown();
+    MenuAction const& left = m_InputHelper->GetFocusLeft();
+    MenuAction const& right = m_InputHelper->GetFocusRight();
+    MenuAction const& up = m_InputHelper->GetFocusUp();
+    MenuAction const& down = m_InputHelper->GetFocusDown();
     bool const vertical = up.IsDown() || down.IsDown();
     bool const horizontal = left.IsDown() || right.IsDown();
     std::shared_ptr<Actor> target;

@@ -4,6 +4,7 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Camera.h"
+#include "game/ui/InputHelper.h"
 #include "game/ui/ObjectLookups.h"
 #include "game/ui/ScreenTouch.h"
 #include "util/Properties.h"
@@ -55,6 +56,14 @@ void EndOfGameController::OnStart()
     RecordHome(m_Salamander);
     RecordHome(m_Congratulations);
     m_ExtraInfo = CollectScreenElements(*m_Level, m_ExtraInfoLayer.lock());
+    m_Input = InputHelper::FindOrSpawn(*m_Level);
+}
+
+// A player at the keyboard leaves the screen as one at the touch screen does.
+bool EndOfGameController::Tapped() const
+{
+    return PrimaryTouchBegan(*m_Level) ||
+           (m_Input && (m_Input->GetAcceptOrEnter().WasPressed() || m_Input->GetCancel().WasPressed()));
 }
 
 void EndOfGameController::RecordHome(Figure& figure)
@@ -76,7 +85,7 @@ void EndOfGameController::Update(ZUtil::TimeStep const& ts)
     float const height = view.upperBound.y - view.lowerBound.y;
     float const delta = ts.GetDelta();
     m_Time += delta;
-    bool const tapped = PrimaryTouchBegan(*m_Level);
+    bool const tapped = Tapped();
     if (!m_InformationShown) {
         // The information time starts to run in the next update.
         m_InformationShown = m_Time > InformationTime || (tapped && m_Time >= FirstTapTime);

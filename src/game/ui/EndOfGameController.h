@@ -13,6 +13,7 @@
 
 namespace App {
 
+class InputHelper;
 class LevelLayer;
 class LevelTask;
 
@@ -23,6 +24,7 @@ class LevelTask;
 // from below, and after 14 s or a tap from 1.5 s on, the objects of the
 // "extraInfoLayer" slide up into view. A further tap goes to "nextLevel"
 // behind a short fade to black, once; without a next level, to the title.
+// A press of accept, Return or cancel counts as a tap.
 class EndOfGameController : public Behaviour<IObject> {
 public:
     static constexpr float InformationTime = 14.0f;
@@ -47,11 +49,13 @@ private:
         b2Vec2 home{0.0f, 0.0f};
     };
 
+    bool Tapped() const;
     void RecordHome(Figure& figure);
     void Leave();
     void Place(float viewHeight);
 
     LevelTask* m_Level;
+    std::shared_ptr<InputHelper> m_Input;
     Figure m_Tobo;
     Figure m_Salamander;
     Figure m_Congratulations;

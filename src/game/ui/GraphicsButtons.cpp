@@ -17,10 +17,10 @@ namespace {
 // -1 for "left", +1 for "right", 0 for neither, while the button has the focus.
 int DirectionPressed(InputHelper& input)
 {
-    if (input.GetLeft().WasPressed()) {
+    if (input.GetFocusLeft().WasPressed()) {
         return -1;
     }
-    return input.GetRight().WasPressed() ? 1 : 0;
+    return input.GetFocusRight().WasPressed() ? 1 : 0;
 }
 
 // The index after stepping from the current choice; the first entry when the

@@ -37,6 +37,14 @@ public:
     InputAction& GetCancel() { return m_Actions.GetCancel(); }
     InputAction& GetCheckpoint() { return m_Actions.GetCheckpoint(); }
     InputAction& GetMenu() { return m_Actions.GetMenu(); }
+    // Focus navigation on screens of buttons: the direction actions, and the
+    // arrow keys whatever the player bound to them.
+    MenuAction const& GetFocusLeft() const { return m_Actions.GetFocusLeft(); }
+    MenuAction const& GetFocusRight() const { return m_Actions.GetFocusRight(); }
+    MenuAction const& GetFocusUp() const { return m_Actions.GetFocusUp(); }
+    MenuAction const& GetFocusDown() const { return m_Actions.GetFocusDown(); }
+    // Accept, or Return or keypad Enter.
+    MenuAction const& GetAcceptOrEnter() const { return m_Actions.GetAcceptOrEnter(); }
 
     // May be empty, which clears the focus.
     void SetFocus(std::shared_ptr<Actor> const& focus);

@@ -1,9 +1,11 @@
 // The menu button base: touches with their margin, slides and several
 // fingers, moving and hidden buttons, "accept" and "cancel", the focus graph
-// one step a frame, and the looks a restore leaves.
+// one step a frame, also by the arrows after a rebinding, and the looks a
+// restore leaves.
 
 #include "MenuScene.h"
 
+#include "game/input/InputBinding.h"
 #include "support/SoundVoices.h"
 #include "util/SaveState.h"
 
@@ -189,6 +191,25 @@ TEST_F(ButtonBaseTest, ADirectionIsIgnoredWhileAPerpendicularOneIsHeld)
     KeyDown("down");
     Run(1);
     EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(5)) << "pressed together, each blocks the other";
+}
+
+// The arrows cannot be captured, so a player who rebinds steering would
+// otherwise have no way left to move the focus with them.
+TEST_F(ButtonBaseTest, TheArrowsMoveTheFocusAfterTheDirectionsAreRebound)
+{
+    auto& keyboard = *m_Engine.GetBufferedKeyboardInput();
+    Input()->GetLeft().SetBinding(0, std::make_unique<App::InputVectorKey>(keyboard, Key("a")));
+    Input()->GetRight().SetBinding(0, std::make_unique<App::InputVectorKey>(keyboard, Key("d")));
+    PressKey("rght");
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(6));
+    KeyDown("left");
+    Run(1);
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(5));
+    EXPECT_FALSE(Input()->GetLeft().IsDown()) << "the arrow no longer steers";
+    KeyUp("left");
+    Run(1);
+    PressKey("d");
+    EXPECT_EQ(Input()->GetFocus(), Find<App::Actor>(6)) << "the rebound key moves it too";
 }
 
 TEST_F(ButtonBaseTest, ARestoredButtonShowsTheLookOfItsRestoredState)
