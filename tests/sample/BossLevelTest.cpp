@@ -2,11 +2,15 @@
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/level/LevelTask.h"
+#include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/objects/Camera.h"
+#include "game/objects/Actor.h"
 
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -36,6 +40,67 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
     EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1200.0f);
+}
+
+// Whether the hero's centre lies in what the camera shows.
+bool InView(App::Camera const& camera, App::Actor const& hero)
+{
+    b2Vec2 const offset = hero.GetPosition() - camera.GetPosition();
+    b2Vec2 const half = 0.5f * camera.GetViewSize();
+    return std::fabs(offset.x) <= half.x && std::fabs(offset.y) <= half.y;
+}
+
+// The camera holds still at each area while the fight lasts: the area's walls
+// stand inside that view, so a hero steering either way stays in sight, and
+// the hero knocked high by the killing landing is followed. Holding right
+// alone carries the hero up each area's steps and onto the boss.
+TEST_F(BossLevelTest, TheHeroStaysInViewWhileHoldingRightBeatsTheBossOrHoldingLeftDuringAFight)
+{
+    struct Case {
+        char const* name;
+        float steerAfterFightBegins; // the pointer's x once the first fight begins
+        bool beatsTheBoss;
+    };
+    for (Case const& c : {Case{"right held", 900.0f, true}, Case{"left held in the fight", 60.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+        level->StartPendingObjects();
+        std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
+        std::shared_ptr<App::RuxPlayerBehaviour> const player = level->FindBehaviour<App::RuxPlayerBehaviour>();
+        ASSERT_NE(boss, nullptr);
+        ASSERT_NE(player, nullptr);
+        std::shared_ptr<App::Actor> const hero = player->GetActor();
+        std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
+        float pointerX = 900.0f;
+        engine.PointerPressed(1, pointerX, 320.0f, 0.0f);
+        int unseen = 0;
+        int frame = 0;
+        int defeatedAt = -1;
+        for (; frame < 60 * 60 && (defeatedAt < 0 || frame < defeatedAt + 60); ++frame) {
+            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+            level->OnUpdate(ts);
+            engine.Update(ts);
+            if (boss->GetState() == App::FinalBossBehaviour::State::Fight && pointerX != c.steerAfterFightBegins) {
+                engine.PointerReleased(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
+                pointerX = c.steerAfterFightBegins;
+                engine.PointerPressed(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
+            }
+            if (defeatedAt < 0 && boss->GetState() == App::FinalBossBehaviour::State::Defeated) {
+                defeatedAt = frame;
+            }
+            if (!InView(*camera, *hero) && unseen++ == 0) {
+                ADD_FAILURE() << "frame " << frame << ": the hero at " << hero->GetPosition().x << ", "
+                              << hero->GetPosition().y << " is out of the view at " << camera->GetPosition().x
+                              << ", " << camera->GetPosition().y;
+            }
+        }
+        engine.PointerReleased(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
+        EXPECT_EQ(unseen, 0) << "frames with the hero out of view";
+        EXPECT_EQ(defeatedAt >= 0, c.beatsTheBoss) << "boss in area " << boss->GetAreaIndex() + 1;
+        if (c.beatsTheBoss) {
+            EXPECT_EQ(player->GetDeathCount(), 0);
+        }
+    }
 }
 
 } // namespace

@@ -517,6 +517,10 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         player->SetInputDisabled(true);
         player->Bounce(b2Vec2(LastKnockBackX, KnockBackY), KnockBackHeight);
     }
+    // The knock-back lifts the hero about as high above the boss as the
+    // held camera shows: it follows the hero through the death as after
+    // every other hit, so the hero never leaves the view.
+    FollowPlayerAgain(camera, player, false);
 }
 
 void FinalBossBehaviour::StepDeath(float dt, Camera& camera, Actor& owner,
@@ -630,7 +634,8 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
 void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
-    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Defeated)) {
+    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Dying &&
+                    m_State != State::Defeated)) {
         return;
     }
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
