@@ -1,6 +1,9 @@
 #include "SampleGameFixture.h"
 
+#include "builder/Sample.h"
+
 #include "game/behaviours/boss/FinalBossBehaviour.h"
+#include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/objects/Camera.h"
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -99,7 +104,47 @@ TEST_F(BossLevelTest, TheHeroStaysInViewWhileHoldingRightBeatsTheBossOrHoldingLe
         EXPECT_EQ(defeatedAt >= 0, c.beatsTheBoss) << "boss in area " << boss->GetAreaIndex() + 1;
         if (c.beatsTheBoss) {
             EXPECT_EQ(player->GetDeathCount(), 0);
+            // Beating him finishes the arena, which has no exit: the run is stored.
+            App::LevelProgress const stored = App::LevelProgress::ForLevel(*project, BossLevel);
+            EXPECT_TRUE(stored.IsFinished());
+            EXPECT_EQ(stored.GetCoinCount(), player->GetCoinsCollected());
+            // The jumps up to the killing landing; the hero bounces on after it.
+            EXPECT_GT(stored.GetJumpCount(), 0);
+            EXPECT_LE(stored.GetJumpCount(), player->GetJumpCount());
+            EXPECT_EQ(stored.GotSalamander(), player->IsSalamanderCollected());
         }
+    }
+}
+
+// The story's hero, who takes the player's place in the closing scene, waits
+// outside the level until then: before the ending the only hero to be seen
+// in the arena is the player.
+TEST_F(BossLevelTest, TheOnlyHeroInTheArenaBeforeTheEndingIsThePlayer)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::set<std::uint64_t> heroLooks;
+    for (auto const& [name, source] : game.templates) {
+        if (source.art == "hero" || source.art == "koveth") {
+            heroLooks.insert(source.record.classId);
+        }
+    }
+    std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+    level->StartPendingObjects();
+    std::shared_ptr<App::RuxPlayerBehaviour> const player = level->FindBehaviour<App::RuxPlayerBehaviour>();
+    ASSERT_NE(player, nullptr);
+    b2Vec2 const size = level->GetSize();
+    for (auto const& object : level->GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        // The HUD's counters wear the hero's face too, on a layer of their own.
+        if (!actor || actor == player->GetActor() || actor->GetLayer() != player->GetActor()->GetLayer() ||
+            !actor->IsVisible() || !heroLooks.contains(actor->GetDataId())) {
+            continue;
+        }
+        b2Vec2 const at = actor->GetPosition();
+        b2Vec2 const half = actor->GetHalfSize();
+        bool const inside =
+            at.x + half.x > 0.0f && at.x - half.x < size.x && at.y + half.y > 0.0f && at.y - half.y < size.y;
+        EXPECT_FALSE(inside) << "a hero stands at " << at.x << ", " << at.y;
     }
 }
 

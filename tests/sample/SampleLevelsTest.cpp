@@ -495,6 +495,28 @@ TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndProm
     EXPECT_GE(prompts, 3);
 }
 
+// A level select's icons and the map's world icons light only when every
+// level of the world has its salamander found and all its coins taken: each
+// game level, the arena too, holds coins, a diamond and a salamander.
+TEST(SampleLevelsTest, EveryGameLevelHoldsCoinsADiamondAndASalamanderToFind)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    for (Builder::LevelSource const& level : game.levels) {
+        if (!level.properties.contains("toboWorld")) {
+            continue;
+        }
+        std::map<std::string, int> found;
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (char const* kind : {"coins", "diamond", "salamander"}) {
+                found[kind] += UsesTemplate(object, game, kind) ? 1 : 0;
+            }
+        }
+        for (auto const& [kind, count] : found) {
+            EXPECT_GE(count, 1) << level.name << " holds no " << kind;
+        }
+    }
+}
+
 TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
