@@ -3,12 +3,15 @@
 #include "builder/Sample.h"
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
+#include "game/level/AnimationInstance.h"
 #include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/objects/Camera.h"
 #include "game/objects/Actor.h"
 
+#include "persistence/PersistentData.h"
+#include "util/Properties.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +148,69 @@ TEST_F(BossLevelTest, TheOnlyHeroInTheArenaBeforeTheEndingIsThePlayer)
         bool const inside =
             at.x + half.x > 0.0f && at.x - half.x < size.x && at.y + half.y > 0.0f && at.y - half.y < size.y;
         EXPECT_FALSE(inside) << "a hero stands at " << at.x << ", " << at.y;
+    }
+}
+
+// The shoe icons light when a jump count under par is stored for the level
+// (its level select's) and for every level of the world (the map's): the
+// arena's is stored when the boss is beaten, as a level end stores one.
+TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLevelsTheMapsWorldIcon)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    auto const idOf = [&](char const* name) {
+        for (Builder::LevelSource const& level : game.levels) {
+            if (level.name == name) {
+                return level.id;
+            }
+        }
+        return std::uint64_t{0};
+    };
+    {
+        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+        level->StartPendingObjects();
+        std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
+        ASSERT_NE(boss, nullptr);
+        engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+        for (int frame = 0; frame < 60 * 60 && boss->GetState() != App::FinalBossBehaviour::State::Defeated; ++frame) {
+            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+            level->OnUpdate(ts);
+            engine.Update(ts);
+        }
+        engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
+        ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Defeated);
+    }
+    App::PersistentData& stored = project->GetPersistentData();
+    for (char const* other : {"w2-1", "w2-2", "w2-3"}) {
+        std::string const key = "tobo-stats/" + std::to_string(idOf(other));
+        stored.SetBool(key + "/finished", true, App::OnConflict::BoolOr, true);
+        stored.SetInt(key + "/jump-count", 1, App::OnConflict::MinInt, true);
+    }
+    stored.Commit();
+
+    struct Screen {
+        char const* level;
+        char const* shoe;     // the shoe icon's template there
+        char const* pointsAt; // the level its icon stands for
+    };
+    for (Screen const& screen :
+         {Screen{"w2-select", "select-shoe", "w2-4"}, Screen{"worlds", "medal-shoe", "w2-select"}}) {
+        SCOPED_TRACE(screen.level);
+        std::shared_ptr<App::LevelTask> const level = Load(idOf(screen.level));
+        level->StartPendingObjects();
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        level->OnUpdate(ts);
+        int icons = 0;
+        for (auto const& object : level->GetObjects()) {
+            auto const icon = std::dynamic_pointer_cast<App::Actor>(object);
+            if (!icon || icon->GetDataId() != game.templates.at(screen.shoe).record.classId ||
+                icon->GetProperties().GetUInt64("level", 0) != idOf(screen.pointsAt)) {
+                continue;
+            }
+            ++icons;
+            ASSERT_NE(icon->GetCurrentAnimation(), nullptr);
+            EXPECT_NE(icon->GetCurrentAnimation()->GetAnimationName(), "off");
+        }
+        EXPECT_EQ(icons, 1);
     }
 }
 
