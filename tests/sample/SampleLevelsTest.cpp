@@ -464,6 +464,10 @@ TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndProm
     }
     std::set<std::string> const icons{artOf("select-salamander"), artOf("select-diamond"), artOf("select-shoe")};
     EXPECT_EQ(icons.size(), 3u) << "a level select's icons share a picture";
+    // The map's three icons under a world stand for its salamanders, coins and
+    // jumps, not for three of its levels: each wears the picture of its kind.
+    std::set<std::string> const worldIcons{artOf("medal-salamander"), artOf("medal-diamond"), artOf("medal-shoe")};
+    EXPECT_EQ(worldIcons.size(), 3u) << "the map's world icons share a picture";
     // Over its levels a select shows a star only for one done perfectly:
     // nothing else there may wear a star.
     for (Builder::LevelSource const& level : game.levels) {
