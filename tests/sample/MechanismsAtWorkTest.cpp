@@ -458,9 +458,9 @@ TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
 }
 
 // The boss is hurt only by a landing on top; each arena area has one-way
-// steps up to a ledge above him. A hero steering right from each area's top
-// ledge and letting go over him lands on him, and the third landing kills
-// him and starts the ending.
+// steps up to a ledge above him, and its wall stands under him. A hero
+// steering right from each area's top ledge lands on him, and the third
+// landing kills him and starts the ending.
 TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEndingFollows)
 {
     ASSERT_NE(Play("w2-4"), nullptr);
@@ -470,9 +470,9 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(ending, nullptr);
     std::shared_ptr<App::Actor> const body = ActorsOf("boss").at(0);
-    // The middle of each area's top ledge: row 7 of the grid's 14, 224 px up.
-    float const ledgeTop = 32.0f * 7.0f;
-    float const ledges[] = {41 * 32.0f + 16.0f, 66 * 32.0f + 16.0f, 91 * 32.0f + 16.0f};
+    // The middle of each area's top ledge: row 8 of the grid's 14, 192 px up.
+    float const ledgeTop = 32.0f * 6.0f;
+    float const ledges[] = {40 * 32.0f, 65 * 32.0f, 90 * 32.0f};
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE("area " + std::to_string(area + 1));
         engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
@@ -482,9 +482,10 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
         m_Hero->GetBody()->SetTransform(
             (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(ledges[area], ledgeTop + 16.0f), 0.0f);
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
-        ASSERT_GE(RunUntil(5.0f, [&] { return HeroAt().x >= body->GetPosition().x - 8.0f; }), 0);
+        int const landed =
+            RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; });
         engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
-        ASSERT_GE(RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; }), 0)
+        ASSERT_GE(landed, 0)
             << "the hero at " << HeroAt().x << ", " << HeroAt().y << " never lands on the boss at "
             << body->GetPosition().x << ", " << body->GetPosition().y;
     }

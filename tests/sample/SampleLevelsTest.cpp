@@ -466,6 +466,10 @@ TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndProm
     }
     std::set<std::string> const icons{artOf("select-salamander"), artOf("select-diamond"), artOf("select-shoe")};
     EXPECT_EQ(icons.size(), 3u) << "a level select's icons share a picture";
+    // The map's three icons under a world stand for its salamanders, coins and
+    // jumps, not for three of its levels: each wears the picture of its kind.
+    std::set<std::string> const worldIcons{artOf("medal-salamander"), artOf("medal-diamond"), artOf("medal-shoe")};
+    EXPECT_EQ(worldIcons.size(), 3u) << "the map's world icons share a picture";
     // Over its levels a select shows a star only for one done perfectly:
     // nothing else there may wear a star.
     for (Builder::LevelSource const& level : game.levels) {
@@ -501,6 +505,28 @@ TEST(SampleLevelsTest, SplashesSoundHarmlessThingsLookHarmlessIconsDifferAndProm
         }
     }
     EXPECT_GE(prompts, 3);
+}
+
+// A level select's icons and the map's world icons light only when every
+// level of the world has its salamander found and all its coins taken: each
+// game level, the arena too, holds coins, a diamond and a salamander.
+TEST(SampleLevelsTest, EveryGameLevelHoldsCoinsADiamondAndASalamanderToFind)
+{
+    Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    for (Builder::LevelSource const& level : game.levels) {
+        if (!level.properties.contains("toboWorld")) {
+            continue;
+        }
+        std::map<std::string, int> found;
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (char const* kind : {"coins", "diamond", "salamander"}) {
+                found[kind] += UsesTemplate(object, game, kind) ? 1 : 0;
+            }
+        }
+        for (auto const& [kind, count] : found) {
+            EXPECT_GE(count, 1) << level.name << " holds no " << kind;
+        }
+    }
 }
 
 TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)

@@ -289,7 +289,8 @@ TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
     EXPECT_NE(ShellTest::FileBytes(ShellTest::FramePath(shots, round(mapOnWorld2))),
               ShellTest::FileBytes(ShellTest::FramePath(shots, round(mapOnArena))))
         << "the map's focus moved on from world 2 to the arena";
-    // The boss was beaten and the ending played to its end.
+    // The boss was beaten, which finishes the arena, and the ending played to its end.
+    EXPECT_TRUE(Shows(documents, "tobo-stats/161899780601/finished")) << "the arena";
     EXPECT_TRUE(Shows(documents, "achievement:bossbeat"));
     EXPECT_TRUE(Shows(documents, "achievement:credits"));
     // The end screen: its light sky, where the ending was night.

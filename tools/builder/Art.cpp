@@ -504,16 +504,17 @@ void DrawTrophy(Canvas& c, float x, float y, int)
     FillStar(c, x + 32, y + 54, 8.0f, 3.5f, White);
 }
 
-// A spiked ball for the boss and for bullets: frames idle, hurt, and the
+// The boss and his head: a ball with spikes along its sides and underside
+// only, for the hero lands on his round top. Frames idle, hurt, and the
 // taunts: a wide grin (2), the tongue out (3), eyes rolled up (4).
 void DrawBoss(Canvas& c, float x, float y, int i)
 {
     Rgba const body = i == 1 ? White : Rgba{90, 40, 120, 255};
-    for (int k = 0; k < 8; ++k) {
-        float const a = k * Pi / 4.0f;
-        c.FillPolygon({x + 32 + 20 * std::cos(a - 0.3f), y + 32 + 20 * std::sin(a - 0.3f),
+    for (int k = 0; k <= 6; ++k) {
+        float const a = -k * Pi / 6.0f;
+        c.FillPolygon({x + 32 + 20 * std::cos(a - 0.25f), y + 32 + 20 * std::sin(a - 0.25f),
                        x + 32 + 30 * std::cos(a), y + 32 + 30 * std::sin(a),
-                       x + 32 + 20 * std::cos(a + 0.3f), y + 32 + 20 * std::sin(a + 0.3f)},
+                       x + 32 + 20 * std::cos(a + 0.25f), y + 32 + 20 * std::sin(a + 0.25f)},
                       Grey);
     }
     c.FillCircle(x + 32, y + 32, 22, body);

@@ -7,6 +7,7 @@
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
+#include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/objects/Camera.h"
@@ -516,7 +517,25 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     if (player) {
         player->SetInputDisabled(true);
         player->Bounce(b2Vec2(LastKnockBackX, KnockBackY), KnockBackHeight);
+        RecordWin(*player);
     }
+    // The knock-back lifts the hero about as high above the boss as the
+    // held camera shows: it follows the hero through the death as after
+    // every other hit, so the hero never leaves the view.
+    FollowPlayerAgain(camera, player, false);
+}
+
+// The arena has no exit: beating the boss finishes it, recorded and shared as
+// a level end is, so its icons and its world's light from the stored run.
+void FinalBossBehaviour::RecordWin(RuxPlayerBehaviour const& player)
+{
+    Project* project = m_Level->GetProject();
+    if (project == nullptr) {
+        return;
+    }
+    LevelProgress::RecordCompletion(*m_Level, player.GetCoinsCollected(), player.GetJumpCount(),
+                                    player.IsSalamanderCollected(), true);
+    CommitProgress(*project);
 }
 
 void FinalBossBehaviour::StepDeath(float dt, Camera& camera, Actor& owner,
@@ -630,7 +649,8 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
 void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
-    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Defeated)) {
+    if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Dying &&
+                    m_State != State::Defeated)) {
         return;
     }
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();

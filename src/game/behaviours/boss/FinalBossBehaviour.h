@@ -28,8 +28,9 @@ class RuxPlayerBehaviour;
 // and the boss alternates waves of spawned enemies and obstacles with aimed
 // shots from its hands. Landing on it ends the area: everything spawned
 // goes, the player is knocked back and the camera follows the player to the
-// next area; the hit in the last area kills it. Its logic runs once per
-// physics sub-step, in its body's pre-step.
+// next area; the hit in the last area kills it and finishes the level, the
+// camera following the knocked-back player. Its logic runs once per physics
+// sub-step, in its body's pre-step.
 class FinalBossBehaviour : public Behaviour<Actor>, private PhysicsObjectEventListener {
 public:
     // The fight's phases in order; snapshots store the number.
@@ -101,6 +102,7 @@ private:
     void StepState(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void BeginAreaFight(Camera& camera);
     void TakeHit(Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
+    void RecordWin(RuxPlayerBehaviour const& player);
     void StepDeath(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void StepWave(float dt, Camera const& camera);
     void StepHover(float dt, Camera const& camera, Actor& owner);
