@@ -376,20 +376,7 @@ void DrawArrow(Canvas& c, float x, float y, int i)
     c.FillPolygon({x + 10, y + 7, x + 25, y + 16, x + 10, y + 25}, White);
 }
 
-// A world's achievement medal on the world map: not earned (a dim disc),
-// earned (gold) and bettered (gold with a white star).
-void DrawMedal(Canvas& c, float x, float y, int i)
-{
-    c.FillCircle(x + 8, y + 8, 7, i == 0 ? Rgba{0, 0, 0, 110} : GoldDark);
-    c.FillCircle(x + 8, y + 8, 5, i == 0 ? Grey.WithAlpha(160) : Gold);
-    if (i == 2) {
-        c.FillPolygon({x + 8, y + 3, x + 9.5f, y + 7, x + 13, y + 7, x + 10, y + 9.5f, x + 11, y + 13, x + 8, y + 10.5f,
-                       x + 5, y + 13, x + 6, y + 9.5f, x + 3, y + 7, x + 6.5f, y + 7},
-                      White);
-    }
-}
-
-// A level select's coin icon: a gem on the medal's disc, dim until every
+// A level select's coin icon: a gem on a disc, dim until every
 // coin of the level is taken; "best" adds the white star.
 void DrawGemMedal(Canvas& c, float x, float y, int i)
 {
@@ -402,7 +389,7 @@ void DrawGemMedal(Canvas& c, float x, float y, int i)
     }
 }
 
-// A level select's jump icon: a boot on the medal's disc, dim until the
+// A level select's jump icon: a boot on a disc, dim until the
 // level's jump target is beaten, gold when it is, and with the white star
 // when the second, harder target is beaten too.
 void DrawShoeMedal(Canvas& c, float x, float y, int i)
@@ -796,7 +783,6 @@ std::map<std::string, ArtDef> const& Catalogue()
                            DrawToggleButton}},
         {"focus-corner", {16, 16, 1, {{"idle", 1, {0}}}, DrawFocusCorner}},
         {"arrow", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawArrow}},
-        {"medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawMedal}},
         {"gem-medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawGemMedal}},
         {"shoe-medal", {16, 16, 3, {{"off", 1, {0}}, {"on", 1, {1}}, {"best", 1, {2}}}, DrawShoeMedal}},
         {"dpad", {96, 48, 3, {{"idle", 1, {0}}, {"left", 1, {1}}, {"right", 1, {2}}}, DrawDPad}},
