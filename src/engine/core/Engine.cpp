@@ -95,8 +95,11 @@ void Engine::Render()
 {
     RequireInitialised();
     ScreenRect const& rect = m_ScreenRect;
-    glViewport(static_cast<GLint>(rect.left), static_cast<GLint>(rect.lower), static_cast<GLsizei>(rect.right),
-               static_cast<GLsizei>(rect.upper));
+    if (m_ViewportX != 0 || m_ViewportY != 0) {
+        ClearBars();
+    }
+    glViewport(m_ViewportX + static_cast<GLint>(rect.left), m_ViewportY + static_cast<GLint>(rect.lower),
+               static_cast<GLsizei>(rect.right), static_cast<GLsizei>(rect.upper));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     m_Renderer->Ortho(0.0f, rect.right - rect.left, 0.0f, rect.upper - rect.lower, -100.0f, 100.0f);
@@ -105,6 +108,26 @@ void Engine::Render()
     glLoadIdentity();
     m_TaskManager->Render(*m_Renderer);
     m_Renderer->EndFrame();
+}
+
+void Engine::ClearBars()
+{
+    // The renderer may leave its clear out where the game covers its whole
+    // viewport; nothing the game draws reaches the bars, so they are cleared
+    // here, past any scissor box.
+    GLboolean const scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (scissor == GL_TRUE) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+}
+
+void Engine::SetViewportOrigin(int x, int y)
+{
+    m_ViewportX = x;
+    m_ViewportY = y;
 }
 
 void Engine::Shutdown()
@@ -287,7 +310,11 @@ float Engine::GetDisplayScale() const
     float scale;
     if (h >= 600.0f && h <= 640.0f) {
         scale = 2.0f;
-    } else if (h < 320.0f) {
+    } else if (h < 600.0f) {
+        // The phone steps below would draw every height from 320 to 599 at 1,
+        // showing up to half as much again as the design screen with tiny
+        // text (640 x 480, 1200 x 500 windows): below the 2x band the design
+        // screen is fitted to the window, as phone screens under 320 are.
         scale = (w / h < 1.5f) ? w / 480.0f : h / 320.0f;
     } else {
         scale = std::max(1.0f, std::floor(h / 320.0f));
