@@ -187,19 +187,22 @@ protected:
         EXPECT_GT(seen, 0) << name << " shows no button";
     }
 
-    // The level select's BACK stands off the screen's upper left corner as
-    // far as it stands off the design screen's, whatever the screen's shape.
+    // The level select's BACK keeps to the screen's upper left corner as its
+    // minimize button keeps to the upper right: their centres stand equally
+    // far from their corners, whatever the screen's shape.
     void ExpectBackInTheCorner(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::LevelSelectController> const select = level.FindBehaviour<App::LevelSelectController>();
         ASSERT_TRUE(select) << name;
         auto const back = level.FindObject<App::Actor>(select->GetProperties().GetUInt64("backButton", 0));
-        ASSERT_TRUE(back) << name;
-        float const zoom = level.GetActiveCamera()->GetZoom();
-        float const* design = back->GetObjectData()->GetBounds();
-        ScreenBox const box = OnScreen(level, *back);
-        EXPECT_NEAR(box.left, design[0] * zoom, Slack) << name;
-        EXPECT_NEAR(ScreenHeight() - box.top, (DesignHeight - design[3]) * zoom, Slack) << name;
+        auto const minimize = level.FindObject<App::Actor>(select->GetProperties().GetUInt64("minimizeButton", 0));
+        ASSERT_TRUE(back && minimize) << name;
+        ScreenBox const left = OnScreen(level, *back);
+        ScreenBox const right = OnScreen(level, *minimize);
+        EXPECT_NEAR(0.5f * (left.left + left.right), ScreenWidth() - 0.5f * (right.left + right.right), Slack)
+            << name << " BACK from the left edge";
+        EXPECT_NEAR(0.5f * (left.bottom + left.top), 0.5f * (right.bottom + right.top), Slack)
+            << name << " BACK from the top edge";
     }
 
     // The level reaches past every edge of the view but the top (the sky), so
