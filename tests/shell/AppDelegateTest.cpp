@@ -212,11 +212,11 @@ TEST_F(AppDelegateTest, TheEngineGetsALandscapeScreenLetterboxedInANarrowViewAnd
         int width;
         int height;
         char const* init;
-        char const* origin; // the next call: the band's place, or none
+        char const* origin; // the band's place, right after Init; none for the whole view
     };
     // Narrower than 4:3, the game draws in a 4:3 band across the middle.
     for (Case const c : {Case{640, 960, "Init 640x480 large", "Origin 0,240"},
-                         Case{480, 360, "Init 480x360 small", "Activated"},
+                         Case{480, 360, "Init 480x360 small", nullptr},
                          Case{361, 800, "Init 361x270 large", "Origin 0,265"}}) {
         m_View.SetSize(c.width, c.height);
         m_View.LayoutSubviews();
@@ -226,7 +226,13 @@ TEST_F(AppDelegateTest, TheEngineGetsALandscapeScreenLetterboxedInANarrowViewAnd
         auto const calls = m_Log.Take();
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls[1].rfind(c.init, 0), 0u) << calls[1];
-        EXPECT_EQ(calls[2], c.origin) << c.width << "x" << c.height;
+        if (c.origin != nullptr) {
+            EXPECT_EQ(calls[2], c.origin) << c.width << "x" << c.height;
+        } else {
+            EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](auto const& call) {
+                return call.rfind("Origin", 0) == 0;
+            })) << c.width << "x" << c.height;
+        }
         m_Shell.reset();
     }
 }

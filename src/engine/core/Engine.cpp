@@ -95,9 +95,6 @@ void Engine::Render()
 {
     RequireInitialised();
     ScreenRect const& rect = m_ScreenRect;
-    if (m_ViewportX != 0 || m_ViewportY != 0) {
-        ClearBars();
-    }
     glViewport(m_ViewportX + static_cast<GLint>(rect.left), m_ViewportY + static_cast<GLint>(rect.lower),
                static_cast<GLsizei>(rect.right), static_cast<GLsizei>(rect.upper));
     glMatrixMode(GL_PROJECTION);
@@ -108,19 +105,37 @@ void Engine::Render()
     glLoadIdentity();
     m_TaskManager->Render(*m_Renderer);
     m_Renderer->EndFrame();
+    if (m_ViewportX != 0 || m_ViewportY != 0) {
+        ClearBars();
+    }
 }
 
 void Engine::ClearBars()
 {
-    // The renderer may leave its clear out where the game covers its whole
-    // viewport; nothing the game draws reaches the bars, so they are cleared
-    // here, past any scissor box.
+    // Last in the frame, so that no clear of the renderer's (which covers the
+    // whole framebuffer) follows: each bar outside the viewport is cleared
+    // under its own scissor box to opaque black, as a see-through bar would
+    // show the desktop under a compositor.
+    constexpr GLint Far = 1 << 15; // past any framebuffer's edge
+    auto const x = static_cast<GLint>(m_ViewportX);
+    auto const y = static_cast<GLint>(m_ViewportY);
+    auto const right = x + static_cast<GLint>(m_ScreenRect.right);
+    auto const top = y + static_cast<GLint>(m_ScreenRect.upper);
+    GLint const bars[][4] = {{0, 0, Far, y}, {0, top, Far, Far}, {0, 0, x, Far}, {right, 0, Far, Far}};
     GLboolean const scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (scissor == GL_TRUE) {
-        glEnable(GL_SCISSOR_TEST);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    for (auto const& bar : bars) {
+        if (bar[2] > 0 && bar[3] > 0) {
+            glScissor(bar[0], bar[1], bar[2], bar[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (scissor != GL_TRUE) {
+        glDisable(GL_SCISSOR_TEST);
     }
 }
 

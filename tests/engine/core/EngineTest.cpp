@@ -314,7 +314,7 @@ TEST_F(EngineTest, AScreenLetterboxedAtAnOriginIsDrawnThereBetweenBlackBars)
         EXPECT_EQ(PixelAt(0, y), Pixel(0, 0, 255, 255)) << "screen row " << y;
     }
     for (int const y : {0, 15, 48, 63}) {
-        EXPECT_EQ(PixelAt(0, y), Pixel(0, 0, 0, 0)) << "bar row " << y;
+        EXPECT_EQ(PixelAt(0, y), Pixel(0, 0, 0, 255)) << "bar row " << y;
     }
 }
 
