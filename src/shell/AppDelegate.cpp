@@ -421,11 +421,26 @@ void AppDelegate::StartEngine(ShellEngine& engine)
     int width = 0;
     int height = 0;
     m_View.GetSize(&width, &height);
-    if (height > width) {
-        std::swap(width, height);
+    m_GameViewport = FitGameViewport(width, height);
+    engine.Init(std::min(width, height) > 360, m_StartInfo.platform, m_StartInfo.bundlePath,
+                m_StartInfo.documentsPath, static_cast<float>(m_GameViewport.width),
+                static_cast<float>(m_GameViewport.height));
+    if (m_GameViewport.x != 0 || m_GameViewport.y != 0) {
+        engine.SetViewportOrigin(m_GameViewport.x, m_GameViewport.y);
     }
-    engine.Init(height > 360, m_StartInfo.platform, m_StartInfo.bundlePath, m_StartInfo.documentsPath,
-                static_cast<float>(width), static_cast<float>(height));
+}
+
+void AppDelegate::LayOutGame(ShellEngine& engine)
+{
+    int width = 0;
+    int height = 0;
+    m_View.GetSize(&width, &height);
+    GameViewport const fitted = FitGameViewport(width, height);
+    if (fitted.x != m_GameViewport.x || fitted.y != m_GameViewport.y) {
+        engine.SetViewportOrigin(fitted.x, fitted.y);
+    }
+    m_GameViewport = fitted;
+    engine.ChangeScreenSize(static_cast<float>(fitted.width), static_cast<float>(fitted.height));
 }
 
 void AppDelegate::FailFrame(char const* where, std::exception const* error)
@@ -506,11 +521,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             // the game lays its screens out again before drawing into it.
             if (int const generation = m_View.GetFramebufferGeneration(); generation != framebufferGeneration) {
                 framebufferGeneration = generation;
-                int width = 0;
-                int height = 0;
-                m_View.GetSize(&width, &height);
-                engine.ChangeScreenSize(static_cast<float>(std::max(width, height)),
-                                        static_cast<float>(std::min(width, height)));
+                LayOutGame(engine);
             }
             if (!taken.launchURL.empty()) {
                 engine.OpenLaunchURL(taken.launchURL);
@@ -583,8 +594,8 @@ void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
 {
     for (TouchEvent const& touch : taken.input.touches) {
         auto const id = TouchId(touch.touch);
-        auto const x = static_cast<float>(touch.x);
-        auto const y = static_cast<float>(touch.y);
+        auto const x = static_cast<float>(m_GameViewport.WindowToGameX(touch.x));
+        auto const y = static_cast<float>(m_GameViewport.WindowToGameY(touch.y));
         auto const time = static_cast<float>(touch.timestamp);
         switch (touch.type) {
         case TouchEvent::Kind::Began: engine.PointerPressed(id, x, y, time); break;

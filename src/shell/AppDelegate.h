@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/FrameThrottle.h"
+#include "shell/GameViewport.h"
 #include "shell/Movie.h"
 #include "shell/MoviePlayback.h"
 #include "shell/ShellEngine.h"
@@ -174,6 +175,8 @@ private:
 
     void MainLoop();
     void StartEngine(ShellEngine& engine);
+    // The view has a new framebuffer: the game's screen is fitted to it.
+    void LayOutGame(ShellEngine& engine);
     void RunFrames(ShellEngine& engine, bool& wasActive);
     RunInfo TakeRunInfo();
     void DeliverInput(ShellEngine& engine, RunInfo const& taken) const;
@@ -222,6 +225,7 @@ private:
 
     // Game thread only.
     std::uint64_t m_SteppedFrames = 0;
+    GameViewport m_GameViewport; // where the game draws in the framebuffer
     std::chrono::steady_clock::time_point const m_ClockStart = std::chrono::steady_clock::now();
 
     std::atomic<int> m_ExitStatus{0};

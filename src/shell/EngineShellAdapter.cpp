@@ -28,6 +28,7 @@ public:
     void NotifyActivated() override { m_Engine.NotifyActivated(); }
     void NotifyDeactivated() override { m_Engine.NotifyDeactivated(); }
     void ChangeScreenSize(float width, float height) override { m_Engine.ChangeScreenSize(width, height); }
+    void SetViewportOrigin(int x, int y) override { m_Engine.SetViewportOrigin(x, y); }
     void OpenLaunchURL(std::string const& url) override { m_Engine.OpenLaunchURL(url); }
     void PointerPressed(std::uint64_t touch, float x, float y, float time) override
     {

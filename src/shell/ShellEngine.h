@@ -31,8 +31,11 @@ public:
 
     virtual void NotifyActivated() = 0;
     virtual void NotifyDeactivated() = 0;
-    // The view's drawable has a new size (pixels, wider side first).
+    // The game's screen has a new size (pixels, wider side first).
     virtual void ChangeScreenSize(float width, float height) = 0;
+    // Where the game's screen lies in the framebuffer (pixels from its lower
+    // left): not (0, 0) only in a letterboxed window.
+    virtual void SetViewportOrigin(int x, int y) = 0;
     virtual void OpenLaunchURL(std::string const& url) = 0;
 
     virtual void PointerPressed(std::uint64_t touch, float x, float y, float time) = 0;

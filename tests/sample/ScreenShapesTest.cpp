@@ -1,6 +1,8 @@
-// The sample's screens on screens of every shape from 4:3 to 21:9, small and
-// large: the HUD keeps to the screen's corners, the menus' buttons stay on
-// screen and their ground reaches every edge.
+// The sample's screens on screens of every shape from square to 21:9, small
+// and large: the HUD keeps to the screen's corners, the menus' buttons stay
+// on screen and their ground reaches every edge, a level is zoomed to show
+// the design screen, and a running level laid out again after resizes keeps
+// its menus in place.
 #include "SampleGameFixture.h"
 
 #include "game/level/LevelLayer.h"
@@ -10,7 +12,12 @@
 #include "game/objects/TextObject.h"
 #include "game/ui/ButtonBaseBehaviour.h"
 #include "game/ui/HUDController.h"
+#include "game/ui/LevelSelectController.h"
+#include "game/ui/PauseButtons.h"
 #include "game/ui/PauseMenuController.h"
+#include "game/ui/WorldButtons.h"
+#include "game/ui/WorldSelectController.h"
+#include "game/objects/BehaviourLookup.h"
 
 #include "util/TimeStep.h"
 
@@ -19,7 +26,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +48,8 @@ std::ostream& operator<<(std::ostream& out, Shape const& shape)
 Shape const Shapes[] = {
     {"4_3_small", 640, 480},   {"4_3", 800, 600},       {"4_3_large", 1280, 960},  {"4_3_ipad", 1024, 768},
     {"3_2_small", 480, 320},   {"3_2", 960, 640},       {"16_9_small", 854, 480},  {"16_9", 1280, 720},
-    {"16_9_large", 1920, 1080}, {"21_9", 1680, 720},    {"21_9_large", 2560, 1080},
+    {"16_9_large", 1920, 1080}, {"21_9", 1680, 720},    {"21_9_large", 2560, 1080}, {"square", 700, 700},
+    {"8_3", 1600, 600},         {"12_5", 1200, 500},
 };
 
 // The design screen the fixed layers are laid out on.
@@ -101,6 +111,9 @@ protected:
         return false;
     }
 
+    float ScreenWidth() const { return engine.GetScreenRect().right; }
+    float ScreenHeight() const { return engine.GetScreenRect().upper; }
+
     // Where the object's recorded box stands on the screen now, in pixels.
     static ScreenBox OnScreen(App::LevelTask const& level, App::IObject const& object)
     {
@@ -122,7 +135,7 @@ protected:
         std::shared_ptr<App::LevelLayer> const layer = level.FindLayer(HudLayer);
         ASSERT_TRUE(layer) << name;
         float const zoom = level.GetActiveCamera()->GetZoom();
-        float const sides = std::max(0.0f, GetParam().width - level.GetSize().x * zoom) / 2.0f;
+        float const sides = std::max(0.0f, ScreenWidth() - level.GetSize().x * zoom) / 2.0f;
         int anchored = 0;
         for (auto const& object : level.GetObjects()) {
             if (object->GetLayer() != layer || object->GetObjectData() == nullptr || !IsShown(*object)) {
@@ -139,9 +152,9 @@ protected:
                 }
             };
             expectGap("anchorLeft", box.left - sides, design[0]);
-            expectGap("anchorRight", GetParam().width - sides - box.right, DesignWidth - design[2]);
+            expectGap("anchorRight", ScreenWidth() - sides - box.right, DesignWidth - design[2]);
             expectGap("anchorBottom", box.bottom, design[1]);
-            expectGap("anchorTop", GetParam().height - box.top, DesignHeight - design[3]);
+            expectGap("anchorTop", ScreenHeight() - box.top, DesignHeight - design[3]);
         }
         EXPECT_GT(anchored, 0) << name << " has no object held to an edge";
     }
@@ -168,10 +181,28 @@ protected:
             std::string const what = name + " button " + std::to_string(actor->GetId());
             EXPECT_GE(box.left, -Slack) << what;
             EXPECT_GE(box.bottom, -Slack) << what;
-            EXPECT_LE(box.right, GetParam().width + Slack) << what;
-            EXPECT_LE(box.top, GetParam().height + Slack) << what;
+            EXPECT_LE(box.right, ScreenWidth() + Slack) << what;
+            EXPECT_LE(box.top, ScreenHeight() + Slack) << what;
         }
         EXPECT_GT(seen, 0) << name << " shows no button";
+    }
+
+    // The level select's BACK keeps to the screen's upper left corner as its
+    // minimize button keeps to the upper right: their centres stand equally
+    // far from their corners, whatever the screen's shape.
+    void ExpectBackInTheCorner(App::LevelTask const& level, std::string const& name)
+    {
+        std::shared_ptr<App::LevelSelectController> const select = level.FindBehaviour<App::LevelSelectController>();
+        ASSERT_TRUE(select) << name;
+        auto const back = level.FindObject<App::Actor>(select->GetProperties().GetUInt64("backButton", 0));
+        auto const minimize = level.FindObject<App::Actor>(select->GetProperties().GetUInt64("minimizeButton", 0));
+        ASSERT_TRUE(back && minimize) << name;
+        ScreenBox const left = OnScreen(level, *back);
+        ScreenBox const right = OnScreen(level, *minimize);
+        EXPECT_NEAR(0.5f * (left.left + left.right), ScreenWidth() - 0.5f * (right.left + right.right), Slack)
+            << name << " BACK from the left edge";
+        EXPECT_NEAR(0.5f * (left.bottom + left.top), 0.5f * (right.bottom + right.top), Slack)
+            << name << " BACK from the top edge";
     }
 
     // The level reaches past every edge of the view but the top (the sky), so
@@ -221,10 +252,109 @@ TEST_P(ScreenShapesTest, MenusAndTheEndScreenFillTheScreenWithTheirButtonsOnIt)
         if (name != "title") {
             ExpectAnchoredToTheScreen(*level, name);
         }
+        if (name == "w1-select" || name == "w2-select") {
+            ExpectBackInTheCorner(*level, name);
+        }
     }
     std::shared_ptr<App::LevelTask> end = LoadNamed("the-end");
     ASSERT_TRUE(end);
     ExpectGroundAcrossTheScreen(*end, "the-end");
+}
+
+TEST_P(ScreenShapesTest, ALevelIsZoomedToShowTheDesignScreenAndLittleMoreAcrossItsNarrowerWay)
+{
+    std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
+    ASSERT_TRUE(level);
+    b2Vec2 const view = level->GetActiveCamera()->GetViewSize();
+    // All of it, as the menus and the pause menu are laid out on it...
+    EXPECT_GE(view.x, DesignWidth - 0.5f);
+    EXPECT_GE(view.y, DesignHeight - 0.5f);
+    // ...and, along the side where the window is tightest, at most a fifth
+    // more: a wider view draws the hero, hills and text small.
+    EXPECT_LE(std::min(view.x / DesignWidth, view.y / DesignHeight), 1.2f)
+        << "the view shows " << view.x << " x " << view.y;
+}
+
+TEST_P(ScreenShapesTest, TheMapShowsTheLabelsOfEachPlaceAndItsNeighboursWhole)
+{
+    std::shared_ptr<App::LevelTask> level = LoadNamed("worlds");
+    ASSERT_TRUE(level);
+    std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
+    std::vector<float> places;
+    for (auto const& object : level->GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        if (actor && actor->GetLayer()->GetId() == MainLayer && App::FirstBehaviourOf<App::WorldButtonBehaviour>(*actor)) {
+            places.push_back(actor->GetPosition().x);
+        }
+    }
+    ASSERT_GE(places.size(), 2u);
+    int labels = 0;
+    for (float const place : places) {
+        camera->SetPosition(b2Vec2(place, camera->GetPosition().y));
+        for (auto const& object : level->GetObjects()) {
+            auto const text = std::dynamic_pointer_cast<App::TextObject>(object);
+            if (!text || text->GetLayer()->GetId() != MainLayer || !IsShown(*text) ||
+                std::abs(text->GetPosition().x - place) > App::WorldSelectController::Spacing + 1.0f) {
+                continue;
+            }
+            ++labels;
+            b2AABB const bounds = text->GetBounds();
+            b2Vec2 const lower = camera->WorldToScreen(bounds.lowerBound, text->GetLayer());
+            b2Vec2 const upper = camera->WorldToScreen(bounds.upperBound, text->GetLayer());
+            std::string const what = "\"" + text->GetText() + "\" seen from the place at " + std::to_string(place);
+            EXPECT_GE(lower.x, -Slack) << what;
+            EXPECT_LE(upper.x, ScreenWidth() + Slack) << what;
+        }
+    }
+    EXPECT_GT(labels, 0) << "the map shows no label";
+}
+
+// A running level, paused, laid out again after resizes from outside: the
+// pause menu's quit button keeps its place at the view's upper left after
+// each, the menu's buttons stay on screen and the HUD keeps to the corners.
+TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlace)
+{
+    std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
+    ASSERT_TRUE(level);
+    RunUntilTheHudShows(*level);
+    std::shared_ptr<App::PauseMenuController> pause = level->FindBehaviour<App::PauseMenuController>();
+    ASSERT_TRUE(pause);
+    for (int i = 0; i < 600 && !pause->IsOpen(); ++i) {
+        pause->Open(false);
+        Run(*level, 1);
+    }
+    ASSERT_TRUE(pause->IsOpen());
+    std::shared_ptr<App::Actor> quit;
+    for (auto const& object : level->GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        if (actor && App::FirstBehaviourOf<App::QuitButtonBehaviour>(*actor)) {
+            quit = actor;
+        }
+    }
+    ASSERT_TRUE(quit);
+    // The quit button's gaps from the view's left and top edges, in world units.
+    auto const gaps = [&] {
+        float const zoom = level->GetActiveCamera()->GetZoom();
+        ScreenBox const box = OnScreen(*level, *quit);
+        return b2Vec2(box.left / zoom, (ScreenHeight() - box.top) / zoom);
+    };
+    Run(*level, 30);
+    b2Vec2 const start = gaps();
+    Shape const sizes[] = {{"square", 700, 700}, {"3_2", 960, 640}, {"12_5", 1200, 500}, {"4_3_small", 640, 480},
+                           {"8_3", 1600, 600}, {"3_2", 960, 640}};
+    for (Shape const& size : sizes) {
+        engine.ChangeScreenSize(size.width, size.height);
+        Run(*level, 2);
+        std::ostringstream name;
+        name << "resized to " << size;
+        b2Vec2 const now = gaps();
+        EXPECT_NEAR(now.x, start.x, 1.0f) << name.str();
+        EXPECT_NEAR(now.y, start.y, 1.0f) << name.str();
+        ExpectButtonsOnScreen(*level, name.str());
+    }
+    pause->Close(false);
+    Run(*level, 2);
+    ExpectAnchoredToTheScreen(*level, "w1-1 after the resizes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapesTest, testing::ValuesIn(Shapes),

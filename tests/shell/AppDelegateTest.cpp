@@ -206,23 +206,33 @@ TEST_F(AppDelegateTest, TouchesWhileAMoviePlaysAreDropped)
     EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated"));
 }
 
-TEST_F(AppDelegateTest, TheEngineGetsTheWiderSideAsWidthAndLargeScreensAreAbove360)
+TEST_F(AppDelegateTest, TheEngineGetsALandscapeScreenLetterboxedInANarrowViewAndLargeScreensAreAbove360)
 {
     struct Case {
         int width;
         int height;
         char const* init;
+        char const* origin; // the band's place, right after Init; none for the whole view
     };
-    for (Case const c : {Case{640, 960, "Init 960x640 large"}, Case{480, 360, "Init 480x360 small"},
-                         Case{361, 800, "Init 800x361 large"}}) {
+    // Narrower than 4:3, the game draws in a 4:3 band across the middle.
+    for (Case const c : {Case{640, 960, "Init 640x480 large", "Origin 0,240"},
+                         Case{480, 360, "Init 480x360 small", nullptr},
+                         Case{361, 800, "Init 361x270 large", "Origin 0,265"}}) {
         m_View.SetSize(c.width, c.height);
         m_View.LayoutSubviews();
         Create();
         m_Shell->Launch();
         m_Shell->ApplicationWillTerminate();
         auto const calls = m_Log.Take();
-        ASSERT_GE(calls.size(), 2u);
+        ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls[1].rfind(c.init, 0), 0u) << calls[1];
+        if (c.origin != nullptr) {
+            EXPECT_EQ(calls[2], c.origin) << c.width << "x" << c.height;
+        } else {
+            EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](auto const& call) {
+                return call.rfind("Origin", 0) == 0;
+            })) << c.width << "x" << c.height;
+        }
         m_Shell.reset();
     }
 }
@@ -231,12 +241,39 @@ TEST_F(AppDelegateTest, AViewLaidOutAtANewSizeHasTheGameLayItselfOutBeforeTheNex
 {
     Launch();
     m_Log.Take();
-    m_View.SetSize(720, 1280);
+    m_View.SetSize(1280, 720);
     m_View.LayoutSubviews();
     StepFrame();
     EXPECT_THAT(m_Log.Take(), ElementsAre("ScreenSize 1280x720", "Deactivated"));
     StepFrame();
     EXPECT_TRUE(m_Log.Take().empty()) << "told once per layout";
+}
+
+TEST_F(AppDelegateTest, AViewResizedNarrowerThanFourThreeDrawsTheGameInABandAndTouchesLandInIt)
+{
+    struct Case {
+        int width;
+        int height;
+        std::vector<std::string> calls; // the layout, then a touch at the view's centre
+    };
+    Case const cases[] = {
+        {640, 900, {"Origin 0,210", "ScreenSize 640x480", "Pressed 7 320,240"}},
+        {700, 700, {"Origin 0,88", "ScreenSize 700x525", "Pressed 7 350,263"}},
+        // Back to landscape: the whole view again, touches as they come.
+        {960, 640, {"Origin 0,0", "ScreenSize 960x640", "Pressed 7 480,320"}},
+        {1200, 500, {"ScreenSize 1200x500", "Pressed 7 600,250"}},
+    };
+    Launch();
+    for (Case const& c : cases) {
+        m_Log.Take();
+        m_View.SetSize(c.width, c.height);
+        m_View.LayoutSubviews();
+        m_Shell->OnTouchEvent(Touch(0, c.width / 2.0, c.height / 2.0));
+        StepFrame();
+        std::vector<std::string> calls = m_Log.Take();
+        calls.erase(std::remove(calls.begin(), calls.end(), "Deactivated"), calls.end());
+        EXPECT_EQ(calls, c.calls) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(AppDelegateTest, EndingTheRunBeforeAFrameStopsExactlyThere)

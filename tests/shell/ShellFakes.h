@@ -99,6 +99,10 @@ public:
         call << "ScreenSize " << width << "x" << height;
         Record("ScreenSize", call.str());
     }
+    void SetViewportOrigin(int x, int y) override
+    {
+        Record("Origin", "Origin " + std::to_string(x) + "," + std::to_string(y));
+    }
     void OpenLaunchURL(std::string const& url) override { Record("URL", "URL " + url); }
     void PointerPressed(std::uint64_t touch, float x, float y, float) override { Pointer("Pressed", touch, x, y); }
     void PointerMoved(std::uint64_t touch, float x, float y, float) override { Pointer("Moved", touch, x, y); }

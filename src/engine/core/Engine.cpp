@@ -95,8 +95,8 @@ void Engine::Render()
 {
     RequireInitialised();
     ScreenRect const& rect = m_ScreenRect;
-    glViewport(static_cast<GLint>(rect.left), static_cast<GLint>(rect.lower), static_cast<GLsizei>(rect.right),
-               static_cast<GLsizei>(rect.upper));
+    glViewport(m_ViewportX + static_cast<GLint>(rect.left), m_ViewportY + static_cast<GLint>(rect.lower),
+               static_cast<GLsizei>(rect.right), static_cast<GLsizei>(rect.upper));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     m_Renderer->Ortho(0.0f, rect.right - rect.left, 0.0f, rect.upper - rect.lower, -100.0f, 100.0f);
@@ -105,6 +105,44 @@ void Engine::Render()
     glLoadIdentity();
     m_TaskManager->Render(*m_Renderer);
     m_Renderer->EndFrame();
+    if (m_ViewportX != 0 || m_ViewportY != 0) {
+        ClearBars();
+    }
+}
+
+void Engine::ClearBars()
+{
+    // Last in the frame, so that no clear of the renderer's (which covers the
+    // whole framebuffer) follows: each bar outside the viewport is cleared
+    // under its own scissor box to opaque black, as a see-through bar would
+    // show the desktop under a compositor.
+    constexpr GLint Far = 1 << 15; // past any framebuffer's edge
+    auto const x = static_cast<GLint>(m_ViewportX);
+    auto const y = static_cast<GLint>(m_ViewportY);
+    auto const right = x + static_cast<GLint>(m_ScreenRect.right);
+    auto const top = y + static_cast<GLint>(m_ScreenRect.upper);
+    GLint const bars[][4] = {{0, 0, Far, y}, {0, top, Far, Far}, {0, 0, x, Far}, {right, 0, Far, Far}};
+    GLboolean const scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    for (auto const& bar : bars) {
+        if (bar[2] > 0 && bar[3] > 0) {
+            glScissor(bar[0], bar[1], bar[2], bar[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (scissor != GL_TRUE) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void Engine::SetViewportOrigin(int x, int y)
+{
+    m_ViewportX = x;
+    m_ViewportY = y;
 }
 
 void Engine::Shutdown()
@@ -287,7 +325,11 @@ float Engine::GetDisplayScale() const
     float scale;
     if (h >= 600.0f && h <= 640.0f) {
         scale = 2.0f;
-    } else if (h < 320.0f) {
+    } else if (h < 600.0f) {
+        // The phone steps below would draw every height from 320 to 599 at 1,
+        // showing up to half as much again as the design screen with tiny
+        // text (640 x 480, 1200 x 500 windows): below the 2x band the design
+        // screen is fitted to the window, as phone screens under 320 are.
         scale = (w / h < 1.5f) ? w / 480.0f : h / 320.0f;
     } else {
         scale = std::max(1.0f, std::floor(h / 320.0f));

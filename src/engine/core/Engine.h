@@ -68,6 +68,10 @@ public:
     // cameras, text and screens lay themselves out again. A size of zero or
     // the current size changes nothing.
     void ChangeScreenSize(float width, float height);
+    // Where the screen rectangle's lower left corner lies in the framebuffer,
+    // in pixels: (0, 0) but for a screen letterboxed in a window of another
+    // shape, whose bars each frame clears to black.
+    void SetViewportOrigin(int x, int y);
 
     void OpenLaunchURL(std::string const& url);
     // Touches arrive in the shell's pixels (y downward) and reach the pointer
@@ -119,6 +123,7 @@ private:
     void RequireInitialised() const;
     void DeleteServices();
     PointerInput& RequirePointerInput() const;
+    void ClearBars();
 
     std::set<ApplicationStateChangeListener*> m_Listeners;
     // Services in order of creation; they are deleted in reverse order.
@@ -139,6 +144,8 @@ private:
     std::string m_DocumentsPath;
     std::string m_Platform;
     ScreenRect m_ScreenRect;
+    int m_ViewportX = 0;
+    int m_ViewportY = 0;
 };
 
 } // namespace ZEngine

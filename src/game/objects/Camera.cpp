@@ -2,6 +2,7 @@
 
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
+#include "game/objects/DataChecks.h"
 #include "game/objects/ObjectData.h"
 #include "game/objects/ObjectMath.h"
 
@@ -11,6 +12,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace App {
@@ -18,6 +20,7 @@ namespace App {
 namespace {
 constexpr float NearPlane = -100.0f;
 constexpr float FarPlane = 100.0f;
+constexpr float MaxMinViewWidth = 100000.0f;
 } // namespace
 
 float GetLayerViewCentre(LayerAxis const& layer, float position, float viewSize, float levelSize)
@@ -44,6 +47,8 @@ Camera::Camera(LevelTask* level, std::shared_ptr<ObjectData const> record, std::
                std::shared_ptr<LevelLayer> layer)
     : Object(level, std::move(record), id, std::move(layer))
 {
+    // Held to a width a screen can show, so the zoom stays finite and above 0.
+    m_MinViewWidth = CheckedFloatProperty(GetProperties(), "minViewWidth", 0.0f, 0.0f, MaxMinViewWidth, id, "Camera");
     ZEngine::Engine const* engine = level->GetEngine();
     OnViewportChanged(engine->GetScreenRect(), engine->GetDisplayScale());
 }
@@ -71,10 +76,13 @@ void Camera::RestoreState(SaveStateScope& scope)
 void Camera::OnViewportChanged(ZEngine::ScreenRect const& viewport, float zoom)
 {
     m_Viewport = viewport;
-    m_Zoom = zoom;
-    m_InverseZoom = 1.0f / zoom;
     float const w = viewport.right - viewport.left;
     float const h = viewport.upper - viewport.lower;
+    if (m_MinViewWidth > 0.0f && w > 0.0f) {
+        zoom = std::min(zoom, w / m_MinViewWidth);
+    }
+    m_Zoom = zoom;
+    m_InverseZoom = 1.0f / zoom;
     // Each side from its own half, so left and right are exact negatives.
     m_Extents.xMin = m_InverseZoom * (-w / 2.0f);
     m_Extents.xMax = m_InverseZoom * (w - w / 2.0f);

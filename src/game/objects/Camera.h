@@ -50,6 +50,8 @@ public:
     void SetPosition(b2Vec2 const& position) override { m_Position = position; }
 
     // The viewport in screen pixels (y upward) and the zoom in pixels per world unit.
+    // A camera whose record sets "minViewWidth" zooms out where the
+    // viewport would show less than that many world units across.
     virtual void OnViewportChanged(ZEngine::ScreenRect const& viewport, float zoom);
     void OnViewportChanged(ZEngine::ScreenRect& viewport, float zoom) override;
 
@@ -76,6 +78,7 @@ private:
         float yMax = 0.0f;
     };
 
+    float m_MinViewWidth = 0.0f;
     float m_Zoom = 0.0f;
     float m_InverseZoom = 0.0f;
     b2Vec2 m_Position{0.0f, 0.0f};

@@ -20,6 +20,11 @@ void PauseResumeBehaviour::OnPressed()
 void QuitButtonBehaviour::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
+    PlaceInCorner();
+}
+
+void QuitButtonBehaviour::PlaceInCorner()
+{
     std::shared_ptr<Actor> owner = GetOwner();
     std::shared_ptr<Camera> camera = GetLevel()->GetActiveCamera();
     if (!owner || !camera) {

@@ -16,8 +16,9 @@ protected:
     void OnPressed() override;
 };
 
-// The pause menu's Quit: placed at start in the top-left corner of the
-// visible part of the level; a press asks the shell to end the program.
+// The pause menu's Quit: placed at start, and again whenever the menu lays
+// itself out after a resize, in the top-left corner of the visible part of
+// the level; a press asks the shell to end the program.
 class QuitButtonBehaviour : public ButtonBaseBehaviour {
 public:
     static constexpr float EdgeInset = 24.0f;
@@ -25,6 +26,8 @@ public:
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
     void OnStart() override;
+    // Moves the button into the corner of the camera's current view.
+    void PlaceInCorner();
 
 protected:
     void OnPressed() override;

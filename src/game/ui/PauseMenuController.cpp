@@ -8,6 +8,7 @@
 #include "game/ui/LevelCompleteController.h"
 #include "game/ui/LevelStartController.h"
 #include "game/ui/ObjectLookups.h"
+#include "game/ui/PauseButtons.h"
 #include "game/ui/ScreenKind.h"
 #include "util/SaveKeys.h"
 #include "util/SaveState.h"
@@ -77,10 +78,7 @@ void PauseMenuController::Open(bool animate)
     }
     b2AABB const view = camera->GetViewAABB(layer);
     float const width = view.upperBound.x - view.lowerBound.x;
-    if (std::shared_ptr<Actor> background = m_Background.lock()) {
-        background->SetPosition(view.GetCenter());
-        background->SetHalfSize(view.GetExtents());
-    }
+    FitBackground(*camera);
     if (animate) {
         m_ShowTime = 0.0f;
         PlaceElements(-width, 0.0f);
@@ -125,6 +123,50 @@ void PauseMenuController::OnDeactivated()
 {
     if (!m_Level->IsRestorePending() && !m_Open && !m_AutoPauseDisabled) {
         Open(false);
+    }
+}
+
+void PauseMenuController::FitBackground(Camera const& camera)
+{
+    std::shared_ptr<Actor> background = m_Background.lock();
+    std::shared_ptr<LevelLayer> const layer = MenuLayer();
+    if (background && layer) {
+        b2AABB const view = camera.GetViewAABB(layer);
+        background->SetPosition(view.GetCenter());
+        background->SetHalfSize(view.GetExtents());
+    }
+}
+
+void PauseMenuController::OnViewportChanged(ZEngine::ScreenRect& viewport, float scale)
+{
+    std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
+    if (!camera) {
+        return;
+    }
+    // Listeners hear the change in no set order: the camera must know the
+    // new view before the corner is taken from it.
+    camera->OnViewportChanged(viewport, scale);
+    for (ScreenElement& element : m_Elements) {
+        std::shared_ptr<IObject> object = element.object.lock();
+        if (!object) {
+            continue;
+        }
+        for (auto const& behaviour : object->GetBehaviours()) {
+            if (auto quit = std::dynamic_pointer_cast<QuitButtonBehaviour>(behaviour)) {
+                quit->PlaceInCorner();
+                // The slides place the buttons from their homes.
+                element.home = object->GetPosition();
+            }
+        }
+    }
+    if (!m_Open) {
+        return;
+    }
+    FitBackground(*camera);
+    // A slide under way places the buttons on its next step; a menu at rest
+    // is placed now.
+    if (!m_Closing && m_ShowTime >= SlideSeconds) {
+        PlaceElements(0.0f, 0.0f);
     }
 }
 

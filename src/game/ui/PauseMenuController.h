@@ -11,6 +11,7 @@
 
 namespace App {
 
+class Camera;
 class HUDController;
 class InputHelper;
 class LevelCompleteController;
@@ -36,6 +37,9 @@ public:
     void RestoreState(SaveStateScope& scope) override;
     void Update(ZUtil::TimeStep const& ts) override;
     void OnDeactivated() override;
+    // Lays the menu out for the new view: the quit button back in its
+    // corner, and an open menu's backdrop and buttons where they belong.
+    void OnViewportChanged(ZEngine::ScreenRect& viewport, float scale) override;
 
     void Open(bool animate);
     void Close(bool animate);
@@ -55,6 +59,7 @@ private:
     void ResumeLayers();
     void ShowMenu(bool show);
     void PlaceElements(float offsetX, float offsetY);
+    void FitBackground(Camera const& camera);
     void GiveInitialFocus();
 
     LevelTask* m_Level;

@@ -109,10 +109,11 @@ TEST(EngineDisplayScale, FollowsTheScreenHeightAndAlwaysShowsTheDesignScreen)
         {480, 320, 1.0f},   {960, 640, 2.0f},    {1136, 640, 2.0f},     {1024, 768, 2.0f},
         {1334, 750, 2.0f},  {2208, 1242, 3.0f},  {2048, 1536, 4.0f},    {2224, 1668, 4.34375f},
         {2732, 2048, 16.0f / 3.0f}, {2732, 2047.5f, 16.0f / 3.0f}, {568, 300, 0.9375f}, {400, 300, 400.0f / 480.0f},
-        {1200, 500, 1.0f},
+        // Below 600 pixels the design screen fills the window's height or width.
+        {1200, 500, 500.0f / 320.0f}, {640, 480, 640.0f / 480.0f}, {854, 480, 1.5f}, {700, 525, 700.0f / 480.0f},
         // Never less than the whole 480 x 320 design screen: the 4:3 desktop
         // modes show it all, with room above and below.
-        {800, 600, 800.0f / 480.0f}, {1280, 960, 1280.0f / 480.0f}, {640, 480, 1.0f}, {2560, 1080, 3.0f},
+        {800, 600, 800.0f / 480.0f}, {1280, 960, 1280.0f / 480.0f}, {2560, 1080, 3.0f}, {700, 700, 700.0f / 480.0f},
     };
     TestSupport::ResetGameEntries();
     App::HeadlessGLContext context(4, 4); // Init makes the renderer
@@ -282,6 +283,39 @@ TEST_F(EngineTest, FrameUpdatesTasksThenRendersThemOverATransparentClearInScreen
     EXPECT_EQ(PixelAt(23, 11), Pixel(255, 0, 0, 255));
     EXPECT_EQ(PixelAt(7, 5), Pixel(0, 0, 0, 0));
     EXPECT_EQ(PixelAt(10, 13), Pixel(0, 0, 0, 0));
+}
+
+// Covers its whole screen opaquely and so, as a level does, leaves out the
+// renderer's clear.
+class CoveringTask : public QuadTask {
+public:
+    void OnRender(ZRenderer::Renderer& renderer) override
+    {
+        renderer.SkipColourClear();
+        TestSupport::DrawSolidQuad(renderer, TestSupport::Box(0, 0, 64, 32), Pixel(0, 0, 255, 255));
+    }
+};
+
+TEST_F(EngineTest, AScreenLetterboxedAtAnOriginIsDrawnThereBetweenBlackBars)
+{
+    // A 64 x 32 screen across the middle of the 64 x 64 framebuffer.
+    Init(64, 32);
+    engine->SetViewportOrigin(0, 16);
+    engine->GetTaskManager()->AddTask(std::make_shared<CoveringTask>());
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT); // what the bars held before: stripes of old frames
+    engine->Update(ZUtil::TimeStep(1, 0.016f, 0.016f));
+    engine->Render();
+
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_THAT(viewport, ElementsAre(0, 16, 64, 32));
+    for (int const y : {16, 47}) {
+        EXPECT_EQ(PixelAt(0, y), Pixel(0, 0, 255, 255)) << "screen row " << y;
+    }
+    for (int const y : {0, 15, 48, 63}) {
+        EXPECT_EQ(PixelAt(0, y), Pixel(0, 0, 0, 255)) << "bar row " << y;
+    }
 }
 
 TEST_F(EngineTest, ShellEventsReachTheGameEntryFunctions)

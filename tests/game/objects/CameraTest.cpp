@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <string>
 #include <sstream>
 
 using AssetWriter::ObjectRecord;
@@ -208,4 +210,35 @@ TEST_F(CameraRenderTest, BeginRenderSnapsTheLayerToWholePixelsAndEndRenderRestor
     camera->EndRender(renderer);
     EXPECT_EQ(Matrix(GL_PROJECTION_MATRIX), projectionBefore);
     EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX), modelviewBefore);
+}
+
+TEST(CameraMinViewWidth, ZoomsOutOnlyWhereTheViewportWouldShowLessAndIgnoresUnusableValues)
+{
+    struct Case {
+        char const* minViewWidth;
+        float width; // of the viewport, 640 high, offered at zoom 2
+        float zoom;
+        bool logged;
+    };
+    Case const cases[] = {
+        {"544", 960.0f, 960.0f / 544.0f, false}, // 480 across would be too few
+        {"544", 1280.0f, 2.0f, false},           // 640 across are enough
+        {"0", 960.0f, 2.0f, false},
+        {"-100", 960.0f, 2.0f, true},
+        {"nan", 960.0f, 2.0f, true},
+        {"inf", 960.0f, 960.0f / 100000.0f, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.minViewWidth);
+        TestSupport::LevelFixture fixture;
+        ObjectRecord record = CameraRecord();
+        record.properties["minViewWidth"] = c.minViewWidth;
+        testing::internal::CaptureStdout();
+        auto const camera = fixture.Spawn<App::Camera>(record);
+        std::string const log = testing::internal::GetCapturedStdout();
+        camera->OnViewportChanged(ZEngine::ScreenRect{0.0f, c.width, 0.0f, 640.0f}, 2.0f);
+        EXPECT_FLOAT_EQ(camera->GetZoom(), c.zoom);
+        EXPECT_TRUE(std::isfinite(camera->GetViewSize().x));
+        EXPECT_EQ(log.find("minViewWidth") != std::string::npos, c.logged) << log;
+    }
 }

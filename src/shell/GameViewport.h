@@ -1,0 +1,25 @@
+#pragma once
+
+namespace App {
+
+// The part of the framebuffer the game draws in, in pixels. The game is laid
+// out for landscape screens from 4:3 to wide: a framebuffer narrower than
+// 4:3 (a square window, or one resized to portrait) gets a 4:3 band across
+// its middle, with black bars above and below.
+struct GameViewport {
+    int x = 0;      // from the framebuffer's left
+    int y = 0;      // from the framebuffer's bottom, as GL counts
+    int top = 0;    // the bar above the band
+    int width = 0;
+    int height = 0;
+
+    // A window position (pixels, origin upper left, y downward) in the band's
+    // own pixels, origin at its upper left; outside the band it lies outside
+    // the game's screen.
+    double WindowToGameX(double windowX) const { return windowX - x; }
+    double WindowToGameY(double windowY) const { return windowY - top; }
+};
+
+GameViewport FitGameViewport(int framebufferWidth, int framebufferHeight);
+
+} // namespace App
