@@ -24,6 +24,9 @@
 #include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
+#include "engine/core/BufferedKeyboardInput.h"
+#include "engine/core/Engine.h"
+#include "util/FourCC.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,16 @@ protected:
     }
 
     b2Vec2 HeroAt() const { return m_Hero->GetActor()->GetPosition(); }
+
+    void HoldRight(bool held)
+    {
+        std::uint32_t const key = ZUtil::FourCC("rght").GetValue();
+        if (held) {
+            engine.GetBufferedKeyboardInput()->OnKeyDown(key);
+        } else {
+            engine.GetBufferedKeyboardInput()->OnKeyUp(key);
+        }
+    }
 
     std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
     {
@@ -490,6 +503,53 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     }
     EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Defeated; }), 0);
     EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
+}
+
+// A player who holds right from the start, whenever the first press comes,
+// finishes Gear Works and Switch Yard without a death: each lever stands
+// before the gate it opens, where a hero held up by the gate bounces on it,
+// and the exit stands against a wall. Seven first presses spread over one
+// bounce of the hero meet the level at every point of its bounce.
+TEST_F(MechanismsAtWorkTest, AHeroHoldingRightFinishesGearWorksAndSwitchYardWheneverItSetsOff)
+{
+    for (char const* name : {"w2-1", "w2-2"}) {
+        for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
+            SCOPED_TRACE(std::string(name) + ", right held from frame " + std::to_string(wait));
+            ASSERT_NE(Play(name), nullptr);
+            RunFor(static_cast<float>(wait) / 60.0f);
+            HoldRight(true);
+            int const frames = RunUntil(60.0f, [&] { return m_Hero->HasWon() || m_Hero->GetDeathCount() > 0; });
+            HoldRight(false);
+            EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
+                << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at x " << HeroAt().x;
+        }
+    }
+}
+
+// The exit catches a hero coming at it with right held: from the last
+// stretch before it, wherever the hero sets off, it lands on the exit and
+// does not bounce over it.
+TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
+{
+    struct Stretch {
+        char const* level;
+        b2Vec2 from; // the hero's first place, steps further left are tried too
+    };
+    for (Stretch const& stretch : {Stretch{"w2-1", b2Vec2(2860.0f, 400.0f)}, Stretch{"w2-2", b2Vec2(2780.0f, 300.0f)},
+                                   Stretch{"w2-3", b2Vec2(2880.0f, 420.0f)}}) {
+        for (int step = 0; step < 8; ++step) {
+            b2Vec2 const from = stretch.from - b2Vec2(16.0f * static_cast<float>(step), 0.0f);
+            SCOPED_TRACE(std::string(stretch.level) + " from x " + std::to_string(from.x));
+            ASSERT_NE(Play(stretch.level), nullptr);
+            RunFor(0.1f);
+            PutHero(from);
+            m_Hero->SetInputDisabled(false);
+            HoldRight(true);
+            int const frames = RunUntil(5.0f, [&] { return m_Hero->HasWon(); });
+            HoldRight(false);
+            EXPECT_GE(frames, 0) << "the hero ends at " << HeroAt().x << ", " << HeroAt().y;
+        }
+    }
 }
 
 } // namespace
