@@ -552,5 +552,67 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
     }
 }
 
+// Danger Den played as a player reacts to what is seen: right held, and
+// held left instead while the hero comes down towards the spikes, so that it
+// lands short of them and clears them with the next bounce. Whenever the
+// first press comes, over one bounce of the hero, it reaches the exit without
+// a death: no hazard on the way asks for a moment a few frames long.
+TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsThroughDangerDen)
+{
+    std::uint32_t const left = ZUtil::FourCC("left").GetValue();
+    float const gravity = -App::CollisionWorld::Gravity.y;
+    for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        struct Spikes {
+            float left, right, ground;
+        };
+        std::vector<Spikes> spikes;
+        for (auto const& object : m_Level->GetObjects()) {
+            if (auto const cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+                cells && object->GetDataId() == TemplateId("spikes")) {
+                b2Vec2 const at = cells->GetPosition();
+                b2Vec2 const half = cells->GetHalfSize();
+                spikes.push_back({at.x - half.x, at.x + half.x, at.y - half.y});
+            }
+        }
+        ASSERT_FALSE(spikes.empty());
+        float const half = m_Hero->GetActor()->GetHalfSize().y;
+        RunFor(static_cast<float>(wait) / 60.0f);
+        bool right = false;
+        int const frames = RunUntil(60.0f, [&] {
+            if (m_Hero->HasWon() || m_Hero->GetDeathCount() > 0) {
+                return true;
+            }
+            // Where the hero comes down, if it is falling; it needs a little
+            // room before the spikes to rise clear of them again.
+            b2Vec2 const v = App::CollisionWorld::PixelsPerMetre * m_Hero->GetBody()->GetLinearVelocity();
+            bool onSpikes = false;
+            for (Spikes const& s : spikes) {
+                float const height = HeroAt().y - half - s.ground;
+                if (v.y < 0.0f && height > 0.0f) {
+                    float const fall = (v.y + std::sqrt(v.y * v.y + 2.0f * gravity * height)) / gravity;
+                    float const lands = HeroAt().x + v.x * fall;
+                    onSpikes = onSpikes || (lands > s.left - 40.0f && lands < s.right + 16.0f);
+                }
+            }
+            if (right == onSpikes) {
+                right = !onSpikes;
+                HoldRight(right);
+                if (right) {
+                    engine.GetBufferedKeyboardInput()->OnKeyUp(left);
+                } else {
+                    engine.GetBufferedKeyboardInput()->OnKeyDown(left);
+                }
+            }
+            return false;
+        });
+        HoldRight(false);
+        engine.GetBufferedKeyboardInput()->OnKeyUp(left);
+        EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
+            << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
+    }
+}
+
 } // namespace
 
