@@ -113,9 +113,10 @@ protected:
 
     b2Vec2 HeroAt() const { return m_Hero->GetActor()->GetPosition(); }
 
-    void HoldRight(bool held)
+    // Presses or lets go the key of that name ("left", "rght").
+    void Hold(char const* name, bool held)
     {
-        std::uint32_t const key = ZUtil::FourCC("rght").GetValue();
+        std::uint32_t const key = ZUtil::FourCC(name).GetValue();
         if (held) {
             engine.GetBufferedKeyboardInput()->OnKeyDown(key);
         } else {
@@ -517,9 +518,9 @@ TEST_F(MechanismsAtWorkTest, AHeroHoldingRightFinishesGearWorksAndSwitchYardWhen
             SCOPED_TRACE(std::string(name) + ", right held from frame " + std::to_string(wait));
             ASSERT_NE(Play(name), nullptr);
             RunFor(static_cast<float>(wait) / 60.0f);
-            HoldRight(true);
+            Hold("rght", true);
             int const frames = RunUntil(60.0f, [&] { return m_Hero->HasWon() || m_Hero->GetDeathCount() > 0; });
-            HoldRight(false);
+            Hold("rght", false);
             EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
                 << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at x " << HeroAt().x;
         }
@@ -544,9 +545,9 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
             RunFor(0.1f);
             PutHero(from);
             m_Hero->SetInputDisabled(false);
-            HoldRight(true);
+            Hold("rght", true);
             int const frames = RunUntil(5.0f, [&] { return m_Hero->HasWon(); });
-            HoldRight(false);
+            Hold("rght", false);
             EXPECT_GE(frames, 0) << "the hero ends at " << HeroAt().x << ", " << HeroAt().y;
         }
     }
@@ -559,7 +560,6 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
 // a death: no hazard on the way asks for a moment a few frames long.
 TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsThroughDangerDen)
 {
-    std::uint32_t const left = ZUtil::FourCC("left").GetValue();
     float const gravity = -App::CollisionWorld::Gravity.y;
     for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
         SCOPED_TRACE("right held from frame " + std::to_string(wait));
@@ -598,17 +598,13 @@ TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsTh
             }
             if (right == onSpikes) {
                 right = !onSpikes;
-                HoldRight(right);
-                if (right) {
-                    engine.GetBufferedKeyboardInput()->OnKeyUp(left);
-                } else {
-                    engine.GetBufferedKeyboardInput()->OnKeyDown(left);
-                }
+                Hold("rght", right);
+                Hold("left", !right);
             }
             return false;
         });
-        HoldRight(false);
-        engine.GetBufferedKeyboardInput()->OnKeyUp(left);
+        Hold("rght", false);
+        Hold("left", false);
         EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
             << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
     }
