@@ -179,3 +179,68 @@ TEST_F(EndlessSampleTest, TenThousandFramesOfSteeringRecyclePiecesWithAFlatLevel
     EXPECT_GE(climbed, 5 * 64.0f);
     EXPECT_GT(releases, 0);
 }
+
+// The climb's first two floors, from the start of several climbs (a seed
+// each, so each lays its rows out differently): the steering reaches them,
+// and the rise that lands it on each carries the hero's feet well above the
+// floor's top, not just past it. A floor lies 64 units above the one below;
+// beside it, under the row above, the hero's head meets that row, so a floor
+// too thick leaves the hero's feet room for only a few units over its top.
+TEST_F(EndlessSampleTest, TheFirstFloorsAreReachedWithRoomToSpareFromEveryStart)
+{
+    for (unsigned const seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        App::LevelTask::FixRandomSeed(seed);
+        m_Level.reset();
+        m_Target.reset();
+        if (m_Steering != 0) {
+            m_Engine.GetBufferedKeyboardInput()->OnKeyUp(Key(m_Steering > 0 ? "rght" : "left"));
+            m_Steering = 0;
+        }
+        ASSERT_TRUE(LoadEndless());
+        Frame();
+        auto controller = m_Level->FindBehaviour<App::EndlessController>();
+        auto hero = m_Level->FindBehaviour<App::RuxPlayerBehaviour>();
+        ASSERT_TRUE(controller && hero);
+        // The floors of rows 1 and 2, by the height of their lower edge.
+        std::shared_ptr<App::ActletMatrix> floors[2];
+        for (int k = 1; k <= App::EndlessController::FloorPoolCount; ++k) {
+            for (auto const& piece : controller->GetFloorPool(k).GetInUse()) {
+                float const bottom = piece->GetPosition().y - piece->GetHalfSize().y;
+                for (int row = 0; row < 2; ++row) {
+                    if (std::fabs(bottom - 64.0f * static_cast<float>(row + 1)) < 0.5f) {
+                        floors[row] = piece;
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(floors[0] && floors[1]);
+        float clearance[2] = {-1.0f, -1.0f}; // of the feet over each floor's top, in the rise that landed there
+        float highest[2] = {-1e9f, -1e9f};   // since the last bounce
+        bool descending = false;
+        for (int frame = 0; frame < 60 * 60 && clearance[1] < 0.0f; ++frame) {
+            Steer(*controller, *hero);
+            Frame();
+            b2Vec2 const at = hero->GetActor()->GetPosition();
+            float const feet = at.y - hero->GetActor()->GetHalfSize().y;
+            float const vy = hero->GetBody()->GetLinearVelocity().y;
+            bool const bounced = descending && vy > 0.0f;
+            descending = vy < 0.0f || (descending && vy == 0.0f);
+            for (int row = 0; row < 2; ++row) {
+                auto const& floor = floors[row];
+                float const top = floor->GetPosition().y + floor->GetHalfSize().y;
+                highest[row] = std::max(highest[row], feet - top);
+                bool const over = std::fabs(at.x - floor->GetPosition().x) < floor->GetHalfSize().x + hero->GetActor()->GetHalfSize().x;
+                if (bounced && over && feet - top > -2.0f && feet - top < 8.0f && clearance[row] < 0.0f) {
+                    clearance[row] = highest[row];
+                }
+                if (bounced) {
+                    highest[row] = feet - top;
+                }
+            }
+        }
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_GE(clearance[row], 12.0f) << "floor " << row + 1 << (clearance[row] < 0.0f ? " never reached" : "");
+        }
+    }
+}

@@ -24,6 +24,9 @@
 #include "game/level/LevelProgress.h"
 #include "persistence/PersistentData.h"
 
+#include "engine/core/BufferedKeyboardInput.h"
+#include "engine/core/Engine.h"
+#include "util/FourCC.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,17 @@ protected:
     }
 
     b2Vec2 HeroAt() const { return m_Hero->GetActor()->GetPosition(); }
+
+    // Presses or lets go the key of that name ("left", "rght").
+    void Hold(char const* name, bool held)
+    {
+        std::uint32_t const key = ZUtil::FourCC(name).GetValue();
+        if (held) {
+            engine.GetBufferedKeyboardInput()->OnKeyDown(key);
+        } else {
+            engine.GetBufferedKeyboardInput()->OnKeyUp(key);
+        }
+    }
 
     std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
     {
@@ -491,6 +505,110 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     }
     EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Defeated; }), 0);
     EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
+}
+
+// A player who holds right from the start, whenever the first press comes,
+// finishes Gear Works and Switch Yard without a death: each lever stands
+// before the gate it opens, where a hero held up by the gate bounces on it,
+// and the exit stands against a wall. Seven first presses spread over one
+// bounce of the hero meet the level at every point of its bounce.
+TEST_F(MechanismsAtWorkTest, AHeroHoldingRightFinishesGearWorksAndSwitchYardWheneverItSetsOff)
+{
+    for (char const* name : {"w2-1", "w2-2"}) {
+        for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
+            SCOPED_TRACE(std::string(name) + ", right held from frame " + std::to_string(wait));
+            ASSERT_NE(Play(name), nullptr);
+            RunFor(static_cast<float>(wait) / 60.0f);
+            Hold("rght", true);
+            int const frames = RunUntil(60.0f, [&] { return m_Hero->HasWon() || m_Hero->GetDeathCount() > 0; });
+            Hold("rght", false);
+            EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
+                << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at x " << HeroAt().x;
+        }
+    }
+}
+
+// The exit catches a hero coming at it with right held: from the last
+// stretch before it, wherever the hero sets off, it lands on the exit and
+// does not bounce over it.
+TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
+{
+    struct Stretch {
+        char const* level;
+        b2Vec2 from; // the hero's first place, steps further left are tried too
+    };
+    for (Stretch const& stretch : {Stretch{"w2-1", b2Vec2(2860.0f, 400.0f)}, Stretch{"w2-2", b2Vec2(2780.0f, 300.0f)},
+                                   Stretch{"w2-3", b2Vec2(2880.0f, 420.0f)}}) {
+        for (int step = 0; step < 8; ++step) {
+            b2Vec2 const from = stretch.from - b2Vec2(16.0f * static_cast<float>(step), 0.0f);
+            SCOPED_TRACE(std::string(stretch.level) + " from x " + std::to_string(from.x));
+            ASSERT_NE(Play(stretch.level), nullptr);
+            RunFor(0.1f);
+            PutHero(from);
+            m_Hero->SetInputDisabled(false);
+            Hold("rght", true);
+            int const frames = RunUntil(5.0f, [&] { return m_Hero->HasWon(); });
+            Hold("rght", false);
+            EXPECT_GE(frames, 0) << "the hero ends at " << HeroAt().x << ", " << HeroAt().y;
+        }
+    }
+}
+
+// Danger Den played as a player reacts to what is seen: right held, and
+// held left instead while the hero comes down towards the spikes, so that it
+// lands short of them and clears them with the next bounce. Whenever the
+// first press comes, over one bounce of the hero, it reaches the exit without
+// a death: no hazard on the way asks for a moment a few frames long.
+TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsThroughDangerDen)
+{
+    float const gravity = -App::CollisionWorld::Gravity.y;
+    for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        struct Spikes {
+            float left, right, ground;
+        };
+        std::vector<Spikes> spikes;
+        for (auto const& object : m_Level->GetObjects()) {
+            if (auto const cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+                cells && object->GetDataId() == TemplateId("spikes")) {
+                b2Vec2 const at = cells->GetPosition();
+                b2Vec2 const half = cells->GetHalfSize();
+                spikes.push_back({at.x - half.x, at.x + half.x, at.y - half.y});
+            }
+        }
+        ASSERT_FALSE(spikes.empty());
+        float const half = m_Hero->GetActor()->GetHalfSize().y;
+        RunFor(static_cast<float>(wait) / 60.0f);
+        bool right = false;
+        int const frames = RunUntil(60.0f, [&] {
+            if (m_Hero->HasWon() || m_Hero->GetDeathCount() > 0) {
+                return true;
+            }
+            // Where the hero comes down, if it is falling; it needs a little
+            // room before the spikes to rise clear of them again.
+            b2Vec2 const v = App::CollisionWorld::PixelsPerMetre * m_Hero->GetBody()->GetLinearVelocity();
+            bool onSpikes = false;
+            for (Spikes const& s : spikes) {
+                float const height = HeroAt().y - half - s.ground;
+                if (v.y < 0.0f && height > 0.0f) {
+                    float const fall = (v.y + std::sqrt(v.y * v.y + 2.0f * gravity * height)) / gravity;
+                    float const lands = HeroAt().x + v.x * fall;
+                    onSpikes = onSpikes || (lands > s.left - 40.0f && lands < s.right + 16.0f);
+                }
+            }
+            if (right == onSpikes) {
+                right = !onSpikes;
+                Hold("rght", right);
+                Hold("left", !right);
+            }
+            return false;
+        });
+        Hold("rght", false);
+        Hold("left", false);
+        EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
+            << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
+    }
 }
 
 } // namespace
