@@ -128,6 +128,17 @@ protected:
     // that edge of the screen, the distance it has from the design screen's
     // edge (a level narrower than the view is centred, and its HUD keeps to
     // the level's sides instead).
+    // Opens the level's pause menu, which opens once the start card has gone.
+    bool OpenThePauseMenu(App::LevelTask& level)
+    {
+        std::shared_ptr<App::PauseMenuController> pause = level.FindBehaviour<App::PauseMenuController>();
+        for (int i = 0; pause && i < 600 && !pause->IsOpen(); ++i) {
+            pause->Open(false);
+            Run(level, 1);
+        }
+        return pause && pause->IsOpen();
+    }
+
     void ExpectAnchoredToTheScreen(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::HUDController> hud = level.FindBehaviour<App::HUDController>();
@@ -222,14 +233,7 @@ TEST_P(ScreenShapesTest, ThePlayHudKeepsToTheScreensCornersAndThePauseMenuStaysO
     ASSERT_TRUE(level);
     RunUntilTheHudShows(*level);
     ExpectAnchoredToTheScreen(*level, "w1-1");
-    std::shared_ptr<App::PauseMenuController> pause = level->FindBehaviour<App::PauseMenuController>();
-    ASSERT_TRUE(pause);
-    // The menu opens once the start card has gone.
-    for (int i = 0; i < 600 && !pause->IsOpen(); ++i) {
-        pause->Open(false);
-        Run(*level, 1);
-    }
-    ASSERT_TRUE(pause->IsOpen());
+    ASSERT_TRUE(OpenThePauseMenu(*level));
     Run(*level, 60);
     ExpectButtonsOnScreen(*level, "w1-1 paused");
 }
@@ -317,13 +321,7 @@ TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlac
     std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
     ASSERT_TRUE(level);
     RunUntilTheHudShows(*level);
-    std::shared_ptr<App::PauseMenuController> pause = level->FindBehaviour<App::PauseMenuController>();
-    ASSERT_TRUE(pause);
-    for (int i = 0; i < 600 && !pause->IsOpen(); ++i) {
-        pause->Open(false);
-        Run(*level, 1);
-    }
-    ASSERT_TRUE(pause->IsOpen());
+    ASSERT_TRUE(OpenThePauseMenu(*level));
     std::shared_ptr<App::Actor> quit;
     for (auto const& object : level->GetObjects()) {
         auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
@@ -352,7 +350,7 @@ TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlac
         EXPECT_NEAR(now.y, start.y, 1.0f) << name.str();
         ExpectButtonsOnScreen(*level, name.str());
     }
-    pause->Close(false);
+    level->FindBehaviour<App::PauseMenuController>()->Close(false);
     Run(*level, 2);
     ExpectAnchoredToTheScreen(*level, "w1-1 after the resizes");
 }
