@@ -16,6 +16,7 @@
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
 #include "game/objects/Actor.h"
+#include "game/objects/Camera.h"
 #include "game/objects/TextObject.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/ui/EndOfGameCutsceneController.h"
@@ -558,13 +559,19 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
 // held left instead while the hero comes down towards the spikes, so that it
 // lands short of them and clears them with the next bounce. Whenever the
 // first press comes, over one bounce of the hero, it reaches the exit without
-// a death: no hazard on the way asks for a moment a few frames long.
+// a death: no hazard on the way asks for a moment a few frames long. The
+// spikeball is a hazard the player sees on the way: it stays in the camera's
+// view for a good stretch while the hero passes it.
 TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsThroughDangerDen)
 {
     float const gravity = -App::CollisionWorld::Gravity.y;
     for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
         SCOPED_TRACE("right held from frame " + std::to_string(wait));
         ASSERT_NE(Play("w2-3"), nullptr);
+        std::shared_ptr<App::Actor> const ball = ActorsOf("spikeball").at(0);
+        std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
+        ASSERT_NE(camera, nullptr);
+        int ballSeen = 0;
         struct Spikes {
             float left, right, ground;
         };
@@ -584,6 +591,11 @@ TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsTh
         int const frames = RunUntil(60.0f, [&] {
             if (m_Hero->HasWon() || m_Hero->GetDeathCount() > 0) {
                 return true;
+            }
+            b2Vec2 const fromCamera = ball->GetPosition() - camera->GetPosition();
+            b2Vec2 const halfView = 0.5f * camera->GetViewSize();
+            if (std::fabs(fromCamera.x) <= halfView.x && std::fabs(fromCamera.y) <= halfView.y) {
+                ++ballSeen;
             }
             // Where the hero comes down, if it is falling; it needs a little
             // room before the spikes to rise clear of them again.
@@ -608,6 +620,8 @@ TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsTh
         Hold("left", false);
         EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
             << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
+        // Two seconds in sight: long enough to watch it bounce.
+        EXPECT_GE(ballSeen, 120) << "frames with the spikeball in the camera's view";
     }
 }
 
