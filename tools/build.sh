@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, then configures and builds
-# everything in the build folder ($RUX_BUILD_DIR, default build/). Shared by
-# the run and test commands.
+# Installs the Debian packages that are missing, configures the build folder
+# ($RUX_BUILD_DIR, default build/) and builds the targets named as arguments,
+# or everything (the game, its tests, benchmarks and fuzz targets) when none
+# is named. Shared by the run command (the game only) and the test command.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
@@ -9,4 +10,6 @@ jobs=${RUX_JOBS:-$(nproc)}
 
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+targets=()
+if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
+cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game on the sample game.
+# Installs what is missing, builds the game (not its tests), and starts it on
+# the sample game.
 # With a display it opens a window; with none (no DISPLAY or WAYLAND_DISPLAY)
 # it runs headless and says what ran and where its frames went. Arguments are
 # passed on to rux (see: build/src/rux --help).
@@ -7,7 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 
-bash "$root/tools/build.sh"
+# The game, its alert helper and the sample game: the tests, benchmarks and
+# fuzz targets are the test command's to build.
+bash "$root/tools/build.sh" rux rux-alert sample_bundle
 
 bundle=$(sed -n 's/^RUX_DEFAULT_BUNDLE_DIR:PATH=//p' "$build/CMakeCache.txt")
 args=()

@@ -2,6 +2,7 @@
 
 #include "util/Log.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 
@@ -61,6 +62,14 @@ void InstallQuitSignalHandler()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A program that starts this one may hold the two blocked across the
+    // start, when no handler can be in place yet: one that came meanwhile is
+    // taken now, and later ones are not lost to a mask inherited by accident.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 
 bool IsQuitSignalled() { return s_QuitSignalled.load(); }

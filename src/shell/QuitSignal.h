@@ -7,8 +7,11 @@ namespace App {
 // SIGINT and SIGTERM quit the game as closing the window does. The program
 // installs the handler first thing in main, before any library can install
 // one of its own (SDL installs its own only where it finds none), so that a
-// signal at any moment of the run, the start-up included, ends it cleanly
-// with status 0. The flag is never cleared: a signalled program quits.
+// signal at any moment from then on ends the run cleanly with status 0.
+// Before main, while the system loads the libraries, a signal still has its
+// default action; a program that starts this one may hold the two blocked
+// meanwhile: they are unblocked here, and one that came is taken at once.
+// The flag is never cleared: a signalled program quits.
 // A game that has not ended QuitGrace after the signal is stuck in a call
 // that does not return (a library waiting on a file, say): the program then
 // says so and ends with status 1, keeping what its last save committed.

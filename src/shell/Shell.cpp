@@ -239,14 +239,15 @@ void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
 
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
-void Summarise(ShellOptions const& options, RunFrameHooks const& hooks, bool headless, int status,
-               ProgressOutcome const& progress)
+// The closing line of a run: its last, saying how it ended and whether its
+// progress is on disk.
+void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesDrawn, std::uint64_t screenshots,
+               int status, ProgressOutcome const& progress)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
-                       " ended after " + Frames(hooks.GetFramesDrawn()) + " (exit status " + std::to_string(status) +
-                       ")";
+                       " ended after " + Frames(framesDrawn) + " (exit status " + std::to_string(status) + ")";
     if (!options.screenshotDir.empty()) {
-        line += "; " + Frames(hooks.GetScreenshots()) + " written to " + options.screenshotDir;
+        line += "; " + Frames(screenshots) + " written to " + options.screenshotDir;
     }
     // Only what was committed is known to be on disk.
     ZUtil::Log(line + (progress.kept ? "; progress kept in " + options.documentsPath + "."
@@ -262,7 +263,8 @@ int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& r
     failed = !RunMainThreadCalls(mainThread) || failed;
     bool const recorded = runHooks.WriteRecording();
     int const finalStatus = recorded && !failed ? status : std::max(status, 1);
-    Summarise(options, runHooks, headless, finalStatus, shell.GetProgressOutcome());
+    Summarise(options, headless, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), finalStatus,
+              shell.GetProgressOutcome());
     return finalStatus;
 }
 
@@ -509,6 +511,13 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         CheckPaths(options);
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
+        }
+        // A quit signal that came while the program started quits before the
+        // game does: no folder is made, no file written.
+        if (IsQuitSignalled()) {
+            Summarise(options, options.headless || !HasDisplay(), 0, 0, 0,
+                      {false, "a quit signal came before the game started"});
+            return 0;
         }
         MakeFolders(options);
     } catch (std::exception const& error) {

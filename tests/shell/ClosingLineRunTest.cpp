@@ -36,13 +36,6 @@ void Sql(std::string const& file, std::string const& sql)
     sqlite3_close(db);
 }
 
-// The last line a run printed.
-std::string LastLine(std::string const& printed)
-{
-    std::string const text = printed.substr(0, printed.find_last_not_of('\n') + 1);
-    return text.substr(text.rfind('\n') + 1); // npos + 1 is 0: a single line
-}
-
 // A file or folder as the test sees it: its kind, and its bytes or entries.
 std::string Snapshot(fs::path const& path)
 {
@@ -155,7 +148,7 @@ TEST_F(ClosingLineRunTest, AProgressFileRefusedAtStartEndsWithProgressNotKeptNam
         int status = -1;
         std::string const printed = Run({"--frames", "100000"}, status);
         EXPECT_EQ(status, 1) << c.name;
-        EXPECT_THAT(LastLine(printed), HasSubstr("(exit status 1); progress not kept: " + path +
+        EXPECT_THAT(ShellTest::LastLine(printed), HasSubstr("(exit status 1); progress not kept: " + path +
                                                  " could not be opened: " + c.why))
             << c.name << "\n" << printed;
         EXPECT_THAT(printed, testing::Not(HasSubstr("progress kept"))) << c.name;
@@ -177,7 +170,7 @@ TEST_F(ClosingLineRunTest, ALevelCompletionThatCannotBeWrittenEndsWithProgressNo
     int status = -1;
     std::string printed = Run({"--bundle", bundle.string(), "--frames", "30"}, status);
     ASSERT_EQ(status, 0) << printed;
-    ASSERT_THAT(LastLine(printed), HasSubstr("progress kept in " + m_Documents.string() + "."));
+    ASSERT_THAT(ShellTest::LastLine(printed), HasSubstr("progress kept in " + m_Documents.string() + "."));
 
     // No file of the second run may grow past 4 KiB: the progress files are
     // larger already, so the first page the completion changes cannot be
@@ -187,7 +180,7 @@ TEST_F(ClosingLineRunTest, ALevelCompletionThatCannotBeWrittenEndsWithProgressNo
     EXPECT_EQ(status, 1) << printed;
     EXPECT_THAT(printed, HasSubstr("The game stopped after an error while running: disk I/O error (file \"" + file +
                                    "\")"));
-    EXPECT_THAT(LastLine(printed), HasSubstr("(exit status 1); progress not kept: saving to " + file +
+    EXPECT_THAT(ShellTest::LastLine(printed), HasSubstr("(exit status 1); progress not kept: saving to " + file +
                                              " failed: disk I/O error."))
         << printed;
 }

@@ -68,7 +68,7 @@ private:
 class Child {
 public:
     Child(std::vector<std::string> const& argv, std::vector<std::string> const& extraEnvironment,
-          posix_spawn_file_actions_t const* actions = nullptr)
+          posix_spawn_file_actions_t const* actions = nullptr, posix_spawnattr_t const* attributes = nullptr)
     {
         std::vector<char*> args;
         for (auto const& a : argv) {
@@ -84,7 +84,7 @@ public:
             env.push_back(e.data());
         }
         env.push_back(nullptr);
-        if (posix_spawn(&m_Pid, args[0], actions, nullptr, args.data(), env.data()) != 0) {
+        if (posix_spawn(&m_Pid, args[0], actions, attributes, args.data(), env.data()) != 0) {
             m_Pid = -1;
         }
     }
@@ -238,6 +238,13 @@ inline std::string FileBytes(fs::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The last line a run printed.
+inline std::string LastLine(std::string const& printed)
+{
+    std::string const text = printed.substr(0, printed.find_last_not_of('\n') + 1);
+    return text.substr(text.rfind('\n') + 1); // npos + 1 is 0: a single line
 }
 
 // Whether the process has a handler of its own for SIGINT and SIGTERM: the

@@ -5,11 +5,10 @@
 #include "support/TempDir.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -76,22 +75,88 @@ TEST(QuitSignalTest, TheHandlerInstalledFirstOutlivesSDLsStartAndEnd)
 
 // Signals at many moments of the first few hundred milliseconds after main
 // has begun, while the game opens its window or off-screen context, its
-// sound, its databases and its first level: each run ends with status 0.
+// sound, its databases and its first level: each run ends with status 0 and
+// its closing line.
 TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
 {
     std::string const binary = RUX_BINARY_DIR;
     if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
     }
-    ShellTest::OutputTo const quiet("/dev/null");
     constexpr int Runs = 16;
     for (int run = 0; run < Runs; ++run) {
         TestSupport::TempDir dir;
-        ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {}, quiet.Get());
-        ASSERT_TRUE(game.Started());
+        std::string const output = dir.File("output.txt");
         int const signal = run % 2 == 0 ? SIGINT : SIGTERM;
-        EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(20 * run), signal), 0)
-            << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " " << 20 * run << " ms after main began";
+        std::string const moment =
+            std::string(signal == SIGINT ? "SIGINT " : "SIGTERM ") + std::to_string(20 * run) + " ms after main began";
+        {
+            ShellTest::OutputTo const toFile(output);
+            ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {},
+                                  toFile.Get());
+            ASSERT_TRUE(game.Started());
+            EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(20 * run), signal), 0) << moment;
+        }
+        EXPECT_THAT(ShellTest::LastLine(ShellTest::FileBytes(output)),
+                    testing::MatchesRegex("Headless run of .* ended after [0-9]+ frames? \\(exit status 0\\); progress "
+                                          "(kept in .*|not kept: a quit signal came before the game started)\\."))
+            << moment;
+    }
+}
+
+// Spawn attributes that start a program with SIGINT and SIGTERM blocked.
+class QuitSignalsBlocked {
+public:
+    QuitSignalsBlocked()
+    {
+        posix_spawnattr_init(&m_Attributes);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGINT);
+        sigaddset(&blocked, SIGTERM);
+        posix_spawnattr_setsigmask(&m_Attributes, &blocked);
+        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    ~QuitSignalsBlocked() { posix_spawnattr_destroy(&m_Attributes); }
+    QuitSignalsBlocked(QuitSignalsBlocked const&) = delete;
+    QuitSignalsBlocked& operator=(QuitSignalsBlocked const&) = delete;
+
+    posix_spawnattr_t const* Get() const { return &m_Attributes; }
+
+private:
+    posix_spawnattr_t m_Attributes;
+};
+
+// Before main, while the system loads the program's libraries, no handler
+// can be in place. A program that starts rux with the quit signals blocked
+// loses none sent meanwhile: one sent at once, long before main, quits the
+// run as soon as main begins, before the game starts: exit status 0, the
+// closing line saying so, and no folder made.
+TEST(QuitSignalRunTest, ASignalHeldFromBeforeMainQuitsBeforeTheGameStartsWritingNothing)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    QuitSignalsBlocked const blocked;
+    for (int const signal : {SIGINT, SIGTERM}) {
+        char const* const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        TestSupport::TempDir dir;
+        std::string const output = dir.File("output.txt");
+        {
+            ShellTest::OutputTo const toFile(output);
+            ShellTest::Child game(
+                {binary + "/src/rux", "--headless", "--frames", "600", "--documents", dir.File("docs")}, {},
+                toFile.Get(), blocked.Get());
+            ASSERT_TRUE(game.Started());
+            game.Signal(signal);
+            EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << name;
+        }
+        EXPECT_EQ(ShellTest::LastLine(ShellTest::FileBytes(output)),
+                  "Headless run of " + binary + "/bundle ended after 0 frames (exit status 0); progress not kept: a "
+                  "quit signal came before the game started.")
+            << name;
+        EXPECT_FALSE(fs::exists(dir.File("docs"))) << name;
     }
 }
 

@@ -67,7 +67,11 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
                           {"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toFile.Get());
     ASSERT_TRUE(game.Started());
-    EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(0), SIGTERM), 1);
+    // Signalled once the run is past its start checks (its folders are made):
+    // a signal before them quits before the game starts, so nothing is stuck.
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(dir.File("docs")); }, std::chrono::seconds(60)));
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
     EXPECT_THAT(ShellTest::FileBytes(output),
                 testing::HasSubstr("The game did not end within " + std::to_string(App::QuitGrace.count()) +
                                    " s of the quit signal"));
