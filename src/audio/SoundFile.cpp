@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -84,9 +85,13 @@ SoundFile::SoundFile(std::string const& path, std::shared_ptr<CutShortSounds> na
     // Opened here, so that what is not a regular file is refused unopened;
     // the library closes the descriptor with the file, or at once on failure.
     int const fd = ZUtil::OpenRegularFile(path);
-    m_File = fd < 0 ? nullptr : sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (fd < 0) {
+        throw UnreadableSoundException(std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    }
+    m_File = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (m_File == nullptr) {
-        throw ZUtil::InvalidDataException();
+        throw UnreadableSoundException(std::string("it is not sound this game can read (") + sf_strerror(nullptr) +
+                                       ")");
     }
     m_Channels = info.channels;
     m_SampleRate = info.samplerate;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct sf_private_tag SNDFILE;
@@ -25,11 +28,23 @@ private:
     std::set<std::string> m_Named;
 };
 
+// A file that does not open as sound. Its message is the family's bare one,
+// as callers expect; the reason (the system's or the decoder's) is kept for
+// messages that name the file.
+class UnreadableSoundException : public ZUtil::InvalidDataException {
+public:
+    explicit UnreadableSoundException(std::string reason) : m_Reason(std::move(reason)) {}
+    std::string const& GetReason() const { return m_Reason; }
+
+private:
+    std::string m_Reason;
+};
+
 // A sound file open for reading, decoded by libsndfile (WAV, Ogg Vorbis,
 // FLAC and the other formats it knows) to interleaved signed 16-bit frames.
 class SoundFile {
 public:
-    // Throws ZUtil::InvalidDataException when the file does not open as sound.
+    // Throws UnreadableSoundException when the file does not open as sound.
     // A file found cut short is named once by this object, and once for all
     // that share `named` when one is given.
     explicit SoundFile(std::string const& path, std::shared_ptr<CutShortSounds> named = nullptr);

@@ -106,19 +106,24 @@ bool StreamingMusicManager::Play(std::string const& path, int loops)
     Stop();
     try {
         m_Track = std::make_shared<StreamingMusicTrack>(m_Output, path, loops, m_CutShort);
-    } catch (ZUtil::NotARegularFileException const& e) {
-        ZUtil::Log(std::string("Failed to play music track: ") + e.what());
-        return false;
-    }
-    if (!m_Track->IsValid()) {
-        ZUtil::Log("Failed to play music track " + path);
-        m_Track.reset();
-        return false;
+    } catch (UnreadableSoundException const& e) {
+        return Refuse(path, e.GetReason());
+    } catch (ZUtil::InvalidDataException const& e) {
+        return Refuse(path, ZUtil::ReasonOf(e, path));
     }
     // A refused track stays current and wanted: the next permission change
     // to true tries it again.
     m_Track->SetAllowed(m_CanPlayMusic);
     return m_Track->Play();
+}
+
+bool StreamingMusicManager::Refuse(std::string const& path, std::string const& why)
+{
+    // Every screen that wants the track asks again: it is named only once.
+    if (m_Refused.insert(path).second) {
+        ZUtil::Log("Failed to play music track " + path + ": " + why);
+    }
+    return false;
 }
 
 void StreamingMusicManager::SetVolume(float volume)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace ZAudio {
@@ -52,12 +53,16 @@ public:
     std::shared_ptr<StreamingMusicTrack> GetCurrentTrack() const;
 
 private:
+    // Names a track that does not open, with why, the first time; false.
+    bool Refuse(std::string const& path, std::string const& why);
+
     mutable std::recursive_mutex m_Mutex;
     std::shared_ptr<MusicManagerRequestDelegate> m_Delegate;
     bool m_CanPlayMusic = false;
     std::shared_ptr<OpenALContext> m_Output;
     std::shared_ptr<CutShortSounds> m_CutShort;
     std::shared_ptr<StreamingMusicTrack> m_Track;
+    std::set<std::string> m_Refused; // the tracks already named as not opening
 };
 
 } // namespace ZAudio

@@ -27,16 +27,14 @@ std::unique_ptr<StreamingMusicPlayer> StreamingMusicPlayer::Open(std::shared_ptr
                                                                  std::string const& path, int loops,
                                                                  std::shared_ptr<CutShortSounds> cutShort)
 {
-    std::unique_ptr<SoundFile> file;
-    try {
-        file = std::make_unique<SoundFile>(path, std::move(cutShort));
-    } catch (ZUtil::NotARegularFileException const&) {
-        throw;
-    } catch (ZUtil::InvalidDataException const&) {
-        return nullptr;
+    auto file = std::make_unique<SoundFile>(path, std::move(cutShort));
+    if (file->GetChannels() < 1 || file->GetChannels() > 2) {
+        throw ZUtil::InvalidDataException("it has " + std::to_string(file->GetChannels()) +
+                                          " channels, and music plays with one or two");
     }
-    if (file->GetChannels() < 1 || file->GetChannels() > 2 || file->GetSampleRate() <= 0) {
-        return nullptr;
+    if (file->GetSampleRate() <= 0) {
+        throw ZUtil::InvalidDataException("its sample rate " + std::to_string(file->GetSampleRate()) +
+                                          " is not a rate");
     }
     return std::unique_ptr<StreamingMusicPlayer>(
         new StreamingMusicPlayer(std::move(output), std::move(file), loops));

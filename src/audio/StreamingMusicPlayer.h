@@ -21,8 +21,10 @@ class SoundFile;
 // per thread, so the sound manager's current context is never disturbed.
 class StreamingMusicPlayer {
 public:
-    // Null when the file does not open as a one- or two-channel sound; throws
-    // NotARegularFileException, unopened, for what is not a file. With no
+    // Throws ZUtil::InvalidDataException saying why when the file does not
+    // open as a one- or two-channel sound (UnreadableSoundException when it
+    // does not open as sound at all, NotARegularFileException, unopened, for
+    // what is not a file). With no
     // output the player opens but refuses to play. loops as for the music
     // manager: 0 once, n times n + 1, negative until stopped.
     static std::unique_ptr<StreamingMusicPlayer> Open(std::shared_ptr<OpenALContext> output,

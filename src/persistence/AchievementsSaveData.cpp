@@ -121,7 +121,7 @@ void Achievements::AchievementsSaveData::GetPendingScores(Scores& out)
 
 void Achievements::AchievementsSaveData::Commit()
 {
-    m_Transaction.Commit();
+    CommitSaveFile(m_Transaction);
 }
 
 int Achievements::AchievementsSaveData::LookUpInt(StatementPtr const& statement, std::string const& name,

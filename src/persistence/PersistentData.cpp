@@ -230,7 +230,7 @@ PersistentData::~PersistentData() = default;
 
 int PersistentData::Commit()
 {
-    return m_Transaction.Commit();
+    return CommitSaveFile(m_Transaction);
 }
 
 bool PersistentData::LastCommitSucceeded() const { return m_Transaction.LastCommitSucceeded(); }

@@ -2,6 +2,7 @@
 
 #include "persistence/Db.h"
 #include "persistence/Statement.h"
+#include "persistence/Transaction.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -108,6 +109,21 @@ std::string SaveFileIn(std::string const& documentsPath, char const* name)
                             SQLITE_READONLY, path, "its folder " + why);
     }
     return path;
+}
+
+int CommitSaveFile(SQLite3::Transaction& transaction)
+{
+    try {
+        return transaction.Commit();
+    } catch (SaveFileError const&) {
+        throw;
+    } catch (SQLite3::SQLite3Exception const& error) {
+        int const code = error.GetErrorCode() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw SaveFileError::Explain(transaction.GetPath(), error);
+        }
+        throw;
+    }
 }
 
 void CheckWritable(std::string const& path, std::shared_ptr<SQLite3::Db> const& db)

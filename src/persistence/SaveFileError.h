@@ -7,6 +7,7 @@
 
 namespace SQLite3 {
 class Db;
+class Transaction;
 }
 
 namespace App {
@@ -44,6 +45,12 @@ private:
 // SaveFileError saying the folder is read-only (or unusable) otherwise, so
 // that the game does not start only to fail at its first save.
 std::string SaveFileIn(std::string const& documentsPath, char const* name);
+
+// Commits the transaction of a save file and returns what Commit returns. A
+// commit refused because another program holds the file (busy, locked) throws
+// SaveFileError saying so and what the player can do, as at start; any other
+// failure passes unchanged.
+int CommitSaveFile(SQLite3::Transaction& transaction);
 
 // Refuses a connection SQLite could open only for reading (a read-only file).
 void CheckWritable(std::string const& path, std::shared_ptr<SQLite3::Db> const& db);

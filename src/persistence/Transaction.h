@@ -24,6 +24,7 @@ public:
     Transaction& operator=(Transaction const&) = delete;
 
     std::shared_ptr<Db> const& GetDb() const { return m_Db; }
+    std::string const& GetPath() const { return m_Path; }
 
     // Commits, then begins the next transaction; returns begin's result.
     int Commit();

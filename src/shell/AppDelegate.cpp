@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "util/Exceptions.h"
 #include "util/Log.h"
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
@@ -446,7 +447,7 @@ void AppDelegate::LayOutGame(ShellEngine& engine)
 void AppDelegate::FailFrame(char const* where, std::exception const* error)
 {
     ZUtil::Log(std::string("The game stopped after an error while ") + where + ": " +
-               (error != nullptr ? error->what() : "an unknown exception"));
+               (error != nullptr ? ZUtil::ReasonOf(*error) : "an unknown exception"));
     m_ExitStatus = 1;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "util/Exceptions.h"
 #include "util/Log.h"
 #include "game/level/LevelTask.h"
 #include "game/ui/QuitRequest.h"
@@ -222,7 +223,7 @@ bool RunMainThreadCalls(MainThreadQueue& mainThread)
         mainThread.RunPending();
         return true;
     } catch (std::exception const& error) {
-        ZUtil::Log(std::string("The game stopped after an error on the main thread: ") + error.what());
+        ZUtil::Log("The game stopped after an error on the main thread: " + ZUtil::ReasonOf(error));
     } catch (...) {
         ZUtil::Log("The game stopped after an error on the main thread: an unknown exception");
     }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace io = boost::iostreams;
@@ -64,8 +63,9 @@ std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path
     int const fd = OpenRegularFile(path);
     if (fd < 0) {
         int const error = errno;
-        throw std::ios_base::failure("failed opening file: " + std::string(std::strerror(error)),
-                                     std::error_code(error, std::system_category()));
+        // The error code's text follows the message: given here as well, it
+        // would be said twice.
+        throw std::ios_base::failure("failed opening file", std::error_code(error, std::system_category()));
     }
     io::file_descriptor_source file(fd, io::close_handle);
     return FromGzip([&file](char* buffer, std::streamsize size) { return file.read(buffer, size); });

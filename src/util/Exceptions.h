@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -32,5 +33,12 @@ ZUTIL_EXCEPTION(OpenGLESException, std::runtime_error);
 ZUTIL_EXCEPTION(FreeTypeException, std::runtime_error);
 
 #undef ZUTIL_EXCEPTION
+
+// Why an operation failed, in words a player can read: the family's class
+// names that bare throws carry become what they mean ("the file ends early");
+// any other message is kept. For messages that name the file themselves, a
+// refusal of that file for not being a regular file says so without its path.
+std::string ReasonOf(std::exception const& error);
+std::string ReasonOf(std::exception const& error, std::string const& file);
 
 } // namespace ZUtil

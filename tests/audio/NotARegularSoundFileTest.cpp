@@ -47,7 +47,7 @@ TEST(NotARegularSoundFile, AMusicTrackIsRefusedByNameInOneLine)
         testing::internal::CaptureStdout();
         EXPECT_FALSE(music.Play(path, -1));
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Failed to play music track: " + ZUtil::NotARegularFile(path) + "\n");
+                  "Failed to play music track " + path + ": it is not a regular file\n");
         EXPECT_EQ(music.GetCurrentTrack(), nullptr);
     }
 }

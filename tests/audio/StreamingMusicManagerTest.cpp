@@ -115,23 +115,41 @@ TEST_F(StreamingMusicManagerTest, SwitchedOffMusicOrNoSessionStaysSilent)
     }
 }
 
-TEST_F(StreamingMusicManagerTest, TrackThatDoesNotOpenIsReportedAndLeavesNoTrack)
+// Every screen that wants a track asks for it again: a track that does not
+// open is named once, with why, and never again.
+TEST_F(StreamingMusicManagerTest, TrackThatDoesNotOpenIsNamedOnceWithWhyAndLeavesNoTrack)
 {
     StartSession();
     m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
     m_MainThread.RunPending();
     std::ofstream(m_Dir.File("text.ogg")) << "not a sound";
     WriteSoundFile(m_Dir.File("three.wav"), SoundFormat::Wav, 3, 8000, 800);
-
-    for (auto const& path : {m_Dir.File("missing.ogg"), m_Dir.File("text.ogg"), m_Dir.File("three.wav")}) {
-        SCOPED_TRACE(path);
-        ASSERT_TRUE(m_Music->Play(Track("level.ogg", 1.0), -1));
-        auto const previous = Current();
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(m_Music->Play(path, -1));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to play music track " + path + "\n");
-        EXPECT_EQ(Current(), nullptr);
-        EXPECT_FALSE(previous->IsSounding());
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    Case const cases[] = {
+        {m_Dir.File("missing.ogg"), "it cannot be opened (No such file or directory)"},
+        {m_Dir.File("text.ogg"), "it is not sound this game can read ("},
+        {m_Dir.File("three.wav"), "it has 3 channels, and music plays with one or two"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (int time = 0; time < 3; ++time) {
+            ASSERT_TRUE(m_Music->Play(Track("level.ogg", 1.0), -1));
+            auto const previous = Current();
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(m_Music->Play(c.path, -1));
+            std::string const printed = testing::internal::GetCapturedStdout();
+            if (time == 0) {
+                EXPECT_EQ(printed.rfind("Failed to play music track " + c.path + ": " + c.why, 0), 0u) << printed;
+                EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+            } else {
+                EXPECT_EQ(printed, "") << "named again";
+            }
+            EXPECT_EQ(Current(), nullptr);
+            EXPECT_FALSE(previous->IsSounding());
+        }
     }
 }
 

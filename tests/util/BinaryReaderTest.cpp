@@ -237,13 +237,15 @@ TEST_F(BinaryReaderTest, PropertiesReadTheirMapFromTheStream)
     EXPECT_EQ(properties.GetString("name", ""), "rux");
 }
 
-TEST_F(BinaryReaderTest, MissingFileFailsToOpen)
+// The reason is said once: a missing Media/ folder reads "No such file or
+// directory", not that twice.
+TEST_F(BinaryReaderTest, MissingFileFailsToOpenSayingWhyOnce)
 {
     try {
         BinaryReader::OpenGzipFile(m_Files.NewPath(".gz"));
         FAIL() << "opened a missing file";
     } catch (std::ios_base::failure const& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("failed opening file", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), "failed opening file: No such file or directory");
     }
 }
 

@@ -1,12 +1,14 @@
 #include "util/Angle.h"
 #include "util/Exceptions.h"
 #include "util/MathUtil.h"
+#include "util/RegularFile.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 using ZUtil::Angle;
 using ZUtil::TimeStep;
@@ -95,6 +97,18 @@ TEST(Exceptions, DefaultMessagesAndHierarchy)
     EXPECT_THROW(throw ZUtil::InvalidDataException(), ZUtil::DataException);
     EXPECT_THROW(throw ZUtil::ArgumentNullException(), ZUtil::ArgumentException);
     EXPECT_THROW(throw ZUtil::OpenGLESException(), std::runtime_error);
+}
+
+// Messages for a player give the reason, never a bare class name.
+TEST(Exceptions, TheReasonOfABareThrowIsSaidInWordsAndAnyOtherMessageIsKept)
+{
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::UnexpectedEndOfFileException()), "the file ends early");
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::NotSupportedException()), "it uses something this game does not support");
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::NotARegularFileException("/x/fifo"), "/x/fifo"), "it is not a regular file");
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::NotARegularFileException("/x/font"), "/x/fifo"), "\"/x/font\" is not a regular file");
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::UnexpectedEndOfFileException(), "/x/fifo"), "the file ends early");
+    EXPECT_EQ(ZUtil::ReasonOf(ZUtil::InvalidDataException("reading bytes: 9")), "reading bytes: 9");
+    EXPECT_EQ(ZUtil::ReasonOf(std::runtime_error("database is locked")), "database is locked");
 }
 
 TEST(PositiveModulo, LandsInZeroToB)

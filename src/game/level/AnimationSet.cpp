@@ -9,19 +9,16 @@
 #include <algorithm>
 
 namespace App {
-namespace {
 
-std::string ResourcePath()
+std::string AnimationSet::FileOf(std::string const& path)
 {
     ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
-    return engine != nullptr ? engine->GetResourcePath() : std::string();
+    return (engine != nullptr ? engine->GetResourcePath() : std::string()) + "/" + path;
 }
-
-} // namespace
 
 AnimationSet::AnimationSet(std::string const& path)
 {
-    auto reader = ZUtil::BinaryReader::OpenGzipFile(ResourcePath() + "/" + path);
+    auto reader = ZUtil::BinaryReader::OpenGzipFile(FileOf(path));
     Read(*reader);
 }
 

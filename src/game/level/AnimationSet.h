@@ -19,6 +19,8 @@ public:
     // for this platform.") for a file of another type; the errors of the
     // reader, the textures and the clips pass through.
     explicit AnimationSet(std::string const& path);
+    // The file that path names: the bundle path + "/" + path.
+    static std::string FileOf(std::string const& path);
     AnimationSet(AnimationSet const&) = delete;
     AnimationSet& operator=(AnimationSet const&) = delete;
 

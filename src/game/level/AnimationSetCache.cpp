@@ -15,10 +15,11 @@ namespace {
 
 // A reader's fault says what went wrong but not in which file; the level or
 // object that asked for the set only knows its id.
-[[noreturn]] void RefuseSet(std::string const& path, char const* problem)
+[[noreturn]] void RefuseSet(std::string const& path, std::exception const& problem)
 {
-    throw ZUtil::InvalidDataException(
-        (boost::format("Animation set \"%1%\" could not be read: %2%") % path % problem).str());
+    std::string const file = AnimationSet::FileOf(path);
+    throw AnimationSetUnreadableException(
+        (boost::format("Animation set \"%1%\" could not be read: %2%") % file % ZUtil::ReasonOf(problem, file)).str());
 }
 
 } // namespace
@@ -34,11 +35,11 @@ std::shared_ptr<AnimationSet> AnimationSetCache::Get(std::uint64_t id)
     try {
         set = std::make_shared<AnimationSet>(path);
     } catch (ZUtil::DataException const& e) {
-        RefuseSet(path, e.what());
+        RefuseSet(path, e);
     } catch (ZUtil::NotSupportedException const& e) {
-        RefuseSet(path, e.what());
+        RefuseSet(path, e);
     } catch (std::ios_base::failure const& e) {
-        RefuseSet(path, e.what());
+        RefuseSet(path, e);
     }
     entry = set;
     return set;

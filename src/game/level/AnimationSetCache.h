@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,6 +10,15 @@ namespace App {
 
 class AnimationSet;
 
+// An animation set that cannot be read (missing, damaged, not a regular
+// file): the game's data is broken. The message names the set's file and says
+// why. Whoever needs the set ends the run on it rather than going on without
+// it (a screen without its focus frame, a level without its hero).
+class AnimationSetUnreadableException : public ZUtil::InvalidDataException {
+public:
+    using ZUtil::InvalidDataException::InvalidDataException;
+};
+
 // The level's animation sets by id. It holds them weakly: a set lives as
 // long as some object holds it, and one asked for after its last holder let
 // go is read again.
@@ -15,8 +26,8 @@ class AnimationSetCache {
 public:
     // The live set with this id, or the set read from
     // "Media/Anims/<id>.panims" in the bundle. A missing or damaged file
-    // throws ZUtil::InvalidDataException naming that path and the reader's
-    // fault; the next call tries the file again.
+    // throws AnimationSetUnreadableException naming that file and the
+    // reader's fault; the next call tries the file again.
     std::shared_ptr<AnimationSet> Get(std::uint64_t id);
 
 private:

@@ -13,6 +13,7 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
+#include "util/Exceptions.h"
 #include "util/Log.h"
 
 namespace App {
@@ -66,9 +67,14 @@ void Initialise()
     } catch (std::exception const& e) {
         // The game cannot run without its project; say why instead of letting
         // the exception tear through the engine's start-up.
+        // Both the line and the box name the file and say why.
+        ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
+        std::string const file =
+            (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
+        std::string const why = ZUtil::ReasonOf(e, file);
         g_Progress = {false, "the game's data could not be loaded"};
-        ZUtil::Log(std::string("Failed to load the project \"") + ProjectFormat::ProjectFile + "\": " + e.what());
-        ShowFatalError("The game's data could not be loaded.");
+        ZUtil::Log("Failed to load the project \"" + file + "\": " + why);
+        ShowFatalError("The game's data could not be loaded. Project file \"" + file + "\": " + why + ".");
         return;
     }
     g_Progress = {true, ""};

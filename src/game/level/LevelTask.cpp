@@ -1,9 +1,11 @@
 #include "game/level/LevelTask.h"
 
+#include "game/level/AnimationSetCache.h"
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelGeometry.h"
 #include "game/level/LevelLayer.h"
+#include "game/level/Project.h"
 #include "game/objects/Camera.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/objects/Object.h"
@@ -39,22 +41,29 @@ std::uint32_t NewLevelSeed()
 }
 
 // Objects made while the level runs (dust, bullets, effects) come from
-// templates the game did not write. One that its data or its files cannot
-// make (a missing or damaged animation set, say) is left out with a line, as
-// a missing template is, rather than stopping the frame that asked for it.
-// The level file's own objects are another matter: one that cannot be made
-// refuses the whole level while it loads (LoadFile), since a level missing
-// part of its scenery may not be playable.
+// templates the game did not write. One that its data cannot make is left out
+// with a line, as a missing template is, rather than stopping the frame that
+// asked for it. An animation set that cannot be read is another matter: the
+// game's files are broken, and a screen without, say, its focus frame cannot
+// be used, so the game ends on it, as on a level whose own objects need it
+// (LoadFile refuses such a level). Without a project there is no game to
+// end, and the object is left out.
 template <typename Make>
-std::shared_ptr<IObject> MadeOrLeftOut(std::uint64_t templateId, Make make)
+std::shared_ptr<IObject> MadeOrLeftOut(Project* project, std::uint64_t templateId, Make make)
 {
     std::string problem;
     try {
         return make();
+    } catch (AnimationSetUnreadableException const& e) {
+        if (project != nullptr) {
+            project->EndOnDamagedData(std::string("The game's data could not be loaded. ") + e.what() + ".");
+            return nullptr;
+        }
+        problem = e.what();
     } catch (ZUtil::DataException const& e) {
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     } catch (ZUtil::NotSupportedException const& e) {
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     } catch (std::ios_base::failure const& e) {
         problem = e.what();
     }
@@ -127,13 +136,13 @@ std::shared_ptr<IObject> LevelTask::CreateObject(std::uint64_t templateId, std::
     if (!record) {
         return nullptr;
     }
-    return MadeOrLeftOut(templateId, [&] { return SpawnObject(record, layer); });
+    return MadeOrLeftOut(m_Project, templateId, [&] { return SpawnObject(record, layer); });
 }
 
 std::shared_ptr<IObject> LevelTask::CloneObject(std::shared_ptr<IObject> const& source,
                                                 std::shared_ptr<LevelLayer> const& layer)
 {
-    return MadeOrLeftOut(source->GetDataId(), [&] { return SpawnObject(source->GetObjectDataPtr(), layer); });
+    return MadeOrLeftOut(m_Project, source->GetDataId(), [&] { return SpawnObject(source->GetObjectDataPtr(), layer); });
 }
 
 std::shared_ptr<IObject> LevelTask::SpawnObject(std::shared_ptr<ObjectData const> const& record,

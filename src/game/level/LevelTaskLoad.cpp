@@ -1,5 +1,6 @@
 #include "game/level/LevelTask.h"
 
+#include "game/level/AnimationSetCache.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelFormat.h"
 #include "game/level/LevelGeometry.h"
@@ -8,6 +9,7 @@
 
 #include "util/BinaryReader.h"
 #include "util/Exceptions.h"
+#include "util/RegularFile.h"
 
 #include <boost/format.hpp>
 
@@ -24,18 +26,31 @@ struct ObjectEntry {
     std::uint64_t layerId = 0;
 };
 
+std::string CannotLoad(std::string const& path, std::string const& why)
+{
+    return (boost::format("Level file \"%1%\" could not be loaded: %2%") % path % why).str();
+}
+
 } // namespace
 
 // Whatever goes wrong while reading, the caller hears one data error that
-// names the file; the partly built level goes with the exception.
+// names the file and says why; the partly built level goes with the
+// exception. A level file that is not a regular file is refused as such: its
+// own message names it, and it is no damage to the data.
 void LevelTask::LoadFile(std::string const& path)
 {
     try {
         std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path);
         Load(*reader);
+    } catch (ZUtil::NotARegularFileException const& e) {
+        if (e.what() == ZUtil::NotARegularFile(path)) {
+            throw;
+        }
+        throw ZUtil::InvalidDataException(CannotLoad(path, e.what())); // another file, named by its message
+    } catch (AnimationSetUnreadableException const& e) {
+        throw AnimationSetUnreadableException(CannotLoad(path, e.what()));
     } catch (std::exception const& e) {
-        throw ZUtil::InvalidDataException(
-            (boost::format("Level file \"%1%\" could not be loaded: %2%") % path % e.what()).str());
+        throw ZUtil::InvalidDataException(CannotLoad(path, ZUtil::ReasonOf(e)));
     }
 }
 

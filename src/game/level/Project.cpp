@@ -1,6 +1,7 @@
 #include "game/level/Project.h"
 
 #include "game/fx/FadeTask.h"
+#include "game/level/AnimationSetCache.h"
 #include "game/level/LevelTask.h"
 #include "game/level/ProjectFormat.h"
 #include "game/objects/ObjectData.h"
@@ -10,12 +11,14 @@
 
 #include "audio/IMusicManager.h"
 #include "audio/ISoundManager.h"
+#include "audio/SoundFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/OpenGLESTexture2D.h"
 #include "util/BinaryReader.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
+#include "util/RegularFile.h"
 #include "util/SafePath.h"
 
 #include <boost/format.hpp>
@@ -142,9 +145,11 @@ void Project::Start()
         }
         try {
             m_Engine->GetSoundManager()->LoadSample(name, *path);
-        } catch (std::exception const& e) {
+        } catch (ZAudio::UnreadableSoundException const& e) {
             // One bad sample costs that sound only, not the game.
-            ZUtil::Log("Failed to load sample \"" + name + "\" from " + *path + ": " + e.what());
+            ZUtil::Log("Failed to load sample \"" + name + "\" from " + *path + ": " + e.GetReason());
+        } catch (std::exception const& e) {
+            ZUtil::Log("Failed to load sample \"" + name + "\" from " + *path + ": " + ZUtil::ReasonOf(e, *path));
         }
     }
 
@@ -200,12 +205,21 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         m_CurrentLevel = MakeLevel(path);
         m_Engine->GetTaskManager()->AddTask(m_CurrentLevel);
         m_CurrentLevelPath = path;
+    } catch (AnimationSetUnreadableException const& e) {
+        // Animation sets are shared between levels and screens: the start
+        // level would miss it as well, or the next screen would.
+        m_CurrentLevel.reset();
+        EndOnDamagedData(std::string("Failed to load level due to corrupt data. ") + e.what() + ".");
+        return;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
-        // told; every kind of failure takes this path, so none leaves the
-        // fade task's update.
+        // told which file and why; every kind of failure takes this path, so
+        // none leaves the fade task's update.
         m_CurrentLevel.reset();
         ZUtil::Log("Failed to load level " + path + ": " + e.what());
+        std::string const message = dynamic_cast<ZUtil::NotARegularFileException const*>(&e) != nullptr
+                                        ? std::string("Failed to load level: ") + e.what() + "."
+                                        : std::string("Failed to load level due to corrupt data. ") + e.what() + ".";
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
         // The fallback is the start level. When the start level itself
         // failed, it would fail again for ever; when the start level led
@@ -216,15 +230,22 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         if (startFailed || previousPath == startPath) {
             ZUtil::Log(startFailed ? "The start level cannot be loaded; the game ends."
                                    : "The level the start level leads to cannot be loaded; the game ends.");
-            ShowFatalError("Failed to load level due to corrupt data.");
+            ShowFatalError(message);
             return;
         }
-        ShowError("Failed to load level due to corrupt data.");
+        ShowError(message);
         LoadLevel(m_Properties.GetUInt64("startLevel", 0), false, StartFadeSeconds, StartFadeSeconds, Black);
         return;
     }
     PlayMusic(m_CurrentLevel->GetProperties().GetUInt64("music", 0), -1);
     m_FadeTask->Start(WithAlpha(colour, 1.0f), WithAlpha(colour, 0.0f), 1, 0, nullptr, fadeIn);
+}
+
+void Project::EndOnDamagedData(std::string const& message)
+{
+    if (!std::exchange(m_EndedOnDamagedData, true)) {
+        ShowFatalError(message);
+    }
 }
 
 std::map<std::string, std::uint64_t> Project::GetLevelIdsByName() const

@@ -113,8 +113,13 @@ public:
     void LoadLevel(std::uint64_t levelId, bool immediate, float fadeOut, float fadeIn, Colour const& colour);
     void ChangeLevel(std::string const& path, bool immediate, float fadeOut, float fadeIn, Colour const& colour);
     // Reads the level at path, makes it current and uncovers the screen; a
-    // level that fails to read shows an error and falls back to the start level.
+    // level that fails to read shows an error naming its file and falls back
+    // to the start level. An animation set it cannot read ends the game.
     void LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour);
+    // Ends the game on data it cannot go on without (an animation set a
+    // screen needs, say): the message, naming the file and why, is shown
+    // once however often the data is asked for.
+    void EndOnDamagedData(std::string const& message);
     // Level "name" to id; with several levels of one name the highest id wins.
     std::map<std::string, std::uint64_t> GetLevelIdsByName() const;
 
@@ -170,6 +175,7 @@ private:
     Action m_PromptNoAction;
     Action m_PromptYesAction;
     ZAudio::IMusicManager* m_Music = nullptr;
+    bool m_EndedOnDamagedData = false;
 };
 
 } // namespace App

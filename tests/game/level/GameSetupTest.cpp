@@ -1,6 +1,7 @@
 #include "game/level/GameSetup.h"
 
 #include "game/level/Project.h"
+#include "persistence/SaveFileError.h"
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
 #include "persistence/GraphicsSettings.h"
@@ -172,6 +173,34 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitBeforeShutdownSuc
 
     App::Initialise();
     EXPECT_TRUE(App::GetProgressOutcome().kept) << "each run of the game answers for itself";
+}
+
+// A save refused while playing because another program holds the progress
+// file says what to do, as the refusal at start does.
+TEST_F(GameSetupTest, ASaveRefusedWhileAnotherProgramHoldsTheFileSaysWhatToDo)
+{
+    WriteSmallProject();
+    App::Initialise();
+    std::string const file = (m_Documents.Path() / "persistent-data.db").string();
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM sqlite_master;", -1, &select, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW); // holds a read lock mid-query
+    App::PersistentData& data = App::GetProject()->GetPersistentData();
+    data.SetBool("w1-1/finished", true, App::OnConflict::KeepLocal, false);
+    try {
+        data.Commit();
+        ADD_FAILURE() << "committed";
+    } catch (App::SaveFileError const& e) {
+        EXPECT_EQ(std::string(e.what()), "Another game is using \"" + m_Documents.Path().string() +
+                                             "\": its save file \"" + file +
+                                             "\" is locked. Close the other game first, or start this one with "
+                                             "another documents folder.");
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(reader);
+    EXPECT_NO_THROW(data.Commit()) << "the save is made once the other program lets go";
 }
 
 TEST_F(GameSetupTest, GameKitCompletionsReachTheAchievementsStore)

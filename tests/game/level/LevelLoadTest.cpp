@@ -1,3 +1,4 @@
+#include "game/level/AnimationSetCache.h"
 #include "game/level/LevelBackdrop.h"
 #include "game/level/LevelGeometry.h"
 #include "game/level/LevelLayer.h"
@@ -184,8 +185,8 @@ AssetWriter::TileSetRecord& FirstTileSet(LevelRecord& level) { return level.back
 TEST_F(LevelLoadTest, DamagedLevelFilesFailWithADataErrorNamingTheFileAndTheFault)
 {
     std::vector<DamagedLevel> const cases = {
-        {"huge layer count", [](LevelRecord& l) { l.layerCount = 0x7FFFFFFF; }, "UnexpectedEndOfFileException"},
-        {"huge object count", [](LevelRecord& l) { l.objectCount = 0x7FFFFFFF; }, "UnexpectedEndOfFileException"},
+        {"huge layer count", [](LevelRecord& l) { l.layerCount = 0x7FFFFFFF; }, "the file ends early"},
+        {"huge object count", [](LevelRecord& l) { l.objectCount = 0x7FFFFFFF; }, "the file ends early"},
         {"size not a number", [](LevelRecord& l) { l.width = std::nanf(""); }, "is not a size"},
         {"largest object id", [](LevelRecord& l) { l.objects[0].record.id = ~std::uint64_t{0}; }, "leaves no ids"},
         {"texture index past the list", [](LevelRecord& l) { FirstTileSet(l).textureIndex = 2; },
@@ -198,7 +199,7 @@ TEST_F(LevelLoadTest, DamagedLevelFilesFailWithADataErrorNamingTheFileAndTheFaul
         {"more than 16384 quads", [](LevelRecord& l) { FirstTileSet(l).quadCount = 16385; },
          "has 16385 quads; a tile set holds 0 to 16384"},
         {"negative quad count", [](LevelRecord& l) { FirstTileSet(l).quadCount = -4; }, "has -4 quads"},
-        {"no vertex data", [](LevelRecord& l) { FirstTileSet(l).vertexData.clear(); }, "ArgumentException"},
+        {"no vertex data", [](LevelRecord& l) { FirstTileSet(l).vertexData.clear(); }, "it holds a value out of range"},
         {"unknown component type", [](LevelRecord& l) { FirstTileSet(l).vertexType = 0x1404; },
          "are not both vertex types"},
         {"negative stride", [](LevelRecord& l) { FirstTileSet(l).stride = -16; }, "must not be negative"},
@@ -211,7 +212,7 @@ TEST_F(LevelLoadTest, DamagedLevelFilesFailWithADataErrorNamingTheFileAndTheFaul
          "polyline 0 has a negative point count (-1)"},
         {"unknown polyline kind", [](LevelRecord& l) { l.geometry.polylines[1].kind = 3; }, "polyline 1 has unknown kind 3"},
         {"huge point count", [](LevelRecord& l) { l.geometry.polylines[2].pointCount = 0x7FFFFFFF; },
-         "UnexpectedEndOfFileException"},
+         "the file ends early"},
     };
     for (DamagedLevel const& c : cases) {
         LevelRecord level = FullLevel();
@@ -249,14 +250,14 @@ TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingThe
     };
     std::vector<Case> const cases = {
         {"missing file", m_Files.Folder() + "/absent.plevel", "failed opening file"},
-        {"not gzip", m_Files.WriteBytes(bytes, false), "UnexpectedEndOfFileException"},
+        {"not gzip", m_Files.WriteBytes(bytes, false), "the file ends early"},
         {"first byte", m_Files.WriteBytes(identifierByte(0)), "Supplied file is not a level for this platform."},
         {"last identifier byte", m_Files.WriteBytes(identifierByte(15)), "not a level for this platform."},
         {"backdrop identifier", m_Files.WriteBytes(identifierByte(backdrop)),
          "Supplied file is not a level backdrop for this platform."},
-        {"empty", m_Files.WriteBytes({}), "UnexpectedEndOfFileException"},
-        {"cut in the layers", m_Files.WriteBytes(cut(backdrop - 10)), "UnexpectedEndOfFileException"},
-        {"cut in the objects", m_Files.WriteBytes(cut(bytes.size() - 3)), "UnexpectedEndOfFileException"},
+        {"empty", m_Files.WriteBytes({}), "the file ends early"},
+        {"cut in the layers", m_Files.WriteBytes(cut(backdrop - 10)), "the file ends early"},
+        {"cut in the objects", m_Files.WriteBytes(cut(bytes.size() - 3)), "the file ends early"},
     };
     for (Case const& c : cases) {
         try {
@@ -270,8 +271,9 @@ TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingThe
     }
 }
 
-// A level's own object whose animation set is damaged refuses the level;
-// the message names both the level and the set's file.
+// A level's own object whose animation set is damaged refuses the level, as
+// an unreadable animation set (which the game ends on); the message names
+// both the level and the set's file, and says why.
 TEST_F(LevelLoadTest, ADamagedAnimationSetOfAFileObjectRefusesTheLevelNamingTheSetsFile)
 {
     AssetWriter::StreamWriter whole;
@@ -284,11 +286,11 @@ TEST_F(LevelLoadTest, ADamagedAnimationSetOfAFileObjectRefusesTheLevelNamingTheS
     try {
         TestSupport::LevelFiles::Load(path, m_Level->Registry());
         ADD_FAILURE() << "loaded";
-    } catch (ZUtil::DataException const& e) {
+    } catch (App::AnimationSetUnreadableException const& e) {
         std::string const what = e.what();
         EXPECT_NE(what.find(path), std::string::npos) << what;
-        char const* const named = "Animation set \"Media/Anims/1101.panims\" could not be read: ";
-        EXPECT_NE(what.find(std::string(named) + "UnexpectedEndOfFileException"), std::string::npos) << what;
+        std::string const named = "Animation set \"" + BundlePath() + "/Media/Anims/1101.panims\" could not be read: ";
+        EXPECT_NE(what.find(named + "the file ends early"), std::string::npos) << what;
     }
 }
 

@@ -298,10 +298,11 @@ TEST_F(LevelSceneTest, ObjectsAreMadeFromTheProjectsTemplatesOnceEachForFindOrCr
     EXPECT_NE(level->GetActiveCamera(), made) << "the file's camera came first";
 }
 
-// A template whose animation set is missing is a data fault of the bundle:
-// made while the level runs, it is left out with a line instead of letting
-// the file error stop the frame, and once the file is there it is made.
-TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetIsMissingIsLeftOutWithALogLineUntilTheFileIsThere)
+// A template whose animation set cannot be read is a fault of the game's
+// files: made while the level runs, it is not made, and the game ends with
+// one message naming the set's file and why, however often it is asked for.
+// Once the file is there it is made.
+TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetCannotBeReadEndsTheGameWithOneMessageNamingTheFile)
 {
     auto level = Load(Scene());
     auto layer = level->GetLayer(0);
@@ -309,10 +310,9 @@ TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetIsMissingIsLeftOutWithALogLineUn
     EXPECT_EQ(level->CreateObject(UndrawnTemplate, layer), nullptr);
     EXPECT_EQ(level->FindOrCreateObject(UndrawnTemplate, layer), nullptr);
     std::string const output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
-    EXPECT_NE(output.find("Object template 502 cannot be made: Animation set \"Media/Anims/502.panims\""),
-              std::string::npos)
-        << output;
+    EXPECT_EQ(output, "Error: The game's data could not be loaded. Animation set \"" + m_Bundle.Path().string() +
+                          "/Media/Anims/502.panims\" could not be read: failed opening file: No such file or "
+                          "directory.\n");
     level->OnUpdate(ZUtil::TimeStep(1, Frame, Frame));
 
     AssetWriter::AnimationSetRecord art;
