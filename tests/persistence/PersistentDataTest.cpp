@@ -544,7 +544,10 @@ TEST_F(Dictionary, MergeTakesEachValueOnlyInTheSpellingTheGameWrites)
     Refused const refused[] = {
         {"finished", notBool, {"+1", "0001", "-0", "-1", "00000000000000001", "01", "+0", " 1", "1\n", "true"}},
         {"got-salamander", notBool, {"00", "1.0", ""}},
-        {"coin-count", notCount, {"0001", "+1", "-0", "00", "-1", "1000001", "00000000000000001"}},
+        // Past seven digits a figure is refused by its length before it is read, as
+        // no int holds some of them.
+        {"coin-count", notCount,
+         {"0001", "+1", "-0", "00", "-1", "1000001", "00000000000000001", "99999999999", "18446744073709551616"}},
         {"jump-count", notCount, {"007", "1e3", "0x10"}},
         {"version-finished", notCount, {"1 ", "+0"}},
     };

@@ -200,7 +200,8 @@ protected:
 
     // The level select's BACK keeps to the screen's upper left corner as its
     // minimize button keeps to the upper right: their centres stand equally
-    // far from their corners, whatever the screen's shape.
+    // far from their corners, whatever the screen's shape; its label stays
+    // on it.
     void ExpectBackInTheCorner(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::LevelSelectController> const select = level.FindBehaviour<App::LevelSelectController>();
@@ -214,6 +215,19 @@ protected:
             << name << " BACK from the left edge";
         EXPECT_NEAR(0.5f * (left.bottom + left.top), 0.5f * (right.bottom + right.top), Slack)
             << name << " BACK from the top edge";
+        std::shared_ptr<App::TextObject> label;
+        for (auto const& object : level.GetObjects()) {
+            auto const text = std::dynamic_pointer_cast<App::TextObject>(object);
+            if (text && text->GetLayer() == back->GetLayer() && text->GetText() == "BACK") {
+                label = text;
+            }
+        }
+        ASSERT_TRUE(label) << name << " has no BACK label";
+        ScreenBox const onLabel = OnScreen(level, *label);
+        EXPECT_NEAR(0.5f * (onLabel.left + onLabel.right), 0.5f * (left.left + left.right), Slack)
+            << name << " BACK's label across its button";
+        EXPECT_NEAR(0.5f * (onLabel.bottom + onLabel.top), 0.5f * (left.bottom + left.top), Slack)
+            << name << " BACK's label up its button";
     }
 
     // The level reaches past every edge of the view but the top (the sky), so
