@@ -556,7 +556,7 @@ TEST_F(Dictionary, MergeTakesEachValueOnlyInTheSpellingTheGameWrites)
         for (std::string const& spelling : r.spellings) {
             SCOPED_TRACE(key + " = " + spelling);
             testing::internal::CaptureStdout();
-            data->Merge({{key, spelling}});
+            EXPECT_NO_THROW(data->Merge({{key, spelling}}));
             std::string const output = testing::internal::GetCapturedStdout();
             EXPECT_EQ(output.rfind("Cloud value for \"" + key + "\" skipped: \"", 0), 0u) << output;
             EXPECT_TRUE(output.ends_with("\" " + r.why + ".\n")) << output;
