@@ -230,6 +230,26 @@ protected:
             << name << " BACK's label up its button";
     }
 
+    // Every button of the pause menu but its quit button stands where the
+    // level records it, on the menu's layer fixed to the screen.
+    void ExpectTheOtherPauseButtonsInTheirPlaces(App::LevelTask const& level, App::Actor const& quit,
+                                                 std::string const& name)
+    {
+        int seen = 0;
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            if (!actor || actor.get() == &quit || actor->GetLayer() != quit.GetLayer() ||
+                !App::FirstBehaviourOf<App::ButtonBaseBehaviour>(*actor)) {
+                continue;
+            }
+            ++seen;
+            float const* bounds = actor->GetObjectData()->GetBounds();
+            EXPECT_NEAR(actor->GetPosition().x, 0.5f * (bounds[0] + bounds[2]), 0.5f) << name << " " << actor->GetId();
+            EXPECT_NEAR(actor->GetPosition().y, 0.5f * (bounds[1] + bounds[3]), 0.5f) << name << " " << actor->GetId();
+        }
+        EXPECT_GT(seen, 0) << name << ": the pause menu shows no button but its quit button";
+    }
+
     // The level reaches past every edge of the view but the top (the sky), so
     // its ground spans the screen.
     static void ExpectGroundAcrossTheScreen(App::LevelTask const& level, std::string const& name)
@@ -328,8 +348,9 @@ TEST_P(ScreenShapesTest, TheMapShowsTheLabelsOfEachPlaceAndItsNeighboursWhole)
 }
 
 // A running level, paused, laid out again after resizes from outside: the
-// pause menu's quit button keeps its place at the view's upper left after
-// each, the menu's buttons stay on screen and the HUD keeps to the corners.
+// open pause menu's quit button moves to its place at the view's upper left
+// after each, the menu's other buttons stay where the level records them,
+// all on screen, and the HUD keeps to the corners.
 TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlace)
 {
     std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
@@ -363,6 +384,7 @@ TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlac
         EXPECT_NEAR(now.x, start.x, 1.0f) << name.str();
         EXPECT_NEAR(now.y, start.y, 1.0f) << name.str();
         ExpectButtonsOnScreen(*level, name.str());
+        ExpectTheOtherPauseButtonsInTheirPlaces(*level, *quit, name.str());
     }
     level->FindBehaviour<App::PauseMenuController>()->Close(false);
     Run(*level, 2);
