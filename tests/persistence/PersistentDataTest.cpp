@@ -544,7 +544,10 @@ TEST_F(Dictionary, MergeTakesEachValueOnlyInTheSpellingTheGameWrites)
     Refused const refused[] = {
         {"finished", notBool, {"+1", "0001", "-0", "-1", "00000000000000001", "01", "+0", " 1", "1\n", "true"}},
         {"got-salamander", notBool, {"00", "1.0", ""}},
-        {"coin-count", notCount, {"0001", "+1", "-0", "00", "-1", "1000001", "00000000000000001"}},
+        // Past seven digits a figure is refused by its length before it is read, as
+        // no int holds some of them.
+        {"coin-count", notCount,
+         {"0001", "+1", "-0", "00", "-1", "1000001", "00000000000000001", "99999999999", "18446744073709551616"}},
         {"jump-count", notCount, {"007", "1e3", "0x10"}},
         {"version-finished", notCount, {"1 ", "+0"}},
     };
@@ -553,7 +556,7 @@ TEST_F(Dictionary, MergeTakesEachValueOnlyInTheSpellingTheGameWrites)
         for (std::string const& spelling : r.spellings) {
             SCOPED_TRACE(key + " = " + spelling);
             testing::internal::CaptureStdout();
-            data->Merge({{key, spelling}});
+            EXPECT_NO_THROW(data->Merge({{key, spelling}}));
             std::string const output = testing::internal::GetCapturedStdout();
             EXPECT_EQ(output.rfind("Cloud value for \"" + key + "\" skipped: \"", 0), 0u) << output;
             EXPECT_TRUE(output.ends_with("\" " + r.why + ".\n")) << output;

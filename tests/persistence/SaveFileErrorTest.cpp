@@ -93,7 +93,7 @@ TEST_F(SaveFileErrors, ADamagedOrForeignProgressFileIsNamedWithWhatToDoAndKeptBy
     struct Case {
         char const* name;
         std::function<void(std::string const& file)> make;
-        char const* says;
+        std::string says;
     };
     Case const cases[] = {
         {"random bytes", [](std::string const& f) { std::ofstream(f, std::ios::binary) << std::string(5000, '\x9c'); },
@@ -117,10 +117,14 @@ TEST_F(SaveFileErrors, ADamagedOrForeignProgressFileIsNamedWithWhatToDoAndKeptBy
         {"another program's",
          [](std::string const& f) { SqliteProbe::Exec(f, "CREATE TABLE invoices(id INTEGER PRIMARY KEY, total REAL);"); },
          "is a database of another program, not of this game"},
+        // SQLite reads a write-ahead log beside the file as its own: a fifo there would block it.
+        {"a fifo as its write-ahead log", [](std::string const& f) { ASSERT_EQ(::mkfifo((f + "-wal").c_str(), 0644), 0); },
+         "is not one this game can use (its journal \"" + m_File + "-wal\" is not a regular file)"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_File);
+        fs::remove(m_File + "-wal");
         c.make(m_File);
         std::string const before = fs::is_regular_file(m_File) ? Bytes(m_File) : "";
         std::string const message = OpeningError(m_Docs);

@@ -3,9 +3,9 @@
 // the map and the level selects, finishing every level with its winning
 // script (tests/sample/runs/). Headless runs repeat exactly, so each script
 // lands on the frames it was written for.
-#include "shell/DatabaseRows.h"
 #include "shell/ProcessHelpers.h"
 #include "persistence/PersistentData.h"
+#include "support/DatabaseRows.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ bool Shows(std::string const& documents, std::string const& what)
     std::string const prefix = "achievement:";
     if (what.rfind(prefix, 0) == 0) {
         for (std::string const& row :
-             ShellTest::Rows(documents + "/achievements-data.db", "SELECT name, state FROM achievements")) {
+             TestSupport::Rows(documents + "/achievements-data.db", "SELECT name, state FROM achievements")) {
             if (row.rfind(what.substr(prefix.size()) + ":", 0) == 0) {
                 return true;
             }

@@ -200,7 +200,8 @@ protected:
 
     // The level select's BACK keeps to the screen's upper left corner as its
     // minimize button keeps to the upper right: their centres stand equally
-    // far from their corners, whatever the screen's shape.
+    // far from their corners, whatever the screen's shape; its label stays
+    // on it.
     void ExpectBackInTheCorner(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::LevelSelectController> const select = level.FindBehaviour<App::LevelSelectController>();
@@ -214,6 +215,39 @@ protected:
             << name << " BACK from the left edge";
         EXPECT_NEAR(0.5f * (left.bottom + left.top), 0.5f * (right.bottom + right.top), Slack)
             << name << " BACK from the top edge";
+        std::shared_ptr<App::TextObject> label;
+        for (auto const& object : level.GetObjects()) {
+            auto const text = std::dynamic_pointer_cast<App::TextObject>(object);
+            if (text && text->GetLayer() == back->GetLayer() && text->GetText() == "BACK") {
+                label = text;
+            }
+        }
+        ASSERT_TRUE(label) << name << " has no BACK label";
+        ScreenBox const onLabel = OnScreen(level, *label);
+        EXPECT_NEAR(0.5f * (onLabel.left + onLabel.right), 0.5f * (left.left + left.right), Slack)
+            << name << " BACK's label across its button";
+        EXPECT_NEAR(0.5f * (onLabel.bottom + onLabel.top), 0.5f * (left.bottom + left.top), Slack)
+            << name << " BACK's label up its button";
+    }
+
+    // Every button of the pause menu but its quit button stands where the
+    // level records it, on the menu's layer fixed to the screen.
+    void ExpectTheOtherPauseButtonsInTheirPlaces(App::LevelTask const& level, App::Actor const& quit,
+                                                 std::string const& name)
+    {
+        int seen = 0;
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            if (!actor || actor.get() == &quit || actor->GetLayer() != quit.GetLayer() ||
+                !App::FirstBehaviourOf<App::ButtonBaseBehaviour>(*actor)) {
+                continue;
+            }
+            ++seen;
+            float const* bounds = actor->GetObjectData()->GetBounds();
+            EXPECT_NEAR(actor->GetPosition().x, 0.5f * (bounds[0] + bounds[2]), 0.5f) << name << " " << actor->GetId();
+            EXPECT_NEAR(actor->GetPosition().y, 0.5f * (bounds[1] + bounds[3]), 0.5f) << name << " " << actor->GetId();
+        }
+        EXPECT_GT(seen, 0) << name << ": the pause menu shows no button but its quit button";
     }
 
     // The level reaches past every edge of the view but the top (the sky), so
@@ -314,8 +348,9 @@ TEST_P(ScreenShapesTest, TheMapShowsTheLabelsOfEachPlaceAndItsNeighboursWhole)
 }
 
 // A running level, paused, laid out again after resizes from outside: the
-// pause menu's quit button keeps its place at the view's upper left after
-// each, the menu's buttons stay on screen and the HUD keeps to the corners.
+// open pause menu's quit button moves to its place at the view's upper left
+// after each, the menu's other buttons stay where the level records them,
+// all on screen, and the HUD keeps to the corners.
 TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlace)
 {
     std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
@@ -349,6 +384,7 @@ TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlac
         EXPECT_NEAR(now.x, start.x, 1.0f) << name.str();
         EXPECT_NEAR(now.y, start.y, 1.0f) << name.str();
         ExpectButtonsOnScreen(*level, name.str());
+        ExpectTheOtherPauseButtonsInTheirPlaces(*level, *quit, name.str());
     }
     level->FindBehaviour<App::PauseMenuController>()->Close(false);
     Run(*level, 2);

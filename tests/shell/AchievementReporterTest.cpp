@@ -1,10 +1,10 @@
 // Sending the game's achievements and scores to the local service, with the
 // game's real store (SQLite) and the service's real player file.
-#include "DatabaseRows.h"
 #include "persistence/Achievements.h"
 #include "shell/AchievementReporter.h"
 #include "shell/LocalGameService.h"
 #include "services/MainThreadQueue.h"
+#include "support/DatabaseRows.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -52,9 +52,9 @@ protected:
 
     std::vector<std::string> Achievements()
     {
-        return ShellTest::Rows(m_File, "SELECT name, state FROM achievements ORDER BY name");
+        return TestSupport::Rows(m_File, "SELECT name, state FROM achievements ORDER BY name");
     }
-    std::vector<std::string> Scores() { return ShellTest::Rows(m_File, "SELECT name, value || '/' || state FROM scores"); }
+    std::vector<std::string> Scores() { return TestSupport::Rows(m_File, "SELECT name, value || '/' || state FROM scores"); }
 
     TestSupport::TempDir m_Dir;
     std::string const m_File = m_Dir.File("achievements-data.db");

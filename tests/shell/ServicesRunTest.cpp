@@ -1,12 +1,12 @@
 // The shell's services in whole runs: prompts answered by a script in process,
 // and the sample game's achievements reported by the real program.
-#include "DatabaseRows.h"
 #include "ProcessHelpers.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"
 #include "persistence/PersistentData.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
+#include "support/DatabaseRows.h"
 #include "support/GameEntryStubs.h"
 #include "support/ProbeTask.h"
 #include "support/TempDir.h"
@@ -131,10 +131,10 @@ TEST(SampleAchievementsTest, AchievementsEarnedInARunOfTheSampleGameEndUpReporte
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
 
     std::string const db = docs + "/achievements-data.db";
-    auto const achievements = ShellTest::Rows(db, "SELECT name, state FROM achievements ORDER BY name");
+    auto const achievements = TestSupport::Rows(db, "SELECT name, state FROM achievements ORDER BY name");
     EXPECT_THAT(achievements, testing::Contains("world1goal:2"));
     EXPECT_THAT(achievements, testing::Each(testing::EndsWith(":2")));
-    EXPECT_THAT(ShellTest::Rows(db, "SELECT name, value || '/' || state FROM scores"), testing::ElementsAre("world1jumps:75/2"));
+    EXPECT_THAT(TestSupport::Rows(db, "SELECT name, value || '/' || state FROM scores"), testing::ElementsAre("world1jumps:75/2"));
     std::string const player = ShellTest::FileBytes(fs::path(docs) / "players" / "sam.txt");
     EXPECT_NE(player.find("achievement world1goal\n"), std::string::npos) << player;
     EXPECT_NE(player.find("score world1jumps 75\n"), std::string::npos) << player;

@@ -2,6 +2,7 @@
 
 #include "game/behaviours/GameBehaviours.h"
 #include "support/GameEntryStubs.h"
+#include "assetwriter/LevelWriter.h"
 #include "util/BinaryReader.h"
 
 #include <filesystem>
@@ -60,14 +61,28 @@ FxLevelTest::~FxLevelTest()
     ZEngine::Engine::SetInstance(nullptr);
 }
 
-App::Project& FxLevelTest::UseProject(AssetWriter::ProjectFile const& file)
+App::Project& FxLevelTest::UseProject(AssetWriter::ProjectFile const& file, std::uint64_t levelId)
 {
     AssetWriter::StreamWriter stream;
     AssetWriter::WriteProject(stream, file);
     stream.SaveGzip(m_Bundle.File("Media/project.pgame"));
+    std::string levelPath;
+    for (AssetWriter::ProjectLevel const& entry : file.levels) {
+        if (levelId != 0 && entry.id == levelId) {
+            AssetWriter::LevelRecord level;
+            level.id = entry.id;
+            level.properties = entry.properties;
+            AssetWriter::StreamWriter levelStream;
+            AssetWriter::WriteLevel(levelStream, level);
+            std::filesystem::create_directories(m_Bundle.Path() / "Media/Levels");
+            levelPath = m_Bundle.File("Media/Levels/" + entry.fileName);
+            levelStream.SaveGzip(levelPath);
+        }
+    }
+    EXPECT_EQ(levelPath.empty(), levelId == 0) << "the project lists no level " << levelId;
     m_Level.reset();
     m_Project = std::make_unique<App::Project>(&m_GameMutex, "Media/project.pgame");
-    m_Level = std::make_unique<TestSupport::LevelFixture>(m_Project.get());
+    m_Level = std::make_unique<TestSupport::LevelFixture>(m_Project.get(), levelPath);
     App::RegisterGameBehaviours(m_Level->Registry());
     Level().SetSize(b2Vec2(4000.0f, 2000.0f));
     return *m_Project;

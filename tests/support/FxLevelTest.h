@@ -65,9 +65,11 @@ protected:
     // rolls its inputs. `steps` 0 is a paused frame.
     void Frame(int steps = 1, float stepTime = FrameTime);
     // Writes the project as "Media/project.pgame", opens it and replaces the
-    // level with an empty one that makes objects from its templates. Call it
+    // level with an empty one that makes objects from its templates: with no
+    // objects but the id and properties of the project's level `levelId`,
+    // when one is given, so that the level is one of the project's. Call it
     // before anything is placed in the level.
-    App::Project& UseProject(AssetWriter::ProjectFile const& file);
+    App::Project& UseProject(AssetWriter::ProjectFile const& file, std::uint64_t levelId = 0);
 
     TestSupport::TempDir m_Bundle;
     TestSupport::TempDir m_Documents;

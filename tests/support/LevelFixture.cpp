@@ -33,13 +33,14 @@ std::shared_ptr<App::BehaviourData const> MakeBehaviourData(AssetWriter::Behavio
     return std::make_shared<App::BehaviourData const>(reader);
 }
 
-LevelFixture::LevelFixture(App::Project* project)
+LevelFixture::LevelFixture(App::Project* project, std::string const& path)
 {
     if (ZEngine::Engine::GetInstance() == nullptr) {
         m_OwnEngine = std::make_unique<ZEngine::Engine>();
         ZEngine::Engine::SetInstance(m_OwnEngine.get());
     }
-    m_Level = std::make_unique<App::LevelTask>(nullptr, project, m_Registry);
+    m_Level = path.empty() ? std::make_unique<App::LevelTask>(nullptr, project, m_Registry)
+                           : std::make_unique<App::LevelTask>(nullptr, project, m_Registry, path);
     m_Layer = m_Level->CreateLayer();
 }
 

@@ -11,6 +11,7 @@
 #include "assetwriter/ObjectRecordWriter.h"
 
 #include <memory>
+#include <string>
 
 namespace App {
 class Project;
@@ -28,8 +29,9 @@ std::shared_ptr<App::BehaviourData const> MakeBehaviourData(AssetWriter::Behavio
 // publishes an engine of its own unless a test has published one already.
 class LevelFixture {
 public:
-    // A level that draws object templates from the project, when one is given.
-    explicit LevelFixture(App::Project* project = nullptr);
+    // A level that draws object templates from the project, when one is given;
+    // read from the level file at path (its id and properties) when one is given.
+    explicit LevelFixture(App::Project* project = nullptr, std::string const& path = "");
     ~LevelFixture();
     LevelFixture(LevelFixture const&) = delete;
     LevelFixture& operator=(LevelFixture const&) = delete;

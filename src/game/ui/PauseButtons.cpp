@@ -20,15 +20,18 @@ void PauseResumeBehaviour::OnPressed()
 void QuitButtonBehaviour::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
-    PlaceInCorner();
+    std::shared_ptr<Actor> owner = GetOwner();
+    if (std::optional<b2Vec2> const corner = CornerPosition()) {
+        owner->SetPosition(*corner);
+    }
 }
 
-void QuitButtonBehaviour::PlaceInCorner()
+std::optional<b2Vec2> QuitButtonBehaviour::CornerPosition() const
 {
     std::shared_ptr<Actor> owner = GetOwner();
     std::shared_ptr<Camera> camera = GetLevel()->GetActiveCamera();
     if (!owner || !camera) {
-        return;
+        return std::nullopt;
     }
     // A view larger than the level sees only the level.
     b2Vec2 const view = camera->GetViewSize();
@@ -40,7 +43,7 @@ void QuitButtonBehaviour::PlaceInCorner()
     // camera stands in the level.
     b2Vec2 const p = camera->GetLayerPosition(owner->GetLayer());
     b2Vec2 const half = owner->GetHalfSize();
-    owner->SetPosition(b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset));
+    return b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset);
 }
 
 void QuitButtonBehaviour::OnPressed()

@@ -3,6 +3,10 @@
 #include "game/ui/ActionButtons.h"
 #include "game/ui/ButtonBaseBehaviour.h"
 
+#include <box2d/box2d.h>
+
+#include <optional>
+
 namespace App {
 
 // The pause menu's Resume: closes the menu with its slide; the game runs on
@@ -16,9 +20,9 @@ protected:
     void OnPressed() override;
 };
 
-// The pause menu's Quit: placed at start, and again whenever the menu lays
-// itself out after a resize, in the top-left corner of the visible part of
-// the level; a press asks the shell to end the program.
+// The pause menu's Quit: placed at start in the top-left corner of the
+// visible part of the level, which the menu takes as the button's place
+// again after a resize; a press asks the shell to end the program.
 class QuitButtonBehaviour : public ButtonBaseBehaviour {
 public:
     static constexpr float EdgeInset = 24.0f;
@@ -26,8 +30,9 @@ public:
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
     void OnStart() override;
-    // Moves the button into the corner of the camera's current view.
-    void PlaceInCorner();
+    // Where the button belongs in the camera's current view; nothing
+    // without its actor or a camera.
+    std::optional<b2Vec2> CornerPosition() const;
 
 protected:
     void OnPressed() override;

@@ -15,6 +15,7 @@
 #include "util/TimeStep.h"
 
 #include <cmath>
+#include <optional>
 
 namespace App {
 
@@ -152,10 +153,11 @@ void PauseMenuController::OnViewportChanged(ZEngine::ScreenRect& viewport, float
             continue;
         }
         for (auto const& behaviour : object->GetBehaviours()) {
-            if (auto quit = std::dynamic_pointer_cast<QuitButtonBehaviour>(behaviour)) {
-                quit->PlaceInCorner();
-                // The slides place the buttons from their homes.
-                element.home = object->GetPosition();
+            auto const quit = std::dynamic_pointer_cast<QuitButtonBehaviour>(behaviour);
+            if (std::optional<b2Vec2> const corner = quit ? quit->CornerPosition() : std::nullopt) {
+                // The quit button's home moves with the corner; the menu
+                // places it from there as it places the others.
+                element.home = *corner;
             }
         }
     }
@@ -163,8 +165,8 @@ void PauseMenuController::OnViewportChanged(ZEngine::ScreenRect& viewport, float
         return;
     }
     FitBackground(*camera);
-    // A slide under way places the buttons on its next step; a menu at rest
-    // is placed now.
+    // A slide under way places the buttons on its next step, and a closed
+    // menu as it opens; a menu at rest is placed now.
     if (!m_Closing && m_ShowTime >= SlideSeconds) {
         PlaceElements(0.0f, 0.0f);
     }

@@ -287,6 +287,41 @@ TEST_F(InputActionTest, NewActionSetStartsFromTheBindingsThePlayerCaptured)
     EXPECT_TRUE(actions.GetMenu().IsDown());
 }
 
+// The menus' arrows and Return stay theirs whatever the player bound: a
+// rebinding of the directions and accept, read back by the next set, leaves
+// the fixed keys working beside the new ones.
+TEST_F(InputActionTest, TheMenusFixedKeysOutliveTheActionsRebindings)
+{
+    {
+        App::ActionSet actions(Services());
+        for (InputAction* action :
+             {&actions.GetLeft(), &actions.GetRight(), &actions.GetUp(), &actions.GetDown(), &actions.GetAccept()}) {
+            action->BeginCapture();
+            keyboard.OnKeyDown('j');
+            EXPECT_TRUE(action->CaptureBinding(0)) << action->GetName();
+            keyboard.OnKeyUp('j');
+            EndFrame();
+            EndFrame();
+        }
+    }
+    ReopenDictionary();
+    App::ActionSet actions(Services());
+    EXPECT_EQ(actions.GetLeft().GetBindingName(0), "J");
+    struct Case {
+        App::MenuAction const& action;
+        char const* key;
+    };
+    Case const cases[] = {{actions.GetFocusLeft(), "left"}, {actions.GetFocusRight(), "rght"},
+                          {actions.GetFocusUp(), "up"},     {actions.GetFocusDown(), "down"},
+                          {actions.GetAcceptOrEnter(), "ret"}, {actions.GetAcceptOrEnter(), "j"}};
+    for (Case const& c : cases) {
+        keyboard.OnKeyDown(Code(c.key));
+        EXPECT_TRUE(c.action.IsDown()) << c.key;
+        keyboard.OnKeyUp(Code(c.key));
+        EndFrame();
+    }
+}
+
 // Before the engine has its inputs (behaviours made without an initialised
 // engine) an action reads as up and captures nothing, whatever is stored.
 TEST_F(InputActionTest, WithoutTheEngineInputsActionsReadAsUpAndCaptureNothing)

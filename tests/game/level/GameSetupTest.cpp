@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 using AssetWriter::ProjectFile;
 
@@ -145,31 +146,44 @@ TEST_F(GameSetupTest, CloudPairsOfTheProjectsLevelsAreMergedIntoTheDictionaryAnd
 }
 
 // The closing line tells the player whether progress was kept: a commit that
-// failed last (here a reader blocks it, as a full disk would fail it) means
-// what the game saved since is lost.
-TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitBeforeShutdownSucceeded)
+// failed last, in either store (here a reader blocks it, as a full disk would
+// fail it), means what the game saved since is lost.
+TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitOfEachStoreBeforeShutdownSucceeded)
 {
     WriteSmallProject();
     App::Initialise();
     App::Shutdown();
     EXPECT_TRUE(App::GetProgressOutcome().kept);
 
-    App::Initialise();
-    std::string const file = (m_Documents.Path() / "persistent-data.db").string();
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
-    sqlite3_stmt* select = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM sqlite_master;", -1, &select, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW); // holds a read lock mid-query
-    App::PersistentData& data = App::GetProject()->GetPersistentData();
-    data.SetBool("w1-1/finished", true, App::OnConflict::KeepLocal, false);
-    EXPECT_ANY_THROW(data.Commit());
-    App::Shutdown();
-    App::ProgressOutcome const lost = App::GetProgressOutcome();
-    EXPECT_FALSE(lost.kept);
-    EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: database is locked");
-    sqlite3_finalize(select);
-    sqlite3_close(reader);
+    struct Store {
+        char const* file;
+        std::function<void(App::Project&)> save;
+    };
+    Store const stores[] = {
+        {"persistent-data.db",
+         [](App::Project& project) {
+             project.GetPersistentData().SetBool("w1-1/finished", true, App::OnConflict::KeepLocal, false);
+             project.GetPersistentData().Commit();
+         }},
+        {"achievements-data.db", [](App::Project& project) { project.GetAchievements()->Report({"world1goal"}, {}); }},
+    };
+    for (Store const& store : stores) {
+        SCOPED_TRACE(store.file);
+        App::Initialise();
+        std::string const file = (m_Documents.Path() / store.file).string();
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM sqlite_master;", -1, &select, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(select), SQLITE_ROW); // holds a read lock mid-query
+        EXPECT_ANY_THROW(store.save(*App::GetProject()));
+        App::Shutdown();
+        App::ProgressOutcome const lost = App::GetProgressOutcome();
+        EXPECT_FALSE(lost.kept);
+        EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: database is locked");
+        sqlite3_finalize(select);
+        sqlite3_close(reader);
+    }
 
     App::Initialise();
     EXPECT_TRUE(App::GetProgressOutcome().kept) << "each run of the game answers for itself";

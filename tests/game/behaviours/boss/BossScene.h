@@ -41,6 +41,9 @@ inline constexpr std::uint64_t MarkerClass = 41;
 inline constexpr std::uint64_t DeathEffectClass = 42;
 inline constexpr std::uint64_t BlockClass = 43;
 inline constexpr std::uint32_t Seed = 20261212;
+// The project's arena, the only level of world 2, and that world's level select.
+inline constexpr std::uint64_t ArenaLevel = 7001;
+inline constexpr std::uint64_t ArenaSelect = 7000;
 
 // An alternation target that records every mask it is sent.
 class RecordingTarget : public App::Behaviour<App::IObject>, public App::IAlternationTarget {
@@ -56,10 +59,10 @@ public:
 // The hero's scene over a project holding the boss's templates, with a fixed
 // random seed, a camera that follows the hero and the recorded music volume.
 // The boss fights in two areas, at x 600 and 1000; a recording target
-// hears its alternations.
+// hears its alternations. The level is a bare one, or the project's arena.
 class BossScene : public HeroTests::HeroScene {
 protected:
-    BossScene() : HeroScene(Templates())
+    explicit BossScene(std::uint64_t levelId = 0) : HeroScene(Templates(), levelId)
     {
         m_Project->SetMusicManager(&music);
         m_Level->Registry().Register<RecordingTarget>("RecordingTarget");
@@ -202,6 +205,10 @@ private:
     {
         App::LevelTask::FixRandomSeed(Seed);
         AssetWriter::ProjectFile file;
+        file.levels = {{ArenaSelect, "w2-select.plevel", {{"world", "2"}}},
+                       {ArenaLevel,
+                        "arena.plevel",
+                        {{"toboWorld", "2"}, {"toboLevel", "1"}, {"levelSelect", std::to_string(ArenaSelect)}}}};
         b2AABB const small = Around({-500, -500}, 16, 16);
         file.templates.push_back(Template(App::ObjectType::Actor, HeadClass, small, {}, {{"defaultAnimation", "1"}}));
         for (std::uint64_t id : {LeftSleeveClass, LeftHandClass, RightSleeveClass, RightHandClass}) {

@@ -3,11 +3,13 @@
 #include "game/behaviours/boss/FinalBossBulletBehaviour.h"
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/level/AnimationInstance.h"
+#include "support/DatabaseRows.h"
 
 #include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -289,6 +291,34 @@ TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheD
     EXPECT_FLOAT_EQ(boss->GetDeathTimer(), deathTimer);
     EXPECT_EQ(music.volumes.back(), 0.0f);
     ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
+}
+
+// The boss's level is the project's arena, the only level of its world.
+class FinalBossWinTest : public BossScene {
+protected:
+    FinalBossWinTest() : BossScene(ArenaLevel) {}
+};
+
+// The arena has no exit, and the player may quit as soon as the boss is dead:
+// the killing hit itself commits the arena's completion and its world's goal,
+// so that both are in the files before any later save.
+TEST_F(FinalBossWinTest, TheKillingHitCommitsTheArenasCompletionAndItsWorldsGoal)
+{
+    SetUpFight({{"areaOffsets", "600"}});
+    ASSERT_TRUE(WalkToFight(0));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
+
+    // Read through a connection of the test's own, the game's stores still
+    // open: only what they committed shows.
+    std::string const documents = m_Documents.Path().string();
+    std::string const finished = "tobo-stats/" + std::to_string(ArenaLevel) + "/finished";
+    EXPECT_EQ(TestSupport::Rows(documents + "/persistent-data.db",
+                                ("SELECT key, value FROM persistent_dictionary WHERE key = '" + finished + "'").c_str()),
+              std::vector<std::string>{finished + ":1"});
+    EXPECT_EQ(TestSupport::Rows(documents + "/achievements-data.db",
+                                "SELECT name, state FROM achievements WHERE name = 'world2goal'"),
+              std::vector<std::string>{"world2goal:1"});
 }
 
 struct BadAreas {

@@ -41,10 +41,11 @@ inline constexpr float HeroHalf = 8.0f;
 class HeroScene : public FxTests::FxLevelTest {
 protected:
     HeroScene() { SetUpScene(); }
-    // A scene whose level makes objects from the project's templates.
-    explicit HeroScene(AssetWriter::ProjectFile const& project)
+    // A scene whose level makes objects from the project's templates (and is
+    // the project's level `levelId`, when one is given).
+    explicit HeroScene(AssetWriter::ProjectFile const& project, std::uint64_t levelId = 0)
     {
-        UseProject(project);
+        UseProject(project, levelId);
         SetUpScene();
     }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ShellTest {
+namespace TestSupport {
 
 // The first two columns of every row of a query, as "first:second", read
 // through a connection of the test's own.
@@ -27,4 +27,4 @@ inline std::vector<std::string> Rows(std::string const& file, char const* sql)
     return rows;
 }
 
-} // namespace ShellTest
+} // namespace TestSupport
