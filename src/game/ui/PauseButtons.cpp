@@ -1,10 +1,12 @@
 #include "game/ui/PauseButtons.h"
 
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/QuitRequest.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 
@@ -20,6 +22,8 @@ void PauseResumeBehaviour::OnPressed()
 void QuitButtonBehaviour::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
+    m_PromptTitle = GetProperties().GetString("promptTitle", DefaultPromptTitle);
+    m_PromptMessage = GetProperties().GetString("promptMessage", DefaultPromptMessage);
     PlaceInCorner();
 }
 
@@ -45,7 +49,13 @@ void QuitButtonBehaviour::PlaceInCorner()
 
 void QuitButtonBehaviour::OnPressed()
 {
-    RequestQuit();
+    Project* project = GetLevel()->GetProject();
+    if (project == nullptr) {
+        return;
+    }
+    // The answer comes in a later frame, when the button may be gone; the
+    // request is the process's own.
+    project->ShowYesNoPrompt(m_PromptTitle, m_PromptMessage, nullptr, [] { RequestQuit(); });
 }
 
 } // namespace App

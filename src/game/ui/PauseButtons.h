@@ -3,6 +3,8 @@
 #include "game/ui/ActionButtons.h"
 #include "game/ui/ButtonBaseBehaviour.h"
 
+#include <string>
+
 namespace App {
 
 // The pause menu's Resume: closes the menu with its slide; the game runs on
@@ -18,10 +20,14 @@ protected:
 
 // The pause menu's Quit: placed at start, and again whenever the menu lays
 // itself out after a resize, in the top-left corner of the visible part of
-// the level; a press asks the shell to end the program.
+// the level. A press asks first with a yes/no prompt ("promptTitle",
+// "promptMessage"); only Yes asks the shell to end the program, since a
+// press made by habit must not end a session.
 class QuitButtonBehaviour : public ButtonBaseBehaviour {
 public:
     static constexpr float EdgeInset = 24.0f;
+    static constexpr char const* DefaultPromptTitle = "Quit";
+    static constexpr char const* DefaultPromptMessage = "Leave the game?";
 
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
@@ -31,6 +37,10 @@ public:
 
 protected:
     void OnPressed() override;
+
+private:
+    std::string m_PromptTitle;
+    std::string m_PromptMessage;
 };
 
 } // namespace App

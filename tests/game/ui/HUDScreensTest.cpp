@@ -311,7 +311,7 @@ TEST_F(HUDScreensTest, TheStartCardShowsWorldsTwoToFourUnderTheirPlayerNumbers)
     }
 }
 
-TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellToEnd)
+TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksBeforeTheShellEnds)
 {
     Open();
     Go(11);
@@ -330,8 +330,16 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellTo
     EXPECT_FALSE(Level().IsPhysicsPaused());
     EXPECT_FALSE(App::IsQuitRequested());
 
+    // Quit asks first: No plays on, Yes ends the program.
     menu->Open(false);
     Tap(At(Hud::Quit).x, At(Hud::Quit).y);
+    EXPECT_FALSE(App::IsQuitRequested()) << "not before the answer";
+    m_Project->RunPromptNoAction();
+    Run(3);
+    EXPECT_FALSE(App::IsQuitRequested());
+    EXPECT_TRUE(menu->IsOpen());
+    Tap(At(Hud::Quit).x, At(Hud::Quit).y);
+    m_Project->RunPromptYesAction();
     EXPECT_TRUE(App::IsQuitRequested());
 }
 
