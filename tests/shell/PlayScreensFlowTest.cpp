@@ -60,7 +60,7 @@ struct Button {
 };
 constexpr int HalfWidth = 96;
 constexpr int HalfHeight = 32;
-constexpr Button Quit{"quit", 96, 64};
+constexpr Button Quit{"quit", 128, 64};
 constexpr Button Resume{"resume", 480, 220};
 constexpr Button Restart{"restart", 480, 320};
 

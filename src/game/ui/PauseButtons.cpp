@@ -44,7 +44,8 @@ void QuitButtonBehaviour::PlaceInCorner()
     // camera stands in the level.
     b2Vec2 const p = camera->GetLayerPosition(owner->GetLayer());
     b2Vec2 const half = owner->GetHalfSize();
-    owner->SetPosition(b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset));
+    // The whole button, and the focus frame around it, stays inside the view.
+    owner->SetPosition(b2Vec2(p.x - width / 2 + half.x + EdgeInset, p.y + height / 2 - half.y - EdgeInset));
 }
 
 void QuitButtonBehaviour::OnPressed()

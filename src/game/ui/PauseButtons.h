@@ -25,7 +25,7 @@ protected:
 // press made by habit must not end a session.
 class QuitButtonBehaviour : public ButtonBaseBehaviour {
 public:
-    static constexpr float EdgeInset = 24.0f;
+    static constexpr float EdgeInset = 16.0f;
     static constexpr char const* DefaultPromptTitle = "Quit";
     static constexpr char const* DefaultPromptMessage = "Leave the game?";
 

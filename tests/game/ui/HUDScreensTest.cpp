@@ -320,7 +320,7 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksBeforeTheS
     menu->Open(false);
     ASSERT_TRUE(menu->IsOpen());
     EXPECT_TRUE(Shown(Hud::Quit)) << "a desktop player sees the quit button";
-    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24)) << "top-left corner of the view";
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 32 + 16, 320 - 16 - 16)) << "top-left corner of the view";
 
     Tap(240, 160);
     EXPECT_TRUE(menu->IsClosing());
@@ -355,7 +355,7 @@ TEST_F(HUDScreensTest, TheQuitButtonOfAMenuFixedToTheScreenSitsInTheScreensCorne
     Open();
     Go(12);
     ASSERT_GT(Level().GetActiveCamera()->GetPosition().x, 1000.0f);
-    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24));
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 32 + 16, 320 - 16 - 16));
 }
 
 TEST_F(HUDScreensTest, AfterARestoreTurboKeepsTheSnapshotsFlagAndMusicFollowsItsStoredSetting)
