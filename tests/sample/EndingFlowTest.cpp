@@ -196,8 +196,9 @@ TEST_F(EndingFlowTest, TheBeatenBossLeadsThroughTheEndingAndTheEndScreenBackToTh
 }
 
 // At a keyboard the end screen is left as by taps: accept, Return or cancel
-// calls up the information, and a second press returns to the title.
-TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDo)
+// calls up the information, even pressed in the screen's fifth frame while
+// the figures still fly in, and a second press returns to the title.
+TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDoFromItsFirstFrames)
 {
     ASSERT_NE(App::GetProject(), nullptr) << ::testing::internal::GetCapturedStdout();
     Run(2);
@@ -207,7 +208,7 @@ TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDo)
         SCOPED_TRACE(key);
         Project().LoadLevel(endScreen, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
         ASSERT_TRUE(RunUntilLevel(endScreen, 30));
-        Run(100);
+        Run(4);
         auto const screen = Find<App::EndOfGameController>();
         ASSERT_NE(screen, nullptr);
         PressKey(key);

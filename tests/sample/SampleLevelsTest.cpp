@@ -330,7 +330,8 @@ TEST_F(SampleStartTest, TheGameStartsTheStartLevelWithEverySampleLoaded)
     if (project == nullptr) {
         FAIL() << ::testing::internal::GetCapturedStdout();
     }
-    for (int frame = 0; frame < 120; ++frame) {
+    // Within the intro's own half second: it moves on to the title by itself.
+    for (int frame = 0; frame < 20; ++frame) {
         engine.Update(ZUtil::TimeStep(1, FrameTime, FrameTime));
         engine.Render();
     }
@@ -341,6 +342,40 @@ TEST_F(SampleStartTest, TheGameStartsTheStartLevelWithEverySampleLoaded)
     for (auto const& [name, file] : project->GetSampleTable()) {
         EXPECT_TRUE(engine.GetSoundManager()->HasSample(name)) << name;
     }
+}
+
+// The intro moves on to the title by itself (here no shell plays its movie,
+// so only its timer runs); the title then waits for the player, a minute
+// and more without input, as it does after Esc from the map.
+TEST_F(SampleStartTest, TheIntroMovesOnToTheTitleWhichWaitsForThePlayer)
+{
+    App::Project* const project = App::GetProject();
+    if (project == nullptr) {
+        FAIL() << ::testing::internal::GetCapturedStdout();
+    }
+    std::uint64_t const title = project->GetLevelIdsByName().at("title");
+    auto const running = [&] { return project->GetCurrentLevel() ? project->GetCurrentLevel()->GetLevelId() : 0; };
+    auto const run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            engine.Update(ZUtil::TimeStep(1, FrameTime, FrameTime));
+        }
+    };
+    auto const go = [&](std::uint64_t level) {
+        project->LoadLevel(level, true, 0.0f, 0.0f, App::Project::Colour(0, 0, 0, 1));
+        run(30);
+    };
+    for (int frame = 0; frame < 120 && running() != title; ++frame) {
+        run(1);
+    }
+    ASSERT_EQ(running(), title);
+    run(3700);
+    EXPECT_EQ(running(), title) << "a minute on";
+    go(project->GetLevelIdsByName().at("worlds"));
+    go(title);
+    run(3700);
+    EXPECT_EQ(running(), title) << "a minute after coming back from the map";
+    std::string const output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
 }
 
 // Every level of a world can be paused, restarted and quit, opens with its

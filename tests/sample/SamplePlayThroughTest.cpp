@@ -250,9 +250,10 @@ TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
     }
     int const world1End = frame;
     script.Press(frame, "x"); // 1-3's Continue: the cutscene, then 2-1
-    // 2-1 under way: pause, down from restart to LEVELS, accept.
+    // 2-1 under way: pause, down from resume over restart to LEVELS, accept.
     script.Press(frame + 320, "s");
-    script.Press(frame + 370, "down");
+    script.Press(frame + 360, "down");
+    script.Press(frame + 375, "down");
     script.Press(frame + 400, "x");
     int const world2Select = frame + 480;
     frame = script.Level(world2Select, "w2-1") + 10;
@@ -261,7 +262,8 @@ TEST(SamplePlayThroughTest, AFreshGameIsPlayedFromTheIntroToTheEndScreen)
     script.Press(frame, "x");                 // 2-3's Continue: the arena
     // The arena under way: pause, LEVELS (world 2's select), back to the map.
     script.Press(frame + 320, "s");
-    script.Press(frame + 370, "down");
+    script.Press(frame + 360, "down");
+    script.Press(frame + 375, "down");
     script.Press(frame + 400, "x");
     script.Press(frame + 520, "esc");
     int const mapOnWorld2 = frame + 620;

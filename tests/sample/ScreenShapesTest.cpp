@@ -348,9 +348,9 @@ TEST_P(ScreenShapesTest, TheMapShowsTheLabelsOfEachPlaceAndItsNeighboursWhole)
 }
 
 // A running level, paused, laid out again after resizes from outside: the
-// open pause menu's quit button moves to its place at the view's upper left
-// after each, the menu's other buttons stay where the level records them,
-// all on screen, and the HUD keeps to the corners.
+// open pause menu's quit button moves to its place just inside the view's
+// upper left after each, the menu's other buttons stay where the level records
+// them, all on screen, and the HUD keeps to the corners.
 TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlace)
 {
     std::shared_ptr<App::LevelTask> level = LoadNamed("w1-1");
@@ -373,6 +373,9 @@ TEST_P(ScreenShapesTest, ARunningLevelResizedSeveralTimesKeepsThePauseMenuInPlac
     };
     Run(*level, 30);
     b2Vec2 const start = gaps();
+    // The whole button, with room for the focus frame, inside the view.
+    EXPECT_NEAR(start.x, App::QuitButtonBehaviour::EdgeInset, 1.0f);
+    EXPECT_NEAR(start.y, App::QuitButtonBehaviour::EdgeInset, 1.0f);
     Shape const sizes[] = {{"square", 700, 700}, {"3_2", 960, 640}, {"12_5", 1200, 500}, {"4_3_small", 640, 480},
                            {"8_3", 1600, 600}, {"3_2", 960, 640}};
     for (Shape const& size : sizes) {

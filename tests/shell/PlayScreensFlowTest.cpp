@@ -1,8 +1,9 @@
 // A playing level other than the first, reached through the menus by the real
 // rux program headless with a script: its start card, then the pause menu
-// opened with the menu key, the keyboard focus moved up from restart over
-// resume to the quit button, and accept there ending the run. The frames are
-// kept in build/play-screens-flow/ for a person to look at.
+// opened with the menu key, its focus on resume, so that accept pressed at
+// once plays on; opened again, the focus moved up to the quit button, whose
+// accept asks first: No plays on, Yes ends the run. The frames are kept in
+// build/play-screens-flow/ for a person to look at.
 #include "ProcessHelpers.h"
 #include "persistence/PersistentData.h"
 #include "support/TempDir.h"
@@ -32,16 +33,24 @@ constexpr char const* Script = R"(# the intro movie: a key skips it
 252 key rght up
 270 key x down
 272 key x up
-# in the level after its start card: the menu key pauses, focus on restart
+# in the level after its start card: the menu key pauses, focus on resume;
+# accept there plays on
 520 key s down
 522 key s up
-# up to resume, up to the quit button, accept there
-560 key up down
-562 key up up
-590 key up down
-592 key up up
-620 key x down
-622 key x up
+560 key x down
+562 key x up
+# paused again: up to the quit button, accept asks; No plays on
+620 key s down
+622 key s up
+660 key up down
+662 key up up
+690 key x down
+692 key x up
+700 prompt no
+# asked again: Yes ends the run
+730 key x down
+732 key x up
+740 prompt yes
 )";
 
 // The pause menu's buttons on the 960 x 640 frame: centres and half sizes.
@@ -51,7 +60,7 @@ struct Button {
 };
 constexpr int HalfWidth = 96;
 constexpr int HalfHeight = 32;
-constexpr Button Quit{"quit", 96, 64};
+constexpr Button Quit{"quit", 128, 64};
 constexpr Button Resume{"resume", 480, 220};
 constexpr Button Restart{"restart", 480, 320};
 
@@ -75,7 +84,7 @@ bool HudShown(fs::path const& shots, int frame) { return ShellTest::AnyPixel(sho
 
 } // namespace
 
-TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByKeys)
+TEST(PlayScreensFlowTest, TheSecondLevelsPauseMenuOpensOnResumeAndItsQuitAsksFirst)
 {
     std::string const binary = RUX_BINARY_DIR;
     if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
@@ -95,15 +104,22 @@ TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByK
         data.SetBool("tobo-stats/1102/unlocked", true, App::OnConflict::BoolOr, false);
         data.Commit();
     }
-    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", "900", "--seed", "1", "--script", script,
+    std::string const output = temp.File("output.txt");
+    ShellTest::OutputTo const toFile(output);
+    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", "1000", "--seed", "1", "--script", script,
                            "--screenshot", shots.string() + "@10", "--documents", docs},
-                          {});
+                          {}, toFile.Get());
     ASSERT_TRUE(game.Started());
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
 
-    // Accept on the quit button ended the run long before the frame limit.
-    ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, 620)));
-    EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 750))) << "the game went on after quit";
+    // The quit button asked twice; Yes ended the run long before the frame
+    // limit, No did not.
+    std::string const lines = ShellTest::FileBytes(output);
+    std::size_t const first = lines.find("Prompt: Quit: Leave the game?");
+    ASSERT_NE(first, std::string::npos) << lines;
+    EXPECT_NE(lines.find("Prompt: Quit: Leave the game?", first + 1), std::string::npos) << lines;
+    EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 720))) << "the game ended on No";
+    EXPECT_FALSE(fs::exists(ShellTest::FramePath(shots, 800))) << "the game went on after Yes";
 
     // The start card of the second level (the plank bridge that level opens
     // with stands behind it) hides the HUD; then the HUD shows in its place.
@@ -114,16 +130,20 @@ TEST(PlayScreensFlowTest, TheSecondLevelShowsItsStartCardAndItsPauseMenuQuitsByK
     EXPECT_FALSE(StartCardShown(shots, 500));
     EXPECT_TRUE(HudShown(shots, 500));
 
-    // The focus frame follows the keys over the pause menu.
+    // The focus frame opens on resume each time and follows the keys.
     struct Step {
         int frame;
         Button focused;
     };
-    for (Step const& step : {Step{550, Restart}, Step{580, Resume}, Step{610, Quit}}) {
+    for (Step const& step : {Step{550, Resume}, Step{650, Resume}, Step{680, Quit}, Step{720, Quit}}) {
         for (Button const& button : {Quit, Resume, Restart}) {
             EXPECT_EQ(FocusFrameAt(shots, step.frame, button), std::string(button.name) == step.focused.name)
                 << "frame " << step.frame << ", " << button.name << " button";
         }
     }
     EXPECT_FALSE(HudShown(shots, 550)) << "the pause menu hides the HUD";
+    // Accept on the first focus closed the menu and played on: the HUD is
+    // back, with no restart's start card.
+    EXPECT_TRUE(HudShown(shots, 600));
+    EXPECT_FALSE(StartCardShown(shots, 600));
 }

@@ -41,11 +41,13 @@ constexpr char const* Script = R"(# the intro movie the game opens with: a key s
 # after the start card, run right
 520 key rght down
 600 key rght up
-# the menu key pauses; the quit button sits in the screen's upper left corner
+# the menu key pauses; the quit button sits in the screen's upper left
+# corner and asks first
 640 key s down
 642 key s up
 720 pointer down 80 64
 722 pointer up 80 64
+730 prompt yes
 )";
 
 } // namespace
@@ -68,7 +70,7 @@ TEST(SampleFlowTest, TheTitleLeadsThroughTheWorldAndLevelSelectIntoALevelWhosePa
     ASSERT_TRUE(game.Started());
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
 
-    // The quit button ended the run soon after it was pressed (frame 722),
+    // The quit button, answered Yes, ended the run soon after (frame 730),
     // long before the frame limit; the margin allows for the main thread
     // noticing the request a few frames late on a busy machine.
     EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 720)));

@@ -329,26 +329,17 @@ void DrawLink(Canvas& c, float x, float y, int)
     c.FillCircle(x + 8, y + 8, 2.5f, Black);
 }
 
-// A menu or HUD button: a rounded plate; off, on (pressed, lighter), disabled.
-void DrawButton(Canvas& c, float x, float y, int i)
+// A menu or HUD button: a rounded plate `w` wide; off, on (pressed,
+// lighter), disabled.
+void DrawPlate(Canvas& c, float x, float y, float w, int i)
 {
     Rgba const plate = i == 2 ? Grey : (i == 1 ? Rgba{120, 190, 250, 255} : Blue);
-    c.FillRoundRect(x, y, x + 64, y + 32, 8, Black);
-    c.FillRoundRect(x + 2, y + 2, x + 62, y + 30, 7, plate);
-    c.FillRoundRect(x + 5, y + 17, x + 59, y + 27, 5, plate.Mix(White, 0.3f));
+    c.FillRoundRect(x, y, x + w, y + 32, 8, Black);
+    c.FillRoundRect(x + 2, y + 2, x + w - 2, y + 30, 7, plate);
+    c.FillRoundRect(x + 5, y + 17, x + w - 5, y + 27, 5, plate.Mix(White, 0.3f));
 }
 
-// The quit button: the menu plate with a white cross. The template stretches
-// it to half again its width, so the cross is drawn narrow to look square.
-void DrawQuitButton(Canvas& c, float x, float y, int i)
-{
-    DrawButton(c, x, y, i);
-    float const cx = x + 32, cy = y + 16;
-    for (auto const& [width, colour] : {std::pair{7.0f, Black}, std::pair{4.0f, White}}) {
-        c.Line(cx - 6, cy - 9, cx + 6, cy + 9, width, colour);
-        c.Line(cx - 6, cy + 9, cx + 6, cy - 9, width, colour);
-    }
-}
+void DrawButton(Canvas& c, float x, float y, int i) { DrawPlate(c, x, y, 64, i); }
 
 // An on/off menu button: a lamp on its plate shows the setting (dark when
 // off, green when on); frames 0-1 are off up/down, 2-3 on up/down.
@@ -551,7 +542,9 @@ std::map<char, std::array<char const*, 7>> const& Glyphs()
         {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
         {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
         {'G', {".####", "#....", "#....", "#.###", "#...#", "#...#", ".###."}},
+        {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
         {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+        {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
         {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
         {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
         {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
@@ -592,6 +585,14 @@ void DrawWord(Canvas& c, float x, float y, float w, float h, std::string const& 
             }
         }
     }
+}
+
+// The pause menu's quit button: a plate as wide as the button, labelled
+// QUIT, so that it reads as leaving the game rather than closing the menu.
+void DrawQuitButton(Canvas& c, float x, float y, int i)
+{
+    DrawPlate(c, x, y, 96, i);
+    DrawWord(c, x, y, 96, 32, "QUIT", 2, White);
 }
 
 // A level select's star for a perfect level: gold, with a glint in frame 1.
@@ -774,7 +775,7 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"button", {64, 32, 3,
                     {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                     DrawButton}},
-        {"quit-button", {64, 32, 3,
+        {"quit-button", {96, 32, 3,
                          {{"off", 1, {0}}, {"on", 1, {1}}, {"disabled", 1, {2}}, {"up", 1, {0}}, {"down", 1, {1}}},
                          DrawQuitButton}},
         {"toggle-button", {64, 32, 4,

@@ -87,8 +87,11 @@ void EndOfGameController::Update(ZUtil::TimeStep const& ts)
     m_Time += delta;
     bool const tapped = Tapped();
     if (!m_InformationShown) {
-        // The information time starts to run in the next update.
-        m_InformationShown = m_Time > InformationTime || (tapped && m_Time >= FirstTapTime);
+        // A tap counts from the first frame the screen is shown: one made
+        // while the figures still fly in brings the lines up with them
+        // rather than being lost. The information time starts to run in the
+        // next update.
+        m_InformationShown = m_Time > InformationTime || tapped;
     } else {
         m_InformationTime += delta;
         if (!m_Leaving && m_InformationTime > LeaveArmTime && tapped) {

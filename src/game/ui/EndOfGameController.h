@@ -21,14 +21,13 @@ class LevelTask;
 // laid out in its level; it only moves it, by offsets from where the level
 // put each piece, measured in visible view heights: the "congratulations"
 // actor drops in from above, the hero figure ("tobo") and the salamander rise
-// from below, and after 14 s or a tap from 1.5 s on, the objects of the
+// from below, and after 14 s or at the first tap, the objects of the
 // "extraInfoLayer" slide up into view. A further tap goes to "nextLevel"
 // behind a short fade to black, once; without a next level, to the title.
 // A press of accept, Return or cancel counts as a tap.
 class EndOfGameController : public Behaviour<IObject> {
 public:
     static constexpr float InformationTime = 14.0f;
-    static constexpr float FirstTapTime = 1.5f;
     static constexpr float LeaveArmTime = 0.5f;
     static constexpr float FadeSeconds = 0.35f;
 

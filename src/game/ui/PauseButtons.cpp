@@ -1,10 +1,12 @@
 #include "game/ui/PauseButtons.h"
 
 #include "game/level/LevelTask.h"
+#include "game/level/Project.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/ui/PauseMenuController.h"
 #include "game/ui/QuitRequest.h"
+#include "util/Properties.h"
 
 #include <algorithm>
 
@@ -20,6 +22,8 @@ void PauseResumeBehaviour::OnPressed()
 void QuitButtonBehaviour::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
+    m_PromptTitle = GetProperties().GetString("promptTitle", DefaultPromptTitle);
+    m_PromptMessage = GetProperties().GetString("promptMessage", DefaultPromptMessage);
     std::shared_ptr<Actor> owner = GetOwner();
     if (std::optional<b2Vec2> const corner = CornerPosition()) {
         owner->SetPosition(*corner);
@@ -43,12 +47,19 @@ std::optional<b2Vec2> QuitButtonBehaviour::CornerPosition() const
     // camera stands in the level.
     b2Vec2 const p = camera->GetLayerPosition(owner->GetLayer());
     b2Vec2 const half = owner->GetHalfSize();
-    return b2Vec2(p.x - width / 2 + half.x / 2 + EdgeInset, p.y + height / 2 - half.y / 2 - EdgeInset);
+    // The whole button, and the focus frame around it, stays inside the view.
+    return b2Vec2(p.x - width / 2 + half.x + EdgeInset, p.y + height / 2 - half.y - EdgeInset);
 }
 
 void QuitButtonBehaviour::OnPressed()
 {
-    RequestQuit();
+    Project* project = GetLevel()->GetProject();
+    if (project == nullptr) {
+        return;
+    }
+    // The answer comes in a later frame, when the button may be gone; the
+    // request is the process's own.
+    project->ShowYesNoPrompt(m_PromptTitle, m_PromptMessage, nullptr, [] { RequestQuit(); });
 }
 
 } // namespace App

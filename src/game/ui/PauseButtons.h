@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <optional>
+#include <string>
 
 namespace App {
 
@@ -20,12 +21,16 @@ protected:
     void OnPressed() override;
 };
 
-// The pause menu's Quit: placed at start in the top-left corner of the
-// visible part of the level, which the menu takes as the button's place
-// again after a resize; a press asks the shell to end the program.
+// The pause menu's Quit: placed at start, and again whenever the menu lays
+// itself out after a resize, in the top-left corner of the visible part of
+// the level. A press asks first with a yes/no prompt ("promptTitle",
+// "promptMessage"); only Yes asks the shell to end the program, since a
+// press made by habit must not end a session.
 class QuitButtonBehaviour : public ButtonBaseBehaviour {
 public:
-    static constexpr float EdgeInset = 24.0f;
+    static constexpr float EdgeInset = 16.0f;
+    static constexpr char const* DefaultPromptTitle = "Quit";
+    static constexpr char const* DefaultPromptMessage = "Leave the game?";
 
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
@@ -36,6 +41,10 @@ public:
 
 protected:
     void OnPressed() override;
+
+private:
+    std::string m_PromptTitle;
+    std::string m_PromptMessage;
 };
 
 } // namespace App

@@ -86,14 +86,12 @@ TEST_F(EndOfGameScreenTest, TheActorsFlyInFromOffScreenAndSettleOnTheirHomesAtOn
     EXPECT_FLOAT_EQ(At(Info).y, InfoHome.y - 2 * H) << "the extra information waits below";
 }
 
-TEST_F(EndOfGameScreenTest, ATapFromOneAndAHalfSecondsCallsUpTheInformationWhichRisesInHalfASecond)
+// A tap counts from the screen's first frames: one made while the figures
+// still fly in is neither lost nor taken as leaving.
+TEST_F(EndOfGameScreenTest, ATapFromTheFirstFramesCallsUpTheInformationWhichRisesInHalfASecond)
 {
     auto const screen = Start(Screen1);
-    RunTo(*screen, 1.4f);
-    Tap(240, 160);
-    EXPECT_FALSE(screen->IsInformationShown()) << "too early";
-    Run(5);
-    EXPECT_FALSE(screen->IsInformationShown()) << "an early tap is not remembered";
+    ASSERT_LT(screen->GetTime(), 0.4f) << "before the congratulations drop in";
     Tap(240, 160);
     EXPECT_TRUE(screen->IsInformationShown());
     EXPECT_FALSE(screen->IsLeaving()) << "the tap that calls up the information never leaves";
@@ -103,6 +101,8 @@ TEST_F(EndOfGameScreenTest, ATapFromOneAndAHalfSecondsCallsUpTheInformationWhich
     Run(1, 0.25f);
     EXPECT_FLOAT_EQ(At(Info).y, InfoHome.y);
     EXPECT_FLOAT_EQ(At(InfoText).y, 30.0f);
+    RunTo(*screen, 1.5f);
+    EXPECT_FLOAT_EQ(At(Tobo).y, ToboHome.y) << "the fly-ins end on their own clock";
 }
 
 TEST_F(EndOfGameScreenTest, TheInformationComesUpByItselfOnlyAfterFourteenSeconds)

@@ -311,7 +311,7 @@ TEST_F(HUDScreensTest, TheStartCardShowsWorldsTwoToFourUnderTheirPlayerNumbers)
     }
 }
 
-TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellToEnd)
+TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksBeforeTheShellEnds)
 {
     Open();
     Go(11);
@@ -320,7 +320,7 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellTo
     menu->Open(false);
     ASSERT_TRUE(menu->IsOpen());
     EXPECT_TRUE(Shown(Hud::Quit)) << "a desktop player sees the quit button";
-    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24)) << "top-left corner of the view";
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 32 + 16, 320 - 16 - 16)) << "top-left corner of the view";
 
     Tap(240, 160);
     EXPECT_TRUE(menu->IsClosing());
@@ -330,8 +330,16 @@ TEST_F(HUDScreensTest, ResumeClosesThePauseMenuWithItsSlideAndQuitAsksTheShellTo
     EXPECT_FALSE(Level().IsPhysicsPaused());
     EXPECT_FALSE(App::IsQuitRequested());
 
+    // Quit asks first: No plays on, Yes ends the program.
     menu->Open(false);
     Tap(At(Hud::Quit).x, At(Hud::Quit).y);
+    EXPECT_FALSE(App::IsQuitRequested()) << "not before the answer";
+    m_Project->RunPromptNoAction();
+    Run(3);
+    EXPECT_FALSE(App::IsQuitRequested());
+    EXPECT_TRUE(menu->IsOpen());
+    Tap(At(Hud::Quit).x, At(Hud::Quit).y);
+    m_Project->RunPromptYesAction();
     EXPECT_TRUE(App::IsQuitRequested());
 }
 
@@ -347,7 +355,7 @@ TEST_F(HUDScreensTest, TheQuitButtonOfAMenuFixedToTheScreenSitsInTheScreensCorne
     Open();
     Go(12);
     ASSERT_GT(Level().GetActiveCamera()->GetPosition().x, 1000.0f);
-    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 16 + 24, 320 - 8 - 24));
+    EXPECT_EQ(At(Hud::Quit), b2Vec2(0 + 32 + 16, 320 - 16 - 16));
 }
 
 TEST_F(HUDScreensTest, AfterARestoreTurboKeepsTheSnapshotsFlagAndMusicFollowsItsStoredSetting)
