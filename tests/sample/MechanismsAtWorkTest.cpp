@@ -11,6 +11,7 @@
 #include "game/behaviours/platforms/DiagonalBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/level/AnimationInstance.h"
@@ -125,6 +126,134 @@ protected:
         }
     }
 
+    // A way of playing a level: from each step's frame (counted from the
+    // level's start) on, its key is held, or none.
+    struct Step {
+        int frame;
+        char const* key;
+    };
+    using Steps = std::vector<Step>;
+
+    // Plays the loaded level for up to a minute, or until the hero wins or
+    // dies, holding each frame the key `choose` names for it; the steps it took.
+    Steps Drive(std::function<char const*(int)> const& choose)
+    {
+        Steps steps;
+        char const* held = nullptr;
+        for (int frame = 0; frame < 60 * 60 && !m_Hero->HasWon() && m_Hero->GetDeathCount() == 0; ++frame) {
+            char const* const want = choose(frame);
+            if (want != held) {
+                if (held != nullptr) {
+                    Hold(held, false);
+                }
+                if (want != nullptr) {
+                    Hold(want, true);
+                }
+                held = want;
+                steps.push_back({frame, want});
+            }
+            Frame();
+        }
+        if (held != nullptr) {
+            Hold(held, false);
+        }
+        return steps;
+    }
+
+    // Plays the level by a script of steps; whether the hero won.
+    bool Wins(char const* name, Steps const& script)
+    {
+        if (Play(name) == nullptr) {
+            return false;
+        }
+        Drive([&](int frame) {
+            char const* key = nullptr;
+            for (Step const& step : script) {
+                key = step.frame <= frame ? step.key : key;
+            }
+            return key;
+        });
+        return m_Hero->HasWon();
+    }
+
+    // What a player sees, and what it does about it: the key it holds from
+    // a reaction time after it saw that.
+    struct Reaction {
+        std::function<bool()> seen;
+        char const* key;
+        int after = 30; // frames: the time a person takes to react, or waits
+    };
+
+    // Plays the loaded level holding right from the frame `wait`, then making
+    // each reaction in turn; the steps it took.
+    Steps React(int wait, std::vector<Reaction> const& reactions)
+    {
+        std::size_t next = 0;
+        int seenAt = -1;
+        char const* held = nullptr;
+        return Drive([&](int frame) {
+            if (frame == wait) {
+                held = "rght";
+            }
+            if (frame >= wait && next < reactions.size()) {
+                if (seenAt < 0 && reactions[next].seen()) {
+                    seenAt = frame;
+                }
+                if (seenAt >= 0 && frame >= seenAt + reactions[next].after) {
+                    held = reactions[next++].key;
+                    seenAt = -1;
+                }
+            }
+            return held;
+        });
+    }
+
+    // The reacting play `reacted` still wins with each reaction (each step
+    // after the first press of right) made 20 frames earlier or later.
+    void ExpectEachReactionHasAWindow(char const* name, Steps const& reacted)
+    {
+        for (std::size_t i = 1; i < reacted.size(); ++i) {
+            for (int const shift : {-20, 20}) {
+                Steps script = reacted;
+                script[i].frame += shift;
+                EXPECT_TRUE(Wins(name, script))
+                    << "step " << i << " (" << (script[i].key ? script[i].key : "let go") << " at frame "
+                    << reacted[i].frame << ") moved by " << shift << " frames: the hero "
+                    << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
+            }
+        }
+    }
+
+    // A block or spike group of the level: its behaviour of class B and
+    // the span it covers across.
+    template <class B>
+    struct Placed {
+        std::shared_ptr<B> behaviour;
+        float left, right;
+    };
+
+    // The groups of the template with a behaviour of class B, from the left.
+    template <class B>
+    std::vector<Placed<B>> GroupsOf(char const* templateName) const
+    {
+        std::vector<Placed<B>> groups;
+        for (auto const& object : m_Level->GetObjects()) {
+            auto const cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+            if (!cells || object->GetDataId() != TemplateId(templateName)) {
+                continue;
+            }
+            for (auto const& behaviour : object->GetBehaviours()) {
+                if (auto const b = std::dynamic_pointer_cast<B>(behaviour)) {
+                    float const x = cells->GetPosition().x;
+                    float const half = cells->GetHalfSize().x;
+                    groups.push_back({b, x - half, x + half});
+                }
+            }
+        }
+        std::sort(groups.begin(), groups.end(), [](auto const& a, auto const& b) { return a.left < b.left; });
+        return groups;
+    }
+
     std::vector<std::shared_ptr<App::Actor>> ActorsOf(char const* templateName) const
     {
         std::vector<std::shared_ptr<App::Actor>> actors;
@@ -142,6 +271,14 @@ protected:
     std::shared_ptr<App::LevelTask> m_Level;
     std::shared_ptr<App::RuxPlayerBehaviour> m_Hero;
 };
+
+// Whether a point of the level lies in the camera's view.
+bool InView(App::Camera const& camera, b2Vec2 const& at)
+{
+    b2Vec2 const fromCamera = at - camera.GetPosition();
+    b2Vec2 const halfView = 0.5f * camera.GetViewSize();
+    return std::fabs(fromCamera.x) <= halfView.x && std::fabs(fromCamera.y) <= halfView.y;
+}
 
 // The clip an actor shows, by name; empty when it shows nothing drawable.
 std::string Showing(App::Actor const& actor)
@@ -508,24 +645,58 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
 }
 
-// A player who holds right from the start, whenever the first press comes,
-// finishes Gear Works and Switch Yard without a death: each lever stands
-// before the gate it opens, where a hero held up by the gate bounces on it,
-// and the exit stands against a wall. Seven first presses spread over one
-// bounce of the hero meet the level at every point of its bounce.
-TEST_F(MechanismsAtWorkTest, AHeroHoldingRightFinishesGearWorksAndSwitchYardWheneverItSetsOff)
+// Seven first presses of right spread over one bounce of the hero meet a
+// level at every point of its bounce.
+constexpr int StartFrames[] = {0, 10, 20, 30, 40, 50, 60};
+
+// Gear Works opens world 2 gently: a player who holds right from the start,
+// whenever the first press comes, finishes it without a death (its lever
+// stands before the gate it opens, where a hero held up by the gate bounces
+// on it, and the exit stands against a wall).
+TEST_F(MechanismsAtWorkTest, AHeroHoldingRightFinishesGearWorksWheneverItSetsOff)
 {
-    for (char const* name : {"w2-1", "w2-2"}) {
-        for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
-            SCOPED_TRACE(std::string(name) + ", right held from frame " + std::to_string(wait));
-            ASSERT_NE(Play(name), nullptr);
-            RunFor(static_cast<float>(wait) / 60.0f);
-            Hold("rght", true);
-            int const frames = RunUntil(60.0f, [&] { return m_Hero->HasWon() || m_Hero->GetDeathCount() > 0; });
-            Hold("rght", false);
-            EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
-                << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at x " << HeroAt().x;
-        }
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        EXPECT_TRUE(Wins("w2-1", {{wait, "rght"}}))
+            << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at x " << HeroAt().x;
+    }
+}
+
+// Switch Yard's first gate is shut, and the switch that opens it lies behind
+// the hero, at the foot of the ledge it dropped from, in view while the gate
+// holds the hero up. Holding right, the hero bounces at the gate for good; a
+// player who turns back when the gate stops it and sets off again once the
+// switch shows on finishes the level, whenever the first press came, and
+// still does with each of those reactions 20 frames earlier or later.
+TEST_F(MechanismsAtWorkTest, SwitchYardsGateSendsTheHeroBackToTheSwitchBehindIt)
+{
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        EXPECT_FALSE(Wins("w2-2", {{wait, "rght"}})) << "holding right alone finishes the level";
+        EXPECT_EQ(m_Hero->GetDeathCount(), 0);
+
+        ASSERT_NE(Play("w2-2"), nullptr);
+        auto const gate = GroupsOf<App::AlternatorBlockBehaviour>("block").at(0);
+        std::shared_ptr<App::AlternatorSwitchBehaviour> const lever =
+            m_Level->FindBehaviour<App::AlternatorSwitchBehaviour>();
+        std::shared_ptr<App::Actor> const leverActor = ActorsOf("switch").at(0);
+        std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
+        ASSERT_NE(lever, nullptr);
+        ASSERT_NE(camera, nullptr);
+        bool leverInView = false;
+        Steps const reacted = React(wait, {{[&] {
+                                                bool const stopped =
+                                                    gate.behaviour->IsOn() && HeroAt().x > gate.left - 40.0f;
+                                                leverInView = stopped && InView(*camera, leverActor->GetPosition());
+                                                return stopped;
+                                            },
+                                            "left"},
+                                           // pinned to the ledge there, it bounces on the switch
+                                           {[&] { return lever->IsOn(); }, "rght", 90}});
+        ASSERT_TRUE(m_Hero->HasWon()) << "the reacting hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays")
+                                      << " at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_TRUE(leverInView) << "the switch is out of view when the gate stops the hero";
+        ExpectEachReactionHasAWindow("w2-2", reacted);
     }
 }
 
@@ -539,7 +710,7 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
         b2Vec2 from; // the hero's first place, steps further left are tried too
     };
     for (Stretch const& stretch : {Stretch{"w2-1", b2Vec2(2860.0f, 400.0f)}, Stretch{"w2-2", b2Vec2(2780.0f, 300.0f)},
-                                   Stretch{"w2-3", b2Vec2(2880.0f, 420.0f)}}) {
+                                   Stretch{"w2-3", b2Vec2(3328.0f, 420.0f)}}) {
         for (int step = 0; step < 8; ++step) {
             b2Vec2 const from = stretch.from - b2Vec2(16.0f * static_cast<float>(step), 0.0f);
             SCOPED_TRACE(std::string(stretch.level) + " from x " + std::to_string(from.x));
@@ -555,75 +726,48 @@ TEST_F(MechanismsAtWorkTest, TheExitOfEachWorldTwoLevelCatchesAHeroHoldingRight)
     }
 }
 
-// Danger Den played as a player reacts to what is seen: right held, and
-// held left instead while the hero comes down towards the spikes, so that it
-// lands short of them and clears them with the next bounce. Whenever the
-// first press comes, over one bounce of the hero, it reaches the exit without
-// a death: no hazard on the way asks for a moment a few frames long. The
-// spikeball is a hazard the player sees on the way: it stays in the camera's
-// view for a good stretch while the hero passes it.
-TEST_F(MechanismsAtWorkTest, AHeroHoldingRightAndSteppingBackFromTheSpikesGetsThroughDangerDen)
+// Danger Den shuts its den with a gate over a timer switch: the hero held
+// up by the gate lands on the switch, the gate opens and, six cells on, a
+// bed of spikes too long to jump rises for the switch's time, the HUD
+// counting it down. Holding right, the hero runs onto the spikes; a player
+// who lets go in the den once the spikes are up, and sets off again once
+// they are down, finishes the level whenever the first press came, and
+// still does with each of those reactions 20 frames earlier or later. The
+// spikeball on the way is seen for a good stretch as the hero passes it.
+TEST_F(MechanismsAtWorkTest, DangerDensSpikesRiseAheadOfTheHeroAndWaitingThemOutGetsThrough)
 {
-    float const gravity = -App::CollisionWorld::Gravity.y;
-    for (int const wait : {0, 10, 20, 30, 40, 50, 60}) {
+    for (int const wait : StartFrames) {
         SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        EXPECT_FALSE(Wins("w2-3", {{wait, "rght"}})) << "holding right alone finishes the level";
+        EXPECT_GT(m_Hero->GetDeathCount(), 0) << "the hero holding right stays at " << HeroAt().x;
+
         ASSERT_NE(Play("w2-3"), nullptr);
+        auto const gate = GroupsOf<App::AlternatorBlockBehaviour>("block").at(0);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
         std::shared_ptr<App::Actor> const ball = ActorsOf("spikeball").at(0);
         std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
         ASSERT_NE(camera, nullptr);
         int ballSeen = 0;
-        struct Spikes {
-            float left, right, ground;
-        };
-        std::vector<Spikes> spikes;
-        for (auto const& object : m_Level->GetObjects()) {
-            if (auto const cells = std::dynamic_pointer_cast<App::ActletMatrix>(object);
-                cells && object->GetDataId() == TemplateId("spikes")) {
-                b2Vec2 const at = cells->GetPosition();
-                b2Vec2 const half = cells->GetHalfSize();
-                spikes.push_back({at.x - half.x, at.x + half.x, at.y - half.y});
-            }
-        }
-        ASSERT_FALSE(spikes.empty());
-        float const half = m_Hero->GetActor()->GetHalfSize().y;
-        RunFor(static_cast<float>(wait) / 60.0f);
-        bool right = false;
-        int const frames = RunUntil(60.0f, [&] {
-            if (m_Hero->HasWon() || m_Hero->GetDeathCount() > 0) {
-                return true;
-            }
-            b2Vec2 const fromCamera = ball->GetPosition() - camera->GetPosition();
-            b2Vec2 const halfView = 0.5f * camera->GetViewSize();
-            if (std::fabs(fromCamera.x) <= halfView.x && std::fabs(fromCamera.y) <= halfView.y) {
-                ++ballSeen;
-            }
-            // Where the hero comes down, if it is falling; it needs a little
-            // room before the spikes to rise clear of them again.
-            b2Vec2 const v = App::CollisionWorld::PixelsPerMetre * m_Hero->GetBody()->GetLinearVelocity();
-            bool onSpikes = false;
-            for (Spikes const& s : spikes) {
-                float const height = HeroAt().y - half - s.ground;
-                if (v.y < 0.0f && height > 0.0f) {
-                    float const fall = (v.y + std::sqrt(v.y * v.y + 2.0f * gravity * height)) / gravity;
-                    float const lands = HeroAt().x + v.x * fall;
-                    onSpikes = onSpikes || (lands > s.left - 40.0f && lands < s.right + 16.0f);
-                }
-            }
-            if (right == onSpikes) {
-                right = !onSpikes;
-                Hold("rght", right);
-                Hold("left", !right);
-            }
-            return false;
-        });
-        Hold("rght", false);
-        Hold("left", false);
-        EXPECT_TRUE(frames >= 0 && m_Hero->HasWon())
-            << "the hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays") << " at " << HeroAt().x << ", " << HeroAt().y;
+        float spikesSeenFrom = 0.0f; // how far off the hero was when they rose
+        Steps const reacted = React(wait, {{[&] {
+                                                ballSeen += InView(*camera, ball->GetPosition()) ? 1 : 0;
+                                                if (spikes.behaviour->IsExtended() && spikesSeenFrom == 0.0f &&
+                                                    InView(*camera, b2Vec2(spikes.left, HeroAt().y))) {
+                                                    spikesSeenFrom = spikes.left - HeroAt().x;
+                                                }
+                                                return spikes.behaviour->IsExtended() &&
+                                                       HeroAt().x > gate.right + 16.0f;
+                                            },
+                                            nullptr},
+                                           {[&] { return !spikes.behaviour->IsExtended(); }, "rght"}});
+        ASSERT_TRUE(m_Hero->HasWon()) << "the reacting hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays")
+                                      << " at " << HeroAt().x << ", " << HeroAt().y;
         // Two seconds in sight: long enough to watch it bounce.
         EXPECT_GE(ballSeen, 120) << "frames with the spikeball in the camera's view";
+        // Seen at least 20 frames of running away.
+        EXPECT_GT(spikesSeenFrom, 50.0f) << "the spikes rise out of view or under the hero";
+        ExpectEachReactionHasAWindow("w2-3", reacted);
     }
 }
 
 } // namespace
-
