@@ -11,7 +11,9 @@
 #include "game/objects/Actor.h"
 
 #include "persistence/PersistentData.h"
+#include "engine/core/BufferedKeyboardInput.h"
 #include "util/Properties.h"
+#include "util/FourCC.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,133 @@ namespace {
 constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::uint64_t BossLevel = 161899780601;
 
-class BossLevelTest : public SampleTests::SampleGameFixture {};
+// Whether the hero's centre lies in what the camera shows.
+bool InView(App::Camera const& camera, App::Actor const& hero)
+{
+    b2Vec2 const offset = hero.GetPosition() - camera.GetPosition();
+    b2Vec2 const half = 0.5f * camera.GetViewSize();
+    return std::fabs(offset.x) <= half.x && std::fabs(offset.y) <= half.y;
+}
+
+// How a player who reads the boss answers him in each area, in frames after
+// what the screen shows: the fight begins with the boss hanging high over his
+// open pit, so the player lets go of the right arrow and the hero bounces in
+// place; when he comes down into the pit, his top below the ground's edge,
+// the player holds right again and the hero runs onto him.
+struct Reactions {
+    int letGo = 20;
+    int go = 20;
+};
+
+// The ways a run may steer: reacting as above; reacting up to an area and
+// holding right alone from there on; holding left once a fight has begun.
+enum class Steering { React, HoldRight, HoldLeftInFight };
+
+struct Outcome {
+    int defeatedAt = -1;
+    int deaths = 0;
+    int unseen = 0;  // frames with a living hero out of the view
+    int lastHit = 0; // the areas beaten when the run ends
+    bool hitWhileHoldingRight = false;
+    int coins = 0;
+    int jumps = 0;
+    bool salamander = false;
+};
+
+class BossLevelTest : public SampleTests::SampleGameFixture {
+protected:
+    void Key(char const* name, bool held)
+    {
+        std::uint32_t const key = ZUtil::FourCC(name).GetValue();
+        if (held) {
+            engine.GetBufferedKeyboardInput()->OnKeyDown(key);
+        } else {
+            engine.GetBufferedKeyboardInput()->OnKeyUp(key);
+        }
+    }
+
+    // Plays the arena from a fresh load: no key until frame `wait`, then
+    // steering as asked (the reactions from area `reactUntil` on are left
+    // out: right is held instead), for at most `frames` frames or a second
+    // past the boss's defeat.
+    Outcome Play(int wait, Reactions const& reactions, Steering steering, int reactUntil, int frames)
+    {
+        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+        level->StartPendingObjects();
+        std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
+        std::shared_ptr<App::RuxPlayerBehaviour> const player = level->FindBehaviour<App::RuxPlayerBehaviour>();
+        std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
+        Outcome out;
+        if (!boss || !player || !camera) {
+            ADD_FAILURE() << "the arena has no boss, hero or camera";
+            return out;
+        }
+        std::shared_ptr<App::Actor> const hero = player->GetActor();
+        int right = 0; // -1 left, 0 none, 1 right
+        int fightAt = -1;
+        int lowAt = -1;
+        int areas = 0;
+        auto steer = [&](int want) {
+            if (want == right) {
+                return;
+            }
+            if (right != 0) {
+                Key(right > 0 ? "rght" : "left", false);
+            }
+            if (want != 0) {
+                Key(want > 0 ? "rght" : "left", true);
+            }
+            right = want;
+        };
+        for (int frame = 0; frame < frames && (out.defeatedAt < 0 || frame < out.defeatedAt + 60); ++frame) {
+            bool const fight = boss->GetState() == App::FinalBossBehaviour::State::Fight;
+            bool const reacting = steering == Steering::React ||
+                                  (steering == Steering::HoldRight && boss->GetAreaIndex() < reactUntil);
+            int want = frame < wait ? 0 : 1;
+            if (!fight) {
+                fightAt = -1;
+                lowAt = -1;
+            } else if (want != 0) {
+                fightAt = fightAt < 0 ? frame : fightAt;
+                if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y < camera->GetPosition().y - 40.0f) {
+                    lowAt = frame;
+                }
+                if (steering == Steering::HoldLeftInFight) {
+                    want = -1;
+                } else if (reacting && frame >= fightAt + reactions.letGo &&
+                           (lowAt < 0 || frame < lowAt + reactions.go)) {
+                    want = 0;
+                }
+            }
+            steer(want);
+            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+            level->OnUpdate(ts);
+            engine.Update(ts);
+            if (boss->GetAreaIndex() > areas && !reacting) {
+                out.hitWhileHoldingRight = true;
+            }
+            areas = boss->GetAreaIndex();
+            out.lastHit = areas;
+            if (out.defeatedAt < 0 && boss->GetState() == App::FinalBossBehaviour::State::Defeated) {
+                out.defeatedAt = frame;
+            }
+            if (!player->IsDead() && !level->IsRestorePending() && !InView(*camera, *hero) && out.unseen++ == 0) {
+                ADD_FAILURE() << "frame " << frame << ": the hero at " << hero->GetPosition().x << ", "
+                              << hero->GetPosition().y << " is out of the view at " << camera->GetPosition().x
+                              << ", " << camera->GetPosition().y;
+            }
+        }
+        steer(0);
+        out.deaths = player->GetDeathCount();
+        out.coins = player->GetCoinsCollected();
+        out.jumps = player->GetJumpCount();
+        out.salamander = player->IsSalamanderCollected();
+        return out;
+    }
+};
+
+// The seven first presses of a run, spread over one bounce of the hero.
+constexpr int StartFrames[] = {0, 10, 20, 30, 40, 50, 60};
 
 // The last level of the last world: holding right releases the boss at its
 // trigger and walks the hero to the first arena area, where the fight begins.
@@ -47,74 +175,72 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     }
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
-    EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1200.0f);
+    EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1216.0f);
 }
 
-// Whether the hero's centre lies in what the camera shows.
-bool InView(App::Camera const& camera, App::Actor const& hero)
+// Each area asks the player to read the boss: he hangs high over his open
+// pit until his hands shoot, and comes down into it only then. Holding right
+// alone runs the hero into the pit under him, whenever the first press
+// comes, in the first area and, after reacting play has beaten the ones
+// before, in the second and the third.
+TEST_F(BossLevelTest, HoldingRightAloneBeatsTheBossInNoArea)
 {
-    b2Vec2 const offset = hero.GetPosition() - camera.GetPosition();
-    b2Vec2 const half = 0.5f * camera.GetViewSize();
-    return std::fabs(offset.x) <= half.x && std::fabs(offset.y) <= half.y;
+    for (int const area : {0, 1, 2}) {
+        for (int const wait : StartFrames) {
+            SCOPED_TRACE("right held alone in area " + std::to_string(area + 1) + " from frame " +
+                         std::to_string(wait));
+            Outcome const run = Play(wait, Reactions{}, Steering::HoldRight, area, 60 * 60);
+            EXPECT_FALSE(run.hitWhileHoldingRight);
+            EXPECT_LT(run.defeatedAt, 0);
+            EXPECT_GT(run.deaths, 0) << "the hero never runs into the pit";
+        }
+    }
+}
+
+// A player who lets go once a fight begins and holds right again once the
+// boss comes down beats all three areas without a death, from every first
+// press, with every reaction 20 frames earlier or later than at ease; the
+// camera keeps the hero in view throughout.
+TEST_F(BossLevelTest, AReactingPlayerBeatsEveryAreaFromEveryStartWithReactionsTwentyFramesEarlyOrLate)
+{
+    for (Reactions const reactions : {Reactions{20, 20}, Reactions{0, 0}, Reactions{40, 40}, Reactions{0, 40},
+                                      Reactions{40, 0}}) {
+        for (int const wait : StartFrames) {
+            SCOPED_TRACE("from frame " + std::to_string(wait) + ", letting go " + std::to_string(reactions.letGo) +
+                         " and going " + std::to_string(reactions.go) + " frames after the cue");
+            Outcome const run = Play(wait, reactions, Steering::React, 0, 60 * 90);
+            EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            EXPECT_EQ(run.deaths, 0);
+            EXPECT_EQ(run.unseen, 0) << "frames with the hero out of view";
+        }
+    }
 }
 
 // The camera holds still at each area while the fight lasts: the area's walls
 // stand inside that view, so a hero steering either way stays in sight, and
-// the hero knocked high by the killing landing is followed. Holding right
-// alone carries the hero up each area's steps and onto the boss.
-TEST_F(BossLevelTest, TheHeroStaysInViewWhileHoldingRightBeatsTheBossOrHoldingLeftDuringAFight)
+// the hero knocked high by the killing landing is followed. Beating him
+// finishes the arena, which has no exit: the run is stored.
+TEST_F(BossLevelTest, TheHeroStaysInViewWhileReactingPlayBeatsTheBossOrHoldingLeftDuringAFight)
 {
     struct Case {
         char const* name;
-        float steerAfterFightBegins; // the pointer's x once the first fight begins
+        Steering steering;
         bool beatsTheBoss;
     };
-    for (Case const& c : {Case{"right held", 900.0f, true}, Case{"left held in the fight", 60.0f, false}}) {
+    for (Case const& c : {Case{"reacting", Steering::React, true}, Case{"left held in the fight", Steering::HoldLeftInFight, false}}) {
         SCOPED_TRACE(c.name);
-        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
-        level->StartPendingObjects();
-        std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
-        std::shared_ptr<App::RuxPlayerBehaviour> const player = level->FindBehaviour<App::RuxPlayerBehaviour>();
-        ASSERT_NE(boss, nullptr);
-        ASSERT_NE(player, nullptr);
-        std::shared_ptr<App::Actor> const hero = player->GetActor();
-        std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
-        float pointerX = 900.0f;
-        engine.PointerPressed(1, pointerX, 320.0f, 0.0f);
-        int unseen = 0;
-        int frame = 0;
-        int defeatedAt = -1;
-        for (; frame < 60 * 60 && (defeatedAt < 0 || frame < defeatedAt + 60); ++frame) {
-            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
-            level->OnUpdate(ts);
-            engine.Update(ts);
-            if (boss->GetState() == App::FinalBossBehaviour::State::Fight && pointerX != c.steerAfterFightBegins) {
-                engine.PointerReleased(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
-                pointerX = c.steerAfterFightBegins;
-                engine.PointerPressed(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
-            }
-            if (defeatedAt < 0 && boss->GetState() == App::FinalBossBehaviour::State::Defeated) {
-                defeatedAt = frame;
-            }
-            if (!InView(*camera, *hero) && unseen++ == 0) {
-                ADD_FAILURE() << "frame " << frame << ": the hero at " << hero->GetPosition().x << ", "
-                              << hero->GetPosition().y << " is out of the view at " << camera->GetPosition().x
-                              << ", " << camera->GetPosition().y;
-            }
-        }
-        engine.PointerReleased(1, pointerX, 320.0f, FrameTime * static_cast<float>(frame));
-        EXPECT_EQ(unseen, 0) << "frames with the hero out of view";
-        EXPECT_EQ(defeatedAt >= 0, c.beatsTheBoss) << "boss in area " << boss->GetAreaIndex() + 1;
+        Outcome const run = Play(0, Reactions{}, c.steering, 0, 60 * 60);
+        EXPECT_EQ(run.unseen, 0) << "frames with the hero out of view";
+        EXPECT_EQ(run.defeatedAt >= 0, c.beatsTheBoss) << "areas beaten: " << run.lastHit;
         if (c.beatsTheBoss) {
-            EXPECT_EQ(player->GetDeathCount(), 0);
-            // Beating him finishes the arena, which has no exit: the run is stored.
+            EXPECT_EQ(run.deaths, 0);
             App::LevelProgress const stored = App::LevelProgress::ForLevel(*project, BossLevel);
             EXPECT_TRUE(stored.IsFinished());
-            EXPECT_EQ(stored.GetCoinCount(), player->GetCoinsCollected());
+            EXPECT_EQ(stored.GetCoinCount(), run.coins);
             // The jumps up to the killing landing; the hero bounces on after it.
             EXPECT_GT(stored.GetJumpCount(), 0);
-            EXPECT_LE(stored.GetJumpCount(), player->GetJumpCount());
-            EXPECT_EQ(stored.GotSalamander(), player->IsSalamanderCollected());
+            EXPECT_LE(stored.GetJumpCount(), run.jumps);
+            EXPECT_EQ(stored.GotSalamander(), run.salamander);
         }
     }
 }
@@ -165,20 +291,7 @@ TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLeve
         }
         return std::uint64_t{0};
     };
-    {
-        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
-        level->StartPendingObjects();
-        std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
-        ASSERT_NE(boss, nullptr);
-        engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
-        for (int frame = 0; frame < 60 * 60 && boss->GetState() != App::FinalBossBehaviour::State::Defeated; ++frame) {
-            ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
-            level->OnUpdate(ts);
-            engine.Update(ts);
-        }
-        engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
-        ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Defeated);
-    }
+    ASSERT_GE(Play(0, Reactions{}, Steering::React, 0, 60 * 60).defeatedAt, 0);
     App::PersistentData& stored = project->GetPersistentData();
     for (char const* other : {"w2-1", "w2-2", "w2-3"}) {
         std::string const key = "tobo-stats/" + std::to_string(idOf(other));
@@ -215,3 +328,4 @@ TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLeve
 }
 
 } // namespace
+

@@ -609,11 +609,12 @@ TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
     engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
 }
 
-// The boss is hurt only by a landing on top; each arena area has one-way
-// steps up to a ledge above him, and its wall stands under him. A hero
-// steering right from each area's top ledge lands on him, and the third
-// landing kills him and starts the ending.
-TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEndingFollows)
+// The boss is hurt only by a landing on top. In each area he hangs high over
+// his open pit while he conjures and comes down into it while his hands
+// shoot, his top below the ground's edge: a hero set down on the ground
+// before the pit and steering right once he is down runs onto him, and the
+// third landing kills him and starts the ending.
+TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEndingFollows)
 {
     ASSERT_NE(Play("w2-4"), nullptr);
     std::shared_ptr<App::FinalBossBehaviour> const boss = m_Level->FindBehaviour<App::FinalBossBehaviour>();
@@ -622,25 +623,29 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasLedgeBeatsHimAndTheEnd
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(ending, nullptr);
     std::shared_ptr<App::Actor> const body = ActorsOf("boss").at(0);
-    // The middle of each area's top ledge: row 8 of the grid's 14, 192 px up.
-    float const ledgeTop = 32.0f * 6.0f;
-    float const ledges[] = {40 * 32.0f, 65 * 32.0f, 90 * 32.0f};
+    // The ground's top: three rows of the grid's fourteen, 96 px up.
+    float const groundTop = 32.0f * 3.0f;
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE("area " + std::to_string(area + 1));
-        engine.PointerPressed(1, 900.0f, 320.0f, 0.0f);
+        Hold("rght", true);
         ASSERT_GE(RunUntil(60.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Fight; }), 0)
             << "the fight never begins";
+        Hold("rght", false);
         ASSERT_EQ(boss->GetAreaIndex(), area);
+        float const areaX = m_Level->GetActiveCamera()->GetPosition().x;
         m_Hero->GetBody()->SetTransform(
-            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(ledges[area], ledgeTop + 16.0f), 0.0f);
+            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX + 64.0f, groundTop + 16.0f), 0.0f);
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        ASSERT_GE(RunUntil(30.0f, [&] { return body->GetPosition().y + 32.0f < groundTop; }), 0)
+            << "he never comes down below the ground's edge";
+        Hold("rght", true);
         int const landed =
-            RunUntil(5.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; });
-        engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
-        ASSERT_GE(landed, 0)
-            << "the hero at " << HeroAt().x << ", " << HeroAt().y << " never lands on the boss at "
-            << body->GetPosition().x << ", " << body->GetPosition().y;
+            RunUntil(4.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; });
+        ASSERT_GE(landed, 0) << "the hero at " << HeroAt().x << ", " << HeroAt().y << " never lands on the boss at "
+                             << body->GetPosition().x << ", " << body->GetPosition().y;
     }
+    Hold("rght", false);
+    EXPECT_EQ(m_Hero->GetDeathCount(), 0);
     EXPECT_GE(RunUntil(5.0f, [&] { return boss->GetState() == App::FinalBossBehaviour::State::Defeated; }), 0);
     EXPECT_GE(RunUntil(2.0f, [&] { return ending->IsRunning(); }), 0) << "the ending scene never starts";
 }

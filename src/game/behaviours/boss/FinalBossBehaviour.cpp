@@ -3,6 +3,7 @@
 #include "game/behaviours/camera/FollowObjectBehaviour.h"
 #include "game/behaviours/common/BehaviourChecks.h"
 #include "game/behaviours/common/BehaviourLinks.h"
+#include "game/behaviours/common/PropertyCheck.h"
 #include "game/behaviours/enemies/BulletPool.h"
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
@@ -250,6 +251,8 @@ void FinalBossBehaviour::OnStart()
     m_FightPeriods.Set(FightPeriodX, FightPeriodY);
     m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
     m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin, 0.0f);
+    m_FightHeight = WorldProperty(*this, owner.get(), "fightHeight", 0.0f);
+    m_ShootingHeight = WorldProperty(*this, owner.get(), "shootingHeight", 0.0f);
     m_PrespawnTime = PrespawnTime;
     m_SpawnTime = SpawnTime;
     m_WavePeriod = WavePeriod;
@@ -595,6 +598,13 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     }
     if (m_State <= State::Fight) {
         m_Target = camera.GetPosition() + m_Offset;
+        // In a fight the level data sets his height apart while his hands
+        // shoot, so that a player can read his openings from where he hovers.
+        if (m_State == State::Fight) {
+            bool const shooting =
+                m_LeftArm.state == FinalBossArm::Shooting || m_RightArm.state == FinalBossArm::Shooting;
+            m_Target.y += shooting ? m_ShootingHeight : m_FightHeight;
+        }
         float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + ArenaEdgeMargin;
         m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
     }

@@ -143,6 +143,10 @@ private:
     b2Vec2 m_FightPeriods{0.0f, 0.0f};
     b2Vec2 m_FightAmplitudes{0.0f, 0.0f};
     b2Vec2 m_FightOffset{0.0f, 0.0f};
+    // How far above the camera's centre he hovers in a fight: while his
+    // hands shoot, and the rest of the fight (arrival, spawn waves).
+    float m_FightHeight = 0.0f;
+    float m_ShootingHeight = 0.0f;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;
