@@ -102,8 +102,8 @@ TEST_F(LevelFileCheckTest, AnAnimationSetWhoseTrailerDoesNotMatchRefusesTheLevel
     std::string const path = m_Files.Write(ActorLevel());
     std::string const what = LoadFailure(path);
     EXPECT_NE(what.find(path), std::string::npos) << what;
-    EXPECT_NE(what.find("Animation set \"Media/Anims/1101.panims\" could not be read: damaged gzip data: "
-                        "incorrect data check"),
+    EXPECT_NE(what.find("Animation set \"" + BundlePath() +
+                        "/Media/Anims/1101.panims\" could not be read: damaged gzip data: incorrect data check"),
               std::string::npos)
         << what;
 }
