@@ -32,6 +32,15 @@ namespace {
 constexpr float StartFadeSeconds = 0.35f;
 Project::Colour const Black(0.0f, 0.0f, 0.0f, 1.0f);
 
+// What the player is told of a level that cannot be loaded: a file that is
+// not a regular file is no damage to the data; anything else is.
+std::string LevelFailure(std::exception const& error)
+{
+    bool const notAFile = dynamic_cast<ZUtil::NotARegularFileException const*>(&error) != nullptr;
+    return std::string(notAFile ? "Failed to load level: " : "Failed to load level due to corrupt data. ") +
+           error.what() + ".";
+}
+
 Project::Colour WithAlpha(Project::Colour const& colour, float alpha)
 {
     return Project::Colour(colour.r, colour.g, colour.b, alpha);
@@ -209,7 +218,7 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         // Animation sets are shared between levels and screens: the start
         // level would miss it as well, or the next screen would.
         m_CurrentLevel.reset();
-        EndOnDamagedData(std::string("Failed to load level due to corrupt data. ") + e.what() + ".");
+        EndOnDamagedData(LevelFailure(e));
         return;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
@@ -217,9 +226,7 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         // none leaves the fade task's update.
         m_CurrentLevel.reset();
         ZUtil::Log("Failed to load level " + path + ": " + e.what());
-        std::string const message = dynamic_cast<ZUtil::NotARegularFileException const*>(&e) != nullptr
-                                        ? std::string("Failed to load level: ") + e.what() + "."
-                                        : std::string("Failed to load level due to corrupt data. ") + e.what() + ".";
+        std::string const message = LevelFailure(e);
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
         // The fallback is the start level. When the start level itself
         // failed, it would fail again for ever; when the start level led
