@@ -43,9 +43,9 @@ std::uint32_t NewLevelSeed()
 // Objects made while the level runs (dust, bullets, effects) come from
 // templates the game did not write. One that its data cannot make is left out
 // with a line, as a missing template is, rather than stopping the frame that
-// asked for it. An animation set that cannot be read is another matter: the
-// game's files are broken, and a screen without, say, its focus frame cannot
-// be used, so the game ends on it, as on a level whose own objects need it
+// asked for it. An animation set or a font that cannot be read is another
+// matter: the game's files are broken, and a screen without, say, its focus
+// frame cannot be used, so the game ends on it, as on a level whose own objects need it
 // (LoadFile refuses such a level). Without a project there is no game to
 // end, and the object is left out.
 template <typename Make>
@@ -54,18 +54,18 @@ std::shared_ptr<IObject> MadeOrLeftOut(Project* project, std::uint64_t templateI
     std::string problem;
     try {
         return make();
-    } catch (AnimationSetUnreadableException const& e) {
+    } catch (ZUtil::NeededFileUnreadableException const& e) {
         if (project != nullptr) {
-            project->EndOnDamagedData(std::string("The game's data could not be loaded. ") + e.what() + ".");
+            project->EndOnUnreadableFile(e);
             return nullptr;
         }
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     } catch (ZUtil::DataException const& e) {
         problem = ZUtil::ReasonOf(e);
     } catch (ZUtil::NotSupportedException const& e) {
         problem = ZUtil::ReasonOf(e);
     } catch (std::ios_base::failure const& e) {
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     }
     ZUtil::Log("Object template " + std::to_string(templateId) + " cannot be made: " + problem + "; left out.");
     return nullptr;
