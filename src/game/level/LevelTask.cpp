@@ -43,9 +43,9 @@ std::uint32_t NewLevelSeed()
 // Objects made while the level runs (dust, bullets, effects) come from
 // templates the game did not write. One that its data cannot make is left out
 // with a line, as a missing template is, rather than stopping the frame that
-// asked for it. An animation set or a font that cannot be read is another
-// matter: the game's files are broken, and a screen without, say, its focus
-// frame cannot be used, so the game ends on it, as on a level whose own objects need it
+// asked for it. An animation set that cannot be read is another matter: the
+// game's files are broken, and a screen without, say, its focus frame cannot
+// be used, so the game ends on it, as on a level whose own objects need it
 // (LoadFile refuses such a level). Without a project there is no game to
 // end, and the object is left out.
 template <typename Make>
@@ -54,7 +54,7 @@ std::shared_ptr<IObject> MadeOrLeftOut(Project* project, std::uint64_t templateI
     std::string problem;
     try {
         return make();
-    } catch (ZUtil::NeededFileUnreadableException const& e) {
+    } catch (AnimationSetUnreadableException const& e) {
         if (project != nullptr) {
             project->EndOnUnreadableFile(e);
             return nullptr;

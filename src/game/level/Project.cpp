@@ -6,7 +6,6 @@
 #include "game/level/ProjectFormat.h"
 #include "game/objects/ObjectData.h"
 #include "persistence/Achievements.h"
-#include "persistence/SaveFileError.h"
 #include "game/level/LevelProgress.h"
 #include "services/ShellServices.h"
 
@@ -227,11 +226,6 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         ZUtil::Log("Failed to load level " + path + ": a file it needs cannot be read.");
         EndOnUnreadableFile(e);
         return;
-    } catch (SaveFileError const&) {
-        // The player's save file, not the level: the game ends on it as on
-        // any save refused while it runs.
-        m_CurrentLevel.reset();
-        throw;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
         // told which file and why; every kind of failure takes this path, so

@@ -121,7 +121,7 @@ public:
     // Reads the level at path, makes it current and uncovers the screen; a
     // level that fails to read shows an error naming its file and falls back
     // to the start level. A file it needs that cannot be read (an animation
-    // set, a font) ends the game, and so does a fault of the save file.
+    // set, a font) ends the game.
     void LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour);
     // Ends the game on a file of its data it cannot go on without (an
     // animation set a screen needs, a font): the message, naming the file and
