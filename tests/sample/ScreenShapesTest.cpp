@@ -3,7 +3,7 @@
 // on screen and their ground reaches every edge, a level is zoomed to show
 // the design screen, and a running level laid out again after resizes keeps
 // its menus in place.
-#include "SampleGameFixture.h"
+#include "SampleScreens.h"
 
 #include "game/level/LevelLayer.h"
 #include "game/objects/Actor.h"
@@ -54,91 +54,19 @@ Shape const Shapes[] = {
 
 // The design screen the fixed layers are laid out on.
 constexpr float DesignWidth = 480.0f, DesignHeight = 320.0f;
-// The layer that moves with the level (the sample's layer ids).
-constexpr std::uint64_t MainLayer = 3, HudLayer = 4;
 // Screen pixels an item may stand off where it belongs.
 constexpr float Slack = 2.0f;
 
-struct ScreenBox {
-    float left, bottom, right, top;
-};
+using SampleTests::ScreenBox;
 
-class ScreenShapesTest : public SampleTests::SampleGameFixture, public testing::WithParamInterface<Shape> {
+class ScreenShapesTest : public SampleTests::SampleScreens, public testing::WithParamInterface<Shape> {
 protected:
-    ScreenShapesTest() : SampleGameFixture(GetParam().width, GetParam().height) {}
-
-    std::shared_ptr<App::LevelTask> LoadNamed(std::string const& name)
-    {
-        for (auto const& [id, file] : project->GetLevelTable()) {
-            if (file == name + ".plevel") {
-                std::shared_ptr<App::LevelTask> level = Load(id);
-                Run(*level, 30);
-                return level;
-            }
-        }
-        ADD_FAILURE() << "no level " << name;
-        return nullptr;
-    }
-
-    void Run(App::LevelTask& level, int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            ZUtil::TimeStep const ts(1, 1.0f / 60.0f, 1.0f / 60.0f);
-            level.OnUpdate(ts);
-            engine.Update(ts);
-        }
-    }
-
-    // Plays on until the level's start card has gone and the HUD shows.
-    void RunUntilTheHudShows(App::LevelTask& level)
-    {
-        std::shared_ptr<App::LevelLayer> const hud = level.FindLayer(HudLayer);
-        ASSERT_TRUE(hud);
-        for (int i = 0; i < 600 && !hud->IsVisible(); ++i) {
-            Run(level, 1);
-        }
-        ASSERT_TRUE(hud->IsVisible());
-    }
-
-    static bool IsShown(App::IObject const& object)
-    {
-        if (auto const actor = dynamic_cast<App::Actor const*>(&object)) {
-            return actor->IsVisible() && actor->GetLayer()->IsVisible();
-        }
-        if (auto const text = dynamic_cast<App::TextObject const*>(&object)) {
-            return text->IsVisible() && text->GetLayer()->IsVisible();
-        }
-        return false;
-    }
-
-    float ScreenWidth() const { return engine.GetScreenRect().right; }
-    float ScreenHeight() const { return engine.GetScreenRect().upper; }
-
-    // Where the object's recorded box stands on the screen now, in pixels.
-    static ScreenBox OnScreen(App::LevelTask const& level, App::IObject const& object)
-    {
-        float const* bounds = object.GetObjectData()->GetBounds();
-        b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
-        b2Vec2 const lower = level.GetActiveCamera()->WorldToScreen(object.GetPosition() - half, object.GetLayer());
-        b2Vec2 const upper = level.GetActiveCamera()->WorldToScreen(object.GetPosition() + half, object.GetLayer());
-        return {lower.x, lower.y, upper.x, upper.y};
-    }
+    ScreenShapesTest() : SampleScreens(GetParam().width, GetParam().height) {}
 
     // Every shown object of the HUD's layer that names an edge keeps, from
     // that edge of the screen, the distance it has from the design screen's
     // edge (a level narrower than the view is centred, and its HUD keeps to
     // the level's sides instead).
-    // Opens the level's pause menu, which opens once the start card has gone.
-    bool OpenThePauseMenu(App::LevelTask& level)
-    {
-        std::shared_ptr<App::PauseMenuController> pause = level.FindBehaviour<App::PauseMenuController>();
-        for (int i = 0; pause && i < 600 && !pause->IsOpen(); ++i) {
-            pause->Open(false);
-            Run(level, 1);
-        }
-        return pause && pause->IsOpen();
-    }
-
     void ExpectAnchoredToTheScreen(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::HUDController> hud = level.FindBehaviour<App::HUDController>();
