@@ -94,7 +94,7 @@ protected:
 
 TEST_F(SampleMenusTest, EveryWordOnTheMenusAndPlayScreensIsAtLeastNinePixelsTall)
 {
-    for (std::string const name : {"title", "options", "worlds", "w1-select", "w2-select", "the-end"}) {
+    for (std::string const name : {"title", "options", "worlds", "w1-select", "w2-select", "ending", "the-end", "endless"}) {
         std::shared_ptr<App::LevelTask> level = LoadNamed(name);
         ASSERT_TRUE(level) << name;
         EXPECT_GT(ExpectReadableWords(*level, name), 0) << name << " shows no word";
