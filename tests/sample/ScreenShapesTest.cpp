@@ -1,8 +1,8 @@
 // The sample's screens on screens of every shape from square to 21:9, small
 // and large: the HUD keeps to the screen's corners, the menus' buttons stay
-// on screen and their ground reaches every edge, a level is zoomed to show
-// the design screen, and a running level laid out again after resizes keeps
-// its menus in place.
+// on screen, say what they do and their ground reaches every edge, a level is
+// zoomed to show the design screen, and a running level laid out again after
+// resizes keeps its menus in place.
 #include "SampleScreens.h"
 
 #include "game/level/LevelLayer.h"
@@ -19,8 +19,6 @@
 #include "game/ui/WorldButtons.h"
 #include "game/ui/WorldSelectController.h"
 #include "game/objects/BehaviourLookup.h"
-
-#include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
 
