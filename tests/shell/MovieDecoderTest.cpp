@@ -113,7 +113,7 @@ TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFil
     }
 }
 
-// FFmpeg opens by name: a fifo there would hold the game for ever.
+// A fifo there would hold the game for ever, a device read without end.
 TEST_F(MovieDecoderTest, AMovieThatIsNotARegularFileIsRefusedByNameUnopened)
 {
     TestSupport::GuardedFifo const fifo(m_Dir.File("fifo.mp4"));
