@@ -775,4 +775,31 @@ TEST_F(MechanismsAtWorkTest, DangerDensSpikesRiseAheadOfTheHeroAndWaitingThemOut
     }
 }
 
+// Danger Den's bed of spikes is too long to jump: with the spikes up, a hero
+// setting off from anywhere on the den's floor with right held (spots 8
+// pixels apart, so that it meets the bed at every phase of its bounce, at
+// full speed from the farther ones) never gets over it.
+TEST_F(MechanismsAtWorkTest, DangerDensSpikeBedIsTooLongToJumpFromAnywhereInTheDen)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    float const from = GroupsOf<App::AlternatorBlockBehaviour>("block").at(0).right + 16.0f;
+    float const bedLeft = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0).left;
+    int tried = 0;
+    for (float x = from; x < bedLeft - 16.0f; x += 8.0f, ++tried) {
+        SCOPED_TRACE("set off from x " + std::to_string(x));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
+        spikes.behaviour->Alternate(~0u); // as its timer switch does
+        ASSERT_TRUE(spikes.behaviour->IsExtended());
+        // On the den's floor, the ground's top 224 pixels up.
+        PutHero(b2Vec2(x, 224.0f + 16.0f));
+        m_Hero->SetInputDisabled(false);
+        Hold("rght", true);
+        RunUntil(4.0f, [&] { return m_Hero->IsDead() || HeroAt().x > spikes.right + 14.0f; });
+        Hold("rght", false);
+        EXPECT_TRUE(m_Hero->IsDead()) << "the hero got over the bed to x " << HeroAt().x;
+    }
+    EXPECT_GE(tried, 20);
+}
+
 } // namespace
