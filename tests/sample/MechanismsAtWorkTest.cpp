@@ -775,6 +775,41 @@ TEST_F(MechanismsAtWorkTest, DangerDensSpikesRiseAheadOfTheHeroAndWaitingThemOut
     }
 }
 
+// The flag near Danger Den's start is a checkpoint (where the helper bird
+// also perches) and counts however the hero passes it: holding right from
+// each start frame the hero meets it at every phase of its bounce, through
+// the flag or over it, and each time it fires.
+TEST_F(MechanismsAtWorkTest, DangerDensFlagCountsWhenTheHeroBouncesOverIt)
+{
+    int over = 0; // passes that never touched the flag
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        std::shared_ptr<App::Actor> const flag = ActorsOf("perch").at(0);
+        std::shared_ptr<App::CheckpointBehaviour> const checkpoint =
+            m_Level->FindBehaviour<App::CheckpointBehaviour>();
+        ASSERT_NE(checkpoint, nullptr);
+        b2Vec2 const at = flag->GetPosition();
+        b2Vec2 const reach = flag->GetHalfSize() + m_Hero->GetActor()->GetHalfSize();
+        bool touched = false;
+        bool fired = false;
+        RunFor(static_cast<float>(wait) / 60.0f);
+        Hold("rght", true);
+        int const passed = RunUntil(10.0f, [&] {
+            b2Vec2 const off = HeroAt() - at;
+            touched = touched || (std::fabs(off.x) < reach.x && std::fabs(off.y) < reach.y);
+            fired = fired || checkpoint->GetState() == App::CheckpointBehaviour::Fired;
+            return off.x > 120.0f || m_Hero->IsDead();
+        });
+        Hold("rght", false);
+        ASSERT_GE(passed, 0);
+        ASSERT_FALSE(m_Hero->IsDead());
+        EXPECT_TRUE(fired) << (touched ? "through" : "over") << " the flag, it stays armed";
+        over += touched ? 0 : 1;
+    }
+    EXPECT_GE(over, 1) << "no start bounces the hero over the flag";
+}
+
 // Danger Den's bed of spikes is too long to jump: with the spikes up, a hero
 // setting off from anywhere on the den's floor with right held (spots 8
 // pixels apart, so that it meets the bed at every phase of its bounce, at
