@@ -13,6 +13,7 @@
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/surfaces/SpringBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
@@ -702,6 +703,45 @@ TEST_F(MechanismsAtWorkTest, SwitchYardsGateSendsTheHeroBackToTheSwitchBehindIt)
                                       << " at " << HeroAt().x << ", " << HeroAt().y;
         EXPECT_TRUE(leverInView) << "the switch is out of view when the gate stops the hero";
         ExpectEachReactionHasAWindow("w2-2", reacted);
+    }
+}
+
+// Stone Steps (1-3) closes world 1 with a bed of spikes too long to jump, on
+// the floor of a drop from a ledge too high to bounce back onto: a spring sits
+// at the ledge's foot, behind a hero that dropped past it, and a long plank
+// runs over the ledge, the drop and the bed, too high for a bounce from the
+// ledge. Holding right, the hero dies on the spikes whenever the first press
+// came; a player who turns back once the spikes show, bounces on the spring
+// against the ledge, which throws the hero up onto the plank, and steers right
+// again once thrown up finishes the level from every start, and still does
+// with each of those reactions 20 frames earlier or later.
+TEST_F(MechanismsAtWorkTest, StoneStepsSpikeBedSendsTheHeroBackToTheSpringBehindIt)
+{
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        EXPECT_FALSE(Wins("w1-3", {{wait, "rght"}})) << "holding right alone finishes the level";
+        EXPECT_GT(m_Hero->GetDeathCount(), 0) << "the hero holding right stays at " << HeroAt().x;
+
+        ASSERT_NE(Play("w1-3"), nullptr);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
+        auto const spring = GroupsOf<App::SpringBehaviour>("spring").at(0);
+        std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
+        ASSERT_NE(camera, nullptr);
+        // The spikes lie on the floor of the drop, 160 pixels up; the plank's top is 352 up.
+        b2Vec2 const bed(spikes.left, 168.0f);
+        bool springInView = false;
+        Steps const reacted = React(wait, {{[&] {
+                                                bool const seen = HeroAt().x > spring.right && InView(*camera, bed);
+                                                springInView = seen && InView(*camera, b2Vec2(spring.left, 144.0f));
+                                                return seen;
+                                            },
+                                            "left"},
+                                           {[&] { return HeroAt().x < spring.right && HeroAt().y > 352.0f + 14.0f; },
+                                            "rght"}});
+        ASSERT_TRUE(m_Hero->HasWon()) << "the reacting hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays")
+                                      << " at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_TRUE(springInView) << "the spring is out of view when the spikes show";
+        ExpectEachReactionHasAWindow("w1-3", reacted);
     }
 }
 
