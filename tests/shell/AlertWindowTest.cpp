@@ -101,6 +101,17 @@ protected:
     std::unique_ptr<OutsideClient> outside; // goes before its server
 };
 
+// The real program in bin, beside a stand-in box program that appends each
+// box's message to the file boxes and is dismissed at once.
+void GameWithStandInBoxes(fs::path const& bin, std::string const& boxes)
+{
+    fs::create_directories(bin);
+    fs::copy_file(Build + "/src/rux", bin / "rux");
+    // $5 is the message, after --parent-pipe 3, the kind and the title.
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\nprintf '%s\\n---\\n' \"$5\" >> '" << boxes << "'\nexit 0\n";
+    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+}
+
 // The damaged-save message with a long documents folder, as a player's can be.
 std::string const LongMessage =
     "The save file \"/home/a-player-with-a-long-name/.local/share/rux/persistent-data.db\" is damaged (database "
@@ -190,12 +201,8 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     }
     ASSERT_TRUE(StartDisplay("1024x768"));
     fs::path const bin = dir.Path() / "bin";
-    fs::create_directories(bin);
-    fs::copy_file(Build + "/src/rux", bin / "rux");
     std::string const boxes = dir.File("boxes.txt");
-    // $5 is the message, after --parent-pipe 3, the kind and the title.
-    std::ofstream(bin / "rux-alert") << "#!/bin/sh\nprintf '%s\\n---\\n' \"$5\" >> '" << boxes << "'\nexit 0\n";
-    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+    GameWithStandInBoxes(bin, boxes);
     std::string const docs = dir.File("docs");
     std::string const cloud = dir.File("cloud");
     std::string const shots = dir.File("shots");
@@ -225,6 +232,20 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
         << printed;
     EXPECT_THAT(shown, testing::HasSubstr("Progress not kept: ")) << "what became of the progress";
     EXPECT_THAT(ShellTest::LastLine(printed), testing::StartsWith("Window run of ")) << printed;
+}
+
+// A window game that cannot even start (SDL held to X11, and no X server
+// answers on its display) says why in a box too, then ends with exit status 1.
+TEST_F(AlertWindowTest, AWindowGameThatCannotStartShowsWhyInABox)
+{
+    fs::path const bin = dir.Path() / "bin";
+    std::string const boxes = dir.File("boxes.txt");
+    GameWithStandInBoxes(bin, boxes);
+    Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, {"DISPLAY=:64999", "SDL_VIDEODRIVER=x11"},
+               ShellTest::OutputTo("/dev/null").Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
+    EXPECT_THAT(ShellTest::FileBytes(boxes), testing::StartsWith("SDL could not start: "));
 }
 
 } // namespace
