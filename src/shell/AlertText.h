@@ -10,7 +10,7 @@ namespace App {
 
 // The longest line a box may hold, in characters: readable on a wide screen.
 inline constexpr std::size_t MaxAlertColumns = 72;
-// The fewest a box holds however narrow the screen: words stay whole.
+// The fewest a box holds, however narrow the screen says it is.
 inline constexpr std::size_t MinAlertColumns = 20;
 
 // How many characters fit across a box on a screen whose narrowest display

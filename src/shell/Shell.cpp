@@ -357,7 +357,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
 }
 
 // Shows an error that ends a window run in a box and waits until the box is
-// dismissed, the window is closed or a quit signal comes (which closes it).
+// dismissed or the program is asked to quit (which closes it).
 void ShowEndingError(AlertPresenter& alerts, std::string const& message)
 {
     bool dismissed = false;

@@ -241,7 +241,9 @@ TEST_F(AlertWindowTest, AWindowGameThatCannotStartShowsWhyInABox)
     fs::path const bin = dir.Path() / "bin";
     std::string const boxes = dir.File("boxes.txt");
     GameWithStandInBoxes(bin, boxes);
-    Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, {"DISPLAY=:64999", "SDL_VIDEODRIVER=x11"},
+    std::vector<std::string> environment = WindowEnvironment(":64999");
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, environment,
                ShellTest::OutputTo("/dev/null").Get());
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);

@@ -78,11 +78,15 @@ private:
 // leak check stays off for the program: SDL and its D-Bus and X11 helpers
 // keep allocations until the process ends. The shell's own code is
 // leak-checked in process by the headless tests.
-inline std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
+inline std::vector<std::string> WindowEnvironment(std::string const& displayName)
 {
     char const* asan = std::getenv("ASAN_OPTIONS");
-    return {"DISPLAY=:" + display.Display(),
-            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
+    return {"DISPLAY=" + displayName, std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
+}
+
+inline std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
+{
+    return WindowEnvironment(":" + display.Display());
 }
 
 // The processes whose parent is pid.
