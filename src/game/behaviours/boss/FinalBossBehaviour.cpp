@@ -250,9 +250,12 @@ void FinalBossBehaviour::OnStart()
     m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
     m_FightPeriods.Set(FightPeriodX, FightPeriodY);
     m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
-    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin, 0.0f);
+    m_FightOffset.Set(
+        WorldProperty(*this, owner.get(), "fightOffsetX", m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin), 0.0f);
     m_FightHeight = WorldProperty(*this, owner.get(), "fightHeight", 0.0f);
     m_ShootingHeight = WorldProperty(*this, owner.get(), "shootingHeight", 0.0f);
+    m_HasFightBaseY = GetProperties().GetValues().contains("fightBaseY");
+    m_FightBaseY = WorldProperty(*this, owner.get(), "fightBaseY", 0.0f);
     m_PrespawnTime = PrespawnTime;
     m_SpawnTime = SpawnTime;
     m_WavePeriod = WavePeriod;
@@ -603,9 +606,14 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
         if (m_State == State::Fight) {
             bool const shooting =
                 m_LeftArm.state == FinalBossArm::Shooting || m_RightArm.state == FinalBossArm::Shooting;
+            // Counted from a height of the level, the heights do not move with
+            // the camera, whose centre lies higher on a taller window.
+            if (m_HasFightBaseY) {
+                m_Target.y = m_FightBaseY + m_Offset.y;
+            }
             m_Target.y += shooting ? m_ShootingHeight : m_FightHeight;
         }
-        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + ArenaEdgeMargin;
+        float const limit = m_AreaLimitX + m_FightOffset.x;
         m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
     }
     float const dx = m_Target.x - m_Position.x;

@@ -147,6 +147,10 @@ private:
     // hands shoot, and the rest of the fight (arrival, spawn waves).
     float m_FightHeight = 0.0f;
     float m_ShootingHeight = 0.0f;
+    // Where in the level those heights count from, when the data sets it;
+    // else from the camera's centre.
+    bool m_HasFightBaseY = false;
+    float m_FightBaseY = 0.0f;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;
