@@ -15,6 +15,7 @@
 #include "game/objects/Camera.h"
 #include "game/objects/Actor.h"
 #include "game/objects/ObjectData.h"
+#include "game/objects/IObject.h"
 
 #include "persistence/PersistentData.h"
 #include "engine/core/BufferedKeyboardInput.h"
@@ -506,6 +507,167 @@ TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLeve
         EXPECT_EQ(icons, 1);
     }
 }
+
+// A death in the second or the third area restarts the hero at that area
+// (its gate is a checkpoint he passes on the way in), with the areas before
+// still won: their pits filled, their lamps lit, their walls open; the boss
+// waits there, and reacting play beats him from there on.
+TEST_F(BossLevelTest, ADeathInTheSecondOrThirdAreaRestartsTheHeroThereWithTheAreasBeforeStillWon)
+{
+    for (int const area : {1, 2}) {
+        SCOPED_TRACE("a death in area " + std::to_string(area + 1));
+        Player player = Reacting(0, Reactions{});
+        player.dieIn = area;
+        bool restarted = false;
+        int restoring = 0;
+        Outcome const run = Play(player, 60 * 120, [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+            std::shared_ptr<App::RuxPlayerBehaviour> const hero = level.FindBehaviour<App::RuxPlayerBehaviour>();
+            bool const pending = level.IsRestorePending() || hero->IsDead();
+            if (restarted || hero->GetDeathCount() == 0 || pending || restoring++ < 1) {
+                return;
+            }
+            restarted = true;
+            EXPECT_EQ(boss.GetAreaIndex(), area);
+            EXPECT_NE(boss.GetState(), App::FinalBossBehaviour::State::Fight) << "the fight begins anew";
+            std::vector<Block> const pits = BlocksOf(level, "pit-filler");
+            std::vector<Block> const lamps = BlocksOf(level, "arena-lamp");
+            ASSERT_EQ(pits.size(), 3u);
+            ASSERT_EQ(lamps.size(), 9u);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(pits[static_cast<std::size_t>(k)].on, k < area) << "the pit of area " << k + 1;
+                for (int lamp = k; lamp < 9; lamp += 3) {
+                    EXPECT_EQ(lamps[static_cast<std::size_t>(lamp)].on, k < area) << "a lamp of area " << k + 1;
+                }
+            }
+            // Past the areas won, with the boss's area ahead.
+            float const x = hero->GetActor()->GetPosition().x;
+            EXPECT_GT(x, pits[static_cast<std::size_t>(area - 1)].box.upperBound.x);
+            EXPECT_LT(x, pits[static_cast<std::size_t>(area)].box.lowerBound.x);
+        });
+        EXPECT_TRUE(restarted);
+        EXPECT_EQ(run.deaths, 1);
+        EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+    }
+}
+
+// The screens the suite checks, from square to 21:9, small and large.
+struct Shape {
+    char const* name;
+    float width;
+    float height;
+};
+
+std::ostream& operator<<(std::ostream& out, Shape const& shape)
+{
+    return out << shape.name << " " << shape.width << " x " << shape.height;
+}
+
+Shape const Shapes[] = {
+    {"4_3_small", 640, 480},   {"4_3", 800, 600},       {"4_3_large", 1280, 960},  {"4_3_ipad", 1024, 768},
+    {"3_2_small", 480, 320},   {"3_2", 960, 640},       {"16_9_small", 854, 480},  {"16_9", 1280, 720},
+    {"16_9_large", 1920, 1080}, {"21_9", 1680, 720},    {"21_9_large", 2560, 1080}, {"square", 700, 700},
+    {"8_3", 1600, 600},         {"12_5", 1200, 500},
+};
+
+// The layer of the HUD (the sample's layer id).
+constexpr std::uint64_t HudLayer = 4;
+
+class ArenaViewTest : public ArenaRun, public testing::WithParamInterface<Shape> {
+protected:
+    ArenaViewTest() : ArenaRun(GetParam().width, GetParam().height) {}
+};
+
+// What the player must read in a fight stands inside the view at every
+// screen shape, with a margin: the boss whole (body, head, sleeves and
+// hands) wherever he hovers, high beside his pit or down in it, and his
+// pit's whole opening, each a tenth of the view's width from its sides and
+// from its top and bottom a tenth of the 480-px width every shape shows at
+// least (the view is only 320 px tall across a wide window), and the boss
+// clear of the HUD. The pit reads as a hole until the area is won, and the
+// lamps of the areas won so far are lit in view.
+TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewClearOfTheHudInEveryFight)
+{
+    constexpr float VerticalMargin = 48.0f;
+    std::set<int> fights;
+    int worst = 0;
+    Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
+                                                                      App::FinalBossBehaviour& boss) {
+        if (boss.GetState() != App::FinalBossBehaviour::State::Fight) {
+            return;
+        }
+        std::shared_ptr<App::Camera> const camera = level.GetActiveCamera();
+        b2Vec2 const view = camera->GetViewSize();
+        b2Vec2 const lower = camera->GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin);
+        b2Vec2 const upper = camera->GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin);
+        std::vector<b2AABB> parts;
+        for (std::shared_ptr<App::Actor> const& part :
+             {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(),
+              boss.GetArm(true).GetHand(), boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
+            if (part && part->IsVisible()) {
+                parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
+            }
+        }
+        Floor const floor = FloorAt(level);
+        b2AABB const pit{{floor.pit, floor.ground}, {floor.pitEnd, floor.ground}};
+        fights.insert(boss.GetAreaIndex());
+        auto const inside = [&](b2AABB const& box) {
+            return box.lowerBound.x >= lower.x && box.lowerBound.y >= lower.y && box.upperBound.x <= upper.x &&
+                   box.upperBound.y <= upper.y;
+        };
+        std::string const where = "area " + std::to_string(boss.GetAreaIndex() + 1) + ", view at " +
+                                  std::to_string(camera->GetPosition().x) + ", " +
+                                  std::to_string(camera->GetPosition().y);
+        ASSERT_GE(parts.size(), 2u) << where << ": no body or head shown";
+        for (b2AABB const& box : parts) {
+            if (!inside(box) && worst++ < 3) {
+                ADD_FAILURE() << where << ": a part of the boss at " << box.lowerBound.x << ".." << box.upperBound.x
+                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view's "
+                              << lower.x << ".." << upper.x << ", " << lower.y << ".." << upper.y;
+            }
+        }
+        if (!inside(pit) && worst++ < 3) {
+            ADD_FAILURE() << where << ": the pit at " << floor.pit << ".." << floor.pitEnd << " leaves the view";
+        }
+        // Clear of the HUD: no shown object of its layer overlaps him on the screen.
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            auto const layer = object->GetLayer();
+            if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
+                (actor && !actor->IsVisible())) {
+                continue;
+            }
+            float const* bounds = object->GetObjectData()->GetBounds();
+            b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
+            b2Vec2 const hudLow = camera->WorldToScreen(object->GetPosition() - half, layer);
+            b2Vec2 const hudHigh = camera->WorldToScreen(object->GetPosition() + half, layer);
+            for (b2AABB const& box : parts) {
+                b2Vec2 const low = camera->WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer());
+                b2Vec2 const high = camera->WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer());
+                bool const overlaps = low.x < hudHigh.x && hudLow.x < high.x && low.y < hudHigh.y && hudLow.y < high.y;
+                if (overlaps && worst++ < 3) {
+                    ADD_FAILURE() << where << ": the boss covers the HUD's object " << object->GetId();
+                }
+            }
+        }
+        // The lamps: those of the areas won so far lit, the rest dark, all in view.
+        int lit = 0;
+        int seen = 0;
+        for (Block const& lamp : BlocksOf(level, "arena-lamp")) {
+            if (lamp.box.lowerBound.x >= camera->GetPosition().x - 0.5f * view.x &&
+                lamp.box.upperBound.x <= camera->GetPosition().x + 0.5f * view.x) {
+                ++seen;
+                lit += lamp.on ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(seen, 3) << where;
+        EXPECT_EQ(lit, boss.GetAreaIndex()) << where;
+    });
+    EXPECT_EQ(fights, (std::set<int>{0, 1, 2}));
+    EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ArenaViewTest, testing::ValuesIn(Shapes),
+                         [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
 
 } // namespace
 
