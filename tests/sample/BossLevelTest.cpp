@@ -3,7 +3,6 @@
 #include "builder/Sample.h"
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
-#include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"
@@ -243,7 +242,6 @@ protected:
                 if (fightAt < 0) {
                     fightAt = frame;
                     floor = FloorAt(*level);
-                    if (getenv("ARENA_DEBUG")) printf("FLOOR frame %d wall %.1f pit %.1f..%.1f ground %.1f hero %.1f\n", frame, floor.wall, floor.pit, floor.pitEnd, floor.ground, body->GetPosition().x);
                 }
                 if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f) {
                     lowAt = frame;
@@ -275,7 +273,6 @@ protected:
             level->OnUpdate(ts);
             engine.Update(ts);
             if (boss->GetAreaIndex() > areas && !reacting) {
-                if (getenv("ARENA_DEBUG")) printf("HIT frame %d hero %.1f,%.1f boss %.1f,%.1f fightAt %d lowAt %d\n", frame, body->GetPosition().x, body->GetPosition().y, boss->GetOwnerActor()->GetPosition().x, boss->GetOwnerActor()->GetPosition().y, fightAt, lowAt);
                 out.hitWhileHoldingRight = true;
             }
             areas = boss->GetAreaIndex();
@@ -291,16 +288,6 @@ protected:
             if (watch) {
                 watch(*level, *boss);
             }
-            if (getenv("ARENA_TRACE") && frame % 10 == 0 && fight) printf("T %d hero %.1f,%.1f v %.1f boss %.1f,%.1f want %d\n", frame, body->GetPosition().x, body->GetPosition().y, hero->GetBody()->GetLinearVelocity().x*64, boss->GetOwnerActor()->GetPosition().x, boss->GetOwnerActor()->GetPosition().y, right);
-            static int lastDeaths = 0;
-            if (hero->GetDeathCount() != lastDeaths && getenv("ARENA_DEBUG")) {
-                int active = 0;
-                for (auto const& b : boss->GetBullets()) { auto bb = b.lock(); active += bb && bb->IsActive(); }
-                printf("DEATH frame %d hero %.1f,%.1f boss %.1f,%.1f state %d area %d bullets %d fightAt %d lowAt %d want %d\n", frame,
-                       body->GetPosition().x, body->GetPosition().y, boss->GetOwnerActor()->GetPosition().x,
-                       boss->GetOwnerActor()->GetPosition().y, (int)boss->GetState(), boss->GetAreaIndex(), active, fightAt, lowAt, right);
-            }
-            lastDeaths = hero->GetDeathCount();
         }
         steer(0);
         out.deaths = hero->GetDeathCount();

@@ -666,9 +666,7 @@ void DrawPitCell(Canvas& c, float x, float y, int i)
         DrawDirtTile(c, x, y);
         return;
     }
-    Rgba const hole{60, 35, 25, 255};
-    c.FillRect(x, y, x + 32, y + 32, hole);
-    c.FillRect(x, y, x + 32, y + 12, hole.Mix(Black, 0.4f));
+    c.FillRect(x, y, x + 32, y + 32, Rgba{60, 35, 25, 255});
 }
 
 // A lamp set in the ground: dark (0) or lit (1), one for each area won.
