@@ -116,8 +116,8 @@ Floor FloorAt(App::LevelTask const& level)
 }
 
 // How a player who reads the boss answers him in each area, in frames after
-// what the screen shows: the fight begins with the boss hanging high over his
-// open pit, so the player lets go of the right arrow and the hero bounces in
+// what the screen shows: the fight begins with the boss hanging high beside
+// his open pit, so the player lets go of the right arrow and the hero bounces in
 // place; when he comes down into the pit, his top at the ground's edge, the
 // player holds right again and the hero runs onto him.
 struct Reactions {
@@ -326,9 +326,9 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1368.0f);
 }
 
-// Each area asks the player to read the boss: he hangs high over his open
+// Each area asks the player to read the boss: he hangs high beside his open
 // pit until his hands shoot, and comes down into it only then. Holding right
-// alone runs the hero into the pit under him, whenever the first press
+// alone runs the hero into the open pit, whenever the first press
 // comes, in the first area and, after reacting play has beaten the ones
 // before, in the second and the third.
 TEST_F(BossLevelTest, HoldingRightAloneBeatsTheBossInNoArea)
