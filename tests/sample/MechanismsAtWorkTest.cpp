@@ -610,11 +610,11 @@ TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
     engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
 }
 
-// The boss is hurt only by a landing on top. In each area he hangs high over
-// his open pit while he conjures and comes down into it while his hands
-// shoot, his top below the ground's edge: a hero set down on the ground
-// before the pit and steering right once he is down runs onto him, and the
-// third landing kills him and starts the ending.
+// The boss is hurt only by a landing on top. In each area he hangs high
+// beside his open pit while he conjures and comes down into it while his
+// hands shoot, his top at the ground's edge: a hero set down on the area's
+// floor and steering right once he is down runs onto him, and the third
+// landing kills him and starts the ending.
 TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEndingFollows)
 {
     ASSERT_NE(Play("w2-4"), nullptr);
@@ -624,8 +624,8 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEn
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(ending, nullptr);
     std::shared_ptr<App::Actor> const body = ActorsOf("boss").at(0);
-    // The ground's top: three rows of the grid's fourteen, 96 px up.
-    float const groundTop = 32.0f * 3.0f;
+    // The ground's top: four rows of the grid's fifteen, 128 px up.
+    float const groundTop = 32.0f * 4.0f;
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE("area " + std::to_string(area + 1));
         Hold("rght", true);
@@ -635,10 +635,10 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEn
         ASSERT_EQ(boss->GetAreaIndex(), area);
         float const areaX = m_Level->GetActiveCamera()->GetPosition().x;
         m_Hero->GetBody()->SetTransform(
-            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX + 64.0f, groundTop + 16.0f), 0.0f);
+            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX - 64.0f, groundTop + 16.0f), 0.0f);
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
-        ASSERT_GE(RunUntil(30.0f, [&] { return body->GetPosition().y + 32.0f < groundTop; }), 0)
-            << "he never comes down below the ground's edge";
+        ASSERT_GE(RunUntil(30.0f, [&] { return body->GetPosition().y + 32.0f < groundTop + 10.0f; }), 0)
+            << "he never comes down to the ground's edge";
         Hold("rght", true);
         int const landed =
             RunUntil(4.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; });
