@@ -1,8 +1,10 @@
 #include "shell/Alerts.h"
 
+#include "shell/AtomicFile.h"
 #include "shell/InputScript.h"
 #include "util/Log.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +25,9 @@ namespace {
 // What the box program's exit status means.
 constexpr int CancelPressed = 0;
 constexpr int OtherPressed = 1;
+
+// The descriptor on which the box program finds the pipe it watches.
+constexpr int ParentPipeFd = 3;
 
 // How long a closed box program may take to end before it is killed.
 constexpr auto CloseGrace = std::chrono::milliseconds(500);
@@ -71,12 +76,29 @@ void SDLAlertPresenter::OpenNext()
 {
     while (m_Open < 0 && !m_Waiting.empty()) {
         std::vector<std::string> argv = m_Command;
+        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd)});
         argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
         std::vector<char*> args;
         for (std::string& argument : argv) {
             args.push_back(argument.data());
         }
         args.push_back(nullptr);
+        // The box goes when this program ends, however it ends (kill -9
+        // too): only this program holds the pipe's write end (close-on-exec,
+        // so no other child inherits it), and the box program ends its box
+        // when it reads the end of the pipe.
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            int const why = errno;
+            ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(why));
+            Finish(CancelPressed);
+            continue;
+        }
+        FileDescriptor readEnd(pipeEnds[0]);
+        FileDescriptor writeEnd(pipeEnds[1]);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), ParentPipeFd);
         // The box program leads a process group of its own: SDL's X11 box
         // draws in a child it forks, which a quit must end with it.
         posix_spawnattr_t attributes;
@@ -84,10 +106,12 @@ void SDLAlertPresenter::OpenNext()
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
-        int const failed = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+        int const failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
         ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
         if (failed == 0) {
             m_Open = pid;
+            m_ParentPipe = std::make_unique<FileDescriptor>(writeEnd.Release());
             return;
         }
         ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
@@ -116,6 +140,7 @@ void SDLAlertPresenter::Poll()
         return; // still on screen
     }
     pid_t const box = std::exchange(m_Open, -1);
+    m_ParentPipe.reset();
     Finish(ended == box && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     OpenNext();
 }
@@ -134,6 +159,7 @@ void SDLAlertPresenter::CloseAll()
         ::kill(-m_Open, SIGKILL);
         ::waitpid(m_Open, nullptr, 0);
         m_Open = -1;
+        m_ParentPipe.reset();
     }
     // Answered in order, each as its cancel button; none is shown any more.
     while (!m_Waiting.empty()) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/AtomicFile.h"
+
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +42,14 @@ public:
 // (rux-alert) so that the main thread never waits in one: the frame clock,
 // window events and signals go on while a box is open, and a quit closes the
 // box (ending that program) and answers as its cancel button. A box that
-// cannot be shown is logged and answered as its cancel button.
+// cannot be shown is logged and answered as its cancel button. The box also
+// goes when this program ends without closing it (kill -9, say): the box
+// program watches a pipe whose only write end this program holds.
 class SDLAlertPresenter final : public AlertPresenter {
 public:
-    // command: the program and its first arguments; the box's kind, title,
-    // message and button names follow.
+    // command: the program and its first arguments; "--parent-pipe 3" (the
+    // pipe's read end is descriptor 3), the box's kind, title, message and
+    // button names follow.
     explicit SDLAlertPresenter(std::vector<std::string> command) : m_Command(std::move(command)) {}
     ~SDLAlertPresenter() override;
     SDLAlertPresenter(SDLAlertPresenter const&) = delete;
@@ -71,6 +77,7 @@ private:
     std::vector<std::string> m_Command;
     std::deque<Box> m_Waiting; // the first is on screen while m_Open is set
     pid_t m_Open = -1;
+    std::unique_ptr<FileDescriptor> m_ParentPipe; // the write end, while a box is open
 };
 
 // Headless runs: every alert is logged. The n-th yes/no prompt is answered by

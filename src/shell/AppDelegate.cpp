@@ -361,6 +361,12 @@ ProgressOutcome AppDelegate::GetProgressOutcome() const
     return m_Progress;
 }
 
+std::vector<std::string> AppDelegate::GetFailures() const
+{
+    std::lock_guard lock(m_EndMutex);
+    return m_Failures;
+}
+
 bool AppDelegate::WaitForGameThreadEnd(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_EndMutex);
@@ -446,8 +452,13 @@ void AppDelegate::LayOutGame(ShellEngine& engine)
 
 void AppDelegate::FailFrame(char const* where, std::exception const* error)
 {
-    ZUtil::Log(std::string("The game stopped after an error while ") + where + ": " +
-               (error != nullptr ? ZUtil::ReasonOf(*error) : "an unknown exception"));
+    std::string const message = std::string("The game stopped after an error while ") + where + ": " +
+                                (error != nullptr ? ZUtil::ReasonOf(*error) : "an unknown exception");
+    ZUtil::Log(message);
+    {
+        std::lock_guard lock(m_EndMutex);
+        m_Failures.push_back(message);
+    }
     m_ExitStatus = 1;
 }
 

@@ -161,6 +161,9 @@ public:
     // Waits up to timeout for the game thread to end; true when it has.
     bool WaitForGameThreadEnd(std::chrono::milliseconds timeout);
     int GetExitStatus() const { return m_ExitStatus.load(); }
+    // The errors that stopped the game thread, each as it was printed, in
+    // the order they came; none after a clean end.
+    std::vector<std::string> GetFailures() const;
     // After the game thread ended: what became of the game's progress (not
     // kept when no game ran).
     ProgressOutcome GetProgressOutcome() const;
@@ -230,6 +233,7 @@ private:
 
     std::atomic<int> m_ExitStatus{0};
     ProgressOutcome m_Progress; // under m_EndMutex
+    std::vector<std::string> m_Failures; // under m_EndMutex
     mutable std::mutex m_EndMutex;
     std::condition_variable m_EndCondition;
     bool m_GameThreadEnded = false;

@@ -23,6 +23,8 @@ FileDescriptor::~FileDescriptor()
 
 bool FileDescriptor::Close() { return ::close(std::exchange(m_Fd, -1)) == 0; }
 
+int FileDescriptor::Release() { return std::exchange(m_Fd, -1); }
+
 namespace {
 
 bool WriteAll(int fd, std::string const& bytes)

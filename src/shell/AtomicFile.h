@@ -18,6 +18,8 @@ public:
 
     int Get() const { return m_Fd; }
     bool Close();
+    // Hands the descriptor over, no longer closed here.
+    int Release();
 
 private:
     int m_Fd;

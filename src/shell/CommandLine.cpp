@@ -119,10 +119,33 @@ bool SameFile(std::string const& a, std::string const& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
+std::string Shown(fs::path const& path) { return "\"" + ZUtil::Escaped(path.string(), 4096) + "\""; }
+
+// What a path that is not a regular file is, in words.
+std::string KindOf(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::directory:
+        return "a folder";
+    case fs::file_type::fifo:
+        return "a fifo";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "a device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "not a regular file";
+    }
+}
+
 // A recording replaces its file whole, so it must never be given one of the
 // game's own files: the script it plays, or anything in the folders it reads
 // and keeps its progress in (a database turned into a script loses all
-// progress).
+// progress); nor anything but a regular file (a device, a fifo, a folder),
+// which its rename would replace by a file. A symbolic link is refused too:
+// the rename would replace the link, and writing through it would replace a
+// file the player did not name.
 void CheckRecordPath(ShellOptions const& options)
 {
     std::string const shown = "\"" + ZUtil::Escaped(options.recordPath, 4096) + "\"";
@@ -146,14 +169,48 @@ void CheckRecordPath(ShellOptions const& options)
         }
     }
     std::error_code error;
+    fs::file_status const status = fs::symlink_status(options.recordPath, error);
+    if (fs::is_symlink(status)) {
+        throw CommandLineError("the record file " + shown + " is a symbolic link, not a regular file; record to the "
+                               "file it names or to a new name");
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw CommandLineError("the record file " + shown + " is " + KindOf(status.type()) +
+                               ", not a regular file; record to a regular file or a new name");
+    }
     fs::path const parent = record.parent_path();
-    if (fs::is_directory(record, error) || !fs::is_directory(parent, error) ||
-        ::access(parent.c_str(), W_OK | X_OK) != 0) {
+    if (!fs::is_directory(parent, error) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
         throw CommandLineError("the record file " + shown + " cannot be written");
     }
 }
 
-std::string Shown(fs::path const& path) { return "\"" + ZUtil::Escaped(path.string(), 4096) + "\""; }
+// A system error's reason as the middle of a sentence: "permission denied".
+std::string ReasonInWords(std::error_code const& error)
+{
+    std::string reason = error.message();
+    if (!reason.empty()) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    }
+    return reason;
+}
+
+// Only a regular file: a pipe or a device (/dev/zero) would never end.
+void CheckScriptPath(std::string const& path)
+{
+    std::error_code error;
+    fs::file_status const status = fs::status(path, error);
+    if (fs::is_regular_file(status)) {
+        return;
+    }
+    std::string const shown = "the script \"" + ZUtil::Escaped(path, 4096) + "\" ";
+    if (status.type() == fs::file_type::not_found) {
+        throw CommandLineError(shown + "cannot be read: it is missing");
+    }
+    if (fs::exists(status)) {
+        throw CommandLineError(shown + "is not a regular file");
+    }
+    throw CommandLineError(shown + "cannot be read: " + ReasonInWords(error));
+}
 
 [[noreturn]] void FolderCannotBeMade(std::string const& option, std::string const& path, std::string const& why)
 {
@@ -320,10 +377,8 @@ void CheckPaths(ShellOptions const& options)
                                (fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist") +
                                " (give it with --bundle DIR)");
     }
-    // Only a regular file: a pipe or a device (/dev/zero) would never end.
-    if (!options.scriptPath.empty() && !fs::is_regular_file(options.scriptPath, error)) {
-        throw CommandLineError("the script \"" + ZUtil::Escaped(options.scriptPath, 4096) + "\" " +
-                               (fs::exists(options.scriptPath, error) ? "is not a regular file" : "cannot be read"));
+    if (!options.scriptPath.empty()) {
+        CheckScriptPath(options.scriptPath);
     }
     if (!options.recordPath.empty()) {
         CheckRecordPath(options);

@@ -53,9 +53,9 @@ std::string CommandLineHelp(ShellDefaults const& defaults);
 std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home);
 
 // Checks what the options name on disk, making nothing: the bundle folder
-// and the script are readable, the record file may be written, and the
-// documents, cloud and screenshot folders exist or can be made. Throws
-// CommandLineError.
+// and the script are readable, the record file is a regular file (not a
+// link) or a new name and may be written, and the documents, cloud
+// and screenshot folders exist or can be made. Throws CommandLineError.
 void CheckPaths(ShellOptions const& options);
 
 // Makes the documents, cloud and screenshot folders that are missing. Throws

@@ -242,8 +242,9 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
 InputScript InputScript::Load(std::string const& path)
 {
     std::string bytes;
-    if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes)) {
-        throw InputScriptError(ZUtil::Escaped(path, 4096) + ": cannot be read: " + *why);
+    bool missing = false;
+    if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes, &missing)) {
+        throw InputScriptError(ZUtil::Escaped(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
     }
     std::istringstream in(bytes);
     return Parse(in, path);

@@ -1,13 +1,12 @@
 #include "shell/MovieDecoder.h"
 
-#include "util/RegularFile.h"
-
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace App {
 
@@ -23,8 +22,29 @@ constexpr std::size_t MaxQueuedPicturePackets = 600;
 // A picture due on the clock's tick shows on that tick, rounding aside.
 constexpr double TimeTolerance = 1.0e-6;
 
-CodecPtr OpenDecoder(AVStream const& stream)
+// The game's movies are MP4 files of MPEG-4 video and MPEG audio layer II,
+// as the builder writes them; FFmpeg reads them with its MOV demuxer. An MP4
+// file marks its sound only as MPEG audio, which FFmpeg names MP3 and decodes
+// with the one decoder of all three layers.
+constexpr char const* MovieFormats = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr char const* MovieDecoders = "mpeg4,mp2,mp2float,mp3,mp3float";
+constexpr AVCodecID PictureCodec = AV_CODEC_ID_MPEG4;
+constexpr AVCodecID SoundCodecs[] = {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3};
+
+std::string NotAGameMovie(std::string const& path, std::string const& why)
 {
+    return path + " is not a movie this game plays: " + why;
+}
+
+// A movie names no other file or stream: nothing is opened on its behalf.
+int RefuseToOpen(AVFormatContext*, AVIOContext**, char const*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// A decoder for the stream when its codec is one of those the game's movies use.
+CodecPtr OpenDecoder(AVStream const& stream, std::span<AVCodecID const> wanted)
+{
+    if (std::find(wanted.begin(), wanted.end(), stream.codecpar->codec_id) == wanted.end()) {
+        return nullptr;
+    }
     AVCodec const* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) {
         return nullptr;
@@ -41,23 +61,38 @@ CodecPtr OpenDecoder(AVStream const& stream)
 
 MovieDecoder::MovieDecoder(std::string const& path)
     : m_Path(path)
+    , m_File(path)
     , m_Packet(MakePacket())
     , m_SoundFrame(MakeFrame())
     , m_Current(MakeFrame())
     , m_Next(MakeFrame())
 {
     QuietenLibraryLog();
-    // FFmpeg opens by name, and would wait on a fifo for a writer.
-    if (ZUtil::IsSpecialFile(path)) {
-        throw MovieError(path + " is not a regular file");
+    // An MP4 file opens with its file-type box; anything else (a playlist, a
+    // list of files, a picture) is not one of the game's movies, and is
+    // refused before FFmpeg looks at it.
+    if (std::string const head = m_File.ReadHead(8); head.size() < 8 || head.compare(4, 4, "ftyp") != 0) {
+        throw MovieError(NotAGameMovie(path, "it is not an MP4 file"));
     }
-    AVFormatContext* raw = nullptr;
-    if (int const result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0) {
-        throw MovieError(path + " cannot be opened: " + ErrorText(result));
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        throw MovieError(path + " cannot be read: out of memory");
+    }
+    raw->pb = m_File.GetReader();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    raw->io_open = &RefuseToOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", MovieFormats, 0);
+    av_dict_set(&options, "codec_whitelist", MovieDecoders, 0);
+    // No name to open or to resolve another file against: the bytes come from m_File.
+    int const result = avformat_open_input(&raw, "", av_find_input_format("mp4"), &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        throw MovieError(path + " is damaged: " + ErrorText(result));
     }
     m_Input.reset(raw);
-    if (int const result = avformat_find_stream_info(m_Input.get(), nullptr); result < 0) {
-        throw MovieError(path + " cannot be read: " + ErrorText(result));
+    if (int const found = avformat_find_stream_info(m_Input.get(), nullptr); found < 0) {
+        throw MovieError(path + " is damaged: " + ErrorText(found));
     }
     OpenPicture();
     OpenSound();
@@ -69,10 +104,13 @@ void MovieDecoder::OpenPicture()
 {
     m_PictureStream = av_find_best_stream(m_Input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_PictureStream < 0) {
-        throw MovieError(m_Path + " has no pictures");
+        throw MovieError(NotAGameMovie(m_Path, "it has no pictures"));
     }
     AVStream const& stream = *m_Input->streams[m_PictureStream];
-    m_PictureCodec = OpenDecoder(stream);
+    if (stream.codecpar->codec_id != PictureCodec) {
+        throw MovieError(NotAGameMovie(m_Path, "its pictures are not MPEG-4 video"));
+    }
+    m_PictureCodec = OpenDecoder(stream, std::span(&PictureCodec, 1));
     if (!m_PictureCodec || m_PictureCodec->width <= 0 || m_PictureCodec->height <= 0) {
         throw MovieError(m_Path + " has pictures this build cannot decode");
     }
@@ -89,7 +127,7 @@ void MovieDecoder::OpenSound()
         return;
     }
     // Sound that cannot be decoded leaves a silent movie, still worth showing.
-    m_SoundCodec = OpenDecoder(*m_Input->streams[m_SoundStream]);
+    m_SoundCodec = OpenDecoder(*m_Input->streams[m_SoundStream], SoundCodecs);
     if (!m_SoundCodec || m_SoundCodec->sample_rate <= 0 || m_SoundCodec->ch_layout.nb_channels <= 0) {
         m_SoundCodec.reset();
         m_SoundStream = -1;

@@ -2,6 +2,7 @@
 
 #include "shell/MovieCodec.h"
 #include "shell/MovieDecoding.h"
+#include "shell/MovieFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,15 @@
 
 namespace App {
 
-// Reads a movie file with libavformat, decodes its pictures with libavcodec
-// (turned into RGBA by libswscale) and its sound (turned into 16-bit PCM, one
-// or two channels, by libswresample). It lives in the movie library, with
-// FFmpeg; the game opens it through OpenMovieDecoder.
+// Reads a movie file (an MP4 file as the builder writes them, and nothing
+// else) with libavformat, decodes its pictures with libavcodec (turned into
+// RGBA by libswscale) and its sound (turned into 16-bit PCM, one or two
+// channels, by libswresample). It lives in the movie library, with FFmpeg;
+// the game opens it through OpenMovieDecoder.
 class MovieDecoder final : public IMovieDecoder {
 public:
-    // Opens the file; throws MovieError when it cannot be played.
+    // Opens the file; throws MovieError when it cannot be played or is not a
+    // movie of the game's kind.
     explicit MovieDecoder(std::string const& path);
     ~MovieDecoder() override;
     MovieDecoder(MovieDecoder const&) = delete;
@@ -45,6 +48,7 @@ private:
     double SoundSeconds() const;
 
     std::string m_Path;
+    MovieFile m_File; // outlives m_Input, which reads through it
     MovieCodec::InputPtr m_Input;
     int m_PictureStream = -1;
     int m_SoundStream = -1;

@@ -60,7 +60,13 @@ void InstallQuitSignalHandler()
     sigemptyset(&action.sa_mask);
     // Library calls interrupted by the signal go on; the main loop sees the flag.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    // An ignored SIGINT is kept, as Unix programs keep it: a shell starts a
+    // background job so, and the interrupt is meant for the script that
+    // started the game, not for the game. SIGTERM always quits.
+    struct sigaction inherited {};
+    if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGINT, &action, nullptr);
+    }
     sigaction(SIGTERM, &action, nullptr);
     // A program that starts this one may hold the two blocked across the
     // start, when no handler can be in place yet: one that came meanwhile is

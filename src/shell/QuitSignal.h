@@ -11,7 +11,8 @@ namespace App {
 // Before main, while the system loads the libraries, a signal still has its
 // default action; a program that starts this one may hold the two blocked
 // meanwhile: they are unblocked here, and one that came is taken at once.
-// The flag is never cleared: a signalled program quits.
+// A SIGINT the program was started with ignored (a background job of a
+// shell) stays ignored. The flag is never cleared: a signalled program quits.
 // A game that has not ended QuitGrace after the signal is stuck in a call
 // that does not return (a library waiting on a file, say): the program then
 // says so and ends with status 1, keeping what its last save committed.

@@ -27,8 +27,10 @@
 #include "shell/X11WindowWatch.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace App {
 
@@ -45,6 +48,13 @@ using Clock = std::chrono::steady_clock;
 
 // The level seed of a headless run that names none.
 constexpr std::uint32_t HeadlessSeed = 1;
+
+// Prints the message and hands it back.
+std::string Printed(std::string const& message)
+{
+    ZUtil::Log(message);
+    return message;
+}
 
 std::string ScreenshotPath(std::string const& dir, std::uint64_t frameNumber)
 {
@@ -91,23 +101,30 @@ public:
     std::uint64_t GetFramesDrawn() const { return m_FramesDrawn.load(); }
     std::uint64_t GetScreenshots() const { return m_Screenshots.load(); }
 
-    // Writes the recording; false (after saying why) when it cannot.
-    bool WriteRecording() const
+    // Writes the recording; when it cannot, what it printed to say why.
+    std::optional<std::string> WriteRecording() const
     {
         if (m_Options.recordPath.empty()) {
-            return true;
+            return std::nullopt;
         }
         std::lock_guard lock(m_RecordMutex);
         std::ostringstream out;
         m_Recorded.Write(out);
-        // Whole or not at all: an earlier file there stays until the new one is complete.
-        if (std::optional<std::string> const why = ReplaceFileAtomically(m_Options.recordPath, out.str())) {
-            ZUtil::Log("The input recording could not be written to " + m_Options.recordPath + ": " + *why);
-            return false;
+        // Checked at start too; what stands there now may have changed since.
+        struct stat standing {};
+        std::optional<std::string> why;
+        if (::lstat(m_Options.recordPath.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+            why = "it is no longer a regular file";
+        } else {
+            // Whole or not at all: an earlier file there stays until the new one is complete.
+            why = ReplaceFileAtomically(m_Options.recordPath, out.str());
+        }
+        if (why) {
+            return Printed("The input recording could not be written to " + m_Options.recordPath + ": " + *why);
         }
         ZUtil::Log("Input recorded to " + m_Options.recordPath + " (" +
                    std::to_string(m_Recorded.GetEvents().size()) + " events).");
-        return true;
+        return std::nullopt;
     }
 
 private:
@@ -213,21 +230,20 @@ private:
     std::shared_ptr<ShellServiceSet> m_Services;
 };
 
-// Runs what was posted to the main thread; false after an error there (a
-// busy or full database while an answer is recorded, say), which ends the
-// run as an error in a frame does: the game shuts down, its progress is
-// committed and the exit status is 1.
-bool RunMainThreadCalls(MainThreadQueue& mainThread)
+// Runs what was posted to the main thread. An error there (a busy or full
+// database while an answer is recorded, say) ends the run as an error in a
+// frame does: the game shuts down, its progress is committed and the exit
+// status is 1; what was printed to say so is returned.
+std::optional<std::string> RunMainThreadCalls(MainThreadQueue& mainThread)
 {
     try {
         mainThread.RunPending();
-        return true;
+        return std::nullopt;
     } catch (std::exception const& error) {
-        ZUtil::Log("The game stopped after an error on the main thread: " + ZUtil::ReasonOf(error));
+        return Printed("The game stopped after an error on the main thread: " + ZUtil::ReasonOf(error));
     } catch (...) {
-        ZUtil::Log("The game stopped after an error on the main thread: an unknown exception");
+        return Printed("The game stopped after an error on the main thread: an unknown exception");
     }
-    return false;
 }
 
 // A URL the program was started with reaches the game in its first frame.
@@ -240,6 +256,12 @@ void HandLaunchUrl(ShellOptions const& options, AppDelegate& shell)
 
 std::string Frames(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
 
+// Whether the progress is on disk: only what was committed is known to be.
+std::string ProgressNote(ShellOptions const& options, ProgressOutcome const& progress)
+{
+    return progress.kept ? "progress kept in " + options.documentsPath + "." : "progress not kept: " + progress.whyNot + ".";
+}
+
 // The closing line of a run: its last, saying how it ended and whether its
 // progress is on disk.
 void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesDrawn, std::uint64_t screenshots,
@@ -250,23 +272,25 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
     if (!options.screenshotDir.empty()) {
         line += "; " + Frames(screenshots) + " written to " + options.screenshotDir;
     }
-    // Only what was committed is known to be on disk.
-    ZUtil::Log(line + (progress.kept ? "; progress kept in " + options.documentsPath + "."
-                                     : "; progress not kept: " + progress.whyNot + "."));
+    ZUtil::Log(line + "; " + ProgressNote(options, progress));
 }
 
 // Quits: the game shuts down and commits its progress, what it posted last
-// runs, the recording is written. Returns the exit status.
-int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& runHooks, ShellOptions const& options,
-         bool headless, bool failed)
+// runs, the recording is written. The errors that ended the run or came with
+// the quit, each as printed, are added to errors (after those already there).
+// Returns the exit status.
+int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& runHooks, bool failed,
+         std::vector<std::string>& errors)
 {
     int const status = shell.ApplicationWillTerminate();
-    failed = !RunMainThreadCalls(mainThread) || failed;
-    bool const recorded = runHooks.WriteRecording();
-    int const finalStatus = recorded && !failed ? status : std::max(status, 1);
-    Summarise(options, headless, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), finalStatus,
-              shell.GetProgressOutcome());
-    return finalStatus;
+    std::vector<std::string> const stopped = shell.GetFailures();
+    errors.insert(errors.end(), stopped.begin(), stopped.end());
+    for (std::optional<std::string> const& error : {RunMainThreadCalls(mainThread), runHooks.WriteRecording()}) {
+        if (error) {
+            errors.push_back(*error);
+        }
+    }
+    return failed || !errors.empty() ? std::max(status, 1) : status;
 }
 
 int RunHeadless(ShellOptions const& options, InputScript const* script,
@@ -307,10 +331,11 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     shell.ApplicationDidBecomeActive();
     shell.GetFrameThrottle().NotifyFrameThrottle();
     bool failed = false;
+    std::vector<std::string> errors;
     while (!shell.HasGameThreadEnded()) {
         mainThread.WaitForCalls(std::chrono::milliseconds(10));
-        if (!RunMainThreadCalls(mainThread)) {
-            failed = true;
+        if (std::optional<std::string> error = RunMainThreadCalls(mainThread)) {
+            errors.push_back(std::move(*error));
             break;
         }
         services.Poll(shell);
@@ -326,7 +351,56 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     }
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     mainThread.ReleaseWaiters(true); // quitting waits for the game thread
-    return Quit(shell, mainThread, runHooks, options, true, failed);
+    int const status = Quit(shell, mainThread, runHooks, failed, errors);
+    Summarise(options, true, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), status, shell.GetProgressOutcome());
+    return status;
+}
+
+// Shows an error that ends a window run in a box and waits until the box is
+// dismissed or the program is asked to quit (which closes it).
+void ShowEndingError(AlertPresenter& alerts, std::string const& message)
+{
+    bool dismissed = false;
+    alerts.ShowError(message, [&dismissed](bool) { dismissed = true; });
+    bool const hasEvents = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+    bool closed = false;
+    while (!dismissed && !closed && !IsQuitSignalled()) {
+        SDL_Event event;
+        if (!hasEvents) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (SDL_WaitEventTimeout(&event, 20)) {
+            do {
+                closed = closed || event.type == SDL_QUIT;
+            } while (SDL_PollEvent(&event));
+        }
+        alerts.Poll();
+    }
+    alerts.CloseAll();
+}
+
+// A window run that cannot start says why in a box too, with exit status 1.
+int FailWindowStart(std::string const& message)
+{
+    SDLAlertPresenter alerts({SDLAlertPresenter::ProgramBesideThisOne()});
+    ShowEndingError(alerts, message);
+    return 1;
+}
+
+std::string JoinedParagraphs(std::vector<std::string> const& paragraphs)
+{
+    std::string text;
+    for (std::string const& paragraph : paragraphs) {
+        text += (text.empty() ? "" : "\n\n") + paragraph;
+    }
+    return text;
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    }
+    return text;
 }
 
 // The window's display provider serves the game for as long as the window
@@ -358,23 +432,20 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     InstallX11ErrorHandler(); // before SDL, which then keeps it for its whole life
     SDLWindow sdl;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        ZUtil::Log(std::string("SDL could not start: ") + SDL_GetError());
-        return 1;
+        return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
     SDLGLView::SetContextAttributes();
     sdl.window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                   options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl.window == nullptr) {
-        ZUtil::Log(std::string("The window could not be opened: ") + SDL_GetError());
-        return 1;
+        return FailWindowStart(std::string("The window could not be opened: ") + SDL_GetError());
     }
     WatchX11Window(sdl.window);
     std::unique_ptr<SDLGLView> view;
     try {
         view = std::make_unique<SDLGLView>(sdl.window);
     } catch (std::exception const& error) {
-        ZUtil::Log(error.what());
-        return 1;
+        return FailWindowStart(error.what());
     }
     int pixelsWide = 0;
     SDL_GL_GetDrawableSize(sdl.window, &pixelsWide, nullptr);
@@ -418,6 +489,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     bool gameWindowKey = true;
     bool quit = false;
     bool failed = false;
+    std::vector<std::string> errors;
     while (!quit && !shell.HasGameThreadEnded()) {
         auto const wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         SDL_Event event;
@@ -438,8 +510,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
                 }
             } while (SDL_PollEvent(&event));
         }
-        if (!RunMainThreadCalls(mainThread)) {
-            failed = true;
+        if (std::optional<std::string> error = RunMainThreadCalls(mainThread)) {
+            errors.push_back(std::move(*error));
             break;
         }
         alerts.Poll();
@@ -466,7 +538,18 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     alerts.CloseAll();
     failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    return Quit(shell, mainThread, runHooks, options, false, failed);
+    int const status = Quit(shell, mainThread, runHooks, failed, errors);
+    ProgressOutcome const progress = shell.GetProgressOutcome();
+    if (!errors.empty()) {
+        // What ended the game, and what became of its progress, is shown
+        // where the player looks: a game started from a launcher has no
+        // terminal to print it on. (An error shown in a box already, before
+        // it ended the game, is not among these.)
+        SDL_HideWindow(sdl.window);
+        ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)));
+    }
+    Summarise(options, false, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), status, progress);
+    return status;
 }
 
 } // namespace

@@ -3,12 +3,18 @@
 #include "builder/Sample.h"
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
+#include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/level/AnimationInstance.h"
+#include "game/level/LevelLayer.h"
 #include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
+#include "game/objects/ActletMatrix.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/objects/Camera.h"
 #include "game/objects/Actor.h"
+#include "game/objects/ObjectData.h"
+#include "game/objects/IObject.h"
 
 #include "persistence/PersistentData.h"
 #include "engine/core/BufferedKeyboardInput.h"
@@ -18,14 +24,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::uint64_t BossLevel = 161899780601;
+constexpr float HeroHalf = 14.0f;
 
 // Whether the hero's centre lies in what the camera shows.
 bool InView(App::Camera const& camera, App::Actor const& hero)
@@ -35,11 +47,79 @@ bool InView(App::Camera const& camera, App::Actor const& hero)
     return std::fabs(offset.x) <= half.x && std::fabs(offset.y) <= half.y;
 }
 
+Builder::SampleGame const& Game()
+{
+    static Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    return game;
+}
+
+std::uint64_t TemplateId(char const* name) { return Game().templates.at(name).record.classId; }
+
+// The arena's blocks of one template (its walls, its pits' fillers, its
+// lamps), with whether each is on.
+struct Block {
+    b2AABB box;
+    bool on;
+    unsigned int mask;
+};
+
+std::vector<Block> BlocksOf(App::LevelTask const& level, char const* name)
+{
+    std::vector<Block> blocks;
+    for (auto const& object : level.GetObjects()) {
+        auto const matrix = std::dynamic_pointer_cast<App::ActletMatrix>(object);
+        if (!matrix || matrix->GetDataId() != TemplateId(name)) {
+            continue;
+        }
+        auto const behaviour = App::FirstBehaviourOf<App::AlternatorBlockBehaviour>(*matrix);
+        if (!behaviour) {
+            continue;
+        }
+        b2Vec2 const half = matrix->GetHalfSize();
+        blocks.push_back(Block{{matrix->GetPosition() - half, matrix->GetPosition() + half}, behaviour->IsOn(),
+                               behaviour->GetMask()});
+    }
+    std::sort(blocks.begin(), blocks.end(),
+              [](Block const& a, Block const& b) { return a.box.lowerBound.x < b.box.lowerBound.x; });
+    return blocks;
+}
+
+// An area's floor as the fight shows it: from the wall shut behind the hero
+// to his pit, whose filler stands in it until the area is won.
+struct Floor {
+    float wall = 0.0f;   // the shut wall's right face
+    float pit = 0.0f;    // the pit's left edge
+    float pitEnd = 0.0f; // its right edge
+    float ground = 0.0f; // the ground's top
+};
+
+Floor FloorAt(App::LevelTask const& level)
+{
+    float const areaX = level.GetActiveCamera()->GetPosition().x;
+    Floor floor;
+    float nearest = 1e9f;
+    for (Block const& pit : BlocksOf(level, "pit-filler")) {
+        float const x = 0.5f * (pit.box.lowerBound.x + pit.box.upperBound.x);
+        if (std::fabs(x - areaX) < nearest) {
+            nearest = std::fabs(x - areaX);
+            floor.pit = pit.box.lowerBound.x;
+            floor.pitEnd = pit.box.upperBound.x;
+            floor.ground = pit.box.upperBound.y;
+        }
+    }
+    for (Block const& wall : BlocksOf(level, "block")) {
+        if (wall.on && wall.box.upperBound.x <= areaX && wall.box.upperBound.x > floor.wall) {
+            floor.wall = wall.box.upperBound.x;
+        }
+    }
+    return floor;
+}
+
 // How a player who reads the boss answers him in each area, in frames after
-// what the screen shows: the fight begins with the boss hanging high over his
-// open pit, so the player lets go of the right arrow and the hero bounces in
-// place; when he comes down into the pit, his top below the ground's edge,
-// the player holds right again and the hero runs onto him.
+// what the screen shows: the fight begins with the boss hanging high beside
+// his open pit, so the player lets go of the right arrow and the hero bounces in
+// place; when he comes down into the pit, his top at the ground's edge, the
+// player holds right again and the hero runs onto him.
 struct Reactions {
     int letGo = 20;
     int go = 20;
@@ -48,6 +128,41 @@ struct Reactions {
 // The ways a run may steer: reacting as above; reacting up to an area and
 // holding right alone from there on; holding left once a fight has begun.
 enum class Steering { React, HoldRight, HoldLeftInFight };
+
+// Where a reacting player waits once a fight has begun: where the hero is
+// when he lets go, or a spot of the area's floor he steers to first.
+enum class Spot { WhereHeLetsGo, WallFoot, Middle, PitEdge };
+
+std::ostream& operator<<(std::ostream& out, Spot spot)
+{
+    char const* const names[] = {"where he lets go", "at the wall's foot", "in the middle", "at the pit's edge"};
+    return out << names[static_cast<int>(spot)];
+}
+
+struct Player {
+    int wait = 0; // the first press of right
+    Steering steering = Steering::React;
+    int reactUntil = 0; // HoldRight: the areas reacted to before right is held alone
+    Reactions reactions;
+    Spot spot = Spot::WhereHeLetsGo;
+    int dieIn = -1; // React: the area whose pit the hero first runs into, once
+};
+
+Player Steered(int wait, Steering steering, int reactUntil)
+{
+    Player player;
+    player.wait = wait;
+    player.steering = steering;
+    player.reactUntil = reactUntil;
+    return player;
+}
+
+Player Reacting(int wait, Reactions const& reactions)
+{
+    Player player = Steered(wait, Steering::React, 0);
+    player.reactions = reactions;
+    return player;
+}
 
 struct Outcome {
     int defeatedAt = -1;
@@ -60,8 +175,10 @@ struct Outcome {
     bool salamander = false;
 };
 
-class BossLevelTest : public SampleTests::SampleGameFixture {
+class ArenaRun : public SampleTests::SampleGameFixture {
 protected:
+    using SampleGameFixture::SampleGameFixture;
+
     void Key(char const* name, bool held)
     {
         std::uint32_t const key = ZUtil::FourCC(name).GetValue();
@@ -72,27 +189,28 @@ protected:
         }
     }
 
-    // Plays the arena from a fresh load: no key until frame `wait`, then
-    // steering as asked (the reactions from area `reactUntil` on are left
-    // out: right is held instead), for at most `frames` frames or a second
-    // past the boss's defeat.
-    Outcome Play(int wait, Reactions const& reactions, Steering steering, int reactUntil, int frames)
+    // Plays the arena from a fresh load, steering as the player does, for at
+    // most `frames` frames or a second past the boss's defeat; `watch` sees
+    // the level after every frame.
+    Outcome Play(Player const& player, int frames,
+                 std::function<void(App::LevelTask&, App::FinalBossBehaviour&)> const& watch = {})
     {
         std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
         level->StartPendingObjects();
         std::shared_ptr<App::FinalBossBehaviour> const boss = level->FindBehaviour<App::FinalBossBehaviour>();
-        std::shared_ptr<App::RuxPlayerBehaviour> const player = level->FindBehaviour<App::RuxPlayerBehaviour>();
+        std::shared_ptr<App::RuxPlayerBehaviour> const hero = level->FindBehaviour<App::RuxPlayerBehaviour>();
         std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
         Outcome out;
-        if (!boss || !player || !camera) {
+        if (!boss || !hero || !camera) {
             ADD_FAILURE() << "the arena has no boss, hero or camera";
             return out;
         }
-        std::shared_ptr<App::Actor> const hero = player->GetActor();
+        std::shared_ptr<App::Actor> const body = hero->GetActor();
         int right = 0; // -1 left, 0 none, 1 right
         int fightAt = -1;
         int lowAt = -1;
         int areas = 0;
+        Floor floor;
         auto steer = [&](int want) {
             if (want == right) {
                 return;
@@ -105,24 +223,49 @@ protected:
             }
             right = want;
         };
+        // Towards the spot, letting go once the hero is within a stop's slide of it.
+        auto toward = [&](float x) {
+            float const d = x - body->GetPosition().x;
+            return std::fabs(d) < 8.0f ? 0 : d > 0.0f ? 1 : -1;
+        };
         for (int frame = 0; frame < frames && (out.defeatedAt < 0 || frame < out.defeatedAt + 60); ++frame) {
             bool const fight = boss->GetState() == App::FinalBossBehaviour::State::Fight;
-            bool const reacting = steering == Steering::React ||
-                                  (steering == Steering::HoldRight && boss->GetAreaIndex() < reactUntil);
-            int want = frame < wait ? 0 : 1;
+            bool const reacting =
+                player.steering == Steering::React ||
+                (player.steering == Steering::HoldRight && boss->GetAreaIndex() < player.reactUntil);
+            bool const dying = player.dieIn == boss->GetAreaIndex() && hero->GetDeathCount() == 0;
+            int want = frame < player.wait ? 0 : 1;
             if (!fight) {
                 fightAt = -1;
                 lowAt = -1;
             } else if (want != 0) {
-                fightAt = fightAt < 0 ? frame : fightAt;
-                if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y < camera->GetPosition().y - 40.0f) {
+                if (fightAt < 0) {
+                    fightAt = frame;
+                    floor = FloorAt(*level);
+                }
+                if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f) {
                     lowAt = frame;
                 }
-                if (steering == Steering::HoldLeftInFight) {
+                bool const waiting = lowAt < 0 || frame < lowAt + player.reactions.go;
+                if (player.steering == Steering::HoldLeftInFight) {
                     want = -1;
-                } else if (reacting && frame >= fightAt + reactions.letGo &&
-                           (lowAt < 0 || frame < lowAt + reactions.go)) {
-                    want = 0;
+                } else if (reacting && !dying && waiting) {
+                    float const foot = floor.wall + HeroHalf + 8.0f;
+                    float const edge = floor.pit - HeroHalf - 6.0f;
+                    switch (player.spot) {
+                    case Spot::WhereHeLetsGo:
+                        want = frame >= fightAt + player.reactions.letGo ? 0 : 1;
+                        break;
+                    case Spot::WallFoot:
+                        want = toward(foot);
+                        break;
+                    case Spot::Middle:
+                        want = toward(0.5f * (foot + edge));
+                        break;
+                    case Spot::PitEdge:
+                        want = toward(edge);
+                        break;
+                    }
                 }
             }
             steer(want);
@@ -137,20 +280,25 @@ protected:
             if (out.defeatedAt < 0 && boss->GetState() == App::FinalBossBehaviour::State::Defeated) {
                 out.defeatedAt = frame;
             }
-            if (!player->IsDead() && !level->IsRestorePending() && !InView(*camera, *hero) && out.unseen++ == 0) {
-                ADD_FAILURE() << "frame " << frame << ": the hero at " << hero->GetPosition().x << ", "
-                              << hero->GetPosition().y << " is out of the view at " << camera->GetPosition().x
+            if (!hero->IsDead() && !level->IsRestorePending() && !InView(*camera, *body) && out.unseen++ == 0) {
+                ADD_FAILURE() << "frame " << frame << ": the hero at " << body->GetPosition().x << ", "
+                              << body->GetPosition().y << " is out of the view at " << camera->GetPosition().x
                               << ", " << camera->GetPosition().y;
+            }
+            if (watch) {
+                watch(*level, *boss);
             }
         }
         steer(0);
-        out.deaths = player->GetDeathCount();
-        out.coins = player->GetCoinsCollected();
-        out.jumps = player->GetJumpCount();
-        out.salamander = player->IsSalamanderCollected();
+        out.deaths = hero->GetDeathCount();
+        out.coins = hero->GetCoinsCollected();
+        out.jumps = hero->GetJumpCount();
+        out.salamander = hero->IsSalamanderCollected();
         return out;
     }
 };
+
+class BossLevelTest : public ArenaRun {};
 
 // The seven first presses of a run, spread over one bounce of the hero.
 constexpr int StartFrames[] = {0, 10, 20, 30, 40, 50, 60};
@@ -175,12 +323,12 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     }
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
-    EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1216.0f);
+    EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1368.0f);
 }
 
-// Each area asks the player to read the boss: he hangs high over his open
+// Each area asks the player to read the boss: he hangs high beside his open
 // pit until his hands shoot, and comes down into it only then. Holding right
-// alone runs the hero into the pit under him, whenever the first press
+// alone runs the hero into the open pit, whenever the first press
 // comes, in the first area and, after reacting play has beaten the ones
 // before, in the second and the third.
 TEST_F(BossLevelTest, HoldingRightAloneBeatsTheBossInNoArea)
@@ -189,7 +337,7 @@ TEST_F(BossLevelTest, HoldingRightAloneBeatsTheBossInNoArea)
         for (int const wait : StartFrames) {
             SCOPED_TRACE("right held alone in area " + std::to_string(area + 1) + " from frame " +
                          std::to_string(wait));
-            Outcome const run = Play(wait, Reactions{}, Steering::HoldRight, area, 60 * 60);
+            Outcome const run = Play(Steered(wait, Steering::HoldRight, area), 60 * 60);
             EXPECT_FALSE(run.hitWhileHoldingRight);
             EXPECT_LT(run.defeatedAt, 0);
             EXPECT_GT(run.deaths, 0) << "the hero never runs into the pit";
@@ -208,10 +356,30 @@ TEST_F(BossLevelTest, AReactingPlayerBeatsEveryAreaFromEveryStartWithReactionsTw
         for (int const wait : StartFrames) {
             SCOPED_TRACE("from frame " + std::to_string(wait) + ", letting go " + std::to_string(reactions.letGo) +
                          " and going " + std::to_string(reactions.go) + " frames after the cue");
-            Outcome const run = Play(wait, reactions, Steering::React, 0, 60 * 90);
+            Outcome const run = Play(Reacting(wait, reactions), 60 * 90);
             EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
             EXPECT_EQ(run.deaths, 0);
             EXPECT_EQ(run.unseen, 0) << "frames with the hero out of view";
+        }
+    }
+}
+
+// A player who stops anywhere on an area's floor once its fight begins, from
+// the shut wall's foot to the pit's edge, and waits there, the hero bouncing
+// in place, is not hit before the boss comes low; going when he does beats
+// him, from every first press.
+TEST_F(BossLevelTest, APlayerWhoStopsAnywhereOnAnAreasFloorAndWaitsForTheBossToComeLowIsNotHit)
+{
+    for (Spot const spot : {Spot::WallFoot, Spot::Middle, Spot::PitEdge}) {
+        for (int const wait : StartFrames) {
+            std::ostringstream trace;
+            trace << "waiting " << spot << " from frame " << wait;
+            SCOPED_TRACE(trace.str());
+            Player player = Reacting(wait, Reactions{});
+            player.spot = spot;
+            Outcome const run = Play(player, 60 * 120);
+            EXPECT_EQ(run.deaths, 0);
+            EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
         }
     }
 }
@@ -229,7 +397,7 @@ TEST_F(BossLevelTest, TheHeroStaysInViewWhileReactingPlayBeatsTheBossOrHoldingLe
     };
     for (Case const& c : {Case{"reacting", Steering::React, true}, Case{"left held in the fight", Steering::HoldLeftInFight, false}}) {
         SCOPED_TRACE(c.name);
-        Outcome const run = Play(0, Reactions{}, c.steering, 0, 60 * 60);
+        Outcome const run = Play(Steered(0, c.steering, 0), 60 * 60);
         EXPECT_EQ(run.unseen, 0) << "frames with the hero out of view";
         EXPECT_EQ(run.defeatedAt >= 0, c.beatsTheBoss) << "areas beaten: " << run.lastHit;
         if (c.beatsTheBoss) {
@@ -291,7 +459,7 @@ TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLeve
         }
         return std::uint64_t{0};
     };
-    ASSERT_GE(Play(0, Reactions{}, Steering::React, 0, 60 * 60).defeatedAt, 0);
+    ASSERT_GE(Play(Reacting(0, Reactions{}), 60 * 60).defeatedAt, 0);
     App::PersistentData& stored = project->GetPersistentData();
     for (char const* other : {"w2-1", "w2-2", "w2-3"}) {
         std::string const key = "tobo-stats/" + std::to_string(idOf(other));
@@ -326,6 +494,167 @@ TEST_F(BossLevelTest, BeatingTheBossLightsTheArenasIconAndWithTheWorldsOtherLeve
         EXPECT_EQ(icons, 1);
     }
 }
+
+// A death in the second or the third area restarts the hero at that area
+// (its gate is a checkpoint he passes on the way in), with the areas before
+// still won: their pits filled, their lamps lit, their walls open; the boss
+// waits there, and reacting play beats him from there on.
+TEST_F(BossLevelTest, ADeathInTheSecondOrThirdAreaRestartsTheHeroThereWithTheAreasBeforeStillWon)
+{
+    for (int const area : {1, 2}) {
+        SCOPED_TRACE("a death in area " + std::to_string(area + 1));
+        Player player = Reacting(0, Reactions{});
+        player.dieIn = area;
+        bool restarted = false;
+        int restoring = 0;
+        Outcome const run = Play(player, 60 * 120, [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+            std::shared_ptr<App::RuxPlayerBehaviour> const hero = level.FindBehaviour<App::RuxPlayerBehaviour>();
+            bool const pending = level.IsRestorePending() || hero->IsDead();
+            if (restarted || hero->GetDeathCount() == 0 || pending || restoring++ < 1) {
+                return;
+            }
+            restarted = true;
+            EXPECT_EQ(boss.GetAreaIndex(), area);
+            EXPECT_NE(boss.GetState(), App::FinalBossBehaviour::State::Fight) << "the fight begins anew";
+            std::vector<Block> const pits = BlocksOf(level, "pit-filler");
+            std::vector<Block> const lamps = BlocksOf(level, "arena-lamp");
+            ASSERT_EQ(pits.size(), 3u);
+            ASSERT_EQ(lamps.size(), 9u);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(pits[static_cast<std::size_t>(k)].on, k < area) << "the pit of area " << k + 1;
+                for (int lamp = k; lamp < 9; lamp += 3) {
+                    EXPECT_EQ(lamps[static_cast<std::size_t>(lamp)].on, k < area) << "a lamp of area " << k + 1;
+                }
+            }
+            // Past the areas won, with the boss's area ahead.
+            float const x = hero->GetActor()->GetPosition().x;
+            EXPECT_GT(x, pits[static_cast<std::size_t>(area - 1)].box.upperBound.x);
+            EXPECT_LT(x, pits[static_cast<std::size_t>(area)].box.lowerBound.x);
+        });
+        EXPECT_TRUE(restarted);
+        EXPECT_EQ(run.deaths, 1);
+        EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+    }
+}
+
+// The screens the suite checks, from square to 21:9, small and large.
+struct Shape {
+    char const* name;
+    float width;
+    float height;
+};
+
+std::ostream& operator<<(std::ostream& out, Shape const& shape)
+{
+    return out << shape.name << " " << shape.width << " x " << shape.height;
+}
+
+Shape const Shapes[] = {
+    {"4_3_small", 640, 480},   {"4_3", 800, 600},       {"4_3_large", 1280, 960},  {"4_3_ipad", 1024, 768},
+    {"3_2_small", 480, 320},   {"3_2", 960, 640},       {"16_9_small", 854, 480},  {"16_9", 1280, 720},
+    {"16_9_large", 1920, 1080}, {"21_9", 1680, 720},    {"21_9_large", 2560, 1080}, {"square", 700, 700},
+    {"8_3", 1600, 600},         {"12_5", 1200, 500},
+};
+
+// The layer of the HUD (the sample's layer id).
+constexpr std::uint64_t HudLayer = 4;
+
+class ArenaViewTest : public ArenaRun, public testing::WithParamInterface<Shape> {
+protected:
+    ArenaViewTest() : ArenaRun(GetParam().width, GetParam().height) {}
+};
+
+// What the player must read in a fight stands inside the view at every
+// screen shape, with a margin: the boss whole (body, head, sleeves and
+// hands) wherever he hovers, high beside his pit or down in it, and his
+// pit's whole opening, each a tenth of the view's width from its sides and
+// from its top and bottom a tenth of the 480-px width every shape shows at
+// least (the view is only 320 px tall across a wide window), and the boss
+// clear of the HUD. The pit reads as a hole until the area is won, and the
+// lamps of the areas won so far are lit in view.
+TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewClearOfTheHudInEveryFight)
+{
+    constexpr float VerticalMargin = 48.0f;
+    std::set<int> fights;
+    int worst = 0;
+    Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
+                                                                      App::FinalBossBehaviour& boss) {
+        if (boss.GetState() != App::FinalBossBehaviour::State::Fight) {
+            return;
+        }
+        std::shared_ptr<App::Camera> const camera = level.GetActiveCamera();
+        b2Vec2 const view = camera->GetViewSize();
+        b2Vec2 const lower = camera->GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin);
+        b2Vec2 const upper = camera->GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin);
+        std::vector<b2AABB> parts;
+        for (std::shared_ptr<App::Actor> const& part :
+             {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(),
+              boss.GetArm(true).GetHand(), boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
+            if (part && part->IsVisible()) {
+                parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
+            }
+        }
+        Floor const floor = FloorAt(level);
+        b2AABB const pit{{floor.pit, floor.ground}, {floor.pitEnd, floor.ground}};
+        fights.insert(boss.GetAreaIndex());
+        auto const inside = [&](b2AABB const& box) {
+            return box.lowerBound.x >= lower.x && box.lowerBound.y >= lower.y && box.upperBound.x <= upper.x &&
+                   box.upperBound.y <= upper.y;
+        };
+        std::string const where = "area " + std::to_string(boss.GetAreaIndex() + 1) + ", view at " +
+                                  std::to_string(camera->GetPosition().x) + ", " +
+                                  std::to_string(camera->GetPosition().y);
+        ASSERT_GE(parts.size(), 2u) << where << ": no body or head shown";
+        for (b2AABB const& box : parts) {
+            if (!inside(box) && worst++ < 3) {
+                ADD_FAILURE() << where << ": a part of the boss at " << box.lowerBound.x << ".." << box.upperBound.x
+                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view's "
+                              << lower.x << ".." << upper.x << ", " << lower.y << ".." << upper.y;
+            }
+        }
+        if (!inside(pit) && worst++ < 3) {
+            ADD_FAILURE() << where << ": the pit at " << floor.pit << ".." << floor.pitEnd << " leaves the view";
+        }
+        // Clear of the HUD: no shown object of its layer overlaps him on the screen.
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            auto const layer = object->GetLayer();
+            if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
+                (actor && !actor->IsVisible())) {
+                continue;
+            }
+            float const* bounds = object->GetObjectData()->GetBounds();
+            b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
+            b2Vec2 const hudLow = camera->WorldToScreen(object->GetPosition() - half, layer);
+            b2Vec2 const hudHigh = camera->WorldToScreen(object->GetPosition() + half, layer);
+            for (b2AABB const& box : parts) {
+                b2Vec2 const low = camera->WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer());
+                b2Vec2 const high = camera->WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer());
+                bool const overlaps = low.x < hudHigh.x && hudLow.x < high.x && low.y < hudHigh.y && hudLow.y < high.y;
+                if (overlaps && worst++ < 3) {
+                    ADD_FAILURE() << where << ": the boss covers the HUD's object " << object->GetId();
+                }
+            }
+        }
+        // The lamps: those of the areas won so far lit, the rest dark, all in view.
+        int lit = 0;
+        int seen = 0;
+        for (Block const& lamp : BlocksOf(level, "arena-lamp")) {
+            if (lamp.box.lowerBound.x >= camera->GetPosition().x - 0.5f * view.x &&
+                lamp.box.upperBound.x <= camera->GetPosition().x + 0.5f * view.x) {
+                ++seen;
+                lit += lamp.on ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(seen, 3) << where;
+        EXPECT_EQ(lit, boss.GetAreaIndex()) << where;
+    });
+    EXPECT_EQ(fights, (std::set<int>{0, 1, 2}));
+    EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ArenaViewTest, testing::ValuesIn(Shapes),
+                         [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -59,6 +59,9 @@ constexpr std::uint64_t PlainTemplateId = 100013;
 constexpr std::uint64_t BodyTemplateId = 100020;
 constexpr std::uint64_t NoObjectId = 987654321;
 constexpr int Frames = 200;
+// The pass that holds the gates sound runs on until the boss, his fight begun
+// again after the restore, has his hands shoot.
+constexpr int GatedFrames = 300;
 constexpr int SaveFrame = 50;
 constexpr int RestoreFrame = 140;
 constexpr int RenderEvery = 25;
@@ -75,43 +78,57 @@ constexpr std::chrono::seconds RunLimit{120};
 // literal keys of the property getters and the keys handed to shared helpers.
 char const* const PropertyKeys[] = {
     "3gSpeed", "ActivateInstance", "ActivateInstanceTimeout", "Alternate", "AlternateMask", "Alternation",
-    "AlternationMask", "ClassToFollow", "EndClass", "HandClass", "LastLinkSpacing", "LinkClass", "LinkSpacing",
-    "MaxAngle", "NumLinks", "ObjectToFollow", "Period", "SleeveClass", "Time", "TimeOffset", "actletAngle",
+    "AlternationMask", "ClassToFollow", "EndClass", "LastLinkSpacing", "LinkClass", "LinkSpacing",
+    "MaxAngle", "NumLinks", "ObjectToFollow", "Period", "Time", "TimeOffset", "actletAngle",
     "actletHeight", "actletWidth", "additive", "adjustBottom", "adjustLeft", "adjustRight", "adjustTop", "alpha",
     "alternateOnDeath", "alternation", "alternationMask", "alwaysTrampoline", "anchorBottom", "anchorLeft",
     "anchorRight", "anchorTop", "anchorX", "anchorY", "angularDrag", "angularVelocityMax", "angularVelocityMin",
     "animateWhilePaused", "animation", "animationScale", "animationStartMax", "animationStartMin",
     "areaEndExtraAlternate", "areaFishOnly", "areaOffsets", "areaShootOnly", "areaStartExtraAlternate",
-    "autoCorrect", "autoDeactivate", "backButton", "batClass", "beetleClass", "birdClass", "bounded", "bulletClass",
-    "bulletPoolSize", "cancelButton", "caption", "class", "classToTrack", "coinText", "collideOscillating",
-    "collideOther", "collidePlayer", "colour", "continueText", "controller", "corner", "deadZoneX", "deadZoneY",
-    "defaultAnimation", "density", "depthMax", "depthMin", "diamondClass", "diamondCount", "diamondMax", "dieTime",
-    "distanceX", "distanceY", "dlc", "dustActor", "dustOffset", "effect", "emitting", "endText", "explosionActor",
-    "explosionMinSpawn", "explosionSize", "extraInfoLayer", "extraShots", "faceTarget", "facebookButton",
-    "fadeInObject", "fadeinEnd", "fadeoutStart", "fallback", "firstTimeLevel", "fishClass", "fixedRotation",
-    "flyAcceleration", "focusDown", "focusHeight", "focusInitial", "focusLeft", "focusRight", "focusUp",
-    "focusWidth", "followClass", "followOffsetX", "followOffsetY", "followX", "followY", "fontFace", "fontSize",
-    "frogLeft", "frogRight", "gravity", "gravityX", "gravityY", "greenJumperClass", "headClass", "helpLayer",
-    "hideOnDesktop", "hp", "hpOnBottomHit", "hpOnOtherHit", "index", "initial", "initialFocus", "initialTime",
-    "inputHelper", "isGravitated", "jumpBoost", "jumpDelay", "jumpHeight", "jumpMod", "jumpPar", "jumpParCaption",
-    "jumpPower", "jumpText", "jumpXVelocity", "jumperClass", "key", "killEnemies", "kovethText", "leftArrow",
-    "level", "levelSelect", "lifetimeMean", "lifetimeStddev", "linearDrag", "maxAdjustSpeed", "maxFlySpeed",
-    "maxMove", "maxParticles", "maxVelocity", "minAdjustSpeed", "minMove", "minimizeButton", "moveAcceleration",
-    "moveX", "moveY", "movieName", "multiline", "music", "name", "neForceX", "neForceY", "nextLevel",
-    "nextLevelToShow", "noTick", "nwForceX", "nwForceY", "objectDensityOverride", "offsetMaxX", "offsetMaxY",
-    "offsetMinX", "offsetMinY", "offsetX", "offsetY", "particlesPerSecond", "period", "physicsPower", "player",
-    "prespawnEffect", "promptMessage", "promptTitle", "radius", "randomizeAnimation", "reactivateDistX",
-    "reactivateDistY", "ready", "reverseAtEdge", "rightArrow", "rotationPower", "rotationSpeed",
-    "rotationalFriction", "salamanderClass", "sarvelText", "scale", "scaleAll", "seForceX", "seForceY", "sensor",
-    "shoeClass", "sizeX", "sizeY", "sound", "spawnActor", "spawnEffect", "spawnPriority", "speed", "speedBonus",
-    "spiderClass", "spikeBlockClass", "splashClass", "stage", "stageName", "starClass", "startAngle",
-    "startAngleMax", "startAngleMin", "startLevel", "startTime", "staticPosition", "stopAcceleration", "swForceX",
-    "swForceY", "switchTime", "targetClass", "targetValidAngles", "targetX", "targetY", "targetingMode", "text",
-    "thetaMax", "thetaMin", "timeMax", "timeMin", "timeOffset", "tintObject", "toboAngularDrag", "toboDensity",
-    "toboLinearDrag", "toboObjectDensityOverride", "turnSpeed", "turtleClass", "twitterButton", "url", "useCameraX",
-    "useCameraY", "useVelocityCapX", "useVelocityCapY", "velocityCapX", "velocityCapY", "velocityMean",
-    "velocityStddev", "version", "vulnerableMomentum", "vulnerableSize", "walkLeft", "walkSpeed", "willRotate",
-    "winMusic", "world", "wrapX", "wrapY", "xJumpFactor",
+    "autoCorrect", "autoDeactivate", "backButton", "background", "batClass", "beetleClass", "birdClass", "bounded",
+    "bulletClass", "bulletPoolSize", "cancelButton", "caption", "class", "classToTrack", "coinText",
+    "collideOscillating", "collideOther", "collidePlayer", "colour", "congratulations", "continueText", "controller",
+    "corner", "deadZoneX", "deadZoneY", "deathEffect", "defaultAnimation", "density", "depthMax", "depthMin",
+    "diamondClass", "diamondCount", "diamondMax", "dieTime", "distanceX", "distanceY", "dlc", "dpad", "dustActor",
+    "dustOffset", "effect", "emitting", "endText", "explosionActor", "explosionMinSpawn", "explosionSize",
+    "extraInfoLayer", "extraShots", "faceTarget", "facebookButton", "fadeInObject", "fadeinEnd", "fadeoutStart",
+    "fallback", "fightHeight", "firstTimeLevel", "fishClass", "fixedRotation", "flyAcceleration", "focusDown",
+    "focusHeight", "focusInitial", "focusLeft", "focusRight", "focusUp", "focusWidth", "followClass", "followOffsetX",
+    "followOffsetY", "followX", "followY", "fontFace", "fontSize", "friction", "frogLeft", "frogRight", "gravity",
+    "gravityX", "gravityY", "greenJumperClass", "headClass", "helpLayer", "hideOnDesktop", "hp", "hpOnBottomHit",
+    "hpOnOtherHit", "index", "initial", "initialFocus", "initialTime", "inputHelper", "isGravitated", "jumpBoost",
+    "jumpCount", "jumpDelay", "jumpHeight", "jumpMod", "jumpPar", "jumpParCaption", "jumpPower", "jumpText",
+    "jumpXVelocity", "jumperClass", "key", "killEnemies", "koveth", "kovethText", "leftArrow", "leftHandClass",
+    "leftSleeveClass", "level", "levelSelect", "lifetimeMean", "lifetimeStddev", "linearDrag", "maxAdjustSpeed",
+    "maxFlySpeed", "maxMove", "maxParticles", "maxVelocity", "minAdjustSpeed", "minMove", "minimizeButton",
+    "moveAcceleration", "moveX", "moveY", "movieName", "multiline", "music", "name", "neForceX", "neForceY",
+    "nextLevel", "nextLevelToShow", "noTick", "nwForceX", "nwForceY", "objectDensityOverride", "offsetMaxX",
+    "offsetMaxY", "offsetMinX", "offsetMinY", "offsetX", "offsetY", "particlesPerSecond", "period", "physicsPower",
+    "player", "prespawnEffect", "promptMessage", "promptTitle", "radius", "randomizeAnimation", "reactivateDistX",
+    "reactivateDistY", "ready", "restitution", "reverseAtEdge", "rightArrow", "rightHandClass", "rightSleeveClass",
+    "rotationPower", "rotationSpeed", "rotationalFriction", "salamander", "salamanderCheck", "salamanderClass",
+    "sarvel", "sarvelText", "scale", "scaleAll", "seForceX", "seForceY", "sensor", "shoeClass", "shootingHeight",
+    "sizeX", "sizeY", "sound", "spawnActor", "spawnEffect", "spawnPriority", "speed", "speedBonus", "spiderClass",
+    "spikeBlockClass", "splashClass", "stage", "stageClear", "stageName", "starClass", "startAngle", "startAngleMax",
+    "startAngleMin", "startLevel", "startTime", "staticPosition", "stopAcceleration", "swForceX", "swForceY",
+    "switchBacking", "switchIcon", "switchTime", "targetClass", "targetValidAngles", "targetX", "targetY",
+    "targetingMode", "text", "thetaMax", "thetaMin", "time", "timeMax", "timeMin", "timeOffset", "tintObject",
+    "titleApos", "titleHatBack", "titleHatFront", "titleLetter1", "titleLetter2", "titleLetter3", "titleLetter4",
+    "titleS", "titleScroll", "titleVarn", "tobo", "toboAngularDrag", "toboDensity", "toboLinearDrag",
+    "toboObjectDensityOverride", "turnSpeed", "turtleClass", "twitterButton", "url", "useCameraX", "useCameraY",
+    "useVelocityCapX", "useVelocityCapY", "velocityCapX", "velocityCapY", "velocityMean", "velocityStddev", "version",
+    "vulnerableMomentum", "vulnerableSize", "walkLeft", "walkSpeed", "willRotate", "winMusic", "world", "wrapX",
+    "wrapY", "xJumpFactor",
+};
+
+// Keys whose value decides whether a behaviour runs at all: given anything
+// else than a sound value the behaviour stays inert, and the keys it reads
+// after them would never meet the table. One pass holds these sound.
+std::map<std::string, std::string> const GateValues = {
+    // The boss's fight areas, one that his hands shoot in: without them he
+    // never leaves the level's way, and his fight heights go unread.
+    {"areaEndExtraAlternate", "0"}, {"areaFishOnly", "0"}, {"areaOffsets", "0"}, {"areaShootOnly", "1"},
+    {"areaStartExtraAlternate", "0"},
 };
 
 // A value of the table: fixed text, or an id that depends on the run.
@@ -304,6 +321,11 @@ protected:
             for (std::size_t k = 0; k < std::size(PropertyKeys); ++k) {
                 properties[PropertyKeys[k]] = ValueText(Extremes[(k * stride + first) % TableSize(stride)], self);
             }
+            if (holdGates) {
+                for (auto const& [key, value] : GateValues) {
+                    properties[key] = value;
+                }
+            }
             ObjectRecord record = MakeRecord(placements[p], std::move(properties));
             record.id = self;
             b2Vec2 const at = hero.GetPosition() + b2Vec2(static_cast<float>(p % 16) * 40.0f - 320.0f,
@@ -334,7 +356,8 @@ protected:
         // The pools and links each placement may make, and the effects they share.
         std::size_t const bound = before + placements.size() * (App::MaxSpawnCount + 4);
         std::chrono::nanoseconds running{0};
-        for (int frame = 0; frame < Frames; ++frame) {
+        int const frames = holdGates ? GatedFrames : Frames;
+        for (int frame = 0; frame < frames; ++frame) {
             std::chrono::nanoseconds const start = ThreadProcessorTime();
             try {
                 if (frame == SaveFrame) {
@@ -443,6 +466,7 @@ protected:
 
     TestSupport::TempDir documents;
     ZEngine::Engine engine;
+    bool holdGates = false;
     std::uint64_t heroId = 0;
     std::uint64_t heroClassId = 0;
 };
@@ -452,6 +476,14 @@ protected:
 // Every key of every placement gets the same value of the table, run by run.
 TEST_F(HostileDataSweepTest, NoBehaviourLetsExtremePropertyValuesStopTheGameOrGrowWithoutBound)
 {
+    Sweep(0);
+}
+
+// Every key but those that gate a behaviour gets the same value of the table:
+// what a behaviour reads once it has passed its start checks meets the table too.
+TEST_F(HostileDataSweepTest, NoBehaviourLetsExtremeValuesPastItsStartChecksStopTheGame)
+{
+    holdGates = true;
     Sweep(0);
 }
 

@@ -13,6 +13,7 @@
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
 #include "game/behaviours/switches/AlternatorSwitchBehaviour.h"
 #include "game/behaviours/switches/AlternatorTimerSwitchBehaviour.h"
+#include "game/behaviours/surfaces/SpringBehaviour.h"
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
@@ -609,11 +610,11 @@ TEST_F(MechanismsAtWorkTest, TheFrogsOfDangerDenLetAHeroHoldingRightPass)
     engine.PointerReleased(1, 900.0f, 320.0f, 0.0f);
 }
 
-// The boss is hurt only by a landing on top. In each area he hangs high over
-// his open pit while he conjures and comes down into it while his hands
-// shoot, his top below the ground's edge: a hero set down on the ground
-// before the pit and steering right once he is down runs onto him, and the
-// third landing kills him and starts the ending.
+// The boss is hurt only by a landing on top. In each area he hangs high
+// beside his open pit while he conjures and comes down into it while his
+// hands shoot, his top at the ground's edge: a hero set down on the area's
+// floor and steering right once he is down runs onto him, and the third
+// landing kills him and starts the ending.
 TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEndingFollows)
 {
     ASSERT_NE(Play("w2-4"), nullptr);
@@ -623,8 +624,8 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEn
     ASSERT_NE(boss, nullptr);
     ASSERT_NE(ending, nullptr);
     std::shared_ptr<App::Actor> const body = ActorsOf("boss").at(0);
-    // The ground's top: three rows of the grid's fourteen, 96 px up.
-    float const groundTop = 32.0f * 3.0f;
+    // The ground's top: four rows of the grid's fifteen, 128 px up.
+    float const groundTop = 32.0f * 4.0f;
     for (int area = 0; area < 3; ++area) {
         SCOPED_TRACE("area " + std::to_string(area + 1));
         Hold("rght", true);
@@ -634,10 +635,10 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEn
         ASSERT_EQ(boss->GetAreaIndex(), area);
         float const areaX = m_Level->GetActiveCamera()->GetPosition().x;
         m_Hero->GetBody()->SetTransform(
-            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX + 64.0f, groundTop + 16.0f), 0.0f);
+            (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX - 64.0f, groundTop + 16.0f), 0.0f);
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
-        ASSERT_GE(RunUntil(30.0f, [&] { return body->GetPosition().y + 32.0f < groundTop; }), 0)
-            << "he never comes down below the ground's edge";
+        ASSERT_GE(RunUntil(30.0f, [&] { return body->GetPosition().y + 32.0f < groundTop + 10.0f; }), 0)
+            << "he never comes down to the ground's edge";
         Hold("rght", true);
         int const landed =
             RunUntil(4.0f, [&] { return boss->GetState() != App::FinalBossBehaviour::State::Fight; });
@@ -702,6 +703,45 @@ TEST_F(MechanismsAtWorkTest, SwitchYardsGateSendsTheHeroBackToTheSwitchBehindIt)
                                       << " at " << HeroAt().x << ", " << HeroAt().y;
         EXPECT_TRUE(leverInView) << "the switch is out of view when the gate stops the hero";
         ExpectEachReactionHasAWindow("w2-2", reacted);
+    }
+}
+
+// Stone Steps (1-3) closes world 1 with a bed of spikes too long to jump, on
+// the floor of a drop from a ledge too high to bounce back onto: a spring sits
+// at the ledge's foot, behind a hero that dropped past it, and a long plank
+// runs over the ledge, the drop and the bed, too high for a bounce from the
+// ledge. Holding right, the hero dies on the spikes whenever the first press
+// came; a player who turns back once the spikes show, bounces on the spring
+// against the ledge, which throws the hero up onto the plank, and steers right
+// again once thrown up finishes the level from every start, and still does
+// with each of those reactions 20 frames earlier or later.
+TEST_F(MechanismsAtWorkTest, StoneStepsSpikeBedSendsTheHeroBackToTheSpringBehindIt)
+{
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        EXPECT_FALSE(Wins("w1-3", {{wait, "rght"}})) << "holding right alone finishes the level";
+        EXPECT_GT(m_Hero->GetDeathCount(), 0) << "the hero holding right stays at " << HeroAt().x;
+
+        ASSERT_NE(Play("w1-3"), nullptr);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
+        auto const spring = GroupsOf<App::SpringBehaviour>("spring").at(0);
+        std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
+        ASSERT_NE(camera, nullptr);
+        // The spikes lie on the floor of the drop, 160 pixels up; the plank's top is 352 up.
+        b2Vec2 const bed(spikes.left, 168.0f);
+        bool springInView = false;
+        Steps const reacted = React(wait, {{[&] {
+                                                bool const seen = HeroAt().x > spring.right && InView(*camera, bed);
+                                                springInView = seen && InView(*camera, b2Vec2(spring.left, 144.0f));
+                                                return seen;
+                                            },
+                                            "left"},
+                                           {[&] { return HeroAt().x < spring.right && HeroAt().y > 352.0f + 14.0f; },
+                                            "rght"}});
+        ASSERT_TRUE(m_Hero->HasWon()) << "the reacting hero " << (m_Hero->GetDeathCount() > 0 ? "died" : "stays")
+                                      << " at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_TRUE(springInView) << "the spring is out of view when the spikes show";
+        ExpectEachReactionHasAWindow("w1-3", reacted);
     }
 }
 
@@ -773,6 +813,68 @@ TEST_F(MechanismsAtWorkTest, DangerDensSpikesRiseAheadOfTheHeroAndWaitingThemOut
         EXPECT_GT(spikesSeenFrom, 50.0f) << "the spikes rise out of view or under the hero";
         ExpectEachReactionHasAWindow("w2-3", reacted);
     }
+}
+
+// The flag near Danger Den's start is a checkpoint (where the helper bird
+// also perches) and counts however the hero passes it: holding right from
+// each start frame the hero meets it at every phase of its bounce, through
+// the flag or over it, and each time it fires.
+TEST_F(MechanismsAtWorkTest, DangerDensFlagCountsWhenTheHeroBouncesOverIt)
+{
+    int over = 0; // passes that never touched the flag
+    for (int const wait : StartFrames) {
+        SCOPED_TRACE("right held from frame " + std::to_string(wait));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        std::shared_ptr<App::Actor> const flag = ActorsOf("perch").at(0);
+        std::shared_ptr<App::CheckpointBehaviour> const checkpoint =
+            m_Level->FindBehaviour<App::CheckpointBehaviour>();
+        ASSERT_NE(checkpoint, nullptr);
+        b2Vec2 const at = flag->GetPosition();
+        b2Vec2 const reach = flag->GetHalfSize() + m_Hero->GetActor()->GetHalfSize();
+        bool touched = false;
+        bool fired = false;
+        RunFor(static_cast<float>(wait) / 60.0f);
+        Hold("rght", true);
+        int const passed = RunUntil(10.0f, [&] {
+            b2Vec2 const off = HeroAt() - at;
+            touched = touched || (std::fabs(off.x) < reach.x && std::fabs(off.y) < reach.y);
+            fired = fired || checkpoint->GetState() == App::CheckpointBehaviour::Fired;
+            return off.x > 120.0f || m_Hero->IsDead();
+        });
+        Hold("rght", false);
+        ASSERT_GE(passed, 0);
+        ASSERT_FALSE(m_Hero->IsDead());
+        EXPECT_TRUE(fired) << (touched ? "through" : "over") << " the flag, it stays armed";
+        over += touched ? 0 : 1;
+    }
+    EXPECT_GE(over, 1) << "no start bounces the hero over the flag";
+}
+
+// Danger Den's bed of spikes is too long to jump: with the spikes up, a hero
+// setting off from anywhere on the den's floor with right held (spots 8
+// pixels apart, so that it meets the bed at every phase of its bounce, at
+// full speed from the farther ones) never gets over it.
+TEST_F(MechanismsAtWorkTest, DangerDensSpikeBedIsTooLongToJumpFromAnywhereInTheDen)
+{
+    ASSERT_NE(Play("w2-3"), nullptr);
+    float const from = GroupsOf<App::AlternatorBlockBehaviour>("block").at(0).right + 16.0f;
+    float const bedLeft = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0).left;
+    int tried = 0;
+    for (float x = from; x < bedLeft - 16.0f; x += 8.0f, ++tried) {
+        SCOPED_TRACE("set off from x " + std::to_string(x));
+        ASSERT_NE(Play("w2-3"), nullptr);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
+        spikes.behaviour->Alternate(~0u); // as its timer switch does
+        ASSERT_TRUE(spikes.behaviour->IsExtended());
+        // On the den's floor, the ground's top 224 pixels up.
+        PutHero(b2Vec2(x, 224.0f + 16.0f));
+        m_Hero->SetInputDisabled(false);
+        Hold("rght", true);
+        RunUntil(4.0f, [&] { return m_Hero->IsDead() || HeroAt().x > spikes.right + 14.0f; });
+        Hold("rght", false);
+        EXPECT_TRUE(m_Hero->IsDead()) << "the hero got over the bed to x " << HeroAt().x;
+    }
+    EXPECT_GE(tried, 20);
 }
 
 } // namespace

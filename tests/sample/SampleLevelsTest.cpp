@@ -616,18 +616,17 @@ TEST(SampleLevelsTest, EveryPoolLiesUnderAWaterAreaAndIsFilledToTheBrim)
 }
 
 // From where the hero starts, the surfaces of the terrain it can bounce onto
-// (each bounce rises jumpHeight; it moves sideways at maxVelocity while in the
-// air) lead to the level's exit, and so they do from every surface it can get
-// to: no pit or pocket keeps it from the exit for good. A level whose way up
-// needs a helper bird is left out: the bird carries the hero where no bounce
-// reaches.
+// (each bounce rises jumpHeight, a spring's top its jumpPower; it moves
+// sideways at maxVelocity while in the air) lead to the level's exit, and so
+// they do from every surface it can get to: no pit or pocket keeps it from the
+// exit for good. A level whose way up needs a helper bird is left out: the
+// bird carries the hero where no bounce reaches.
 TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
 {
     Builder::SampleGame const game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
     float const gravity = 500.0f;
     float const rise = HeroProperty(game, "jumpHeight");
     float const speed = HeroProperty(game, "maxVelocity");
-    float const launch = std::sqrt(2.0f * gravity * rise);
     int checked = 0;
     for (Builder::LevelSource const& level : game.levels) {
         Builder::PlacedObject const* start = nullptr;
@@ -644,10 +643,12 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
         SCOPED_TRACE(level.name);
         ++checked;
         Builder::Grid const grid = LevelGrid(level.name);
-        // Runs of cells the hero can stand on: solid or one-way, with room above.
+        // Runs of cells the hero can stand on: solid or one-way, with room
+        // above; and the tops of springs, with the rise they give.
         struct Surface {
             int row, first, last;
             bool oneWay;
+            float rise;
         };
         std::vector<Surface> surfaces;
         auto const floor = [&](int column, int row) { return grid.IsSolid(column, row) || grid.At(column, row) == '='; };
@@ -661,7 +662,17 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
                         ++last;
                         oneWay = oneWay && grid.At(last, row) == '=';
                     }
-                    surfaces.push_back({row, column, last, oneWay});
+                    surfaces.push_back({row, column, last, oneWay, rise});
+                }
+            }
+        }
+        for (Builder::PlacedObject const& object : level.objects) {
+            for (auto const& behaviour : object.record.behaviours) {
+                if (behaviour.className == "SpringBehaviour") {
+                    float const* box = object.record.bounds;
+                    int const row = grid.Rows() - static_cast<int>(box[3]) / 32;
+                    surfaces.push_back({row, static_cast<int>(box[0]) / 32, static_cast<int>(box[2] - 1.0f) / 32, false,
+                                        std::stof(behaviour.properties.at("jumpPower"))});
                 }
             }
         }
@@ -672,7 +683,7 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
         // onto b below, or rises through b above where b is one-way.
         auto const hop = [&](Surface const& a, Surface const& b) {
             float const up = top(b.row) - top(a.row);
-            if (up > rise - 2.0f) {
+            if (up > a.rise - 2.0f) {
                 return false;
             }
             bool const over = b.first <= a.last && a.first <= b.last;
@@ -685,7 +696,7 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
             int const from = b.first > a.last ? a.last + 1 : b.last + 1;
             int const to = b.first > a.last ? b.first - 1 : a.first - 1;
             float const low = std::min(top(a.row), top(b.row));
-            float const peak = top(a.row) + rise;
+            float const peak = top(a.row) + a.rise;
             for (int column = from; column <= to; ++column) {
                 for (int row = 0; row < grid.Rows(); ++row) {
                     if (grid.IsSolid(column, row) && top(row) > low && top(row) - 32.0f < peak) {
@@ -694,6 +705,7 @@ TEST(SampleLevelsTest, TheExitCanBeReachedFromEveryPlaceTheHeroCanGetTo)
                 }
             }
             float const gap = 32.0f * static_cast<float>(std::max(0, to - from + 1));
+            float const launch = std::sqrt(2.0f * gravity * a.rise);
             return gap <= speed * (launch + std::sqrt(launch * launch - 2.0f * gravity * up)) / gravity;
         };
         // The row of an object's centre, and the surface under it.

@@ -1,9 +1,9 @@
 // The sample's screens on screens of every shape from square to 21:9, small
 // and large: the HUD keeps to the screen's corners, the menus' buttons stay
-// on screen and their ground reaches every edge, a level is zoomed to show
-// the design screen, and a running level laid out again after resizes keeps
-// its menus in place.
-#include "SampleGameFixture.h"
+// on screen, say what they do and their ground reaches every edge, a level is
+// zoomed to show the design screen, and a running level laid out again after
+// resizes keeps its menus in place.
+#include "SampleScreens.h"
 
 #include "game/level/LevelLayer.h"
 #include "game/objects/Actor.h"
@@ -11,6 +11,7 @@
 #include "game/objects/ObjectData.h"
 #include "game/objects/TextObject.h"
 #include "game/ui/ButtonBaseBehaviour.h"
+#include "game/ui/ControlsKeyButton.h"
 #include "game/ui/HUDController.h"
 #include "game/ui/LevelSelectController.h"
 #include "game/ui/PauseButtons.h"
@@ -19,14 +20,13 @@
 #include "game/ui/WorldSelectController.h"
 #include "game/objects/BehaviourLookup.h"
 
-#include "util/TimeStep.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -54,91 +54,19 @@ Shape const Shapes[] = {
 
 // The design screen the fixed layers are laid out on.
 constexpr float DesignWidth = 480.0f, DesignHeight = 320.0f;
-// The layer that moves with the level (the sample's layer ids).
-constexpr std::uint64_t MainLayer = 3, HudLayer = 4;
 // Screen pixels an item may stand off where it belongs.
 constexpr float Slack = 2.0f;
 
-struct ScreenBox {
-    float left, bottom, right, top;
-};
+using SampleTests::ScreenBox;
 
-class ScreenShapesTest : public SampleTests::SampleGameFixture, public testing::WithParamInterface<Shape> {
+class ScreenShapesTest : public SampleTests::SampleScreens, public testing::WithParamInterface<Shape> {
 protected:
-    ScreenShapesTest() : SampleGameFixture(GetParam().width, GetParam().height) {}
-
-    std::shared_ptr<App::LevelTask> LoadNamed(std::string const& name)
-    {
-        for (auto const& [id, file] : project->GetLevelTable()) {
-            if (file == name + ".plevel") {
-                std::shared_ptr<App::LevelTask> level = Load(id);
-                Run(*level, 30);
-                return level;
-            }
-        }
-        ADD_FAILURE() << "no level " << name;
-        return nullptr;
-    }
-
-    void Run(App::LevelTask& level, int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            ZUtil::TimeStep const ts(1, 1.0f / 60.0f, 1.0f / 60.0f);
-            level.OnUpdate(ts);
-            engine.Update(ts);
-        }
-    }
-
-    // Plays on until the level's start card has gone and the HUD shows.
-    void RunUntilTheHudShows(App::LevelTask& level)
-    {
-        std::shared_ptr<App::LevelLayer> const hud = level.FindLayer(HudLayer);
-        ASSERT_TRUE(hud);
-        for (int i = 0; i < 600 && !hud->IsVisible(); ++i) {
-            Run(level, 1);
-        }
-        ASSERT_TRUE(hud->IsVisible());
-    }
-
-    static bool IsShown(App::IObject const& object)
-    {
-        if (auto const actor = dynamic_cast<App::Actor const*>(&object)) {
-            return actor->IsVisible() && actor->GetLayer()->IsVisible();
-        }
-        if (auto const text = dynamic_cast<App::TextObject const*>(&object)) {
-            return text->IsVisible() && text->GetLayer()->IsVisible();
-        }
-        return false;
-    }
-
-    float ScreenWidth() const { return engine.GetScreenRect().right; }
-    float ScreenHeight() const { return engine.GetScreenRect().upper; }
-
-    // Where the object's recorded box stands on the screen now, in pixels.
-    static ScreenBox OnScreen(App::LevelTask const& level, App::IObject const& object)
-    {
-        float const* bounds = object.GetObjectData()->GetBounds();
-        b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
-        b2Vec2 const lower = level.GetActiveCamera()->WorldToScreen(object.GetPosition() - half, object.GetLayer());
-        b2Vec2 const upper = level.GetActiveCamera()->WorldToScreen(object.GetPosition() + half, object.GetLayer());
-        return {lower.x, lower.y, upper.x, upper.y};
-    }
+    ScreenShapesTest() : SampleScreens(GetParam().width, GetParam().height) {}
 
     // Every shown object of the HUD's layer that names an edge keeps, from
     // that edge of the screen, the distance it has from the design screen's
     // edge (a level narrower than the view is centred, and its HUD keeps to
     // the level's sides instead).
-    // Opens the level's pause menu, which opens once the start card has gone.
-    bool OpenThePauseMenu(App::LevelTask& level)
-    {
-        std::shared_ptr<App::PauseMenuController> pause = level.FindBehaviour<App::PauseMenuController>();
-        for (int i = 0; pause && i < 600 && !pause->IsOpen(); ++i) {
-            pause->Open(false);
-            Run(level, 1);
-        }
-        return pause && pause->IsOpen();
-    }
-
     void ExpectAnchoredToTheScreen(App::LevelTask const& level, std::string const& name)
     {
         std::shared_ptr<App::HUDController> hud = level.FindBehaviour<App::HUDController>();
@@ -250,6 +178,123 @@ protected:
         EXPECT_GT(seen, 0) << name << ": the pause menu shows no button but its quit button";
     }
 
+    // A word or a button as the player sees it.
+    struct Seen {
+        App::IObject const* object;
+        std::string words; // a button's: empty
+        ScreenBox box;
+    };
+
+    // The shown words (their lines as drawn) and the shown buttons of the level.
+    static std::vector<Seen> WordsShown(App::LevelTask const& level)
+    {
+        std::vector<Seen> words;
+        for (auto const& object : level.GetObjects()) {
+            auto const text = std::dynamic_pointer_cast<App::TextObject>(object);
+            if (text && IsShown(*text) && text->GetText().find_first_not_of(' ') != std::string::npos) {
+                words.push_back({text.get(), text->GetText(), OnScreen(level, *text, text->GetBounds())});
+            }
+        }
+        return words;
+    }
+    static std::vector<Seen> ButtonsShown(App::LevelTask const& level)
+    {
+        std::vector<Seen> buttons;
+        for (auto const& object : level.GetObjects()) {
+            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            if (actor && IsShown(*actor) && App::FirstBehaviourOf<App::ButtonBaseBehaviour>(*actor)) {
+                buttons.push_back({actor.get(), "", OnScreen(level, *actor)});
+            }
+        }
+        return buttons;
+    }
+
+    // Whether the words stand on the plate, clear of its rounded ends.
+    static bool OnThePlate(ScreenBox const& words, ScreenBox const& plate)
+    {
+        float const ends = 0.1f * (plate.top - plate.bottom);
+        return words.left >= plate.left + ends && words.right <= plate.right - ends && words.bottom >= plate.bottom &&
+               words.top <= plate.top;
+    }
+    static bool Overlap(ScreenBox const& a, ScreenBox const& b)
+    {
+        return a.left < b.right - Slack && b.left < a.right - Slack && a.bottom < b.top - Slack &&
+               b.bottom < a.top - Slack;
+    }
+    // The distance between two boxes along the axis where they stand furthest apart.
+    static float Gap(ScreenBox const& a, ScreenBox const& b)
+    {
+        float const across = std::max(a.left - b.right, b.left - a.right);
+        float const up = std::max(a.bottom - b.top, b.bottom - a.top);
+        return std::max({across, up, 0.0f});
+    }
+
+    // What a player reads on a menu: no word runs into another or over a
+    // plate's edge; a button's caption stands on its own plate; and every
+    // button says what it does, by a word on it or beside it (closer than
+    // its own height), but the quit button, whose plate is drawn with its
+    // word.
+    void ExpectButtonsThatSayWhatTheyDo(App::LevelTask const& level, std::string const& name)
+    {
+        std::vector<Seen> const words = WordsShown(level);
+        std::vector<Seen> const buttons = ButtonsShown(level);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                EXPECT_FALSE(Overlap(words[i].box, words[j].box))
+                    << name << ": \"" << words[i].words << "\" runs into \"" << words[j].words << "\"";
+            }
+            for (Seen const& button : buttons) {
+                EXPECT_TRUE(OnThePlate(words[i].box, button.box) || !Overlap(words[i].box, button.box))
+                    << name << ": \"" << words[i].words << "\" runs over the edge of button " << button.object->GetId();
+            }
+        }
+        for (Seen const& button : buttons) {
+            std::string const what = name + " button " + std::to_string(button.object->GetId());
+            for (auto const& behaviour : button.object->GetBehaviours()) {
+                std::uint64_t const caption = behaviour->GetProperties().GetUInt64("caption", 0);
+                for (Seen const& word : words) {
+                    if (caption != 0 && word.object->GetId() == caption) {
+                        EXPECT_TRUE(OnThePlate(word.box, button.box)) << what << ": its caption \"" << word.words
+                                                                  << "\" stands off its plate";
+                    }
+                }
+            }
+            if (App::FirstBehaviourOf<App::QuitButtonBehaviour>(*button.object)) {
+                continue;
+            }
+            float nearest = std::numeric_limits<float>::max();
+            for (Seen const& word : words) {
+                nearest = std::min(nearest, Gap(word.box, button.box));
+            }
+            EXPECT_LT(nearest, button.box.top - button.box.bottom) << what << " is a blank plate";
+        }
+    }
+
+    // The options' key button for steering left has beside it the words that
+    // say what the key does, as the toggles have; its plate shows the key.
+    void ExpectTheKeyButtonToSayWhatTheKeyDoes(App::LevelTask const& level)
+    {
+        std::vector<Seen> const words = WordsShown(level);
+        int keys = 0;
+        for (Seen const& button : ButtonsShown(level)) {
+            auto const key = App::FirstBehaviourOf<App::ControlsKeyButton>(*button.object);
+            if (!key) {
+                continue;
+            }
+            ++keys;
+            EXPECT_EQ(key->GetProperties().GetString("key", ""), "left");
+            Seen const* beside = nullptr;
+            for (Seen const& word : words) {
+                if (!OnThePlate(word.box, button.box) && (!beside || Gap(word.box, button.box) < Gap(beside->box, button.box))) {
+                    beside = &word;
+                }
+            }
+            ASSERT_TRUE(beside);
+            EXPECT_EQ(beside->words, "STEER LEFT");
+        }
+        EXPECT_EQ(keys, 1) << "the options show one key button";
+    }
+
     // The level reaches past every edge of the view but the top (the sky), so
     // its ground spans the screen.
     static void ExpectGroundAcrossTheScreen(App::LevelTask const& level, std::string const& name)
@@ -270,6 +315,7 @@ TEST_P(ScreenShapesTest, ThePlayHudKeepsToTheScreensCornersAndThePauseMenuStaysO
     ASSERT_TRUE(OpenThePauseMenu(*level));
     Run(*level, 60);
     ExpectButtonsOnScreen(*level, "w1-1 paused");
+    ExpectButtonsThatSayWhatTheyDo(*level, "w1-1 paused");
 }
 
 TEST_P(ScreenShapesTest, TheEndlessClimbsHudKeepsToTheScreensEdges)
@@ -292,6 +338,10 @@ TEST_P(ScreenShapesTest, MenusAndTheEndScreenFillTheScreenWithTheirButtonsOnIt)
         }
         if (name == "w1-select" || name == "w2-select") {
             ExpectBackInTheCorner(*level, name);
+        }
+        ExpectButtonsThatSayWhatTheyDo(*level, name);
+        if (name == "options") {
+            ExpectTheKeyButtonToSayWhatTheKeyDoes(*level);
         }
     }
     std::shared_ptr<App::LevelTask> end = LoadNamed("the-end");

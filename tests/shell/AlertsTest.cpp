@@ -21,7 +21,8 @@ namespace {
 
 using App::SDLAlertPresenter;
 
-// A presenter whose box program runs the script; the box's arguments are $1...
+// A presenter whose box program runs the script; its arguments are $1...:
+// --parent-pipe 3, then the box's kind, title, message and buttons.
 SDLAlertPresenter Presenter(std::string const& script) { return SDLAlertPresenter({"/bin/sh", "-c", script, "box"}); }
 
 // Polls until the alert is answered (the stand-ins end at once).
@@ -67,7 +68,7 @@ TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnswe
 TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
 {
     // The box answers yes exactly when its message says so.
-    SDLAlertPresenter alerts = Presenter("test \"$3\" = yes && exit 1; exit 0");
+    SDLAlertPresenter alerts = Presenter("test \"$5\" = yes && exit 1; exit 0");
     std::vector<std::string> answers;
     alerts.AskYesNo("First", "yes", [&](bool yes) { answers.push_back(std::string("first ") + (yes ? "yes" : "no")); });
     alerts.AskYesNo("Second", "no", [&](bool yes) { answers.push_back(std::string("second ") + (yes ? "yes" : "no")); });

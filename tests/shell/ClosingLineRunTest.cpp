@@ -36,20 +36,6 @@ void Sql(std::string const& file, std::string const& sql)
     sqlite3_close(db);
 }
 
-// A file or folder as the test sees it: its kind, and its bytes or entries.
-std::string Snapshot(fs::path const& path)
-{
-    std::string shown = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
-    if (fs::is_regular_file(fs::symlink_status(path))) {
-        shown += " " + ShellTest::FileBytes(path);
-    } else if (fs::is_directory(fs::symlink_status(path))) {
-        for (auto const& entry : fs::recursive_directory_iterator(path)) {
-            shown += " " + entry.path().string();
-        }
-    }
-    return shown;
-}
-
 // While it lives, no file of this process or of a child it starts may grow
 // past the limit, and the signal the limit sends is ignored, so that the
 // writes fail instead (a child keeps both).
@@ -144,7 +130,7 @@ TEST_F(ClosingLineRunTest, AProgressFileRefusedAtStartEndsWithProgressNotKeptNam
         fs::create_directories(m_Documents);
         std::string const path = (m_Documents / c.file).string();
         c.make(path);
-        std::string const before = Snapshot(path);
+        std::string const before = ShellTest::Snapshot(path);
         int status = -1;
         std::string const printed = Run({"--frames", "100000"}, status);
         EXPECT_EQ(status, 1) << c.name;
@@ -152,7 +138,7 @@ TEST_F(ClosingLineRunTest, AProgressFileRefusedAtStartEndsWithProgressNotKeptNam
                                                  " could not be opened: " + c.why))
             << c.name << "\n" << printed;
         EXPECT_THAT(printed, testing::Not(HasSubstr("progress kept"))) << c.name;
-        EXPECT_EQ(Snapshot(path), before) << c.name << ": the file is left as it was";
+        EXPECT_EQ(ShellTest::Snapshot(path), before) << c.name << ": the file is left as it was";
     }
 }
 

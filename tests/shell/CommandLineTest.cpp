@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -264,13 +266,71 @@ TEST(CommandLineTest, ARefusedRunLeavesNoFolderBehind)
     EXPECT_FALSE(fs::exists(docs + "/cloud"));
 }
 
-TEST(CommandLineTest, AScriptThatIsNotARegularFileIsRefusedBeforeTheRun)
+TEST(CommandLineTest, AScriptThatCannotBePlayedIsRefusedBeforeTheRunSayingWhy)
 {
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir.File("bundle"));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(App::RunRux({"--script", "/dev/zero"}, {dir.File("bundle"), dir.File("docs")}, NeverRun), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the script \"/dev/zero\" is not a regular file\n");
+    std::filesystem::create_symlink(dir.File("gone.txt"), dir.File("dangling.txt"));
+    struct Case {
+        std::string script;
+        std::string why;
+    };
+    Case const cases[] = {
+        {"/dev/zero", "is not a regular file"},
+        {dir.File("missing.txt"), "cannot be read: it is missing"},
+        {dir.File("dangling.txt"), "cannot be read: it is missing"},
+        {dir.File("bundle"), "is not a regular file"},
+    };
+    for (Case const& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(App::RunRux({"--script", c.script}, {dir.File("bundle"), dir.File("docs")}, NeverRun), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the script \"" + c.script + "\" " + c.why + "\n");
+    }
+}
+
+// A recording is written only to a regular file or a new name: a device, a
+// fifo, a folder or a symbolic link at the path (which its rename would
+// replace by a file) is refused at start by name with exit status 2 and left
+// as it is, and nothing is made.
+TEST(CommandLineTest, ARecordPathThatIsNotARegularFileIsRefusedNamingIt)
+{
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    std::string const bundle = dir.File("bundle");
+    std::string const docs = dir.File("docs");
+    fs::create_directories(bundle);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    fs::create_directories(dir.File("folder"));
+    std::ofstream(dir.File("file.txt")) << "someone's notes\n";
+    fs::create_symlink("fifo", dir.File("link-to-fifo"));
+    fs::create_symlink("/dev/null", dir.File("link-to-device"));
+    fs::create_symlink("file.txt", dir.File("link-to-file"));
+    fs::create_symlink("not-yet.txt", dir.File("dangling-link"));
+    std::string const notRegular = ", not a regular file; record to a regular file or a new name";
+    std::string const link = " is a symbolic link, not a regular file; record to the file it names or to a new name";
+    struct Case {
+        std::string record;
+        std::string why;
+    };
+    Case const cases[] = {
+        {"/dev/null", " is a device" + notRegular},
+        {dir.File("fifo"), " is a fifo" + notRegular},
+        {dir.File("folder"), " is a folder" + notRegular},
+        {dir.File("link-to-fifo"), link},
+        {dir.File("link-to-device"), link},
+        {dir.File("link-to-file"), link},
+        {dir.File("dangling-link"), link},
+    };
+    for (Case const& c : cases) {
+        std::string const before = ShellTest::Snapshot(c.record);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(App::RunRux({"--record", c.record}, {bundle, docs}, NeverRun), 2) << c.record;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the record file \"" + c.record + "\"" + c.why + "\n");
+        EXPECT_EQ(ShellTest::Snapshot(c.record), before) << c.record;
+        EXPECT_FALSE(fs::exists(docs)) << c.record;
+    }
+    EXPECT_EQ(ShellTest::FileBytes(dir.File("file.txt")), "someone's notes\n");
+    EXPECT_FALSE(fs::exists(dir.File("not-yet.txt")));
 }
 
 TEST(CommandLineTest, ArgumentsEchoedInErrorsHaveTheirControlBytesWrittenOut)

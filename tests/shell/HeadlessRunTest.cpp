@@ -215,15 +215,14 @@ TEST_F(HeadlessRunTest, ARecordedSessionReplaysAsTheSameScript)
 
 TEST_F(HeadlessRunTest, ARecordingReplacesItsFileWholeByARenameAndNeverWritesThroughIt)
 {
-    // The name is a link to a file of someone else's: the recording takes the
-    // name's place and the file behind it is left alone.
-    std::string const other = m_Dir.File("other.txt");
-    std::ofstream(other) << "not a recording\n";
+    // The file has a second name (a hard link): the recording takes its own
+    // name's place, and what the other name holds is left alone.
     std::string const recording = m_Dir.File("recorded.txt");
-    fs::create_symlink(other, recording);
+    std::ofstream(recording) << "an earlier recording\n";
+    std::string const other = m_Dir.File("other.txt");
+    fs::create_hard_link(recording, other);
     ASSERT_EQ(Run({"--frames", "3", "--record", recording}), 0);
-    EXPECT_EQ(FileBytes(other), "not a recording\n");
-    EXPECT_FALSE(fs::is_symlink(recording));
+    EXPECT_EQ(FileBytes(other), "an earlier recording\n");
     EXPECT_EQ(FileBytes(recording).rfind(App::InputScript::Header(), 0), 0u);
     for (auto const& entry : fs::directory_iterator(m_Dir.Path())) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "no temporary file is left: " << entry.path();

@@ -4,16 +4,24 @@
 
 #include "shell/MovieDecoding.h"
 #include "shell/MovieScreen.h"
+#include "shell/PngWriter.h"
 #include "support/GLTest.h"
 #include "support/GuardedFifo.h"
 #include "support/TempDir.h"
+#include "util/RegularFile.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +39,12 @@ bool Shows(App::MoviePicture const& picture, Builder::Rgba const& colour)
 {
     auto const c = CentreOf(picture);
     return Near(c[0], colour.r) && Near(c[1], colour.g) && Near(c[2], colour.b);
+}
+
+std::string ReadAll(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class MovieDecoderTest : public testing::Test {
@@ -78,10 +92,7 @@ TEST_F(MovieDecoderTest, PicturesFollowTheClockAndTheSoundComesOutAsPcm)
 
 TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFile)
 {
-    std::string const bytes = [&] {
-        std::ifstream in(m_Path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    std::string const bytes = ReadAll(m_Path);
     struct Case {
         char const* name;
         std::string content; // empty name: no file at all
@@ -102,7 +113,7 @@ TEST_F(MovieDecoderTest, FilesThatAreNoPlayableMovieThrowAMovieErrorNamingTheFil
     }
 }
 
-// FFmpeg opens by name: a fifo there would hold the game for ever.
+// A fifo there would hold the game for ever, a device read without end.
 TEST_F(MovieDecoderTest, AMovieThatIsNotARegularFileIsRefusedByNameUnopened)
 {
     TestSupport::GuardedFifo const fifo(m_Dir.File("fifo.mp4"));
@@ -113,17 +124,93 @@ TEST_F(MovieDecoderTest, AMovieThatIsNotARegularFileIsRefusedByNameUnopened)
             auto const decoder = App::OpenMovieDecoder(path);
             FAIL() << "opened";
         } catch (App::MovieError const& error) {
-            EXPECT_EQ(std::string(error.what()), path + " is not a regular file");
+            EXPECT_EQ(std::string(error.what()), ZUtil::NotARegularFile(path));
         }
+    }
+}
+
+// Whether a file is opened, by anyone, while the watch lasts.
+class OpenWatch {
+public:
+    explicit OpenWatch(std::string const& path) : m_Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_Fd < 0 || inotify_add_watch(m_Fd, path.c_str(), IN_OPEN) < 0) {
+            throw std::runtime_error("cannot watch " + path);
+        }
+    }
+    ~OpenWatch() { ::close(m_Fd); }
+    OpenWatch(OpenWatch const&) = delete;
+    OpenWatch& operator=(OpenWatch const&) = delete;
+
+    // The kernel queues the event within the open call itself.
+    bool Opened() const
+    {
+        char events[4096];
+        return ::read(m_Fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_Fd;
+};
+
+// The builder's movie marked as an MP4 of PNG pictures: its sample entry
+// and the object type of its decoder description.
+std::string WithPngPictures(std::string bytes)
+{
+    std::size_t const entry = bytes.find("mp4v");
+    std::size_t const esds = bytes.find("esds", entry);
+    // Version and flags; the descriptors of the stream and the decoder, each
+    // a tag and a four-byte length; the stream's id and flags in between.
+    std::size_t const objectType = esds + 4 + 4 + 5 + 3 + 5;
+    if (entry == std::string::npos || esds == std::string::npos || objectType >= bytes.size() ||
+        bytes[objectType - 5] != '\x04' || bytes[objectType] != '\x20') {
+        throw std::runtime_error("the builder's movie is not laid out as this test expects");
+    }
+    bytes.replace(entry, 4, "png ");
+    bytes[objectType] = '\x6d';
+    return bytes;
+}
+
+// Only the game's own kind of movie plays, and the movie file is the only
+// file read: a playlist or a list of files saved under a movie's name must
+// not make the game open the files it names (here a real movie beside it,
+// which would play), nor may a picture play as a movie, nor an MP4 file
+// whose pictures are not the game's MPEG-4 video.
+TEST_F(MovieDecoderTest, AFileThatIsNotAGameMovieIsRefusedAndNothingItNamesIsOpened)
+{
+    std::string const other = m_Dir.File("other.mp4");
+    std::filesystem::copy_file(m_Path, other);
+    std::string const png = m_Dir.File("picture.png");
+    App::WritePng(png, 32, 16, std::vector<std::uint8_t>(32 * 16 * 4, 200));
+    struct Case {
+        char const* name;
+        std::string content;
+    };
+    for (Case const& c : {
+             Case{"playlist.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\nfile:" + other +
+                                      "\n#EXT-X-ENDLIST\n"},
+             Case{"list.mp4", "ffconcat version 1.0\nfile other.mp4\n"},
+             Case{"picture.mp4", ReadAll(png)},
+             Case{"png-pictures.mp4", WithPngPictures(ReadAll(m_Path))},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        std::ofstream(path, std::ios::binary) << c.content;
+        OpenWatch const watch(other);
+        try {
+            auto const decoder = App::OpenMovieDecoder(path);
+            decoder->AdvanceTo(0.5);
+            ADD_FAILURE() << "played";
+        } catch (App::MovieError const& error) {
+            EXPECT_THAT(error.what(), testing::StartsWith(path + " is not a movie this game plays"));
+        }
+        EXPECT_FALSE(watch.Opened());
     }
 }
 
 TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)
 {
-    std::string bytes = [&] {
-        std::ifstream in(m_Path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    std::string bytes = ReadAll(m_Path);
     // The index at the end stays whole; the packets in the middle are noise.
     std::srand(7);
     for (std::size_t i = bytes.size() / 5; i < bytes.size() / 2; ++i) {

@@ -240,6 +240,20 @@ inline std::string FileBytes(fs::path const& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A file or folder as the test sees it: its kind, and its bytes or entries.
+inline std::string Snapshot(fs::path const& path)
+{
+    std::string shown = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
+    if (fs::is_regular_file(fs::symlink_status(path))) {
+        shown += " " + FileBytes(path);
+    } else if (fs::is_directory(fs::symlink_status(path))) {
+        for (auto const& entry : fs::recursive_directory_iterator(path)) {
+            shown += " " + entry.path().string();
+        }
+    }
+    return shown;
+}
+
 // The last line a run printed.
 inline std::string LastLine(std::string const& printed)
 {

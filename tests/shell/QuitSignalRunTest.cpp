@@ -11,6 +11,8 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -158,6 +160,70 @@ TEST(QuitSignalRunTest, ASignalHeldFromBeforeMainQuitsBeforeTheGameStartsWriting
             << name;
         EXPECT_FALSE(fs::exists(dir.File("docs"))) << name;
     }
+}
+
+// Whether the process ignores the signal, as /proc shows it.
+bool Ignores(pid_t pid, int signal)
+{
+    std::istringstream status(ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (signal - 1))) != 0;
+        }
+    }
+    return false;
+}
+
+// While it lives, programs this process starts inherit SIGINT ignored, as a
+// shell starts a background job.
+class InterruptIgnored {
+public:
+    InterruptIgnored() : m_Action(std::signal(SIGINT, SIG_IGN)) {}
+    ~InterruptIgnored() { std::signal(SIGINT, m_Action); }
+    InterruptIgnored(InterruptIgnored const&) = delete;
+    InterruptIgnored& operator=(InterruptIgnored const&) = delete;
+
+private:
+    void (*m_Action)(int);
+};
+
+// Started with SIGINT ignored (rux & in a script), the game keeps ignoring
+// it: an interrupt meant for the script goes past the game, which plays on;
+// SIGTERM still quits it cleanly.
+TEST(QuitSignalRunTest, AnInheritedIgnoredInterruptStaysIgnoredAndSIGTERMStillQuits)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir dir;
+    fs::path const shots = dir.File("shots");
+    std::string const output = dir.File("output.txt");
+    ShellTest::OutputTo const toFile(output);
+    std::optional<ShellTest::Child> game;
+    {
+        InterruptIgnored const ignored;
+        game.emplace(std::vector<std::string>{binary + "/src/rux", "--headless", "--size", "480x320", "--documents",
+                                              dir.File("docs"), "--screenshot", shots.string() + "@10"},
+                     std::vector<std::string>{}, toFile.Get());
+    }
+    ASSERT_TRUE(game->Started());
+    // The game plays: the handlers of main are long in place.
+    ASSERT_TRUE(ShellTest::WaitFor(
+        [&] { return fs::exists(ShellTest::FramePath(shots, 10)) || !game->Running(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(Ignores(game->Pid(), SIGINT));
+    EXPECT_FALSE(Ignores(game->Pid(), SIGTERM));
+
+    game->Signal(SIGINT);
+    // The game plays on: frames are drawn well after the interrupt.
+    EXPECT_TRUE(ShellTest::WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 200)) || !game->Running(); },
+                                   std::chrono::seconds(120)));
+    EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 200))) << "the interrupt ended the game";
+    game->Signal(SIGTERM);
+    EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
+    std::string const closing = ShellTest::LastLine(ShellTest::FileBytes(output));
+    EXPECT_THAT(closing, testing::HasSubstr("(exit status 0)"));
+    EXPECT_THAT(closing, testing::HasSubstr("progress kept in "));
 }
 
 } // namespace

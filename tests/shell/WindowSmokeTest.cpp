@@ -8,8 +8,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -31,69 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using ShellTest::Child;
 using ShellTest::FindProgram;
+using ShellTest::OutsideClient;
+using ShellTest::VirtualDisplay;
 using ShellTest::WaitFor;
-
-// Reads the display number Xvfb picked and wrote to the pipe.
-std::string ReadDisplay(int fd)
-{
-    std::string number;
-    char c = 0;
-    while (::read(fd, &c, 1) == 1 && c != '\n') {
-        number.push_back(c);
-    }
-    return number;
-}
-
-// A virtual X server on a display number it picks itself; empty Display()
-// when it could not start.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(std::string const& xvfb)
-    {
-        // Xvfb writes the display number to the pipe.
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        m_Server = std::make_unique<Child>(
-            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (m_Server->Started()) {
-            m_Display = ReadDisplay(fds[0]);
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualDisplay()
-    {
-        if (m_Server && m_Server->Started()) {
-            m_Server->Signal(SIGTERM);
-            m_Server->Wait(std::chrono::seconds(20));
-        }
-    }
-
-    std::string const& Display() const { return m_Display; }
-
-private:
-    std::unique_ptr<Child> m_Server;
-    std::string m_Display;
-};
-
-// The environment of the program on that display. Under the sanitizers, the
-// leak check stays off for the program: SDL and its D-Bus and X11 helpers
-// keep allocations until the process ends. The shell's own code is
-// leak-checked in process by the headless tests.
-std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
-{
-    char const* asan = std::getenv("ASAN_OPTIONS");
-    return {"DISPLAY=:" + display.Display(),
-            std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
-}
+using ShellTest::WindowEnvironment;
 
 // The sample game shows no alert at start, so this holds whether or not SDL
 // can show a message box on the display.
@@ -122,30 +63,6 @@ TEST(WindowSmokeTest, TheWindowOpensDrawsFramesAndAQuitEndsItWithExitStatusZero)
     int const status = game.Wait(std::chrono::seconds(60));
     EXPECT_TRUE(drew) << "no frames were drawn in the window";
     EXPECT_EQ(status, 0);
-}
-
-// The processes whose parent is pid.
-std::vector<pid_t> ChildrenOf(pid_t pid)
-{
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (auto const& entry : fs::directory_iterator("/proc", error)) {
-        std::string const name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue; // not a process
-        }
-        std::string const stat = ShellTest::FileBytes(entry.path() / "stat");
-        auto const close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-        }
-    }
-    return children;
 }
 
 // A game folder without a project shows its error in a box and would end
@@ -178,7 +95,7 @@ TEST(WindowSmokeTest, AQuitWithAnAlertOpenClosesItAndEndsTheProgram)
                WindowEnvironment(display));
     ASSERT_TRUE(game.Started());
     auto const isChild = [&](pid_t pid) {
-        std::vector<pid_t> const children = ChildrenOf(game.Pid());
+        std::vector<pid_t> const children = ShellTest::ChildrenOf(game.Pid());
         return std::find(children.begin(), children.end(), pid) != children.end();
     };
     pid_t box = 0;
@@ -238,62 +155,6 @@ TEST(WindowSmokeTest, TheStoredDisplayChoiceResizesTheWindowAndTheGameDrawsAtIts
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
 }
-
-// A client of the display of its own, standing in for a window manager or
-// xdotool: it finds the game's window by its title and acts on it.
-class OutsideClient {
-public:
-    explicit OutsideClient(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str())) {}
-    ~OutsideClient()
-    {
-        if (m_Display != nullptr) {
-            XCloseDisplay(m_Display);
-        }
-    }
-    OutsideClient(OutsideClient const&) = delete;
-    OutsideClient& operator=(OutsideClient const&) = delete;
-
-    bool IsOpen() const { return m_Display != nullptr; }
-
-    // The top-level window titled "Rux"; 0 when there is none.
-    Window GameWindow() const
-    {
-        Window root = DefaultRootWindow(m_Display);
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(m_Display, root, &root, &parent, &children, &count) == 0) {
-            return 0;
-        }
-        Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            if (XFetchName(m_Display, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name) == "Rux") {
-                    found = children[i];
-                }
-                XFree(name);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-    void Resize(Window window, int width, int height) const
-    {
-        XResizeWindow(m_Display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XSync(m_Display, False);
-    }
-    void Destroy(Window window) const
-    {
-        XDestroyWindow(m_Display, window);
-        XSync(m_Display, False);
-    }
-
-private:
-    Display* m_Display;
-};
 
 // The size of the newest screenshot in dir, or 0 by 0.
 std::pair<int, int> NewestShotSize(fs::path const& dir)

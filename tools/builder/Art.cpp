@@ -658,6 +658,28 @@ void DrawDirtTile(Canvas& c, float x, float y)
     }
 }
 
+// A pit the arena fills once its area is won: open, a dark hole (1), or
+// filled with earth (0).
+void DrawPitCell(Canvas& c, float x, float y, int i)
+{
+    if (i == 0) {
+        DrawDirtTile(c, x, y);
+        return;
+    }
+    c.FillRect(x, y, x + 32, y + 32, Rgba{60, 35, 25, 255});
+}
+
+// A lamp set in the ground: dark (0) or lit (1), one for each area won.
+void DrawLamp(Canvas& c, float x, float y, int i)
+{
+    c.FillRoundRect(x + 1, y + 1, x + 31, y + 31, 5, Grey.Mix(Black, 0.5f));
+    if (i == 1) {
+        c.FillCircle(x + 16, y + 16, 13, Gold.WithAlpha(120));
+    }
+    c.FillCircle(x + 16, y + 16, 9, i == 1 ? Gold : Grey.Mix(Black, 0.3f));
+    c.FillCircle(x + 13, y + 19, 3, i == 1 ? White : Grey);
+}
+
 void DrawGrassTile(Canvas& c, float x, float y, bool left, bool right)
 {
     Rgba const grass{80, 180, 60, 255}, grassDark{50, 130, 40, 255};
@@ -753,6 +775,8 @@ std::map<std::string, ArtDef> const& Catalogue()
                       DrawPlatform}},
         {"crumbler", {64, 16, 2, {{"idle", 1, {0}}, {"on", 2, {0, 1}}}, DrawCrumbler}},
         {"toggleblock", {32, 32, 2, {{"on", 1, {0}}, {"off", 1, {1}}}, DrawToggleBlock}},
+        {"pit", {32, 32, 2, {{"on", 1, {0}}, {"off", 1, {1}}}, DrawPitCell}},
+        {"lamp", {32, 32, 2, {{"off", 1, {0}}, {"on", 1, {1}}}, DrawLamp}},
         {"magnet", {32, 32, 2, {{"idle", 1, {0}}, {"active", 1, {1}}}, DrawMagnetCell}},
         {"bumper", {64, 64, 2, {{"idle", 1, {0}}, {"hit", 12, {1, 0}}}, DrawBumper}},
         {"cannon", {32, 32, 1, {{"idle", 1, {0}}}, DrawCannon}},

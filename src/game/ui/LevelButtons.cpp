@@ -9,6 +9,8 @@
 #include "game/level/Project.h"
 #include "game/ui/ActionButtons.h"
 #include "game/ui/LevelSelectController.h"
+#include "game/ui/ObjectLookups.h"
+#include "game/objects/TextObject.h"
 #include "persistence/PersistentData.h"
 
 #include <boost/format.hpp>
@@ -74,9 +76,15 @@ void LevelSelectMinimizeButton::OnStart()
 {
     ButtonBaseBehaviour::OnStart();
     m_Controller = GetLevel()->FindBehaviour<LevelSelectController>();
-    if (std::shared_ptr<Actor> const owner = GetOwner(); owner && m_Controller.expired()) {
+    std::shared_ptr<Actor> const owner = GetOwner();
+    if (owner && m_Controller.expired()) {
         LogMissing(*this, *owner, "no LevelSelectController in the level; pressing it does nothing");
     }
+    m_Caption = FindObjectFromProperty<TextObject>(*GetLevel(), *this, "caption");
+    if (owner && m_Caption.expired() && GetProperties().GetUInt64("caption", 0) != 0) {
+        LogMissing(*this, *owner, "no text object under its \"caption\" id; the button shows no words");
+    }
+    ShowCaption();
 }
 
 void LevelSelectMinimizeButton::OnPressed()
@@ -84,6 +92,19 @@ void LevelSelectMinimizeButton::OnPressed()
     if (std::shared_ptr<LevelSelectController> controller = m_Controller.lock()) {
         controller->ToggleMinimized();
     }
+    ShowCaption();
+}
+
+void LevelSelectMinimizeButton::ShowCaption() const
+{
+    std::shared_ptr<TextObject> const caption = m_Caption.lock();
+    if (!caption) {
+        return;
+    }
+    std::shared_ptr<LevelSelectController> const controller = m_Controller.lock();
+    bool const folded = controller && controller->IsMinimized();
+    caption->SetText(folded ? GetProperties().GetString("captionShow", DefaultShow)
+                            : GetProperties().GetString("captionHide", DefaultHide));
 }
 
 } // namespace App

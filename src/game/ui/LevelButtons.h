@@ -5,6 +5,7 @@
 namespace App {
 
 class LevelSelectController;
+class TextObject;
 
 // Opens one level ("level"). A button may name a "firstTimeLevel" that its
 // first press opens instead, once; the fact is kept per button in the
@@ -38,9 +39,14 @@ public:
     void OnStart() override;
 };
 
-// Folds the level select's panel away and back.
+// Folds the level select's panel away and back. Its "caption" text object,
+// when it names one, says what the next press does: "captionHide" while the
+// panel shows, "captionShow" while it is folded away.
 class LevelSelectMinimizeButton : public ButtonBaseBehaviour {
 public:
+    static constexpr char const* DefaultHide = "HIDE";
+    static constexpr char const* DefaultShow = "SHOW";
+
     using ButtonBaseBehaviour::ButtonBaseBehaviour;
 
     void OnStart() override;
@@ -49,7 +55,10 @@ protected:
     void OnPressed() override;
 
 private:
+    void ShowCaption() const;
+
     std::weak_ptr<LevelSelectController> m_Controller;
+    std::weak_ptr<TextObject> m_Caption;
 };
 
 } // namespace App

@@ -6,6 +6,8 @@
 
 #include "game/ui/EndOfGameController.h"
 
+#include <cmath>
+
 using namespace MenuTests;
 
 namespace {
@@ -130,6 +132,27 @@ TEST_F(EndOfGameScreenTest, ATapPastHalfASecondOfInformationLoadsTheNextLevelOnc
     std::shared_ptr<App::LevelTask> const arrived = m_Project->GetCurrentLevel();
     Run(60);
     EXPECT_EQ(m_Project->GetCurrentLevel(), arrived) << "no second load";
+}
+
+// A player who taps fast while the screen fades out still leaves: a tap
+// then neither starts the fade again nor holds the next level back.
+TEST_F(EndOfGameScreenTest, TapsDuringTheFadeOutDoNotHoldTheNextLevelBack)
+{
+    auto const screen = Start(Screen1);
+    RunTo(*screen, 15.0f);
+    Run(40);
+    Tap(240, 160);
+    ASSERT_TRUE(screen->IsLeaving());
+    // A tap every fifth frame, each well within the fade's frames; the next
+    // level is there a few frames after the fade, as without the taps.
+    int const fadeFrames = static_cast<int>(std::ceil(App::EndOfGameController::FadeSeconds * 60.0f));
+    int frames = 0;
+    for (; frames < 3 * fadeFrames && !IsRunning(Next); frames += 5) {
+        Tap(240, 160);
+        Run(3);
+    }
+    EXPECT_TRUE(IsRunning(Next)) << "still fading out after " << frames << " frames of taps";
+    EXPECT_LE(frames, fadeFrames + 10);
 }
 
 TEST_F(EndOfGameScreenTest, WithoutANextLevelTheScreenLeadsBackToTheTitle)

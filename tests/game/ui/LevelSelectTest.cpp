@@ -6,13 +6,14 @@
 
 #include "game/ui/LevelButtons.h"
 #include "game/ui/LevelSelectController.h"
+#include "game/objects/TextObject.h"
 #include "persistence/PersistentData.h"
 
 using namespace MenuTests;
 
 namespace {
 
-constexpr std::uint64_t Back = 70, Minimize = 71, Controller = 72;
+constexpr std::uint64_t Back = 70, Minimize = 71, Controller = 72, MinimizeCaption = 73;
 constexpr std::uint64_t First = 81, Second = 82, Third = 83, Menu = 84;
 constexpr std::uint64_t Salamander = 91, Diamond = 92, Shoe = 93, Star = 94, LockedSalamander = 95, Plain = 96;
 
@@ -22,7 +23,10 @@ protected:
     {
         LevelRecord select = Screen(10, {{"world", "1"}});
         Place(select, Button(Back, b2Vec2(40, 40), "CountingButton", {{"focusInitial", "1"}}), 2);
-        Place(select, Button(Minimize, b2Vec2(440, 40), "LevelSelectMinimizeButton"), 2);
+        Place(select, Button(Minimize, b2Vec2(440, 40), "LevelSelectMinimizeButton",
+                             {{"caption", "73"}, {"captionShow", "OPEN"}}),
+              2);
+        Place(select, Text(MinimizeCaption, b2Vec2(440, 40)), 2);
         Place(select, Object(Controller, App::ObjectType::Actor, ButtonClass, b2Vec2(240, 300), b2Vec2(8, 8),
                              {BehaviourRecord{1, "LevelSelectController",
                                               {{"backButton", "70"}, {"minimizeButton", "71"},
@@ -44,6 +48,13 @@ protected:
         AddLevel(GameLevel(12, GameLevelProperties(2, 14, 10, 3, 7)));
         AddLevel(GameLevel(14, GameLevelProperties(3, 0, 10, 3, 7)));
         AddLevel(Screen(15));
+        // A minimize button whose caption names nothing.
+        LevelRecord unlabelled = Screen(16, {{"world", "1"}});
+        Place(unlabelled, Button(Minimize, b2Vec2(440, 40), "LevelSelectMinimizeButton", {{"caption", "999"}}), 2);
+        Place(unlabelled, Object(Controller, App::ObjectType::Actor, ButtonClass, b2Vec2(240, 300), b2Vec2(8, 8),
+                                 {BehaviourRecord{1, "LevelSelectController", {{"minimizeButton", "71"}}}}),
+              2);
+        AddLevel(unlabelled);
         Open();
         // Level 11 done perfectly, level 14 unlocked, level 12 locked.
         App::PersistentData& data = m_Project->GetPersistentData();
@@ -137,4 +148,25 @@ TEST_F(LevelSelectTest, TheWorldIsRememberedAndTheMinimizeButtonSlidesThePanelAw
     controller->ToggleMinimized();
     Run(20);
     EXPECT_EQ(layer->GetOffset(), b2Vec2(0, 0));
+}
+
+// The plate says what its next press does: HIDE while the panel shows, the
+// level's word (or SHOW) while it is folded away.
+TEST_F(LevelSelectTest, TheMinimizeButtonsCaptionSaysWhatItsNextPressDoes)
+{
+    auto const caption = Find<App::TextObject>(MinimizeCaption);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->GetText(), App::LevelSelectMinimizeButton::DefaultHide);
+    Tap(440, 40);
+    EXPECT_EQ(caption->GetText(), "OPEN");
+    Run(20);
+    Tap(440, 40 - 640);
+    EXPECT_EQ(caption->GetText(), App::LevelSelectMinimizeButton::DefaultHide);
+
+    testing::internal::CaptureStdout();
+    Go(16);
+    std::string const log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("\"caption\""), std::string::npos) << log;
+    Tap(440, 40);
+    EXPECT_TRUE(BehaviourOf<App::LevelSelectController>(Controller)->IsMinimized()) << "the button works without words";
 }

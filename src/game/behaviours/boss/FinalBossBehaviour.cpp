@@ -250,9 +250,15 @@ void FinalBossBehaviour::OnStart()
     m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
     m_FightPeriods.Set(FightPeriodX, FightPeriodY);
     m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
-    m_FightOffset.Set(m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin, 0.0f);
+    m_FightOffset.Set(
+        WorldProperty(*this, owner.get(), "fightOffsetX", m_ArenaHalfExtent.x - halfWidth + ArenaEdgeMargin), 0.0f);
     m_FightHeight = WorldProperty(*this, owner.get(), "fightHeight", 0.0f);
     m_ShootingHeight = WorldProperty(*this, owner.get(), "shootingHeight", 0.0f);
+    m_HasShootingOffsetX = GetProperties().GetValues().contains("shootingOffsetX");
+    m_ShootingOffsetX = WorldProperty(*this, owner.get(), "shootingOffsetX", m_FightOffset.x);
+    m_ClearShotsAtFight = GetProperties().GetInt("clearShotsAtFight", 0) != 0;
+    m_HasFightBaseY = GetProperties().GetValues().contains("fightBaseY");
+    m_FightBaseY = WorldProperty(*this, owner.get(), "fightBaseY", 0.0f);
     m_PrespawnTime = PrespawnTime;
     m_SpawnTime = SpawnTime;
     m_WavePeriod = WavePeriod;
@@ -458,9 +464,23 @@ void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
     }
 }
 
+void FinalBossBehaviour::DeactivateBullets()
+{
+    for (auto const& weak : m_Bullets) {
+        if (std::shared_ptr<IBullet> bullet = weak.lock()) {
+            bullet->Deactivate();
+        }
+    }
+}
+
 void FinalBossBehaviour::BeginAreaFight(Camera& camera)
 {
     AlternateArea(false);
+    // A shot from the approach would reach a hero who stops as the wall
+    // shuts from out of the fight's own rhythm.
+    if (m_ClearShotsAtFight) {
+        DeactivateBullets();
+    }
     camera.SetPosition(b2Vec2(m_AreaLimitX, camera.GetPosition().y));
     if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
         follow->SetTarget(nullptr);
@@ -485,11 +505,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     m_Head.PlayHurt();
     SetArmsIdle();
     HideMarkers(m_Chosen.size());
-    for (auto const& weak : m_Bullets) {
-        if (std::shared_ptr<IBullet> bullet = weak.lock()) {
-            bullet->Deactivate();
-        }
-    }
+    DeactivateBullets();
     m_AreaIndex += 1;
     std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
     if (m_AreaIndex < GetAreaCount()) {
@@ -598,15 +614,25 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     }
     if (m_State <= State::Fight) {
         m_Target = camera.GetPosition() + m_Offset;
+        bool const shooting = m_State == State::Fight && (m_LeftArm.state == FinalBossArm::Shooting ||
+                                                          m_RightArm.state == FinalBossArm::Shooting);
         // In a fight the level data sets his height apart while his hands
         // shoot, so that a player can read his openings from where he hovers.
         if (m_State == State::Fight) {
-            bool const shooting =
-                m_LeftArm.state == FinalBossArm::Shooting || m_RightArm.state == FinalBossArm::Shooting;
+            // Counted from a height of the level, the heights do not move with
+            // the camera, whose centre lies higher on a taller window.
+            if (m_HasFightBaseY) {
+                m_Target.y = m_FightBaseY + m_Offset.y;
+            }
             m_Target.y += shooting ? m_ShootingHeight : m_FightHeight;
         }
-        float const limit = m_AreaLimitX + m_ArenaHalfExtent.x - owner.GetHalfSize().x + ArenaEdgeMargin;
+        float const limit = m_AreaLimitX + m_FightOffset.x;
         m_Target.x = m_State == State::Travel ? limit : std::min(m_Target.x, limit);
+        // The level data may move him aside while he shoots: down into his
+        // pit, say, when he hangs beside it the rest of the fight.
+        if (shooting && m_HasShootingOffsetX) {
+            m_Target.x = m_AreaLimitX + m_ShootingOffsetX;
+        }
     }
     float const dx = m_Target.x - m_Position.x;
     float const move = std::min(std::fabs(dx) / m_PositionTime, MaxHoverSpeed) * dt;

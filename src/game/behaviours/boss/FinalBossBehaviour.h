@@ -101,6 +101,7 @@ private:
     void MakeEffects(Actor const& owner);
     void StepState(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void BeginAreaFight(Camera& camera);
+    void DeactivateBullets();
     void TakeHit(Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void RecordWin(RuxPlayerBehaviour const& player);
     void StepDeath(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
@@ -147,6 +148,16 @@ private:
     // hands shoot, and the rest of the fight (arrival, spawn waves).
     float m_FightHeight = 0.0f;
     float m_ShootingHeight = 0.0f;
+    // How far right of the area's centre he hovers while his hands shoot,
+    // when the data sets it; else where he hovers the rest of the fight.
+    bool m_HasShootingOffsetX = false;
+    float m_ShootingOffsetX = 0.0f;
+    // Where in the level those heights count from, when the data sets it;
+    // else from the camera's centre.
+    bool m_HasFightBaseY = false;
+    // Whether the shots still flying when an area's fight begins are taken away.
+    bool m_ClearShotsAtFight = false;
+    float m_FightBaseY = 0.0f;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;

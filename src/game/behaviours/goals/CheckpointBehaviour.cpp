@@ -67,9 +67,6 @@ void CheckpointBehaviour::Deactivate()
 void CheckpointBehaviour::OnPreStep(ZUtil::TimeStep const& step)
 {
     (void)step;
-    if (m_State != Fired) {
-        return;
-    }
     std::shared_ptr<RuxPlayerBehaviour> player = m_Player.lock();
     std::shared_ptr<Actor> actor = GetOwner();
     std::shared_ptr<Actor> hero = player ? player->GetActor() : nullptr;
@@ -78,9 +75,33 @@ void CheckpointBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     }
     b2Vec2 const k = actor->GetPosition();
     b2Vec2 const p = hero->GetPosition();
-    if (std::fabs(k.x - p.x) > m_ReactivateDistanceX || std::fabs(k.y - p.y) > m_ReactivateDistanceY) {
-        m_State = Armed;
+    if (m_State == Fired) {
+        if (std::fabs(k.x - p.x) > m_ReactivateDistanceX || std::fabs(k.y - p.y) > m_ReactivateDistanceY) {
+            m_State = Armed;
+        }
     }
+    // A bounce can carry the hero over the flag without touching it: the pass
+    // counts all the same.
+    if (HeroPassed(k, p) && m_State == Armed && !player->IsDead()) {
+        Fire();
+    }
+}
+
+bool CheckpointBehaviour::HeroPassed(b2Vec2 const& checkpoint, b2Vec2 const& hero)
+{
+    // Farther in one sub-step than any run or launch goes: a restore or a
+    // warp moved the hero, which passes nothing.
+    constexpr float LongestStep = 64.0f;
+    float const offset = hero.x - checkpoint.x;
+    bool const known = m_HeroSideKnown;
+    float const was = m_HeroOffsetX;
+    m_HeroSideKnown = true;
+    m_HeroOffsetX = offset;
+    std::shared_ptr<Actor> actor = GetOwner();
+    float const foot = checkpoint.y - (actor ? actor->GetHalfSize().y : 0.0f);
+    bool const above = hero.y >= foot && hero.y - checkpoint.y <= m_ReactivateDistanceY;
+    bool const crossed = (was < 0.0f) != (offset < 0.0f);
+    return known && above && crossed && std::fabs(offset - was) <= LongestStep;
 }
 
 void CheckpointBehaviour::OnBeginContact(bool isA, b2Contact* contact)
@@ -90,6 +111,14 @@ void CheckpointBehaviour::OnBeginContact(bool isA, b2Contact* contact)
     }
     b2Fixture* other = isA ? contact->GetFixtureB() : contact->GetFixtureA();
     if (dynamic_cast<RuxPlayerBehaviour*>(CollisionWorld::GetPhysicsObject(other->GetBody())) == nullptr) {
+        return;
+    }
+    Fire();
+}
+
+void CheckpointBehaviour::Fire()
+{
+    if (m_Level == nullptr) {
         return;
     }
     if (std::shared_ptr<HUDController> hud = m_Hud.lock(); hud && hud->IsRestoring()) {
@@ -126,6 +155,8 @@ void CheckpointBehaviour::SaveState(SaveStateScope& scope)
 void CheckpointBehaviour::RestoreState(SaveStateScope& scope)
 {
     m_State = scope.Get<int>(ZUtil::Keys::st8);
+    // The restored hero stands elsewhere: where it was before is no pass.
+    m_HeroSideKnown = false;
     if (m_State == Fired && m_SaveAnimation) {
         m_SaveAnimation->SetTime(m_SaveAnimation->GetEndTime());
     }

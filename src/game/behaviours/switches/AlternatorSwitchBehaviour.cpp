@@ -4,6 +4,7 @@
 #include "game/behaviours/switches/SwitchBody.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelTask.h"
+#include "game/physics/CollisionWorld.h"
 
 #include "util/Properties.h"
 
@@ -85,8 +86,18 @@ void AlternatorSwitchBehaviour::OnBeginContact(bool side, b2Contact* contact)
         return;
     }
     b2Fixture* own = OwnFixture(side, contact);
-    if ((m_IsOn && own == m_LowerSensor) || (!m_IsOn && own == m_UpperSensor)) {
+    if (!m_IsOn && own == m_UpperSensor) {
         m_Touched = true;
+    }
+    // The lower sensor is for a hit from below: a switch standing on the
+    // ground has it just under the surface, where a landing beside or on the
+    // switch can graze it from above.
+    if (m_IsOn && own == m_LowerSensor) {
+        b2Body const* body = own->GetBody();
+        float const sensorY = body->GetWorldPoint(CollisionWorld::MetresPerPixel * LowerSensorOffset).y;
+        if (OtherFixture(side, contact)->GetBody()->GetWorldCenter().y < sensorY) {
+            m_Touched = true;
+        }
     }
 }
 

@@ -293,6 +293,74 @@ TEST_F(FinalBossFightTest, SnapshotsAroundTheDeathKeepTheMusicTheSteeringAndTheD
     ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
 }
 
+// Where the boss hovers in a fight and whether the shot fired just before it
+// began is still flying once it has.
+struct Placement {
+    bool shotFlying = false;
+    b2Vec2 fighting{0.0f, 0.0f}; // his hover target while he conjures
+    b2Vec2 shooting{0.0f, 0.0f}; // and while his hands shoot
+    float cameraY = 0.0f;
+};
+
+class FinalBossPlacementTest : public BossScene {
+protected:
+    Placement Observe(Props const& changes)
+    {
+        Placement seen;
+        SetUpFight(changes);
+        Press("rght");
+        if (!RunUntil([&] { return camera->GetPosition().x > 596.0f; }, 1200)) {
+            ADD_FAILURE() << "the hero never nears the area";
+            return seen;
+        }
+        std::shared_ptr<App::Actor> const hand = boss->GetArm(true).GetHand();
+        boss->FireAtPlayer(boss->GetArm(true), hand, hand->GetPosition());
+        EXPECT_GT(ActiveBullets(), 0) << "a shot in the air as the fight comes";
+        if (!RunUntil([&] { return boss->GetState() == Boss::State::Fight; }, 600)) {
+            ADD_FAILURE() << "the fight never begins";
+            return seen;
+        }
+        Release("rght");
+        seen.shotFlying = ActiveBullets() > 0;
+        Run(90);
+        seen.fighting = boss->GetHoverTarget();
+        seen.cameraY = camera->GetPosition().y;
+        EXPECT_TRUE(RunUntil([&] { return boss->GetArm(true).state == App::FinalBossArm::Shooting; }, 900));
+        Run(1);
+        seen.shooting = boss->GetHoverTarget();
+        return seen;
+    }
+};
+
+// The level data may place him in a fight: how far right of the area's
+// centre he hovers, and aside while his hands shoot, his heights counted
+// from a height of the level rather than from the camera's centre; and it
+// may take away the shots still flying as a fight begins.
+TEST_F(FinalBossPlacementTest, TheLevelDataPlacesTheBossInAFightAndMayBeginItClearOfShots)
+{
+    Placement const seen = Observe({{"fightOffsetX", "150"}, {"shootingOffsetX", "80"}, {"fightBaseY", "100"},
+                                    {"fightHeight", "120"}, {"shootingHeight", "-40"}, {"clearShotsAtFight", "1"}});
+    EXPECT_FALSE(seen.shotFlying);
+    EXPECT_NEAR(seen.fighting.x, 750.0f, 0.01f);
+    EXPECT_NEAR(seen.fighting.y, 220.0f, 0.01f);
+    EXPECT_NEAR(seen.shooting.x, 680.0f, 0.01f);
+    EXPECT_NEAR(seen.shooting.y, 60.0f, 0.01f);
+}
+
+// Left unset, he hovers at the area's right edge at the camera's height, and
+// a shot fired before the fight flies on.
+TEST_F(FinalBossPlacementTest, WithoutThatDataTheBossHoversAtTheAreasEdgeAndShotsFlyOn)
+{
+    Placement const seen = Observe({});
+    EXPECT_TRUE(seen.shotFlying);
+    // He eases towards the edge, 224 px right of the area's centre.
+    for (b2Vec2 const target : {seen.fighting, seen.shooting}) {
+        EXPECT_GT(target.x, 600.0f + 200.0f);
+        EXPECT_LE(target.x, 600.0f + 224.0f);
+        EXPECT_NEAR(target.y, seen.cameraY, 0.01f);
+    }
+}
+
 // The boss's level is the project's arena, the only level of its world.
 class FinalBossWinTest : public BossScene {
 protected:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -104,6 +105,46 @@ TEST_F(GoalTest, CheckpointSavesOnceRearmsBeyondItsDistanceAndResetsTheOthers)
     Press("rght");
     ASSERT_TRUE(RunUntil([&] { return second->GetState() == App::CheckpointBehaviour::Fired; }, 900));
     EXPECT_EQ(first->GetState(), App::CheckpointBehaviour::Armed);
+}
+
+// However the hero passes a flag standing on the ground, through it or over
+// it in the air within its reach, from either side, the checkpoint saves the
+// level there, so that a death brings the hero back to it; a pass far above
+// it or a jump across it (a restore, a warp) is no pass.
+TEST_F(GoalTest, CheckpointSavesForAPassThroughOrOverItsFlagButNotFarAboveOrAJumpAcross)
+{
+    struct Case {
+        char const* what;
+        float height; // of the hero's centre above the ground
+        float way;    // 1: rightwards, -1: leftwards
+        float step;   // pixels a frame
+        bool saves;
+    };
+    Hero(b2Vec2(0, GroundY + 20), {{"isGravitated", "0"}});
+    float flagX = 300.0f;
+    // The flag is 48 high: over its top the hero (16 high) touches nothing.
+    for (Case const& c : {Case{"through it", 20, 1, 2.5f, true}, Case{"just over it", 70, 1, 2.5f, true},
+                          Case{"high over it, leftwards", 150, -1, 2.5f, true},
+                          Case{"far above its reach", 260, 1, 2.5f, false},
+                          Case{"jumped across", 70, 1, 100.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        Place(App::ObjectType::Actor, CrateClass, FxTests::Around(b2Vec2(flagX, GroundY + 24), 32, 48),
+              {BehaviourRecord{1, "BoxPhysicsBehaviour", {{"staticPosition", "1"}}},
+               BehaviourRecord{2, "CheckpointBehaviour", {}}});
+        for (float x = -100.0f; x <= 100.0f; x += c.step) {
+            b2Vec2 const at(flagX + c.way * x, GroundY + c.height);
+            HeroBody()->SetTransform(App::CollisionWorld::MetresPerPixel * at, 0.0f);
+            HeroBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+            Run(1);
+        }
+        // The last place seen, and a snapshot asked for then taken.
+        Run(2);
+        // Where a death would bring the hero back: by this flag, or by an earlier one.
+        Level().RestoreSnapshot();
+        float const back = App::CollisionWorld::PixelsPerMetre * HeroBody()->GetPosition().x;
+        EXPECT_EQ(std::fabs(back - flagX) < 120.0f, c.saves) << "restored at x " << back;
+        flagX += 700.0f;
+    }
 }
 
 TEST_F(GoalTest, InitialCheckpointStartsFiredAndKeepsItsStateThroughASnapshot)

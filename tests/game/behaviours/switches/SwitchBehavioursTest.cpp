@@ -63,14 +63,29 @@ TEST_F(SwitchBehavioursTest, PressOnTheUpperSensorSoundsOnceAndFlipsEveryTargetO
     EXPECT_FALSE(IsSolid(channelTwo));
     EXPECT_FALSE(BehaviourOf<AlternatorSwitchBehaviour>(sibling)->IsOn()) << "a switch sharing a bit moves with it";
 
-    // The weights stay on the upper sensor, which no longer reacts; a touch below presses again.
+    // The weights stay on the upper sensor, which no longer reacts; a touch from below presses again.
     Run(5);
     EXPECT_TRUE(press->IsOn());
-    PlaceWeight({200, 80});
+    PlaceWeight({200, 74});
     Run();
     EXPECT_FALSE(press->IsOn());
     EXPECT_FALSE(IsSolid(channelOne));
     EXPECT_EQ(Playing("switch"), 2);
+}
+
+// A switch standing on the ground has its lower sensor just under the
+// surface: a body dropped onto the switch turns it on, and landing on the
+// ground there does not turn it off again.
+TEST_F(SwitchBehavioursTest, ALandingOnASwitchStandingOnTheGroundTurnsItOnAndLeavesItOn)
+{
+    PlaceGround(FxTests::Box(100, 60, 300, 84));
+    auto pressed = PlaceSwitch({200, 100}, {{"AlternationMask", "1"}});
+    auto press = BehaviourOf<AlternatorSwitchBehaviour>(pressed);
+    auto weight = PlaceActor(Around({200, 130}, 10, 10), {{"BoxPhysicsBehaviour", {}}});
+    Run(90);
+    ASSERT_NEAR(weight->GetPosition().y, 89.0f, 2.0f) << "the weight lies on the ground";
+    EXPECT_TRUE(press->IsOn());
+    EXPECT_EQ(Playing("switch"), 1);
 }
 
 TEST_F(SwitchBehavioursTest, SwitchWithoutMaskSoundsButNothingChanges)

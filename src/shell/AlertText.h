@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The text of a message box, fitted to the screen: SDL's X11 box draws each
+// line of its message unbroken, as wide as it is, so a long message is
+// wrapped before it is shown. Shared by the game and its box program.
+namespace App {
+
+// The longest line a box may hold, in characters: readable on a wide screen.
+inline constexpr std::size_t MaxAlertColumns = 72;
+// The fewest a box holds, however narrow the screen says it is.
+inline constexpr std::size_t MinAlertColumns = 20;
+
+// How many characters fit across a box on a screen whose narrowest display
+// is usableWidth pixels wide at dpi dots per inch (0 when unknown: 96).
+// Sized for the box's 12-point font with room for wide letters and the
+// box's margins, so that a box of that many characters is narrower than
+// the screen.
+std::size_t AlertColumns(int usableWidth, float dpi);
+
+// The text with each line wrapped at spaces to at most columns characters
+// (UTF-8 characters, not bytes). A word longer than a line (a file's path)
+// is broken after a '/' where it has one far enough in, else at the column.
+// Line breaks already in the text are kept; the spaces where a line is
+// broken go.
+std::string WrapAlertText(std::string const& text, std::size_t columns);
+
+} // namespace App

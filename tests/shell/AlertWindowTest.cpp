@@ -1,0 +1,253 @@
+// The window's boxes on a virtual X server, with the real box program where
+// the box itself is what is checked: it fits the screen and it ends with its
+// game however the game ends; and an error that ends a window game during
+// play is shown in a box before the game ends.
+#include "ProcessHelpers.h"
+#include "shell/CloudStore.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ShellTest::Child;
+using ShellTest::OutsideClient;
+using ShellTest::VirtualDisplay;
+using ShellTest::WaitFor;
+using ShellTest::WindowEnvironment;
+
+std::string const Build = RUX_BINARY_DIR;
+
+// Whether the process is gone (or a zombie nobody reaps).
+bool ProcessEnded(pid_t pid)
+{
+    std::string const stat = ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/stat");
+    auto const close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0 || stat.compare(close + 1, 3, " X ") == 0;
+}
+
+// The live processes of the process group.
+std::vector<pid_t> GroupMembers(pid_t group)
+{
+    std::vector<pid_t> members;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        pid_t const pid = static_cast<pid_t>(std::stoi(name));
+        if (::getpgid(pid) == group && !ProcessEnded(pid)) {
+            members.push_back(pid);
+        }
+    }
+    return members;
+}
+
+class AlertWindowTest : public testing::Test {
+protected:
+    // A virtual screen of that size; false (the test failed) when none starts.
+    bool StartDisplay(std::string const& screen)
+    {
+        std::string const xvfb = ShellTest::FindProgram("Xvfb");
+        if (xvfb.empty()) {
+            return false;
+        }
+        outside.reset(); // one at a time, the client before its server
+        display.reset();
+        display = std::make_unique<VirtualDisplay>(xvfb, screen);
+        if (display->Display().empty()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        outside = std::make_unique<OutsideClient>(display->Display());
+        return outside->IsOpen();
+    }
+
+    // The size of the mapped window with that title, once it is on screen.
+    std::optional<std::pair<int, int>> WaitForWindow(std::string const& title)
+    {
+        std::optional<std::pair<int, int>> size;
+        WaitFor(
+            [&] {
+                Window const window = outside->WindowTitled(title);
+                size = window != 0 ? outside->MappedSize(window) : std::nullopt;
+                return size.has_value();
+            },
+            std::chrono::seconds(60));
+        return size;
+    }
+
+    TestSupport::TempDir dir;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<OutsideClient> outside; // goes before its server
+};
+
+// The real program in bin, beside a stand-in box program that appends each
+// box's message to the file boxes and is dismissed at once.
+void GameWithStandInBoxes(fs::path const& bin, std::string const& boxes)
+{
+    fs::create_directories(bin);
+    fs::copy_file(Build + "/src/rux", bin / "rux");
+    // $5 is the message, after --parent-pipe 3, the kind and the title.
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\nprintf '%s\\n---\\n' \"$5\" >> '" << boxes << "'\nexit 0\n";
+    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+}
+
+// The damaged-save message with a long documents folder, as a player's can be.
+std::string const LongMessage =
+    "The save file \"/home/a-player-with-a-long-name/.local/share/rux/persistent-data.db\" is damaged (database "
+    "disk image is malformed). The game leaves it as it is: to start with fresh progress, move it out of "
+    "\"/home/a-player-with-a-long-name/.local/share/rux\" (or start the game with another documents folder).";
+
+// SDL's X11 box draws each line of its message unbroken: unwrapped, this one
+// is wider than a 1366-pixel screen (the box's font is 7 pixels wide here).
+TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    for (char const* screen : {"1366x768", "640x480"}) {
+        ASSERT_TRUE(StartDisplay(screen));
+        // The test holds the pipe the box program watches: closing it ends the box.
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 3);
+        Child box({Build + "/src/rux-alert", "--parent-pipe", "3", "error", "Error", LongMessage, "OK"},
+                  WindowEnvironment(*display), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[0]);
+        ASSERT_TRUE(box.Started());
+
+        std::optional<std::pair<int, int>> const size = WaitForWindow("Error");
+        ::close(pipeEnds[1]);
+        ASSERT_TRUE(size) << screen << ": no box was shown (SDL's X11 box needs the X fonts of the Debian package "
+                                       "xfonts-base, installed by tools/install-deps.sh)";
+        int const screenWidth = std::stoi(screen);
+        int const screenHeight = std::stoi(std::string(screen).substr(std::string(screen).find('x') + 1));
+        EXPECT_LE(size->first, screenWidth) << screen;
+        EXPECT_LE(size->second, screenHeight) << screen;
+        EXPECT_NE(box.Wait(std::chrono::seconds(60)), -1) << screen << ": the box outlived its pipe";
+    }
+}
+
+// The game is killed with its error's box open: the box program, and the
+// child SDL forked to draw the box, go with it.
+TEST_F(AlertWindowTest, ABoxEndsWithItsGameHoweverTheGameEnds)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    // A game folder without a project: the game shows its error in a box.
+    fs::create_directories(dir.Path() / "bundle");
+    Child game({Build + "/src/rux", "--bundle", dir.File("bundle"), "--documents", dir.File("docs"), "--size",
+                "480x320"},
+               WindowEnvironment(*display), ShellTest::OutputTo("/dev/null").Get());
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown (SDL's X11 box needs the X fonts of the "
+                                           "Debian package xfonts-base, installed by tools/install-deps.sh)";
+    pid_t box = 0;
+    for (pid_t const child : ShellTest::ChildrenOf(game.Pid())) {
+        if (ShellTest::FileBytes("/proc/" + std::to_string(child) + "/cmdline").find("rux-alert") != std::string::npos) {
+            box = child;
+        }
+    }
+    ASSERT_GT(box, 0) << "the game has no box program";
+    std::vector<pid_t> const members = GroupMembers(box);
+    ASSERT_FALSE(members.empty());
+
+    game.Signal(SIGKILL);
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 128 + SIGKILL);
+    bool const gone = WaitFor([&] { return std::all_of(members.begin(), members.end(), ProcessEnded); },
+                              std::chrono::seconds(60));
+    EXPECT_TRUE(gone) << "the box outlived its game";
+    EXPECT_EQ(outside->WindowTitled("Error"), 0u) << "the box is still on screen";
+    ::kill(-box, SIGKILL); // never left behind by a failing run
+}
+
+// Another program reads the save file while the game plays, so the game's
+// next save (the cloud's values it merges) is refused: the game stops, and in
+// a window its error is shown in a box before it ends, with what became of
+// the progress. The real game runs beside a stand-in box program that notes
+// each box's message and is dismissed at once.
+TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(Build + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    fs::path const bin = dir.Path() / "bin";
+    std::string const boxes = dir.File("boxes.txt");
+    GameWithStandInBoxes(bin, boxes);
+    std::string const docs = dir.File("docs");
+    std::string const cloud = dir.File("cloud");
+    std::string const shots = dir.File("shots");
+    std::string const output = dir.File("output.txt");
+    ShellTest::OutputTo const toFile(output);
+    Child game({(bin / "rux").string(), "--documents", docs, "--cloud-dir", cloud, "--size", "480x320", "--screenshot",
+                shots + "@10"},
+               WindowEnvironment(*display), toFile.Get());
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)); }, std::chrono::seconds(60)))
+        << "the game did not start playing";
+
+    // A reader's lock: the game can no longer commit.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open((docs + "/persistent-data.db").c_str(), &reader), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Another machine's coins, which the game merges and commits at once.
+    App::CloudStore(cloud).SetString("tobo-stats/1101/coin-count", "7");
+    int const status = game.Wait(std::chrono::seconds(120));
+    sqlite3_close(reader);
+
+    EXPECT_EQ(status, 1);
+    std::string const printed = ShellTest::FileBytes(output);
+    std::string const shown = ShellTest::FileBytes(boxes);
+    EXPECT_THAT(shown, testing::HasSubstr("The game stopped after an error while running: Another game is using \"" +
+                                          docs + "\""))
+        << printed;
+    EXPECT_THAT(shown, testing::HasSubstr("Progress not kept: ")) << "what became of the progress";
+    EXPECT_THAT(ShellTest::LastLine(printed), testing::StartsWith("Window run of ")) << printed;
+}
+
+// A window game that cannot even start (SDL held to X11, and no X server
+// answers on its display) says why in a box too, then ends with exit status 1.
+TEST_F(AlertWindowTest, AWindowGameThatCannotStartShowsWhyInABox)
+{
+    fs::path const bin = dir.Path() / "bin";
+    std::string const boxes = dir.File("boxes.txt");
+    GameWithStandInBoxes(bin, boxes);
+    std::vector<std::string> environment = WindowEnvironment(":64999");
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, environment,
+               ShellTest::OutputTo("/dev/null").Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
+    EXPECT_THAT(ShellTest::FileBytes(boxes), testing::StartsWith("SDL could not start: "));
+}
+
+} // namespace

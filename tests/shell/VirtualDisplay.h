@@ -1,0 +1,205 @@
+#pragma once
+
+// Window tests: a virtual X server, the environment of a program shown on
+// it, a client of that display standing outside the game, and the processes
+// a program started. Include it after gtest: X11's headers define None and
+// Bool.
+#include "ProcessHelpers.h"
+
+#include <X11/Xlib.h>
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ShellTest {
+
+// Reads the display number Xvfb picked and wrote to the pipe.
+inline std::string ReadDisplay(int fd)
+{
+    std::string number;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+        number.push_back(c);
+    }
+    return number;
+}
+
+// A virtual X server on a display number it picks itself; empty Display()
+// when it could not start.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(std::string const& xvfb, std::string const& screen = "1024x768")
+    {
+        // Xvfb writes the display number to the pipe.
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        m_Server = std::make_unique<Child>(
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (m_Server->Started()) {
+            m_Display = ReadDisplay(fds[0]);
+        }
+        ::close(fds[0]);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_Server && m_Server->Started()) {
+            m_Server->Signal(SIGTERM);
+            m_Server->Wait(std::chrono::seconds(20));
+        }
+    }
+    VirtualDisplay(VirtualDisplay const&) = delete;
+    VirtualDisplay& operator=(VirtualDisplay const&) = delete;
+
+    std::string const& Display() const { return m_Display; }
+
+private:
+    std::unique_ptr<Child> m_Server;
+    std::string m_Display;
+};
+
+// The environment of the program on that display. Under the sanitizers, the
+// leak check stays off for the program: SDL and its D-Bus and X11 helpers
+// keep allocations until the process ends. The shell's own code is
+// leak-checked in process by the headless tests.
+inline std::vector<std::string> WindowEnvironment(std::string const& displayName)
+{
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    return {"DISPLAY=" + displayName, std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0"};
+}
+
+inline std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
+{
+    return WindowEnvironment(":" + display.Display());
+}
+
+// The processes whose parent is pid.
+inline std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue; // not a process
+        }
+        std::string const stat = FileBytes(entry.path() / "stat");
+        auto const close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return children;
+}
+
+// A client of the display of its own, standing in for a window manager or
+// xdotool: it finds a window by its title and acts on it.
+class OutsideClient {
+public:
+    explicit OutsideClient(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str())) {}
+    ~OutsideClient()
+    {
+        if (m_Display != nullptr) {
+            XCloseDisplay(m_Display);
+        }
+    }
+    OutsideClient(OutsideClient const&) = delete;
+    OutsideClient& operator=(OutsideClient const&) = delete;
+
+    bool IsOpen() const { return m_Display != nullptr; }
+
+    // The top-level window with that title; 0 when there is none.
+    Window WindowTitled(std::string const& title) const
+    {
+        Window root = DefaultRootWindow(m_Display);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_Display, root, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (TitleOf(children[i]) == title) {
+                found = children[i];
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+    // The game's window, titled "Rux".
+    Window GameWindow() const { return WindowTitled("Rux"); }
+    // The window's width and height in pixels, when it is mapped.
+    std::optional<std::pair<int, int>> MappedSize(Window window) const
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_Display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+            return std::nullopt;
+        }
+        return std::pair{attributes.width, attributes.height};
+    }
+    void Resize(Window window, int width, int height) const
+    {
+        XResizeWindow(m_Display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(m_Display, False);
+    }
+    void Destroy(Window window) const
+    {
+        XDestroyWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+
+private:
+    // The window's title: its UTF-8 name where it has one (SDL's message
+    // box sets only that), else its plain one.
+    std::string TitleOf(Window window) const
+    {
+        std::string title;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* bytes = nullptr;
+        if (XGetWindowProperty(m_Display, window, XInternAtom(m_Display, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(m_Display, "UTF8_STRING", False), &type, &format, &items, &after,
+                               &bytes) == Success &&
+            bytes != nullptr) {
+            title.assign(reinterpret_cast<char const*>(bytes), items);
+            XFree(bytes);
+            return title;
+        }
+        char* name = nullptr;
+        if (XFetchName(m_Display, window, &name) != 0 && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+        return title;
+    }
+
+    ::Display* m_Display;
+};
+
+} // namespace ShellTest
