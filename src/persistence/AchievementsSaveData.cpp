@@ -136,7 +136,7 @@ int Achievements::AchievementsSaveData::LookUpInt(StatementPtr const& statement,
 
 void Achievements::AchievementsSaveData::WriteName(StatementPtr const& statement, std::string const& name)
 {
-    m_Transaction.Write([&] {
+    WriteSaveFile(m_Transaction, [&] {
         statement->BindText(1, name);
         statement->Execute();
         statement->ClearBindings();
@@ -146,7 +146,7 @@ void Achievements::AchievementsSaveData::WriteName(StatementPtr const& statement
 void Achievements::AchievementsSaveData::WriteScore(StatementPtr const& statement, std::string const& name,
                                                     int value)
 {
-    m_Transaction.Write([&] {
+    WriteSaveFile(m_Transaction, [&] {
         statement->BindText(1, name);
         statement->BindInt(2, value);
         statement->Execute();

@@ -63,4 +63,10 @@ int Db::Execute(std::string const& sql, RowCallback const& onRow)
     return Prepare(sql)->Execute(onRow);
 }
 
+bool Db::HasMoved() const
+{
+    int moved = 0;
+    return sqlite3_file_control(m_Handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 } // namespace SQLite3

@@ -27,6 +27,9 @@ public:
     int Execute(std::string const& sql, RowCallback const& onRow);
 
     sqlite3* GetHandle() const { return m_Handle; }
+    // Whether the main file is no longer at its path (removed, or another
+    // file put there) since the connection opened it.
+    bool HasMoved() const;
 
 private:
     sqlite3* m_Handle = nullptr;

@@ -240,7 +240,7 @@ std::string const& PersistentData::GetSaveFailure() const { return m_Transaction
 void PersistentData::SetString(std::string const& key, std::string const& value, OnConflict onConflict,
                                bool pending)
 {
-    m_Transaction.Write([&] {
+    WriteSaveFile(m_Transaction, [&] {
         m_Write->BindText(1, key);
         m_Write->BindText(2, value);
         m_Write->BindInt(3, static_cast<int>(onConflict));
@@ -302,14 +302,14 @@ bool PersistentData::GetBool(std::string const& key, bool defaultValue) const
 
 void PersistentData::Clear()
 {
-    m_Transaction.Write([this] { m_Transaction.GetDb()->Execute("DELETE FROM persistent_dictionary;"); });
+    WriteSaveFile(m_Transaction, [this] { m_Transaction.GetDb()->Execute("DELETE FROM persistent_dictionary;"); });
     Reload();
 }
 
 void PersistentData::TakePending(Pairs& out)
 {
     m_SelectPending->Execute([this, &out](StatementPtr const& row) { OnPendingRow(out, row); });
-    m_Transaction.Write([this] { m_ClearPending->Execute(); });
+    WriteSaveFile(m_Transaction, [this] { m_ClearPending->Execute(); });
 }
 
 void PersistentData::Merge(Pairs const& received, LevelFilter const& isGameLevel)

@@ -19,7 +19,8 @@ std::string FileOf(sqlite3* handle)
 } // namespace
 
 SQLite3Exception::SQLite3Exception(sqlite3* handle)
-    : SQLite3Exception(sqlite3_errmsg(handle), FileOf(handle), sqlite3_errcode(handle))
+    : SQLite3Exception(sqlite3_errmsg(handle), FileOf(handle), sqlite3_errcode(handle),
+                       sqlite3_extended_errcode(handle))
 {
 }
 
@@ -29,13 +30,14 @@ SQLite3Exception::SQLite3Exception(std::shared_ptr<Db> const& db)
 }
 
 SQLite3Exception::SQLite3Exception(std::string const& message, int errorCode)
-    : std::runtime_error(message), m_Reason(message), m_ErrorCode(errorCode)
+    : std::runtime_error(message), m_Reason(message), m_ErrorCode(errorCode), m_ExtendedErrorCode(errorCode)
 {
 }
 
-SQLite3Exception::SQLite3Exception(std::string const& reason, std::string const& file, int errorCode)
+SQLite3Exception::SQLite3Exception(std::string const& reason, std::string const& file, int errorCode,
+                                   int extendedErrorCode)
     : std::runtime_error(file.empty() ? reason : reason + " (file \"" + file + "\")"), m_Reason(reason),
-      m_ErrorCode(errorCode)
+      m_ErrorCode(errorCode), m_ExtendedErrorCode(extendedErrorCode)
 {
 }
 

@@ -22,14 +22,18 @@ public:
     SQLite3Exception(std::string const& message, int errorCode);
 
     int GetErrorCode() const { return m_ErrorCode; }
+    // The extended result code, which tells some failures of one primary
+    // code apart (a file moved away is one kind of read-only database).
+    int GetExtendedErrorCode() const { return m_ExtendedErrorCode; }
     // SQLite's message alone, without the file ("database or disk is full").
     std::string const& GetReason() const { return m_Reason; }
 
 private:
-    SQLite3Exception(std::string const& reason, std::string const& file, int errorCode);
+    SQLite3Exception(std::string const& reason, std::string const& file, int errorCode, int extendedErrorCode);
 
     std::string m_Reason;
     int m_ErrorCode;
+    int m_ExtendedErrorCode;
 };
 
 } // namespace SQLite3

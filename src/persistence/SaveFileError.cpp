@@ -45,6 +45,13 @@ SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Ex
     std::string const file = Quoted(path);
     std::string const why = cause.GetReason();
     std::error_code error;
+    if (cause.GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
+        return SaveFileError("The save file " + file + " was removed or replaced while the game ran, so the game "
+                                 "could not save its progress: what was played since the last save is lost, and the "
+                                 "game does not touch the file now at that place. Start the game again to go on with "
+                                 "the progress in that file (or with fresh progress if there is none).",
+                             code, path, "it was removed or replaced while the game ran");
+    }
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -111,19 +118,37 @@ std::string SaveFileIn(std::string const& documentsPath, char const* name)
     return path;
 }
 
-int CommitSaveFile(SQLite3::Transaction& transaction)
+namespace {
+
+// Runs an operation on a save file, telling the faults of the file the player
+// can act on as CommitSaveFile says.
+template <typename Operation>
+auto ExplainedSaveFileFaults(SQLite3::Transaction& transaction, Operation operation)
 {
     try {
-        return transaction.Commit();
+        return operation();
     } catch (SaveFileError const&) {
         throw;
     } catch (SQLite3::SQLite3Exception const& error) {
         int const code = error.GetErrorCode() & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL ||
+            error.GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
             throw SaveFileError::Explain(transaction.GetPath(), error);
         }
         throw;
     }
+}
+
+} // namespace
+
+int CommitSaveFile(SQLite3::Transaction& transaction)
+{
+    return ExplainedSaveFileFaults(transaction, [&transaction] { return transaction.Commit(); });
+}
+
+void WriteSaveFile(SQLite3::Transaction& transaction, std::function<void()> const& write)
+{
+    ExplainedSaveFileFaults(transaction, [&] { transaction.Write(write); });
 }
 
 void CheckWritable(std::string const& path, std::shared_ptr<SQLite3::Db> const& db)

@@ -2,6 +2,7 @@
 
 #include "persistence/SQLite3Exception.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,10 +48,14 @@ private:
 std::string SaveFileIn(std::string const& documentsPath, char const* name);
 
 // Commits the transaction of a save file and returns what Commit returns. A
-// commit refused because another program holds the file (busy, locked) throws
-// SaveFileError saying so and what the player can do, as at start; any other
-// failure passes unchanged.
+// commit refused for a fault of the file the player can act on (another
+// program holds it, the disk is full, the file was removed or replaced while
+// the game ran) throws SaveFileError saying so and what the player can do,
+// as at start; any other failure passes unchanged.
 int CommitSaveFile(SQLite3::Transaction& transaction);
+// Runs one write in the transaction of a save file; its failures are told as
+// CommitSaveFile tells them.
+void WriteSaveFile(SQLite3::Transaction& transaction, std::function<void()> const& write);
 
 // Refuses a connection SQLite could open only for reading (a read-only file).
 void CheckWritable(std::string const& path, std::shared_ptr<SQLite3::Db> const& db);

@@ -41,6 +41,14 @@ int Transaction::Commit()
         Fail(error, false); // no write is made outside a transaction, so none was lost
         throw;
     }
+    // SQLite checks that its file is still there when a transaction's first
+    // write opens the journal; a file removed or replaced after that would
+    // take this commit into a file no one can open, keeping nothing.
+    if (m_Db->HasMoved()) {
+        SQLite3Exception const moved("attempt to write a readonly database", SQLITE_READONLY_DBMOVED);
+        Fail(moved, true);
+        throw moved;
+    }
     try {
         m_Commit->Execute();
     } catch (std::exception const& error) {
@@ -84,7 +92,12 @@ void Transaction::Fail(std::exception const& error, bool forGood)
         return; // the first loss is the one the player needs to hear of
     }
     auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
-    m_Failure = "saving to " + m_Path + " failed: " + (sqlite != nullptr ? sqlite->GetReason() : error.what());
+    std::string why = sqlite != nullptr ? sqlite->GetReason() : error.what();
+    if (sqlite != nullptr && sqlite->GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
+        // SQLite says "attempt to write a readonly database", which it is not.
+        why = "the file was removed or replaced while the game ran";
+    }
+    m_Failure = "saving to " + m_Path + " failed: " + why;
     m_Lost = forGood;
 }
 

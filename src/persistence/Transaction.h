@@ -26,7 +26,10 @@ public:
     std::shared_ptr<Db> const& GetDb() const { return m_Db; }
     std::string const& GetPath() const { return m_Path; }
 
-    // Commits, then begins the next transaction; returns begin's result.
+    // Commits, then begins the next transaction; returns begin's result. A
+    // file removed or replaced since it was opened is refused for good, as
+    // SQLite refuses a write to it: SQLite3Exception with the extended code
+    // SQLITE_READONLY_DBMOVED.
     int Commit();
     // Runs one write of the owner in the transaction; its failure is rethrown.
     void Write(std::function<void()> const& write);
@@ -34,9 +37,9 @@ public:
     bool IsOpen() const;
     // Whether everything written is on disk as of the last commit. False
     // after a Commit that failed, until one succeeds; false for good after a
-    // write that failed, or a failed Commit that ended the transaction:
-    // SQLite has undone that write (or all since the last commit), and no
-    // later commit brings it back.
+    // write that failed, or a failed Commit that ended the transaction or
+    // found the file gone: SQLite has undone that write (or all since the
+    // last commit), and no later commit brings it back.
     bool LastCommitSucceeded() const { return m_Failure.empty(); }
     // Why not, naming the file ("saving to FILE failed: REASON"); empty while
     // LastCommitSucceeded.

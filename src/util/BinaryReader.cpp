@@ -7,13 +7,11 @@
 #include "util/RegularFile.h"
 
 #include <boost/format.hpp>
-#include <boost/iostreams/device/file_descriptor.hpp>
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include <utility>
 
 namespace io = boost::iostreams;
 
@@ -51,29 +49,38 @@ private:
     std::size_t m_Offset = 0;
 };
 
-InvalidDataException TooLong(char const* format, std::uint32_t amount)
+OutOfBoundsException TooManyElements(std::uint32_t count)
 {
-    return InvalidDataException((boost::format(format) % amount).str());
+    boost::format reason("a count in it is out of bounds (%1% entries, where at most %2% may be)");
+    return OutOfBoundsException((boost::format("reading elements: %1%") % count).str(),
+                                (reason % count % AssetStream::MaxMapCount).str());
 }
 
 } // namespace
 
-std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path)
+OutOfBoundsException LengthOutOfBounds(std::uint32_t length, std::uint32_t cap)
 {
-    int const fd = OpenRegularFile(path);
-    if (fd < 0) {
-        int const error = errno;
-        // The error code's text follows the message: given here as well, it
-        // would be said twice.
-        throw std::ios_base::failure("failed opening file", std::error_code(error, std::system_category()));
+    return OutOfBoundsException(
+        (boost::format("reading bytes: %1%") % length).str(),
+        (boost::format("a length in it is out of bounds (%1% bytes, where at most %2% may be)") % length % cap).str());
+}
+
+std::unique_ptr<BinaryReader> BinaryReader::OpenGzipFile(std::string const& path, char const* kind)
+{
+    std::string bytes = ReadRegularFile(path, AssetStream::MaxCompressedSize);
+    try {
+        return FromCompressed(std::move(bytes));
+    } catch (WrongKindOfFileException const&) {
+        if (kind == nullptr) {
+            throw;
+        }
+        throw WrongKindOfFileException(std::string("it is not ") + kind);
     }
-    io::file_descriptor_source file(fd, io::close_handle);
-    return FromGzip([&file](char* buffer, std::streamsize size) { return file.read(buffer, size); });
 }
 
 std::unique_ptr<BinaryReader> BinaryReader::FromGzip(GzipByteSource const& source)
 {
-    CompressedBytes compressed(ReadCompressed([&source](char* buffer, std::streamsize size) {
+    return FromCompressed(ReadCompressed([&source](char* buffer, std::streamsize size) {
         try {
             return source(buffer, size);
         } catch (std::ios_base::failure const&) {
@@ -81,6 +88,11 @@ std::unique_ptr<BinaryReader> BinaryReader::FromGzip(GzipByteSource const& sourc
             throw UnexpectedEndOfFileException();
         }
     }));
+}
+
+std::unique_ptr<BinaryReader> BinaryReader::FromCompressed(std::string bytes)
+{
+    CompressedBytes compressed(std::move(bytes));
     // Every member is checked before the first value is read: readers stop
     // once they have what they need, so a check left for the end of the
     // stream would never be made.
@@ -121,7 +133,7 @@ std::vector<unsigned char> BinaryReader::ReadByteVector(int count)
         throw ArgumentException();
     }
     if (static_cast<std::uint32_t>(count) > AssetStream::MaxByteVectorLength) {
-        throw TooLong("reading bytes: %1%", static_cast<std::uint32_t>(count));
+        throw LengthOutOfBounds(static_cast<std::uint32_t>(count), AssetStream::MaxByteVectorLength);
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
     ReadBytes(bytes.data(), count);
@@ -159,7 +171,7 @@ std::uint32_t BinaryReader::ReadString(std::string& target)
         return 0;
     }
     if (length > AssetStream::MaxStringLength) {
-        throw TooLong("reading bytes: %1%", length);
+        throw LengthOutOfBounds(length, AssetStream::MaxStringLength);
     }
     target.resize(length);
     ReadBytes(target.data(), static_cast<int>(length));
@@ -170,7 +182,7 @@ void BinaryReader::ReadStringMap(std::map<std::string, std::string>& target)
 {
     std::uint32_t const count = ReadUInt32();
     if (count > AssetStream::MaxMapCount) {
-        throw TooLong("reading elements: %1%", count);
+        throw TooManyElements(count);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string key;

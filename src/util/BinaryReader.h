@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/AssetStream.h"
+#include "util/Exceptions.h"
 #include "util/GzipCheck.h"
 
 #include <array>
@@ -17,16 +18,21 @@ namespace ZUtil {
 // every asset stream is made of. Lengths and counts are checked against the
 // caps in AssetStream.h before anything is allocated, and every short read
 // throws UnexpectedEndOfFileException; once failed, every later read throws.
+// A length read from a stream that is past its cap: "reading bytes: N",
+// which ReasonOf says in words.
+OutOfBoundsException LengthOutOfBounds(std::uint32_t length, std::uint32_t cap);
+
 class BinaryReader {
 public:
     // Opens a gzip-compressed file, checks every member (see CheckGzip) and
     // decompresses as it is read, so that a stream whose check fails is
-    // refused before anything is read from it. Fails with
-    // std::ios_base::failure when the file cannot be opened, with
-    // NotARegularFileException, unopened, when it is not a regular file, and
-    // with ReadCompressed's and CheckGzip's exceptions when it is too large or
-    // not a whole, sound gzip stream.
-    static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path);
+    // refused before anything is read from it. Fails with ReadRegularFile's
+    // exceptions when the file cannot be opened or read, is not a regular
+    // file or is too large, and with CheckGzip's when it is not a whole,
+    // sound gzip stream. `kind` names the file the caller expects ("a level
+    // file"): a file of another kind is refused with
+    // WrongKindOfFileException "it is not a level file".
+    static std::unique_ptr<BinaryReader> OpenGzipFile(std::string const& path, char const* kind = nullptr);
     // The same for a gzip stream read from `source`.
     static std::unique_ptr<BinaryReader> FromGzip(GzipByteSource const& source);
 
@@ -55,6 +61,7 @@ public:
     void ReadTypeIdentifier(TypeIdentifier const& expected, char const* wrongTypeMessage);
 
 private:
+    static std::unique_ptr<BinaryReader> FromCompressed(std::string bytes);
     void ReadRaw(void* destination, std::streamsize count);
 
     std::unique_ptr<std::istream> m_Stream;

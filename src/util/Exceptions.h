@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The engine's exception family. Every class carries its short class name as
 // the default message, so a bare throw still says what went wrong.
@@ -24,6 +25,20 @@ ZUTIL_EXCEPTION(ArgumentException, std::runtime_error);
 ZUTIL_EXCEPTION(ArgumentNullException, ArgumentException);
 ZUTIL_EXCEPTION(InvalidDataException, DataException);
 ZUTIL_EXCEPTION(UnexpectedEndOfFileException, InvalidDataException);
+// A file with nothing in it where data was to be read.
+ZUTIL_EXCEPTION(EmptyFileException, UnexpectedEndOfFileException);
+// A file of another kind altogether (a picture, a text) where one of the
+// game's files was to be read. A reader that knows the kind it expected says
+// it in the message ("it is not a level file").
+ZUTIL_EXCEPTION(WrongKindOfFileException, UnexpectedEndOfFileException);
+// A file refused as a whole (see IsFileFault) by a reader that names it in
+// the message: nothing in it was found damaged.
+ZUTIL_EXCEPTION(UnusableFileException, InvalidDataException);
+// A file that the one being read needs (an animation set its objects use, a
+// font its text is drawn in) cannot be read. The message names that file and
+// says why; whoever reads the file that needed it passes it on as it is,
+// since the fault is not there.
+ZUTIL_EXCEPTION(NeededFileUnreadableException, InvalidDataException);
 ZUTIL_EXCEPTION(InvalidOperationException, std::runtime_error);
 ZUTIL_EXCEPTION(NotSupportedException, std::runtime_error);
 ZUTIL_EXCEPTION(SerializationException, std::runtime_error);
@@ -34,11 +49,36 @@ ZUTIL_EXCEPTION(FreeTypeException, std::runtime_error);
 
 #undef ZUTIL_EXCEPTION
 
-// Why an operation failed, in words a player can read: the family's class
-// names that bare throws carry become what they mean ("the file ends early");
-// any other message is kept. For messages that name the file themselves, a
-// refusal of that file for not being a regular file says so without its path.
+// A length or count read from a file that is past what it may be. The message
+// is the reader's short form ("reading bytes: 4294967295"); ReasonOf gives
+// the reason in words.
+class OutOfBoundsException : public InvalidDataException {
+public:
+    OutOfBoundsException(std::string const& message, std::string reason)
+        : InvalidDataException(message), m_Reason(std::move(reason))
+    {
+    }
+    std::string const& GetReason() const { return m_Reason; }
+
+private:
+    std::string m_Reason;
+};
+
+// Why an operation failed, in words a player can read, as a clause that the
+// message it goes into ends with its own full stop (a message of one sentence
+// loses the full stop that ends it; one of several stays whole). The family's class names that bare throws
+// carry become what they mean ("the file ends early"); a file that could not
+// be opened or read (std::ios_base::failure with the system's error code)
+// is missing or cannot be read, and says why; a length out of bounds says so
+// in words; any other message is kept. For messages that name the file
+// themselves, a refusal of that file for not being a regular file says so
+// without its path.
 std::string ReasonOf(std::exception const& error);
 std::string ReasonOf(std::exception const& error, std::string const& file);
+
+// Whether the error refuses a file as a whole rather than finding damage in
+// its data: it is missing or cannot be read, it is empty, of another kind,
+// or not a regular file.
+bool IsFileFault(std::exception const& error);
 
 } // namespace ZUtil

@@ -62,10 +62,12 @@ std::string ReadCompressed(GzipByteSource const& source, std::size_t maxCompress
 
 std::size_t CheckGzip(std::string_view compressed, std::size_t maxInflatedBytes)
 {
-    // A file that does not start as gzip holds no stream to read; it reads
-    // as one that ended at once.
+    // A file that does not start as gzip is a file of another kind.
+    if (compressed.empty()) {
+        throw EmptyFileException();
+    }
     if (!compressed.starts_with(GzipMagic)) {
-        throw UnexpectedEndOfFileException();
+        throw WrongKindOfFileException();
     }
     Inflater inflater;
     z_stream& stream = inflater.Stream();

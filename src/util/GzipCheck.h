@@ -24,10 +24,12 @@ std::string ReadCompressed(GzipByteSource const& source,
 // the deflate data lets through is refused here rather than read as
 // different values.
 //
-// Throws UnexpectedEndOfFileException when the bytes are not gzip at all or
-// end inside a member, and InvalidDataException when a member is damaged
-// (its check fails, its data does not inflate, bytes after it are not
-// another member) or the stream inflates past the cap.
+// Throws EmptyFileException for no bytes at all, WrongKindOfFileException when
+// they are not gzip (both kinds of UnexpectedEndOfFileException),
+// UnexpectedEndOfFileException when they end inside a member, and
+// InvalidDataException when a member is damaged (its check fails, its data
+// does not inflate, bytes after it are not another member) or the stream
+// inflates past the cap.
 std::size_t CheckGzip(std::string_view compressed, std::size_t maxInflatedBytes = AssetStream::MaxInflatedSize);
 
 } // namespace ZUtil

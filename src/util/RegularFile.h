@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <ios>
 #include <string>
 
 // Files from outside are read only when they are regular files: opening a
@@ -37,5 +39,16 @@ inline bool IsSpecialFile(std::string const& path)
 // it cannot be opened (missing, not readable). Throws
 // NotARegularFileException for what is not a regular file, closed unread.
 int OpenRegularFile(std::string const& path);
+
+// The error for a file that could not be opened (or read): "failed opening
+// file" with the system's error code, whose text the stream library adds and
+// ReasonOf puts in words.
+std::ios_base::failure OpenFailure(int error, char const* what = "failed opening file");
+
+// The whole of a regular file, of at most maxBytes. Throws OpenFailure's
+// error when it cannot be opened or read, NotARegularFileException
+// (unopened) when it is not a regular file, and InvalidDataException when it
+// is larger than maxBytes.
+std::string ReadRegularFile(std::string const& path, std::size_t maxBytes);
 
 } // namespace ZUtil

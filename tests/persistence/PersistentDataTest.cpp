@@ -1,9 +1,11 @@
 #include "persistence/PersistentData.h"
 #include "persistence/SQLite3Exception.h"
+#include "persistence/SaveFileError.h"
 
 #include "SqliteProbe.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -290,7 +292,8 @@ TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
 
 // A write SQLite refused (the file may not grow: a full disk) is undone, and
 // no later commit brings it back: the store says so from then on, naming the
-// file, and so does the error the write threw.
+// file, and so does the error the write threw, which tells the player what to
+// do as the save-file errors at start do.
 TEST_F(Dictionary, AWriteThatFailedOnAFullDiskIsReportedAsALostSaveEvenAfterLaterCommits)
 {
     std::unique_ptr<PersistentData> data;
@@ -306,10 +309,11 @@ TEST_F(Dictionary, AWriteThatFailedOnAFullDiskIsReportedAsALostSaveEvenAfterLate
     try {
         data->SetString("lost", std::string(64 * 1024, 'x'), OnConflict::KeepLocal, false);
         FAIL() << "a write past the file's last page succeeded";
-    } catch (SQLite3::SQLite3Exception const& error) {
+    } catch (App::SaveFileError const& error) {
         EXPECT_EQ(error.GetErrorCode(), SQLITE_FULL);
-        EXPECT_EQ(error.GetReason(), "database or disk is full");
-        EXPECT_STREQ(error.what(), ("database or disk is full (file \"" + m_File + "\")").c_str());
+        EXPECT_EQ(error.GetPath(), m_File);
+        EXPECT_THAT(error.what(), testing::HasSubstr("is full, so the save file \"" + m_File +
+                                                     "\" cannot be written. Free some space"));
     }
     EXPECT_FALSE(data->LastCommitSucceeded());
 

@@ -1,6 +1,6 @@
-// Faults of the player's save files at start: each is reported as a fault of
-// that file, naming it and its folder and saying what the player can do; the
-// file is left as it was.
+// Faults of the player's save files at start, and those the player can act on
+// while the game runs: each is reported as a fault of that file, naming it and
+// its folder and saying what the player can do; the file is left as it was.
 #include "persistence/Achievements.h"
 #include "persistence/PersistentData.h"
 #include "persistence/SaveFileError.h"
@@ -172,4 +172,63 @@ TEST_F(SaveFileErrors, AReadOnlyFileOrFolderSaysWhichIsReadOnly)
                           "\" cannot be written"));
     ::chmod(m_Docs.c_str(), 0755);
     EXPECT_EQ(Bytes(m_File), before);
+}
+
+// The save file removed, or another put in its place, while the game runs:
+// the next save, whether a write or the commit of writes made before, is
+// refused saying so and what became of the progress, never as a read-only
+// database; the store says the progress was not kept, and a file put there
+// is left as it was.
+TEST_F(SaveFileErrors, ASaveFileRemovedOrReplacedWhileTheGameRunsIsToldSo)
+{
+    struct Case {
+        char const* name;
+        bool replaced;
+        bool writtenBefore; // the commit meets the change, not the write
+    };
+    Case const cases[] = {
+        {"removed, then written", false, false},
+        {"replaced, then written", true, false},
+        {"removed after a write", false, true},
+        {"replaced after a write", true, true},
+    };
+    std::string const other = m_Dir.File("other.db");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_File);
+        App::PersistentData data(m_Docs);
+        data.SetInt("level", 1, App::OnConflict::KeepLocal, false);
+        data.Commit();
+        if (c.writtenBefore) {
+            data.SetInt("level", 2, App::OnConflict::KeepLocal, false);
+        }
+        SqliteProbe::Exec(other, kDictionaryV3);
+        std::string const replacement = Bytes(other);
+        if (c.replaced) {
+            fs::rename(other, m_File);
+        } else {
+            fs::remove(m_File);
+            fs::remove(other);
+        }
+        try {
+            if (!c.writtenBefore) {
+                data.SetInt("level", 2, App::OnConflict::KeepLocal, false);
+            }
+            data.Commit();
+            ADD_FAILURE() << "saved";
+        } catch (App::SaveFileError const& error) {
+            EXPECT_THAT(error.what(), HasSubstr("The save file \"" + m_File + "\" was removed or replaced while the "
+                                                "game ran, so the game could not save its progress: what was played "
+                                                "since the last save is lost"));
+            EXPECT_THAT(error.what(), testing::Not(HasSubstr("readonly")));
+        }
+        EXPECT_FALSE(data.LastCommitSucceeded());
+        EXPECT_EQ(data.GetSaveFailure(),
+                  "saving to " + m_File + " failed: the file was removed or replaced while the game ran");
+        if (c.replaced) {
+            EXPECT_EQ(Bytes(m_File), replacement) << "the file put there is left as it was";
+        } else {
+            EXPECT_FALSE(fs::exists(m_File));
+        }
+    }
 }

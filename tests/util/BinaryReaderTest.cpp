@@ -126,6 +126,18 @@ TEST_F(BinaryReaderTest, FailuresThrowTheirExceptionWithItsMessage)
             ExpectThrowExactly<ZUtil::InvalidDataException>(action, message);
         };
     };
+    // The reader's short message, and the reason in words a player is told.
+    auto outOfBounds = [](std::string const& message, std::string const& reason) {
+        return [message, reason](std::function<void()> const& action) {
+            try {
+                action();
+                ADD_FAILURE() << "nothing thrown, expected " << message;
+            } catch (ZUtil::OutOfBoundsException const& e) {
+                EXPECT_EQ(std::string(e.what()), message);
+                EXPECT_EQ(ZUtil::ReasonOf(e), reason);
+            }
+        };
+    };
     unsigned char buffer[16];
     std::string text;
     std::map<std::string, std::string> map;
@@ -148,16 +160,25 @@ TEST_F(BinaryReaderTest, FailuresThrowTheirExceptionWithItsMessage)
         {"ReadBytes of -1", stream([](auto& w) { w.WriteUInt32(1); }),
          [&](BinaryReader& r) { r.ReadBytes(buffer, -1); }, invalidData("unexpected EOF")},
         {"string above the cap", stream([](auto& w) { w.WriteUInt32(0x100001); }),
-         [&](BinaryReader& r) { r.ReadString(text); }, invalidData("reading bytes: 1048577")},
+         [&](BinaryReader& r) { r.ReadString(text); },
+         outOfBounds("reading bytes: 1048577",
+                     "a length in it is out of bounds (1048577 bytes, where at most 1048576 may be)")},
         {"string length of 4294967295", stream([](auto& w) { w.WriteUInt32(0xFFFFFFFFu); }),
-         [&](BinaryReader& r) { r.ReadString(text); }, invalidData("reading bytes: 4294967295")},
+         [&](BinaryReader& r) { r.ReadString(text); },
+         outOfBounds("reading bytes: 4294967295",
+                     "a length in it is out of bounds (4294967295 bytes, where at most 1048576 may be)")},
         {"map above the cap", stream([](auto& w) { w.WriteUInt32(0x100001); }),
-         [&](BinaryReader& r) { r.ReadStringMap(map); }, invalidData("reading elements: 1048577")},
+         [&](BinaryReader& r) { r.ReadStringMap(map); },
+         outOfBounds("reading elements: 1048577",
+                     "a count in it is out of bounds (1048577 entries, where at most 1048576 may be)")},
         {"map key above the cap", stream([](auto& w) { w.WriteUInt32(1).WriteUInt32(0x7FFFFFFF); }),
-         [&](BinaryReader& r) { r.ReadStringMap(map); }, invalidData("reading bytes: 2147483647")},
+         [&](BinaryReader& r) { r.ReadStringMap(map); },
+         outOfBounds("reading bytes: 2147483647",
+                     "a length in it is out of bounds (2147483647 bytes, where at most 1048576 may be)")},
         {"byte vector above its cap", stream([](auto& w) { w.WriteUInt32(1); }),
          [](BinaryReader& r) { r.ReadByteVector(ZUtil::AssetStream::MaxByteVectorLength + 1); },
-         invalidData("reading bytes: 67108865")},
+         outOfBounds("reading bytes: 67108865",
+                     "a length in it is out of bounds (67108865 bytes, where at most 67108864 may be)")},
         {"byte vector of 0", stream([](auto& w) { w.WriteUInt32(1); }),
          [](BinaryReader& r) { r.ReadByteVector(0); },
          [](std::function<void()> const& action) {
@@ -249,15 +270,26 @@ TEST_F(BinaryReaderTest, MissingFileFailsToOpenSayingWhyOnce)
     }
 }
 
-TEST_F(BinaryReaderTest, DataThatIsNotGzipIsRefusedWhenOpened)
+// A file of another kind is told apart from a gzip file that ends early: its
+// opener names the kind it expected, and an empty file says it is empty.
+TEST_F(BinaryReaderTest, DataThatIsNotGzipIsRefusedWhenOpenedAsAFileOfAnotherKind)
 {
     StreamWriter plain;
     plain.WriteUInt32(1).WriteString("not compressed");
-    for (auto const& bytes : {plain.GetBytes(), std::vector<unsigned char>{}, std::vector<unsigned char>{0x1f}}) {
+    std::vector<unsigned char> const png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (auto const& bytes : {plain.GetBytes(), png, std::vector<unsigned char>{0x1f}}) {
         SCOPED_TRACE(bytes.size());
-        ExpectThrowExactly<ZUtil::UnexpectedEndOfFileException>([&] { OpenBytes(bytes); },
-                                                                "UnexpectedEndOfFileException");
+        ExpectThrowExactly<ZUtil::WrongKindOfFileException>([&] { OpenBytes(bytes); }, "WrongKindOfFileException");
+        std::string const path = m_Files.NewPath("");
+        AssetWriter::WriteFile(path, bytes);
+        ExpectThrowExactly<ZUtil::WrongKindOfFileException>(
+            [&] { BinaryReader::OpenGzipFile(path, "a level file"); }, "it is not a level file");
     }
+    ExpectThrowExactly<ZUtil::EmptyFileException>([&] { OpenBytes({}); }, "EmptyFileException");
+    std::string const cut = m_Files.NewPath("");
+    AssetWriter::WriteFile(cut, {0x1f, 0x8b});
+    ExpectThrowExactly<ZUtil::UnexpectedEndOfFileException>([&] { BinaryReader::OpenGzipFile(cut, "a level file"); },
+                                                            "UnexpectedEndOfFileException");
 }
 
 TEST_F(BinaryReaderTest, EveryTruncationOfTheFileIncludingItsTrailerEndsInUnexpectedEndOfFile)

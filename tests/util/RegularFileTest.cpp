@@ -42,8 +42,10 @@ TEST(RegularFile, AFifoAFolderOrADeviceIsRefusedByNameUnopened)
         SCOPED_TRACE(path);
         EXPECT_TRUE(ZUtil::IsSpecialFile(path));
         ExpectRefusedByName(path, [&] { ZUtil::OpenRegularFile(path); });
-        // Every gzip asset (project, levels, animation sets) opens this way.
+        // Every gzip asset (project, levels, animation sets) opens this way,
+        // and every font.
         ExpectRefusedByName(path, [&] { ZUtil::BinaryReader::OpenGzipFile(path); });
+        ExpectRefusedByName(path, [&] { ZUtil::ReadRegularFile(path, 100); });
     }
 }
 
@@ -73,6 +75,27 @@ TEST(RegularFile, AMissingFileIsLeftToItsOpenerToReport)
     errno = 0;
     EXPECT_EQ(ZUtil::OpenRegularFile(dir.File("missing")), -1);
     EXPECT_EQ(errno, ENOENT);
+    try {
+        ZUtil::ReadRegularFile(dir.File("missing"), 100);
+        ADD_FAILURE() << "read a missing file";
+    } catch (std::ios_base::failure const& e) {
+        EXPECT_EQ(ZUtil::ReasonOf(e), "the file is missing");
+    }
+}
+
+// A file is read whole up to its cap, and refused past it before more is
+// kept.
+TEST(RegularFile, AFileIsReadWholeUpToItsCap)
+{
+    TestSupport::TempDir dir;
+    std::ofstream(dir.File("file"), std::ios::binary) << std::string(100, 'x');
+    EXPECT_EQ(ZUtil::ReadRegularFile(dir.File("file"), 100), std::string(100, 'x'));
+    try {
+        ZUtil::ReadRegularFile(dir.File("file"), 99);
+        ADD_FAILURE() << "read past the cap";
+    } catch (ZUtil::InvalidDataException const& e) {
+        EXPECT_STREQ(e.what(), "the file is larger than 99 bytes");
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <functional>
+#include <ios>
 #include <limits>
 #include <stdexcept>
 
@@ -109,6 +112,49 @@ TEST(Exceptions, TheReasonOfABareThrowIsSaidInWordsAndAnyOtherMessageIsKept)
     EXPECT_EQ(ZUtil::ReasonOf(ZUtil::UnexpectedEndOfFileException(), "/x/fifo"), "the file ends early");
     EXPECT_EQ(ZUtil::ReasonOf(ZUtil::InvalidDataException("reading bytes: 9")), "reading bytes: 9");
     EXPECT_EQ(ZUtil::ReasonOf(std::runtime_error("database is locked")), "database is locked");
+}
+
+// A file that could not be used is told as missing, unreadable, empty or of
+// another kind, never as damage; the message a reason goes into ends with one
+// full stop of its own.
+TEST(Exceptions, AFileThatCannotBeUsedIsToldWhyInWordsAndApartFromDamage)
+{
+    auto const openFailure = [](int error) { return ZUtil::OpenFailure(error); };
+    struct Case {
+        char const* name;
+        std::function<void()> fail;
+        char const* reason;
+        bool fileFault;
+    };
+    Case const cases[] = {
+        {"missing", [&] { throw openFailure(ENOENT); }, "the file is missing", true},
+        {"a folder on the way", [&] { throw openFailure(ENOTDIR); }, "the file is missing", true},
+        {"unreadable", [&] { throw openFailure(EACCES); }, "the file cannot be read (permission denied)", true},
+        {"a read error", [&] { throw ZUtil::OpenFailure(EIO, "failed reading file"); },
+         "the file cannot be read (input/output error)", true},
+        {"empty", [] { throw ZUtil::EmptyFileException(); }, "the file is empty", true},
+        {"of another kind", [] { throw ZUtil::WrongKindOfFileException("it is not a level file"); },
+         "it is not a level file", true},
+        {"not a regular file", [] { throw ZUtil::NotARegularFileException("/x/fifo"); },
+         "\"/x/fifo\" is not a regular file", true},
+        {"cut", [] { throw ZUtil::UnexpectedEndOfFileException(); }, "the file ends early", false},
+        {"a length out of bounds", [] { throw ZUtil::OutOfBoundsException("reading bytes: 9", "a length is 9"); },
+         "a length is 9", false},
+        {"a sentence", [] { throw ZUtil::InvalidDataException("Texture level of 0 bytes."); },
+         "Texture level of 0 bytes", false},
+        {"sentences", [] { throw std::runtime_error("The file is gone. Start again."); },
+         "The file is gone. Start again.", false},
+        {"a stream's own failure", [] { throw std::ios_base::failure("basic_ios::clear"); },
+         "basic_ios::clear: iostream error", false},
+    };
+    for (Case const& c : cases) {
+        try {
+            c.fail();
+        } catch (std::exception const& e) {
+            EXPECT_EQ(ZUtil::ReasonOf(e), c.reason) << c.name;
+            EXPECT_EQ(ZUtil::IsFileFault(e), c.fileFault) << c.name;
+        }
+    }
 }
 
 TEST(PositiveModulo, LandsInZeroToB)

@@ -3,10 +3,10 @@
 #include "engine/core/Engine.h"
 #include "engine/renderer/InlineCode.h"
 #include "util/Exceptions.h"
-#include "util/Log.h"
 
 #include <GLES/gl.h>
 
+#include <ios>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -29,6 +29,13 @@ std::string ResourcePath()
 {
     Engine const* engine = Engine::GetInstance();
     return engine != nullptr ? engine->GetResourcePath() : std::string();
+}
+
+// A font file the game cannot draw with: the game's data is broken there, and
+// the message says so of the font, not of the level whose text needs it.
+ZUtil::NeededFileUnreadableException Unreadable(std::string const& path, std::string const& why)
+{
+    return ZUtil::NeededFileUnreadableException("Font \"" + path + "\" could not be loaded: " + why);
 }
 
 } // namespace
@@ -56,16 +63,16 @@ Font::Font(std::string const& name, int pixelSize, std::string const& characterS
     std::optional<GlyphAtlas> atlas;
     try {
         atlas.emplace(m_Path, pixelSize, characterSet, QueryMaxTextureSize());
-    } catch (ZUtil::InvalidDataException const&) {
-        ZUtil::Log("Cannot read the font \"" + m_Path + "\": the file is missing or not a TrueType face.");
-        throw;
+    } catch (ZUtil::DataException const& e) {
+        throw Unreadable(m_Path, ZUtil::ReasonOf(e, m_Path));
+    } catch (std::ios_base::failure const& e) {
+        throw Unreadable(m_Path, ZUtil::ReasonOf(e, m_Path));
     }
     // Text falls back on '?' for every character without a glyph, so a face
     // that cannot draw the set's '?' cannot draw text.
     if (characterSet.find(static_cast<char>(QuestionMark)) != std::string::npos &&
         atlas->GetGlyphs().count(QuestionMark) == 0) {
-        ZUtil::Log("Cannot read the font \"" + m_Path + "\": it has no glyph for '?'.");
-        throw ZUtil::InvalidDataException();
+        throw Unreadable(m_Path, "it has no glyph for '?'");
     }
     m_LineHeight = atlas->GetLineHeight();
     m_Descender = atlas->GetDescender();

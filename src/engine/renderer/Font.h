@@ -28,10 +28,11 @@ public:
     // `name` is relative to the engine's resource path. Throws
     // ZUtil::ArgumentException for a size below 1 or an empty set, and "Too
     // many characters." when the atlas would exceed the GL maximum texture
-    // size; ZUtil::InvalidDataException when the file is missing or not a
-    // face, or when the set has '?' (the stand-in for characters without a
-    // glyph) and the face cannot draw it; ZUtil::FreeTypeException when
-    // FreeType fails.
+    // size; ZUtil::NeededFileUnreadableException (an InvalidDataException)
+    // naming the file and saying why when it is missing, cannot be read, is
+    // empty, is not a regular file or not a face, or when the set has '?' (the
+    // stand-in for characters without a glyph) and the face cannot draw it;
+    // ZUtil::FreeTypeException when FreeType fails.
     Font(std::string const& name, int pixelSize, std::string const& characterSet);
     ~Font();
     Font(Font const&) = delete;

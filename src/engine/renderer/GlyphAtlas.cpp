@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 #include <set>
+#include <string_view>
 
 namespace ZEngine {
 namespace {
@@ -27,18 +28,40 @@ FT_Library GetFreeTypeLibrary()
     return library;
 }
 
+// A font file is read whole before FreeType sees it; far above any real face.
+constexpr std::size_t MaxFontBytes = 64u * 1024u * 1024u;
+
+// Whether the bytes start as a TrueType or OpenType font (or a collection of
+// them) does: a face FreeType refuses then is damaged, anything else is a
+// file of another kind.
+bool HasTrueTypeTag(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    for (std::string_view const tag : {"\x00\x01\x00\x00"sv, "true"sv, "OTTO"sv, "ttcf"sv}) {
+        if (bytes.starts_with(tag)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An open face, closed when it goes out of scope; Close reports a failure.
+// The face is made from the file's bytes, read here: FreeType would open the
+// file by name (and wait on a fifo for a writer), and could not tell a
+// missing file from one it may not read.
 class FaceHandle {
 public:
-    FaceHandle(FT_Library library, std::string const& path)
+    FaceHandle(FT_Library library, std::string const& path) : m_Bytes(ZUtil::ReadRegularFile(path, MaxFontBytes))
     {
-        // FreeType opens by name, and would wait on a fifo for a writer.
-        if (ZUtil::IsSpecialFile(path)) {
-            throw ZUtil::NotARegularFileException(path);
+        if (m_Bytes.empty()) {
+            throw ZUtil::EmptyFileException();
         }
-        if (FT_New_Face(library, path.c_str(), 0, &m_Face) != 0) {
+        FT_Error const error = FT_New_Memory_Face(library, reinterpret_cast<FT_Byte const*>(m_Bytes.data()),
+                                                  static_cast<FT_Long>(m_Bytes.size()), 0, &m_Face);
+        if (error != 0) {
             m_Face = nullptr;
-            throw ZUtil::InvalidDataException();
+            throw ZUtil::InvalidDataException(HasTrueTypeTag(m_Bytes) ? "it is a damaged TrueType font"
+                                                                       : "it is not a TrueType font");
         }
     }
     FaceHandle(FaceHandle const&) = delete;
@@ -61,6 +84,7 @@ public:
     }
 
 private:
+    std::string m_Bytes; // FreeType reads the face from these while it is open
     FT_Face m_Face = nullptr;
 };
 

@@ -44,6 +44,10 @@ public:
     using GlyphMap = std::map<std::int32_t, Glyph>;
     using KerningMap = std::map<std::pair<std::int32_t, std::int32_t>, float>;
 
+    // Throws ZUtil::ArgumentException for a size below 1 or an empty set;
+    // ZUtil::ReadRegularFile's exceptions when the file cannot be read;
+    // ZUtil::EmptyFileException for an empty file and InvalidDataException,
+    // in words, for one FreeType cannot read as a face.
     GlyphAtlas(std::string const& path, int pixelSize, std::string const& characterSet, int maxTextureSize);
 
     // The character code of a byte of text: bytes 0x80 to 0xFF are negative,

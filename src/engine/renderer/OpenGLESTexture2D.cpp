@@ -51,7 +51,7 @@ std::vector<unsigned char> ReadLevelBytes(ZUtil::BinaryReader& reader)
     // The reader takes an int; a length beyond the byte-block cap is refused
     // here before it could turn negative.
     if (length > ZUtil::AssetStream::MaxByteVectorLength) {
-        throw ZUtil::InvalidDataException((boost::format("reading bytes: %1%") % length).str());
+        throw ZUtil::LengthOutOfBounds(length, ZUtil::AssetStream::MaxByteVectorLength);
     }
     return reader.ReadByteVector(static_cast<int>(length));
 }

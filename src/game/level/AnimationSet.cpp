@@ -18,7 +18,7 @@ std::string AnimationSet::FileOf(std::string const& path)
 
 AnimationSet::AnimationSet(std::string const& path)
 {
-    auto reader = ZUtil::BinaryReader::OpenGzipFile(FileOf(path));
+    auto reader = ZUtil::BinaryReader::OpenGzipFile(FileOf(path), "an animation set file");
     Read(*reader);
 }
 

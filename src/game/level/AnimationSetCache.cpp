@@ -19,7 +19,7 @@ namespace {
 {
     std::string const file = AnimationSet::FileOf(path);
     throw AnimationSetUnreadableException(
-        (boost::format("Animation set \"%1%\" could not be read: %2%") % file % ZUtil::ReasonOf(problem, file)).str());
+        (boost::format("Animation set \"%1%\" could not be loaded: %2%") % file % ZUtil::ReasonOf(problem, file)).str());
 }
 
 } // namespace

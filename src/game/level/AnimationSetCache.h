@@ -14,9 +14,9 @@ class AnimationSet;
 // file): the game's data is broken. The message names the set's file and says
 // why. Whoever needs the set ends the run on it rather than going on without
 // it (a screen without its focus frame, a level without its hero).
-class AnimationSetUnreadableException : public ZUtil::InvalidDataException {
+class AnimationSetUnreadableException : public ZUtil::NeededFileUnreadableException {
 public:
-    using ZUtil::InvalidDataException::InvalidDataException;
+    using ZUtil::NeededFileUnreadableException::NeededFileUnreadableException;
 };
 
 // The level's animation sets by id. It holds them weakly: a set lives as

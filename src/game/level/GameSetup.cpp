@@ -90,6 +90,10 @@ void Initialise()
             current.GetPersistentData().GetFloat("sound-volume", 1.0f));
         RegisterGameBehaviours(current.GetBehaviourRegistry());
         current.Start();
+    } catch (SaveFileError const& e) {
+        // Start writes to the save files (what the cloud was sent, say): a
+        // refusal there is told as the save file's, with what to do.
+        ShowFatalError(e.what());
     } catch (std::exception const& e) {
         ZUtil::Log(std::string("Failed to start the game: ") + e.what());
         ShowFatalError("The game could not be started.");

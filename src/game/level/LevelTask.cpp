@@ -56,16 +56,16 @@ std::shared_ptr<IObject> MadeOrLeftOut(Project* project, std::uint64_t templateI
         return make();
     } catch (AnimationSetUnreadableException const& e) {
         if (project != nullptr) {
-            project->EndOnDamagedData(std::string("The game's data could not be loaded. ") + e.what() + ".");
+            project->EndOnUnreadableFile(e);
             return nullptr;
         }
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     } catch (ZUtil::DataException const& e) {
         problem = ZUtil::ReasonOf(e);
     } catch (ZUtil::NotSupportedException const& e) {
         problem = ZUtil::ReasonOf(e);
     } catch (std::ios_base::failure const& e) {
-        problem = e.what();
+        problem = ZUtil::ReasonOf(e);
     }
     ZUtil::Log("Object template " + std::to_string(templateId) + " cannot be made: " + problem + "; left out.");
     return nullptr;

@@ -57,7 +57,10 @@ public:
     // behaviours made through the project's registry. The game mutex and the
     // project are not owned. A file that is missing, not a level, truncated or
     // damaged throws ZUtil::InvalidDataException whose message names the file
-    // and what was wrong; nothing of the level is kept.
+    // and what was wrong (ZUtil::UnusableFileException when the file is
+    // refused as a whole: missing, unreadable, of another kind); a file the
+    // level needs that cannot be read throws that file's own
+    // ZUtil::NeededFileUnreadableException. Nothing of the level is kept.
     LevelTask(std::recursive_mutex* gameMutex, Project* project, std::string const& path);
     // As above with a registry of the caller's, which must outlive the level;
     // the project may then be null (tests and tools).

@@ -36,20 +36,26 @@ std::string CannotLoad(std::string const& path, std::string const& why)
 // Whatever goes wrong while reading, the caller hears one data error that
 // names the file and says why; the partly built level goes with the
 // exception. A level file that is not a regular file is refused as such: its
-// own message names it, and it is no damage to the data.
+// own message names it. A file refused as a whole (missing, unreadable, of
+// another kind) is an UnusableFileException: no damage to its data. A file
+// the level needs that cannot be read (an animation set, a font) is that
+// file's fault, and its own message, which names it, passes on unchanged.
 void LevelTask::LoadFile(std::string const& path)
 {
     try {
-        std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path);
+        std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path, "a level file");
         Load(*reader);
+    } catch (ZUtil::NeededFileUnreadableException const&) {
+        throw;
     } catch (ZUtil::NotARegularFileException const& e) {
         if (e.what() == ZUtil::NotARegularFile(path)) {
             throw;
         }
         throw ZUtil::InvalidDataException(CannotLoad(path, e.what())); // another file, named by its message
-    } catch (AnimationSetUnreadableException const& e) {
-        throw AnimationSetUnreadableException(CannotLoad(path, e.what()));
     } catch (std::exception const& e) {
+        if (ZUtil::IsFileFault(e)) {
+            throw ZUtil::UnusableFileException(CannotLoad(path, ZUtil::ReasonOf(e)));
+        }
         throw ZUtil::InvalidDataException(CannotLoad(path, ZUtil::ReasonOf(e)));
     }
 }

@@ -33,12 +33,17 @@ constexpr float StartFadeSeconds = 0.35f;
 Project::Colour const Black(0.0f, 0.0f, 0.0f, 1.0f);
 
 // What the player is told of a level that cannot be loaded: a file that is
-// not a regular file is no damage to the data; anything else is.
+// not a regular file, or is refused as a whole (missing, unreadable, of
+// another kind), is no damage to the data; anything else is.
 std::string LevelFailure(std::exception const& error)
 {
-    bool const notAFile = dynamic_cast<ZUtil::NotARegularFileException const*>(&error) != nullptr;
-    return std::string(notAFile ? "Failed to load level: " : "Failed to load level due to corrupt data. ") +
-           error.what() + ".";
+    char const* headline = "Failed to load level due to corrupt data. ";
+    if (dynamic_cast<ZUtil::NotARegularFileException const*>(&error) != nullptr) {
+        headline = "Failed to load level: ";
+    } else if (dynamic_cast<ZUtil::UnusableFileException const*>(&error) != nullptr) {
+        headline = "Failed to load level. ";
+    }
+    return headline + ZUtil::ReasonOf(error) + ".";
 }
 
 Project::Colour WithAlpha(Project::Colour const& colour, float alpha)
@@ -72,7 +77,7 @@ Project::~Project() = default;
 
 void Project::Read(std::string const& path)
 {
-    std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path);
+    std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(path, "a project file");
     reader->ReadTypeIdentifier(ProjectFormat::TypeIdentifier, ProjectFormat::WrongTypeMessage);
     m_Properties.Read(*reader);
     m_Achievements = std::make_unique<Achievements>(this, m_Engine->GetDocumentsPath());
@@ -214,18 +219,19 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         m_CurrentLevel = MakeLevel(path);
         m_Engine->GetTaskManager()->AddTask(m_CurrentLevel);
         m_CurrentLevelPath = path;
-    } catch (AnimationSetUnreadableException const& e) {
-        // Animation sets are shared between levels and screens: the start
-        // level would miss it as well, or the next screen would.
+    } catch (ZUtil::NeededFileUnreadableException const& e) {
+        // Animation sets and fonts are shared between levels and screens:
+        // the start level would miss it as well, or the next screen would.
         m_CurrentLevel.reset();
-        EndOnDamagedData(LevelFailure(e));
+        ZUtil::Log("Failed to load level " + path + ": a file it needs cannot be read.");
+        EndOnUnreadableFile(e);
         return;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
         // told which file and why; every kind of failure takes this path, so
         // none leaves the fade task's update.
         m_CurrentLevel.reset();
-        ZUtil::Log("Failed to load level " + path + ": " + e.what());
+        ZUtil::Log("Failed to load level " + path + ": " + ZUtil::ReasonOf(e));
         std::string const message = LevelFailure(e);
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
         // The fallback is the start level. When the start level itself
@@ -248,10 +254,10 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
     m_FadeTask->Start(WithAlpha(colour, 1.0f), WithAlpha(colour, 0.0f), 1, 0, nullptr, fadeIn);
 }
 
-void Project::EndOnDamagedData(std::string const& message)
+void Project::EndOnUnreadableFile(ZUtil::NeededFileUnreadableException const& error)
 {
-    if (!std::exchange(m_EndedOnDamagedData, true)) {
-        ShowFatalError(message);
+    if (!std::exchange(m_EndedOnUnreadableFile, true)) {
+        ShowFatalError("The game's data could not be loaded. " + ZUtil::ReasonOf(error) + ".");
     }
 }
 
@@ -369,7 +375,7 @@ Project::TextureGroup Project::GetTextureGroup(std::string const& key, std::stri
         if (!path) {
             throw ZUtil::InvalidDataException("texture group file name leaves its folder: \"" + fileName + "\"");
         }
-        std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(*path);
+        std::unique_ptr<ZUtil::BinaryReader> reader = ZUtil::BinaryReader::OpenGzipFile(*path, "a texture group file");
         unsigned char identifier[ZUtil::AssetStream::TypeIdentifierSize];
         reader->ReadBytes(identifier, sizeof identifier);
         for (int i = 0, count = ReadCount(*reader); i < count; ++i) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace ZUtil {
+class NeededFileUnreadableException;
+}
+
 namespace ZEngine {
 class Engine;
 }
@@ -59,7 +63,9 @@ public:
 
     // Reads the project file at relativePath under the resource folder. Needs
     // the engine singleton. A file that is not a project, or is truncated or
-    // damaged, throws a ZUtil::DataException; nothing half-read is kept.
+    // damaged, throws a ZUtil::DataException (a file of another kind
+    // altogether, ZUtil::WrongKindOfFileException "it is not a project
+    // file"); nothing half-read is kept.
     Project(std::recursive_mutex* gameMutex, std::string const& relativePath);
     ~Project();
     Project(Project const&) = delete;
@@ -114,12 +120,13 @@ public:
     void ChangeLevel(std::string const& path, bool immediate, float fadeOut, float fadeIn, Colour const& colour);
     // Reads the level at path, makes it current and uncovers the screen; a
     // level that fails to read shows an error naming its file and falls back
-    // to the start level. An animation set it cannot read ends the game.
+    // to the start level. A file it needs that cannot be read (an animation
+    // set, a font) ends the game.
     void LoadLevelTask(std::string const& path, float fadeIn, Colour const& colour);
-    // Ends the game on data it cannot go on without (an animation set a
-    // screen needs, say): the message, naming the file and why, is shown
-    // once however often the data is asked for.
-    void EndOnDamagedData(std::string const& message);
+    // Ends the game on a file of its data it cannot go on without (an
+    // animation set a screen needs, a font): the message, naming the file and
+    // why, is shown once however often the file is asked for.
+    void EndOnUnreadableFile(ZUtil::NeededFileUnreadableException const& error);
     // Level "name" to id; with several levels of one name the highest id wins.
     std::map<std::string, std::uint64_t> GetLevelIdsByName() const;
 
@@ -175,7 +182,7 @@ private:
     Action m_PromptNoAction;
     Action m_PromptYesAction;
     ZAudio::IMusicManager* m_Music = nullptr;
-    bool m_EndedOnDamagedData = false;
+    bool m_EndedOnUnreadableFile = false;
 };
 
 } // namespace App

@@ -2,10 +2,13 @@
 #include "util/Exceptions.h"
 
 #include "TextTestFixture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -69,13 +72,30 @@ TEST_F(FontTest, MeasuresTheInkOfTheTextAsTheLabelDrawsIt)
     EXPECT_GT(font->MeasureText("x|ab|y"), font->MeasureText("xy"));
 }
 
-TEST_F(FontTest, MissingOrCorruptFontFileThrowsAndNamesTheFile)
+// A font that cannot be read is the font's fault, not that of the level whose
+// text needs it: the error names the font's file and says why.
+TEST_F(FontTest, AMissingOrForeignFontFileThrowsNamingTheFileAndWhy)
 {
-    for (char const* name : {"NoSuchFont.ttf", "../../../../etc/hostname"}) {
-        testing::internal::CaptureStdout();
-        EXPECT_THROW(Font::Get(name, 18, Font::DefaultCharacterSet), ZUtil::InvalidDataException);
-        std::string const output = testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find(name), std::string::npos) << output;
+    TestSupport::TempDir dir;
+    std::ofstream(dir.File("notes.ttf")) << "a text, not a font\n";
+    // From the resource folder (the Vera fonts' folder, five deep) to the text.
+    std::string const text = "../../../../.." + dir.File("notes.ttf");
+    struct Case {
+        std::string name;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"NoSuchFont.ttf", "the file is missing"},
+        {text, "it is not a TrueType font"},
+    };
+    for (Case const& c : cases) {
+        try {
+            Font::Get(c.name, 18, Font::DefaultCharacterSet);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (ZUtil::NeededFileUnreadableException const& e) {
+            EXPECT_EQ(std::string(e.what()), "Font \"" + std::string(TextTests::VeraFolder) + "/" + c.name +
+                                                 "\" could not be loaded: " + c.reason);
+        }
     }
     // The failure leaves no cache entry behind: the next request tries again.
     EXPECT_THROW(Font::Get("NoSuchFont.ttf", 18, Font::DefaultCharacterSet), ZUtil::InvalidDataException);

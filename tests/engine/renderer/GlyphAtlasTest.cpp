@@ -233,13 +233,25 @@ TEST(GlyphAtlas, BadFontFilesAndArgumentsThrowTheirExceptions)
         std::string const bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(dir.File("truncated.ttf"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
-    for (char const* name : {"missing.ttf", "garbage.ttf", "empty.ttf", "truncated.ttf"}) {
-        SCOPED_TRACE(name);
+    // Each fault says why in words, as the font's message will: a missing
+    // file is not taken for a damaged one, nor a file of another kind.
+    struct FileCase {
+        char const* name;
+        char const* reason;
+    };
+    FileCase const files[] = {
+        {"missing.ttf", "the file is missing"},
+        {"garbage.ttf", "it is not a TrueType font"},
+        {"empty.ttf", "the file is empty"},
+        {"truncated.ttf", "it is a damaged TrueType font"},
+    };
+    for (FileCase const& c : files) {
+        SCOPED_TRACE(c.name);
         try {
-            GlyphAtlas(dir.File(name), 18, "abc", PhoneMaxTextureSize);
+            GlyphAtlas(dir.File(c.name), 18, "abc", PhoneMaxTextureSize);
             ADD_FAILURE() << "no exception";
-        } catch (ZUtil::InvalidDataException const& e) {
-            EXPECT_STREQ(e.what(), "InvalidDataException");
+        } catch (std::exception const& e) {
+            EXPECT_EQ(ZUtil::ReasonOf(e), c.reason);
         }
     }
 

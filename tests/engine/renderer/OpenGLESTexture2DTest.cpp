@@ -221,16 +221,22 @@ struct FailureCase {
     std::function<void(ZUtil::BinaryReader&)> expectThrow;
 };
 
+// The exception, its message and, when given, the reason a player is told
+// (in words, ending in no full stop of its own: the message it goes into
+// ends with one).
 template <typename Exception>
-std::function<void(ZUtil::BinaryReader&)> Throws(std::string const& message = "")
+std::function<void(ZUtil::BinaryReader&)> Throws(std::string const& message = "", std::string const& reason = "")
 {
-    return [message](ZUtil::BinaryReader& reader) {
+    return [message, reason](ZUtil::BinaryReader& reader) {
         try {
             ZRenderer::OpenGLESTexture2D texture(reader);
             ADD_FAILURE() << "the record loaded";
         } catch (Exception const& e) {
             if (!message.empty()) {
                 EXPECT_EQ(std::string(e.what()), message);
+            }
+            if (!reason.empty()) {
+                EXPECT_EQ(ZUtil::ReasonOf(e), reason);
             }
         }
     };
@@ -256,7 +262,7 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
         {"level count beyond the levels present", Record([](TextureRecord& r) { r.levelCount = 3; }),
          Throws<ZUtil::UnexpectedEndOfFileException>()},
         {"level of length 0", Record([](TextureRecord& r) { r.levels[1].clear(); }),
-         Throws<ZUtil::InvalidDataException>("Texture level of 0 bytes.")},
+         Throws<ZUtil::InvalidDataException>("Texture level of 0 bytes.", "Texture level of 0 bytes")},
         {"level length beyond the byte-block cap",
          [](TextureRecord& record, AssetWriter::StreamWriter& writer) {
              record.levels.clear();
@@ -264,7 +270,9 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
              AssetWriter::WriteTexture(writer, record);
              writer.WriteUInt32(0xFFFFFFFF);
          },
-         Throws<ZUtil::InvalidDataException>("reading bytes: 4294967295")},
+         Throws<ZUtil::InvalidDataException>(
+             "reading bytes: 4294967295",
+             "a length in it is out of bounds (4294967295 bytes, where at most 67108864 may be)")},
         {"level smaller than its size and format need",
          Record([](TextureRecord& r) { r.levels[0].resize(4 * 4 * 4 - 1); }),
          Throws<ZUtil::InvalidDataException>("Texture level of 4x4 holds 63 bytes; it needs 64.")},

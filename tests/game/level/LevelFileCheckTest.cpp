@@ -94,16 +94,14 @@ TEST_F(LevelFileCheckTest, ALevelFileWhoseTrailerDoesNotMatchIsRefusedNamingTheF
     }
 }
 
+// The set's fault is the set's: the level's file is not blamed for it.
 TEST_F(LevelFileCheckTest, AnAnimationSetWhoseTrailerDoesNotMatchRefusesTheLevelNamingTheSetsFile)
 {
     std::string const setPath = AssetWriter::AnimationSetPath(BundlePath(), ActorClass);
     AssetWriter::WriteFile(setPath, WithBitFlipped(ReadFile(setPath), 6, 0x80));
 
     std::string const path = m_Files.Write(ActorLevel());
-    std::string const what = LoadFailure(path);
-    EXPECT_NE(what.find(path), std::string::npos) << what;
-    EXPECT_NE(what.find("Animation set \"" + BundlePath() +
-                        "/Media/Anims/1101.panims\" could not be read: damaged gzip data: incorrect data check"),
-              std::string::npos)
-        << what;
+    EXPECT_EQ(LoadFailure(path), "Animation set \"" + BundlePath() +
+                                     "/Media/Anims/1101.panims\" could not be loaded: damaged gzip data: incorrect "
+                                     "data check");
 }

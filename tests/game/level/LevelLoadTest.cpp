@@ -229,7 +229,8 @@ TEST_F(LevelLoadTest, DamagedLevelFilesFailWithADataErrorNamingTheFileAndTheFaul
     }
 }
 
-// Damage to the stream itself rather than to its records.
+// Damage to the stream itself rather than to its records. A file refused as a
+// whole (missing, empty, of another kind) is told apart from damage.
 TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingTheFile)
 {
     AssetWriter::StreamWriter whole;
@@ -246,34 +247,38 @@ TEST_F(LevelLoadTest, MissingTruncatedAndForeignFilesFailWithADataErrorNamingThe
     struct Case {
         char const* name;
         std::string path;
-        char const* message;
+        char const* reason;
+        bool refusedAsAWhole;
     };
     std::vector<Case> const cases = {
-        {"missing file", m_Files.Folder() + "/absent.plevel", "failed opening file"},
-        {"not gzip", m_Files.WriteBytes(bytes, false), "the file ends early"},
-        {"first byte", m_Files.WriteBytes(identifierByte(0)), "Supplied file is not a level for this platform."},
-        {"last identifier byte", m_Files.WriteBytes(identifierByte(15)), "not a level for this platform."},
+        {"missing file", m_Files.Folder() + "/absent.plevel", "the file is missing", true},
+        {"not gzip", m_Files.WriteBytes(bytes, false), "it is not a level file", true},
+        {"empty", m_Files.WriteBytes({}, false), "the file is empty", true},
+        {"gzip of nothing", m_Files.WriteBytes({}), "the file ends early", false},
+        {"first byte", m_Files.WriteBytes(identifierByte(0)), "Supplied file is not a level for this platform",
+         false},
+        {"last identifier byte", m_Files.WriteBytes(identifierByte(15)),
+         "Supplied file is not a level for this platform", false},
         {"backdrop identifier", m_Files.WriteBytes(identifierByte(backdrop)),
-         "Supplied file is not a level backdrop for this platform."},
-        {"empty", m_Files.WriteBytes({}), "the file ends early"},
-        {"cut in the layers", m_Files.WriteBytes(cut(backdrop - 10)), "the file ends early"},
-        {"cut in the objects", m_Files.WriteBytes(cut(bytes.size() - 3)), "the file ends early"},
+         "Supplied file is not a level backdrop for this platform", false},
+        {"cut in the layers", m_Files.WriteBytes(cut(backdrop - 10)), "the file ends early", false},
+        {"cut in the objects", m_Files.WriteBytes(cut(bytes.size() - 3)), "the file ends early", false},
     };
     for (Case const& c : cases) {
         try {
             TestSupport::LevelFiles::Load(c.path, m_Level->Registry());
             ADD_FAILURE() << c.name << ": loaded";
         } catch (ZUtil::DataException const& e) {
-            std::string const what = e.what();
-            EXPECT_NE(what.find(c.path), std::string::npos) << c.name << ": " << what;
-            EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": " << what;
+            EXPECT_EQ(std::string(e.what()), "Level file \"" + c.path + "\" could not be loaded: " + c.reason)
+                << c.name;
+            EXPECT_EQ(dynamic_cast<ZUtil::UnusableFileException const*>(&e) != nullptr, c.refusedAsAWhole) << c.name;
         }
     }
 }
 
 // A level's own object whose animation set is damaged refuses the level, as
-// an unreadable animation set (which the game ends on); the message names
-// both the level and the set's file, and says why.
+// an unreadable animation set (which the game ends on); the message is the
+// set's own: it names the set's file and says why, and blames no level.
 TEST_F(LevelLoadTest, ADamagedAnimationSetOfAFileObjectRefusesTheLevelNamingTheSetsFile)
 {
     AssetWriter::StreamWriter whole;
@@ -287,10 +292,8 @@ TEST_F(LevelLoadTest, ADamagedAnimationSetOfAFileObjectRefusesTheLevelNamingTheS
         TestSupport::LevelFiles::Load(path, m_Level->Registry());
         ADD_FAILURE() << "loaded";
     } catch (App::AnimationSetUnreadableException const& e) {
-        std::string const what = e.what();
-        EXPECT_NE(what.find(path), std::string::npos) << what;
-        std::string const named = "Animation set \"" + BundlePath() + "/Media/Anims/1101.panims\" could not be read: ";
-        EXPECT_NE(what.find(named + "the file ends early"), std::string::npos) << what;
+        EXPECT_EQ(std::string(e.what()),
+                  "Animation set \"" + BundlePath() + "/Media/Anims/1101.panims\" could not be loaded: the file ends early");
     }
 }
 

@@ -311,8 +311,7 @@ TEST_F(LevelSceneTest, AnObjectWhoseAnimationSetCannotBeReadEndsTheGameWithOneMe
     EXPECT_EQ(level->FindOrCreateObject(UndrawnTemplate, layer), nullptr);
     std::string const output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(output, "Error: The game's data could not be loaded. Animation set \"" + m_Bundle.Path().string() +
-                          "/Media/Anims/502.panims\" could not be read: failed opening file: No such file or "
-                          "directory.\n");
+                          "/Media/Anims/502.panims\" could not be loaded: the file is missing.\n");
     level->OnUpdate(ZUtil::TimeStep(1, Frame, Frame));
 
     AssetWriter::AnimationSetRecord art;

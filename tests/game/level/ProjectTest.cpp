@@ -163,7 +163,11 @@ TEST_F(ProjectTest, DamagedProjectFilesAreRefused)
              return hostile.ToGzip();
          },
          [](std::exception const& e) { EXPECT_NE(std::string(e.what()).find("reading bytes"), std::string::npos); }},
-        {"not gzip at all", [] { return std::vector<unsigned char>(64, 'x'); }, [](std::exception const&) {}},
+        {"not gzip at all", [] { return std::vector<unsigned char>(64, 'x'); },
+         [](std::exception const& e) {
+             EXPECT_STREQ(e.what(), "it is not a project file");
+             EXPECT_NE(dynamic_cast<ZUtil::WrongKindOfFileException const*>(&e), nullptr);
+         }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
