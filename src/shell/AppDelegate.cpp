@@ -39,6 +39,7 @@ struct AppDelegate::RunInfo {
     bool run = true;
     bool paused = true;
     bool active = false;
+    bool playingMovie = false;
     bool movieComplete = false;
     bool promptNo = false;
     bool promptYes = false;
@@ -197,13 +198,6 @@ void AppDelegate::PlayMovie(std::string const& path)
     }
 }
 
-void AppDelegate::SkipMovie()
-{
-    if (m_PlayingMovie) {
-        m_MoviePlayback.Skip();
-    }
-}
-
 void AppDelegate::ResolvePaused()
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -267,27 +261,17 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
     mainThread.ReleaseWaiters(released);
 }
 
+// Input is queued whether a movie plays or not: the pass that takes it
+// decides what a movie does with it (SkipMovieWith), so a recording holds the
+// press that skipped a movie in the frame it did, and its replay skips there.
 void AppDelegate::OnTouchEvent(TouchEvent const& event)
 {
-    if (m_PlayingMovie) {
-        if (event.type == TouchEvent::Kind::Began) {
-            SkipMovie(); // a click skips the movie and reaches no one else
-        }
-        return;
-    }
     std::lock_guard lock(m_RunInfoMutex);
     m_Input.touches.push_back(event);
 }
 
 void AppDelegate::OnDeviceEvent(DeviceEvent const& event)
 {
-    // A key or button press skips a movie and is not passed on; releases
-    // still are, so nothing stays held down for the game.
-    bool const press = event.kind == DeviceEvent::Kind::KeyDown || event.kind == DeviceEvent::Kind::ButtonDown;
-    if (press && m_PlayingMovie) {
-        SkipMovie();
-        return;
-    }
     std::lock_guard lock(m_RunInfoMutex);
     m_Input.devices.push_back(event);
 }
@@ -492,6 +476,7 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.run = m_RunMainLoop;
     taken.paused = m_Paused;
     taken.active = m_Active;
+    taken.playingMovie = m_PlayingMovie;
     taken.movieComplete = std::exchange(m_MovieComplete, false);
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
@@ -554,6 +539,9 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             if (m_Hooks.inputTaken) {
                 m_Hooks.inputTaken(m_SteppedFrames, taken.input);
             }
+            if (taken.playingMovie) {
+                SkipMovieWith(taken.input);
+            }
             DeliverInput(engine, taken);
             DeliverAnswers(engine, taken);
             if (m_MoviePlayback.Show(m_View, taken.moviePath, now, movieEnded)) {
@@ -600,6 +588,26 @@ void AppDelegate::EndMovie()
         m_Throttle.CancelFrameThrottle();
     }
     ResolvePaused();
+}
+
+void AppDelegate::SkipMovieWith(FrameInput& input)
+{
+    // A click, key or button press skips the movie and reaches no one else.
+    // Releases and cancels still reach the game, so nothing stays held down
+    // for it; the other touches belong to the movie's screen.
+    bool skip = false;
+    std::erase_if(input.devices, [&skip](DeviceEvent const& device) {
+        bool const press = device.kind == DeviceEvent::Kind::KeyDown || device.kind == DeviceEvent::Kind::ButtonDown;
+        skip = skip || press;
+        return press;
+    });
+    std::erase_if(input.touches, [&skip](TouchEvent const& touch) {
+        skip = skip || touch.type == TouchEvent::Kind::Began;
+        return touch.type != TouchEvent::Kind::Cancelled && touch.type != TouchEvent::Kind::CancelAll;
+    });
+    if (skip) {
+        m_MoviePlayback.Skip();
+    }
 }
 
 void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const

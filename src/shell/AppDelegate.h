@@ -122,10 +122,10 @@ public:
 
     // Main thread: plays the movie full screen. The game pauses and hears
     // nothing of touches until it has ended; then the frame loop reports its
-    // completion once. Ignored while a movie plays or after termination.
+    // completion once. A click, key or button press that a frame takes while
+    // the movie plays skips it. Ignored while a movie plays or after
+    // termination.
     void PlayMovie(std::string const& path);
-    // Ends the movie playing at its next frame (a click or a key).
-    void SkipMovie();
     bool IsPlayingMovie() const { return m_PlayingMovie; }
 
     // A frame clock tick lasting frameDuration seconds; ignored while the
@@ -182,6 +182,9 @@ private:
     void LayOutGame(ShellEngine& engine);
     void RunFrames(ShellEngine& engine, bool& wasActive);
     RunInfo TakeRunInfo();
+    // Game thread: what a frame took while a movie plays; a press skips the
+    // movie and is taken out of the input, as are the touches it hides.
+    void SkipMovieWith(FrameInput& input);
     void DeliverInput(ShellEngine& engine, RunInfo const& taken) const;
     void DeliverAnswers(ShellEngine& engine, RunInfo& taken) const;
     void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
@@ -209,7 +212,7 @@ private:
     bool m_Paused = true;
     bool m_MainWindowKey = false;
     bool m_GLViewTop = false;
-    // Read without the lock by producers on any thread.
+    // Read without the lock by IsPlayingMovie on any thread.
     std::atomic<bool> m_PlayingMovie{false};
     FrameInput m_Input;
     std::vector<ZEngine::AccelerationEvent> m_AccelerationEvents;

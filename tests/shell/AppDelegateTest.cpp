@@ -195,15 +195,18 @@ TEST_F(AppDelegateTest, AnExceptionInAFrameShutsTheEngineDownAndEndsWithExitStat
     }
 }
 
-TEST_F(AppDelegateTest, TouchesWhileAMoviePlaysAreDropped)
+// The frame that takes the touches decides: while a movie plays they belong
+// to it, but cancels reach the game, so no pointer stays down for it.
+TEST_F(AppDelegateTest, TouchesTakenWhileAMoviePlaysAreDroppedButCancelsReachTheGame)
 {
     Launch();
     m_Shell->SetPlayingMovie(true);
-    m_Shell->OnTouchEvent(Touch(0, 5, 5));
-    m_Shell->SetPlayingMovie(false);
+    for (std::int32_t type : {0, 1, 2, 3, 4}) {
+        m_Shell->OnTouchEvent(Touch(type, 5, 5));
+    }
     m_Log.Take();
     StepFrame();
-    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated"));
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Cancelled 7 5,5", "CancelAll"));
 }
 
 TEST_F(AppDelegateTest, TheEngineGetsALandscapeScreenLetterboxedInANarrowViewAndLargeScreensAreAbove360)

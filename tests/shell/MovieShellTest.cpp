@@ -71,9 +71,9 @@ protected:
 
     // A launched shell that is active but paused (its window is not key), so
     // its game frames run only when handed out and show what a movie hides.
-    void LaunchWithMovies(int movieFrames)
+    void LaunchWithMovies(int movieFrames, App::FrameHooks hooks = {})
     {
-        Create();
+        Create(std::move(hooks));
         m_Shell->SetMovieFactory([this, movieFrames](std::string const& path) -> std::unique_ptr<App::Movie> {
             m_Log.Add("Open " + path);
             if (path == "missing.mp4") {
@@ -129,6 +129,19 @@ TEST_F(MovieShellTest, AMovieTakesTheScreenFromThePausedGameAndItsEndReachesTheG
 
 TEST_F(MovieShellTest, AClickOrAKeyOrButtonPressSkipsTheMovieAndReachesNoOneElse)
 {
+    // A recording sees the press in the pass that ends the movie, so its
+    // replay skips in the same frame.
+    App::FrameHooks hooks;
+    hooks.inputTaken = [this](std::uint64_t, App::FrameInput const& input) {
+        auto const touchPress = [](TouchEvent const& t) { return t.type == TouchEvent::Kind::Began; };
+        auto const devicePress = [](DeviceEvent const& d) {
+            return d.kind == DeviceEvent::Kind::KeyDown || d.kind == DeviceEvent::Kind::ButtonDown;
+        };
+        if (std::any_of(input.touches.begin(), input.touches.end(), touchPress) ||
+            std::any_of(input.devices.begin(), input.devices.end(), devicePress)) {
+            m_Log.Add("Taken press");
+        }
+    };
     struct Case {
         char const* name;
         std::function<void(App::AppDelegate&)> press;
@@ -138,7 +151,7 @@ TEST_F(MovieShellTest, AClickOrAKeyOrButtonPressSkipsTheMovieAndReachesNoOneElse
                           Case{"button",
                                [](App::AppDelegate& s) { s.OnDeviceEvent(Device(DeviceEvent::Kind::ButtonDown)); }}}) {
         SCOPED_TRACE(c.name);
-        LaunchWithMovies(1000);
+        LaunchWithMovies(1000, hooks);
         Play("intro.mp4");
         Tick();
         m_Log.Take();
@@ -147,7 +160,8 @@ TEST_F(MovieShellTest, AClickOrAKeyOrButtonPressSkipsTheMovieAndReachesNoOneElse
         Tick();
         // The pass that ends the movie draws the game again; the next one
         // tells the game. No press reached it.
-        EXPECT_THAT(m_Log.Take(), ElementsAre("KeyUp 32", "MovieGone", PausedUpdate, "Render", "Present"));
+        EXPECT_THAT(m_Log.Take(),
+                    ElementsAre("Taken press", "KeyUp 32", "MovieGone", PausedUpdate, "Render", "Present"));
         EXPECT_FALSE(m_Shell->IsPlayingMovie());
         StepFrame();
         EXPECT_THAT(m_Log.Take(), ElementsAre("MovieComplete", PausedUpdate, "Render", "Present"));
