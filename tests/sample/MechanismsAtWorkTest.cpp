@@ -17,6 +17,7 @@
 #include "game/behaviours/switches/SpikeGroupBehaviour.h"
 #include "game/level/AnimationInstance.h"
 #include "game/objects/ActletMatrix.h"
+#include "game/objects/BehaviourLookup.h"
 #include "game/objects/Actor.h"
 #include "game/objects/Camera.h"
 #include "game/objects/TextObject.h"
@@ -141,7 +142,8 @@ protected:
     {
         Steps steps;
         char const* held = nullptr;
-        for (int frame = 0; frame < 60 * 60 && !m_Hero->HasWon() && m_Hero->GetDeathCount() == 0; ++frame) {
+        int const deaths = m_Hero->GetDeathCount(); // a restored hero plays on from there
+        for (int frame = 0; frame < 60 * 60 && !m_Hero->HasWon() && m_Hero->GetDeathCount() == deaths; ++frame) {
             char const* const want = choose(frame);
             if (want != held) {
                 if (held != nullptr) {
@@ -815,39 +817,97 @@ TEST_F(MechanismsAtWorkTest, DangerDensSpikesRiseAheadOfTheHeroAndWaitingThemOut
     }
 }
 
-// The flag near Danger Den's start is a checkpoint (where the helper bird
-// also perches) and counts however the hero passes it: holding right from
-// each start frame the hero meets it at every phase of its bounce, through
-// the flag or over it, and each time it fires.
-TEST_F(MechanismsAtWorkTest, DangerDensFlagCountsWhenTheHeroBouncesOverIt)
+// Danger Den's two flags are checkpoints and count however the hero passes
+// them: the one near the start (where the helper bird also perches), and the
+// one on the ledge between the updraft and the den's timer switch, which the
+// updraft carries the hero high over. Holding right from each start frame
+// the hero meets each at every phase of its bounce, through the flag or over
+// it, and each time it fires.
+TEST_F(MechanismsAtWorkTest, DangerDensFlagsCountWhenTheHeroBouncesOverThem)
 {
-    int over = 0; // passes that never touched the flag
+    for (char const* const flagTemplate : {"perch", "checkpoint"}) {
+        int over = 0; // passes that never touched the flag
+        for (int const wait : StartFrames) {
+            SCOPED_TRACE(std::string(flagTemplate) + ", right held from frame " + std::to_string(wait));
+            ASSERT_NE(Play("w2-3"), nullptr);
+            std::vector<std::shared_ptr<App::Actor>> const flags = ActorsOf(flagTemplate);
+            ASSERT_EQ(flags.size(), 1u) << "the level places no " << flagTemplate << " flag";
+            std::shared_ptr<App::Actor> const flag = flags.front();
+            std::shared_ptr<App::CheckpointBehaviour> const checkpoint =
+                App::FirstBehaviourOf<App::CheckpointBehaviour>(*flag);
+            ASSERT_NE(checkpoint, nullptr);
+            b2Vec2 const at = flag->GetPosition();
+            b2Vec2 const reach = flag->GetHalfSize() + m_Hero->GetActor()->GetHalfSize();
+            bool touched = false;
+            bool fired = false;
+            RunFor(static_cast<float>(wait) / 60.0f);
+            Hold("rght", true);
+            int const passed = RunUntil(30.0f, [&] {
+                b2Vec2 const off = HeroAt() - at;
+                touched = touched || (std::fabs(off.x) < reach.x && std::fabs(off.y) < reach.y);
+                fired = fired || checkpoint->GetState() == App::CheckpointBehaviour::Fired;
+                return off.x > 120.0f || m_Hero->IsDead();
+            });
+            Hold("rght", false);
+            ASSERT_GE(passed, 0);
+            ASSERT_FALSE(m_Hero->IsDead());
+            EXPECT_TRUE(fired) << (touched ? "through" : "over") << " the flag, it stays armed";
+            over += touched ? 0 : 1;
+        }
+        EXPECT_GE(over, 1) << "no start bounces the hero over the " << flagTemplate << " flag";
+    }
+}
+
+// Danger Den's den, its hard part, has a checkpoint before it: a hero who
+// holds right through the den dies on the spike bed and comes back at the
+// flag before the timer switch, not near the level's start, with the switch
+// off, the gate shut and the spikes down, the switch and the gate in view,
+// and left alone stays there. From there a player who sets off again, lets
+// go in the den once the spikes are up and goes on once they are down
+// finishes the level.
+TEST_F(MechanismsAtWorkTest, DangerDensHeroDeadOnTheSpikesComesBackBeforeTheDenAndGetsThrough)
+{
     for (int const wait : StartFrames) {
         SCOPED_TRACE("right held from frame " + std::to_string(wait));
         ASSERT_NE(Play("w2-3"), nullptr);
-        std::shared_ptr<App::Actor> const flag = ActorsOf("perch").at(0);
-        std::shared_ptr<App::CheckpointBehaviour> const checkpoint =
-            m_Level->FindBehaviour<App::CheckpointBehaviour>();
-        ASSERT_NE(checkpoint, nullptr);
-        b2Vec2 const at = flag->GetPosition();
-        b2Vec2 const reach = flag->GetHalfSize() + m_Hero->GetActor()->GetHalfSize();
-        bool touched = false;
-        bool fired = false;
-        RunFor(static_cast<float>(wait) / 60.0f);
-        Hold("rght", true);
-        int const passed = RunUntil(10.0f, [&] {
-            b2Vec2 const off = HeroAt() - at;
-            touched = touched || (std::fabs(off.x) < reach.x && std::fabs(off.y) < reach.y);
-            fired = fired || checkpoint->GetState() == App::CheckpointBehaviour::Fired;
-            return off.x > 120.0f || m_Hero->IsDead();
-        });
-        Hold("rght", false);
-        ASSERT_GE(passed, 0);
+        b2Vec2 const lever = ActorsOf("timer-switch").at(0)->GetPosition();
+        std::shared_ptr<App::AlternatorTimerSwitchBehaviour> const timer =
+            m_Level->FindBehaviour<App::AlternatorTimerSwitchBehaviour>();
+        auto const gate = GroupsOf<App::AlternatorBlockBehaviour>("block").at(0);
+        auto const spikes = GroupsOf<App::SpikeGroupBehaviour>("spikes").at(0);
+        std::shared_ptr<App::Camera> const camera = m_Level->GetActiveCamera();
+        ASSERT_NE(timer, nullptr);
+        ASSERT_NE(camera, nullptr);
+        bool const shut = gate.behaviour->IsOn();
+
+        Drive([&](int frame) { return frame >= wait ? "rght" : nullptr; });
+        ASSERT_TRUE(m_Hero->IsDead()) << "the hero holding right stays at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_GE(HeroAt().x, spikes.left - 16.0f) << "the hero died short of the spike bed";
+        EXPECT_LE(HeroAt().x, spikes.right + 16.0f) << "the hero died past the spike bed";
+        ASSERT_GE(RunUntil(5.0f, [&] { return !m_Hero->IsDead(); }), 0) << "the hero never comes back";
+
+        // On the ledge short of the switch (the restore may catch the hero
+        // high over it, out of the updraft).
+        EXPECT_GT(HeroAt().x, lever.x - 80.0f) << "the hero comes back at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_LT(HeroAt().x, lever.x - 32.0f) << "the hero comes back at " << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_FALSE(timer->IsActive());
+        EXPECT_EQ(gate.behaviour->IsOn(), shut) << "the gate stays open";
+        EXPECT_FALSE(spikes.behaviour->IsExtended());
+        EXPECT_TRUE(InView(*camera, lever)) << "the timer switch is out of view";
+        EXPECT_TRUE(InView(*camera, b2Vec2(0.5f * (gate.left + gate.right), lever.y + 48.0f)))
+            << "the gate is out of view";
+
+        // Left alone, the restored hero bounces where it is: nothing starts the timer again.
+        RunFor(1.0f);
+        EXPECT_FALSE(timer->IsActive()) << "the restored hero lands on the switch";
         ASSERT_FALSE(m_Hero->IsDead());
-        EXPECT_TRUE(fired) << (touched ? "through" : "over") << " the flag, it stays armed";
-        over += touched ? 0 : 1;
+
+        React(0, {{[&] { return spikes.behaviour->IsExtended() && HeroAt().x > gate.right + 16.0f; }, nullptr},
+                   {[&] { return !spikes.behaviour->IsExtended(); }, "rght"}});
+        EXPECT_TRUE(m_Hero->HasWon()) << "the restored hero " << (m_Hero->IsDead() ? "died" : "stays") << " at "
+                                      << HeroAt().x << ", " << HeroAt().y;
+        EXPECT_EQ(m_Hero->GetDeathCount(), 1);
     }
-    EXPECT_GE(over, 1) << "no start bounces the hero over the flag";
 }
 
 // Danger Den's bed of spikes is too long to jump: with the spikes up, a hero
