@@ -14,9 +14,10 @@ class AnimationInstance;
 class LevelTask;
 
 // A two-position switch: in "off" only its upper sensor reacts, in "on" only
-// its lower one, and that only to a body coming from below. A solid touch on the reacting sensor plays "switch" and
-// sends the switch's mask to every alternation target, the switch itself
-// included, so switches sharing a bit move together.
+// its lower one, and that only to a body coming from below. A solid touch on
+// the reacting sensor plays "switch" and sends the switch's mask to every
+// alternation target, the switch itself included, so switches sharing a bit
+// move together.
 class AlternatorSwitchBehaviour : public Behaviour<Actor>, public PhysicsObject, public IAlternationTarget {
 public:
     AlternatorSwitchBehaviour(std::uint64_t id, std::shared_ptr<BehaviourData const> const& data, LevelTask* level);
