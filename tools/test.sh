@@ -13,10 +13,7 @@ jobs=${RUX_JOBS:-$(nproc)}
 # Runs the suite of the build folder $1. A test that fails is run again, up
 # to three times, one at a time once the rest are done, so only a failure that
 # repeats fails the run: a few tests run the real game against the clock of a
-# busy machine, and under the sanitizers LeakSanitizer's exit-time scan now and
-# then crashes in its own tracer ("Tracer caught signal 11") while the GL and
-# sound libraries wind down, the more often the busier the machine. A real
-# sanitizer report repeats and still fails the run.
+# busy machine. A real sanitizer report repeats and still fails the run.
 run_suite() {
   (
     cd "$1"
@@ -55,6 +52,12 @@ sanitized=${RUX_SANITIZE_BUILD_DIR:-$root/build-asan}
 CC=clang CXX=clang++ cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF >/dev/null
 cmake --build "$sanitized" -j "$jobs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# LeakSanitizer's exit-time scan walks each thread's dynamic TLS as recorded
+# by its __tls_get_addr hook; with Mesa's drivers loaded that record can hold a
+# bogus range (seen: "DTLS 10 at 0xbfe-0x1800001d00"), and the scan's tracer
+# dies on it ("Tracer caught signal 11") for the same test every time, by
+# where the process happens to lay out its memory. Without the hook the scan
+# still covers every stack, static TLS and heap block.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite "$sanitized"
