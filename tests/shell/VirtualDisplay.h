@@ -117,7 +117,12 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid)
 // xdotool: it finds a window by its title and acts on it.
 class OutsideClient {
 public:
-    explicit OutsideClient(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str())) {}
+    explicit OutsideClient(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str()))
+    {
+        // A window listed a moment ago may be gone when it is read (a box
+        // closing): Xlib's own handler would end the whole test program.
+        XSetErrorHandler(IgnoreError);
+    }
     ~OutsideClient()
     {
         if (m_Display != nullptr) {
@@ -173,6 +178,8 @@ public:
     }
 
 private:
+    static int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
     // The window's title: its UTF-8 name where it has one (SDL's message
     // box sets only that), else its plain one.
     std::string TitleOf(Window window) const
