@@ -61,6 +61,11 @@ void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& me
 void SDLAlertPresenter::ShowError(std::string const& message, Answer const& answer)
 {
     ZUtil::Log("Error: " + message);
+    ShowPrintedError(message, answer);
+}
+
+void SDLAlertPresenter::ShowPrintedError(std::string const& message, Answer const& answer)
+{
     Show({{"error", "Error", message, "OK"}, answer});
 }
 

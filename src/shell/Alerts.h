@@ -57,6 +57,8 @@ public:
 
     void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) override;
     void ShowError(std::string const& message, Answer const& answer) override;
+    // Shows an error that was printed already, without printing it again.
+    void ShowPrintedError(std::string const& message, Answer const& answer);
     void Poll() override;
     bool IsOpen() const override { return m_Open > 0; }
     void CloseAll() override;

@@ -357,11 +357,17 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
 }
 
 // Shows an error that ends a window run in a box and waits until the box is
-// dismissed or the program is asked to quit (which closes it).
-void ShowEndingError(AlertPresenter& alerts, std::string const& message)
+// dismissed or the program is asked to quit (which closes it). An error
+// printed as it happened is not printed again.
+void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool printed)
 {
     bool dismissed = false;
-    alerts.ShowError(message, [&dismissed](bool) { dismissed = true; });
+    auto const onAnswer = [&dismissed](bool) { dismissed = true; };
+    if (printed) {
+        alerts.ShowPrintedError(message, onAnswer);
+    } else {
+        alerts.ShowError(message, onAnswer);
+    }
     bool const hasEvents = SDL_WasInit(SDL_INIT_EVENTS) != 0;
     bool closed = false;
     while (!dismissed && !closed && !IsQuitSignalled()) {
@@ -382,7 +388,7 @@ void ShowEndingError(AlertPresenter& alerts, std::string const& message)
 int FailWindowStart(std::string const& message)
 {
     SDLAlertPresenter alerts({SDLAlertPresenter::ProgramBesideThisOne()});
-    ShowEndingError(alerts, message);
+    ShowEndingError(alerts, message, false);
     return 1;
 }
 
@@ -468,8 +474,10 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     RunFrameHooks runHooks(options, script, *view);
     AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
     runHooks.SetShell(shell);
-    InstalledServices services(MakeShellServices(mainThread, shell, std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()}),
-                                                 IdleTimer::SDLScreenSaver(), options.documentsPath));
+    auto boxes = std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()});
+    SDLAlertPresenter& alerts = *boxes;
+    InstalledServices services(MakeShellServices(mainThread, shell, std::move(boxes), IdleTimer::SDLScreenSaver(),
+                                                 options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(&MoviePlayer::Open);
     FpsReport fps(options.showFps, runHooks);
@@ -485,7 +493,6 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     auto const period = std::chrono::microseconds(16667);
     auto nextTick = Clock::now() + period;
     App::ClearQuitRequest();
-    AlertPresenter& alerts = services.GetAlerts();
     bool gameWindowKey = true;
     bool quit = false;
     bool failed = false;
@@ -546,7 +553,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         // terminal to print it on. (An error shown in a box already, before
         // it ended the game, is not among these.)
         SDL_HideWindow(sdl.window);
-        ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)));
+        // Each error was printed as it happened, and the closing line says what became of the progress.
+        ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
     }
     Summarise(options, false, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), status, progress);
     return status;

@@ -232,6 +232,11 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
         << printed;
     EXPECT_THAT(shown, testing::HasSubstr("Progress not kept: ")) << "what became of the progress";
     EXPECT_THAT(ShellTest::LastLine(printed), testing::StartsWith("Window run of ")) << printed;
+    // The terminal has it once, as it happened: the box does not print it again.
+    std::string const cause = "Another game is using";
+    std::size_t const first = printed.find(cause);
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(cause, first + 1), std::string::npos) << "printed twice:\n" << printed;
 }
 
 // A window game that cannot even start (SDL held to X11, and no X server
