@@ -336,6 +336,15 @@ TEST_P(EndingCardTest, TheCaptionStandsOnDarkSkyAndTheBossIsWholeOrGone)
         }
     }
     EXPECT_EQ(undrawn, 0) << "pixels of the card left undrawn";
+    // The ground runs to both sides of the screen, where the night sky would
+    // leave it a block floating in the dark.
+    int const underGrass = static_cast<int>(
+        camera->WorldToScreen(b2Vec2(0.0f, 100.0f), boss->GetOwnerActor()->GetLayer()).y);
+    ASSERT_GE(underGrass, 0);
+    for (int x : {0, Width() - 1}) {
+        std::uint8_t const* pixel = &card[at(x, underGrass)];
+        EXPECT_GT(std::max({pixel[0], pixel[1], pixel[2]}), 60) << "no ground at the side, column " << x;
+    }
     caption->SetVisible(false);
     std::vector<std::uint8_t> const sky = Draw(*level);
     int left = Width(), right = -1, bottom = Height(), top = -1;
