@@ -233,11 +233,12 @@ TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDoFromItsFirs
     ::testing::internal::GetCapturedStdout();
 }
 
-// The closing card at every screen shape, as the scene leaves it once the
-// camera has come down: the closing caption's letters stand on dark sky (no
-// moon or star behind them) inside the screen, and the boss is either whole
-// inside the view or gone from it, never cut by its edge. The card is written
-// under the build folder (test-images/ending-card/) for a person to look at.
+// The ending at every screen shape. From the end of its opening fade, through
+// the pan and on the closing card, the boss is either whole inside the view or
+// gone from it, never cut by its edge. On the card the night sky and the
+// ground fill the screen, and the closing caption's letters stand inside it
+// on dark sky (no moon or star behind them). The card is written under the
+// build folder (test-images/ending-card/) for a person to look at.
 class EndingCardTest : public SampleTests::SampleScreens, public testing::WithParamInterface<SampleTests::Shape> {
 protected:
     EndingCardTest() : SampleScreens(static_cast<float>(Width()), static_cast<float>(Height()))
