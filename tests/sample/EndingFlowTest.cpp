@@ -2,19 +2,26 @@
 // the boss level's closing scene, which leads to the ending cutscene, whose
 // confirming tap leads to the end-of-game screen, whose taps lead back to the
 // title; keys leave the end screen too. Each screen is written as a PNG under the build folder
-// (test-images/ending-flow/) for a person to look at.
+// (test-images/ending-flow/) for a person to look at. At every screen shape
+// the closing card reads: its caption on dark sky, the boss whole or gone.
 
 #include "SampleGameFixture.h"
+#include "SampleScreens.h"
+#include "ScreenShapeList.h"
 
 #include "engine/core/BufferedKeyboardInput.h"
+#include "engine/renderer/Renderer.h"
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/physics/CollisionWorld.h"
 #include "game/level/GameSetup.h"
+#include "game/objects/Camera.h"
+#include "game/objects/TextObject.h"
 #include "game/ui/CutsceneEndingController.h"
 #include "game/ui/EndOfGameController.h"
 #include "game/ui/EndOfGameCutsceneController.h"
 #include "persistence/Achievements.h"
+#include "shell/GameViewport.h"
 #include "support/GameEntryStubs.h"
 
 #include "util/FourCC.h"
@@ -22,10 +29,15 @@
 #include "util/SaveState.h"
 #include "util/TimeStep.h"
 
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -220,5 +232,158 @@ TEST_F(EndingFlowTest, AcceptReturnOrCancelLeavesTheEndScreenAsTapsDoFromItsFirs
     }
     ::testing::internal::GetCapturedStdout();
 }
+
+// The ending at every screen shape. From the end of its opening fade, through
+// the pan and on the closing card, the boss is either whole inside the view or
+// gone from it, never cut by its edge. On the card the night sky and the
+// ground fill the screen, and the closing caption's letters stand inside it
+// on dark sky (no moon or star behind them). The card is written under the
+// build folder (test-images/ending-card/) for a person to look at.
+class EndingCardTest : public SampleTests::SampleScreens, public testing::WithParamInterface<SampleTests::Shape> {
+protected:
+    EndingCardTest() : SampleScreens(static_cast<float>(Width()), static_cast<float>(Height()))
+    {
+        Context().Resize(Width(), Height());
+    }
+
+    // The game's part of the window, as the shell fits it (a square window
+    // shows the game in a 4:3 band).
+    static App::GameViewport Band()
+    {
+        return App::FitGameViewport(static_cast<int>(GetParam().width), static_cast<int>(GetParam().height));
+    }
+    static int Width() { return Band().width; }
+    static int Height() { return Band().height; }
+
+    // The level drawn as the engine draws a frame, over the whole screen.
+    std::vector<std::uint8_t> Draw(App::LevelTask& level)
+    {
+        glViewport(0, 0, Width(), Height());
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ZRenderer::Renderer& renderer = *engine.GetRenderer();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        renderer.Ortho(0.0f, ScreenWidth(), 0.0f, ScreenHeight(), -100.0f, 100.0f);
+        renderer.BeginFrame();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        level.OnRender(renderer);
+        renderer.EndFrame();
+        return Context().ReadPixels();
+    }
+};
+
+TEST_P(EndingCardTest, TheCaptionStandsOnDarkSkyAndTheBossIsWholeOrGone)
+{
+    std::shared_ptr<App::LevelTask> const level = LoadNamed("ending");
+    ASSERT_TRUE(level);
+    auto const scene = level->FindBehaviour<App::CutsceneEndingController>();
+    auto const boss = level->FindBehaviour<App::FinalBossBehaviour>();
+    ASSERT_TRUE(scene && boss);
+    std::shared_ptr<App::TextObject> caption;
+    for (auto const& object : level->GetObjects()) {
+        auto const text = std::dynamic_pointer_cast<App::TextObject>(object);
+        if (text && text->GetText().find("quiet stars") != std::string::npos) {
+            caption = text;
+        }
+    }
+    ASSERT_TRUE(caption) << "no closing caption";
+
+    // From the end of the white fade the game opens the scene with, through
+    // the pan and the card, until the prompt has blinked in.
+    constexpr float FadeIn = 2.0f;
+    std::shared_ptr<App::Camera> const camera = level->GetActiveCamera();
+    int cut = 0;
+    while (scene->GetTime() < scene->GetPanEnd() + 11.0f) {
+        Run(*level, 1);
+        if (scene->GetTime() < FadeIn) {
+            continue;
+        }
+        b2Vec2 const half = 0.5f * camera->GetViewSize();
+        b2Vec2 const low = camera->GetPosition() - half, high = camera->GetPosition() + half;
+        int parts = 0, whole = 0, gone = 0;
+        for (std::shared_ptr<App::Actor> const& part :
+             {boss->GetOwnerActor(), boss->GetHead().GetActor(), boss->GetArm(true).GetSleeve(),
+              boss->GetArm(true).GetHand(), boss->GetArm(false).GetSleeve(), boss->GetArm(false).GetHand()}) {
+            if (!part || !part->IsVisible()) {
+                continue;
+            }
+            b2Vec2 const from = part->GetPosition() - part->GetHalfSize();
+            b2Vec2 const to = part->GetPosition() + part->GetHalfSize();
+            ++parts;
+            whole += from.x >= low.x && from.y >= low.y && to.x <= high.x && to.y <= high.y ? 1 : 0;
+            gone += to.x <= low.x || to.y <= low.y || from.x >= high.x || from.y >= high.y ? 1 : 0;
+        }
+        if (whole != parts && gone != parts && cut++ == 0) {
+            ADD_FAILURE() << "at " << scene->GetTime() << " s the view's edge (" << low.y << ".." << high.y
+                          << ") cuts the boss at " << boss->GetOwnerActor()->GetPosition().y << ": " << whole
+                          << " of his " << parts << " parts whole in view, " << gone << " out of it";
+        }
+    }
+    ASSERT_TRUE(scene->IsPromptShown());
+
+    // The letters are where drawing the caption changes the card.
+    std::vector<std::uint8_t> const card = Draw(*level);
+    std::filesystem::path const folder = std::filesystem::path(RUX_BINARY_DIR) / "test-images" / "ending-card";
+    std::filesystem::create_directories(folder);
+    TestSupport::WritePng((folder / (std::string(GetParam().name) + ".png")).string(), Width(), Height(), card);
+    auto const at = [&](int x, int y) { return 4 * (static_cast<std::size_t>(y) * Width() + x); };
+    // The night sky fills the whole screen: nothing is left undrawn.
+    int undrawn = 0;
+    for (int y = 0; y < Height(); ++y) {
+        for (int x = 0; x < Width(); ++x) {
+            undrawn += card[at(x, y) + 3] == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(undrawn, 0) << "pixels of the card left undrawn";
+    // The ground runs to both sides of the screen, where the night sky would
+    // leave it a block floating in the dark.
+    int const underGrass = static_cast<int>(
+        camera->WorldToScreen(b2Vec2(0.0f, 100.0f), boss->GetOwnerActor()->GetLayer()).y);
+    ASSERT_GE(underGrass, 0);
+    for (int x : {0, Width() - 1}) {
+        std::uint8_t const* pixel = &card[at(x, underGrass)];
+        EXPECT_GT(std::max({pixel[0], pixel[1], pixel[2]}), 60) << "no ground at the side, column " << x;
+    }
+    caption->SetVisible(false);
+    std::vector<std::uint8_t> const sky = Draw(*level);
+    int left = Width(), right = -1, bottom = Height(), top = -1;
+    for (int y = 0; y < Height(); ++y) {
+        for (int x = 0; x < Width(); ++x) {
+            if (!std::equal(&card[at(x, y)], &card[at(x, y)] + 3, &sky[at(x, y)])) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "the caption draws nothing";
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, Width() - 1);
+    // Behind the letters and a little around them, nothing as bright as a star.
+    int const pad = Height() / 80;
+    int bright = 0;
+    for (int y = std::max(0, bottom - pad); y <= std::min(Height() - 1, top + pad); ++y) {
+        for (int x = std::max(0, left - pad); x <= std::min(Width() - 1, right + pad); ++x) {
+            bright += std::max({sky[at(x, y)], sky[at(x, y) + 1], sky[at(x, y) + 2]}) > 96 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(bright, 0) << "pixels of moon or stars behind the caption at " << left << ".." << right << ", "
+                         << bottom << ".." << top;
+}
+
+// The suite's shapes and a window whose view is taller than any of theirs
+// (a 16:10 desktop drawn at twice the design size).
+std::vector<SampleTests::Shape> CardShapes()
+{
+    std::vector<SampleTests::Shape> shapes(std::begin(SampleTests::Shapes), std::end(SampleTests::Shapes));
+    shapes.push_back({"16_10", 1440, 900});
+    return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EndingCardTest, testing::ValuesIn(CardShapes()),
+                         [](testing::TestParamInfo<SampleTests::Shape> const& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -454,16 +454,25 @@ void DrawDusk(Canvas& c, float x, float y, int)
 }
 
 // A field of stars and a moon on a transparent sky, faded in as night falls.
+// The ending stretches it over the night behind its closing card (1.875 level
+// pixels to one of these, y upward, the ground's top just below the bottom):
+// no star or moon stands behind the closing caption's line (x 165-347,
+// y 24-49), the boss's corner or the two characters' heads, the moon stays in
+// the card's upper left, and the field runs on past the card's sides and top
+// for wider and taller windows.
 void DrawStars(Canvas& c, float x, float y, int)
 {
-    static float const stars[][3] = {{20, 100, 2.5f}, {60, 116, 1.5f}, {104, 88, 3.0f}, {150, 120, 2.0f},
-                                     {192, 104, 2.5f}, {236, 80, 1.5f}, {40, 60, 2.0f},   {88, 44, 1.5f},
-                                     {132, 68, 2.5f},  {176, 52, 1.5f}, {216, 36, 3.0f},  {12, 24, 1.5f},
-                                     {120, 16, 2.0f},  {248, 116, 2.0f}, {72, 84, 1.2f},  {164, 92, 1.2f}};
+    static float const stars[][3] = {
+        {10, 60, 1.5f},   {28, 130, 2.0f},  {48, 24, 1.2f},   {66, 96, 2.5f},   {88, 150, 1.5f},  {104, 44, 2.0f},
+        {118, 84, 1.2f},  {132, 30, 1.5f},  {138, 56, 2.0f},  {150, 10, 1.2f},  {160, 130, 2.0f}, {176, 12, 2.0f},
+        {186, 88, 2.5f},  {196, 62, 1.5f},  {204, 150, 2.5f}, {212, 98, 1.2f},  {228, 72, 3.0f},  {240, 140, 1.5f},
+        {250, 56, 1.5f},  {262, 92, 2.0f},  {282, 66, 1.2f},  {290, 150, 1.2f}, {298, 86, 2.5f},  {308, 56, 1.5f},
+        {322, 12, 1.5f},  {330, 124, 2.0f}, {356, 28, 1.2f},  {374, 80, 2.0f},  {380, 40, 1.5f},  {398, 124, 1.5f},
+        {420, 80, 2.5f},  {444, 20, 1.5f},  {462, 58, 2.0f},  {480, 108, 1.2f}, {500, 146, 2.0f}, {506, 36, 1.5f}};
     for (auto const& star : stars) {
         c.FillCircle(x + star[0], y + star[1], star[2], White);
     }
-    c.FillCircle(x + 200, y + 92, 12, Rgba{250, 250, 220, 255});
+    c.FillCircle(x + 158, y + 82, 12, Rgba{250, 250, 220, 255});
 }
 
 // The end-of-game trophy: a gold cup with handles on a dark plinth, and a
@@ -742,7 +751,7 @@ std::map<std::string, ArtDef> const& Catalogue()
         {"koveth", {32, 32, 8, {{"standing", 8, {1}}, {"walking", 8, {4, 5}}}, DrawHero}},
         {"sarvel", {32, 40, 3, {{"standing", 1, {0}}, {"walking", 8, {1, 0, 2, 0}}}, DrawSarvel}},
         {"dusk", {16, 64, 1, {{"idle", 1, {0}}}, DrawDusk}},
-        {"stars", {256, 128, 1, {{"idle", 1, {0}}}, DrawStars}},
+        {"stars", {512, 160, 1, {{"idle", 1, {0}}}, DrawStars}},
         {"trophy", {64, 64, 1, {{"idle", 1, {0}}}, DrawTrophy}},
         {"walker", {32, 24, 5,
                     {{"walking", 6, {0, 1}},
