@@ -305,7 +305,9 @@ class BossLevelTest : public ArenaRun {};
 constexpr int StartFrames[] = {0, 10, 20, 30, 40, 50, 60};
 
 // The last level of the last world: holding right releases the boss at its
-// trigger and walks the hero to the first arena area, where the fight begins.
+// trigger and walks the hero to the first arena area, where the fight begins
+// as the hero passes the wall that shuts behind him; the camera then glides
+// to hold the area.
 TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
 {
     std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
@@ -324,6 +326,16 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     }
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
+    std::vector<Block> const walls = BlocksOf(*level, "block");
+    ASSERT_FALSE(walls.empty());
+    EXPECT_TRUE(walls.front().on) << "the wall behind the hero shuts";
+    EXPECT_GT(level->FindBehaviour<App::RuxPlayerBehaviour>()->GetActor()->GetPosition().x - HeroHalf,
+              walls.front().box.upperBound.x);
+    for (int settle = 0; settle < 60; ++settle) {
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        level->OnUpdate(ts);
+        engine.Update(ts);
+    }
     EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1368.0f);
 }
 
@@ -549,77 +561,158 @@ protected:
     ArenaViewTest() : ArenaRun(GetParam().width, GetParam().height) {}
 };
 
-// What the player must read in a fight stands inside the view at every
-// screen shape, with a margin: the boss whole (body, head, sleeves and
-// hands) wherever he hovers, high beside his pit or down in it, and his
-// pit's whole opening, each a tenth of the view's width from its sides and
-// from its top and bottom a tenth of the 480-px width every shape shows at
-// least (the view is only 320 px tall across a wide window), and the boss
-// clear of the HUD. The pit reads as a hole until the area is won, and the
-// lamps of the areas won so far are lit in view.
-TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewClearOfTheHudInEveryFight)
+// The boss's body, head, sleeves and hands as shown.
+std::vector<b2AABB> ShownParts(App::FinalBossBehaviour& boss)
 {
-    constexpr float VerticalMargin = 48.0f;
+    std::vector<b2AABB> parts;
+    for (std::shared_ptr<App::Actor> const& part :
+         {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(), boss.GetArm(true).GetHand(),
+          boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
+        if (part && part->IsVisible()) {
+            parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
+        }
+    }
+    return parts;
+}
+
+bool Contains(b2AABB const& outer, b2AABB const& box)
+{
+    return box.lowerBound.x >= outer.lowerBound.x && box.lowerBound.y >= outer.lowerBound.y &&
+           box.upperBound.x <= outer.upperBound.x && box.upperBound.y <= outer.upperBound.y;
+}
+
+bool Overlaps(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
+}
+
+// Whether a shown object of the HUD's layer overlaps one of the boxes on the screen.
+bool CoversHud(App::LevelTask const& level, App::FinalBossBehaviour& boss, std::vector<b2AABB> const& parts)
+{
+    App::Camera const& camera = *level.GetActiveCamera();
+    for (auto const& object : level.GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        auto const layer = object->GetLayer();
+        if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
+            (actor && !actor->IsVisible())) {
+            continue;
+        }
+        float const* bounds = object->GetObjectData()->GetBounds();
+        b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
+        b2AABB const hud{camera.WorldToScreen(object->GetPosition() - half, layer),
+                         camera.WorldToScreen(object->GetPosition() + half, layer)};
+        for (b2AABB const& box : parts) {
+            b2AABB const shown{camera.WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer()),
+                               camera.WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer())};
+            if (Overlaps(hud, shown)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What the player must read stands inside the view at every screen shape,
+// with a margin: a tenth of the view's width from its sides and, from its
+// top and bottom, a tenth of the 480-px width every shape shows at least
+// (the view is only 320 px tall across a wide window).
+constexpr float VerticalMargin = 48.0f;
+
+b2AABB InnerView(App::Camera const& camera)
+{
+    b2Vec2 const view = camera.GetViewSize();
+    return {camera.GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin),
+            camera.GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin)};
+}
+
+// Whenever the boss is shown, from the arena's start through his waiting,
+// his approach, his travel between areas and every fight, he stands whole
+// inside that view (body, head, sleeves and hands), clear of the HUD, or
+// wholly out of it: never half in, never sunk in the ground.
+TEST_P(ArenaViewTest, TheBossIsWholeInsideTheViewClearOfTheHudOrWhollyOutOfItWheneverHeIsShown)
+{
+    std::set<App::FinalBossBehaviour::State> states;
+    int worst = 0;
+    Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
+                                                                      App::FinalBossBehaviour& boss) {
+        if (boss.GetState() > App::FinalBossBehaviour::State::Fight) {
+            return;
+        }
+        App::Camera const& camera = *level.GetActiveCamera();
+        b2AABB const inner = InnerView(camera);
+        b2AABB const view{camera.GetPosition() - 0.5f * camera.GetViewSize(),
+                          camera.GetPosition() + 0.5f * camera.GetViewSize()};
+        std::vector<b2AABB> const parts = ShownParts(boss);
+        bool const whole = std::all_of(parts.begin(), parts.end(), [&](b2AABB const& b) { return Contains(inner, b); });
+        bool const out = std::none_of(parts.begin(), parts.end(), [&](b2AABB const& b) { return Overlaps(view, b); });
+        std::ostringstream where;
+        where << "state " << static_cast<int>(boss.GetState()) << ", area " << boss.GetAreaIndex() + 1
+              << ", view at " << camera.GetPosition().x << ", " << camera.GetPosition().y;
+        if (!parts.empty()) {
+            states.insert(boss.GetState());
+        }
+        if (!whole && !out && worst++ < 3) {
+            b2AABB all = parts.front();
+            for (b2AABB const& b : parts) {
+                all.Combine(b);
+            }
+            ADD_FAILURE() << where.str() << ": the boss at " << all.lowerBound.x << ".." << all.upperBound.x << ", "
+                          << all.lowerBound.y << ".." << all.upperBound.y << " is half in the view's "
+                          << inner.lowerBound.x << ".." << inner.upperBound.x << ", " << inner.lowerBound.y << ".."
+                          << inner.upperBound.y;
+        }
+        if (whole && CoversHud(level, boss, parts) && worst++ < 3) {
+            ADD_FAILURE() << where.str() << ": the boss covers the HUD";
+        }
+        // Above the ground on his way to the first area (in a fight he comes
+        // down into his pit, and a hit catches him there).
+        float const ground = FloorAt(level).ground;
+        if (boss.GetState() < App::FinalBossBehaviour::State::Travel && !parts.empty() &&
+            boss.GetOwnerActor()->GetPosition().y - boss.GetOwnerActor()->GetHalfSize().y < ground && worst++ < 3) {
+            ADD_FAILURE() << where.str() << ": the boss is sunk in the ground";
+        }
+    });
+    using State = App::FinalBossBehaviour::State;
+    EXPECT_EQ(states, (std::set<State>{State::Waiting, State::Approach, State::Travel, State::Fight}));
+    EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+}
+
+// In each fight, once the camera has settled on the area, the boss wherever
+// he hovers (high beside his pit or down in it) and his pit's whole opening
+// stand inside the view; the pit reads as a hole until the area is won, and
+// the lamps of the areas won so far are lit in view.
+TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewInEveryFightWithTheLampsOfTheAreasWon)
+{
     std::set<int> fights;
     int worst = 0;
     Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
                                                                       App::FinalBossBehaviour& boss) {
-        if (boss.GetState() != App::FinalBossBehaviour::State::Fight) {
+        if (boss.GetState() != App::FinalBossBehaviour::State::Fight || boss.GetCameraBlend() > 0.0f) {
             return;
         }
         std::shared_ptr<App::Camera> const camera = level.GetActiveCamera();
         b2Vec2 const view = camera->GetViewSize();
-        b2Vec2 const lower = camera->GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin);
-        b2Vec2 const upper = camera->GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin);
-        std::vector<b2AABB> parts;
-        for (std::shared_ptr<App::Actor> const& part :
-             {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(),
-              boss.GetArm(true).GetHand(), boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
-            if (part && part->IsVisible()) {
-                parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
-            }
-        }
+        b2AABB const inner = InnerView(*camera);
+        std::vector<b2AABB> const parts = ShownParts(boss);
         Floor const floor = FloorAt(level);
         b2AABB const pit{{floor.pit, floor.ground}, {floor.pitEnd, floor.ground}};
         fights.insert(boss.GetAreaIndex());
-        auto const inside = [&](b2AABB const& box) {
-            return box.lowerBound.x >= lower.x && box.lowerBound.y >= lower.y && box.upperBound.x <= upper.x &&
-                   box.upperBound.y <= upper.y;
-        };
         std::string const where = "area " + std::to_string(boss.GetAreaIndex() + 1) + ", view at " +
                                   std::to_string(camera->GetPosition().x) + ", " +
                                   std::to_string(camera->GetPosition().y);
         ASSERT_GE(parts.size(), 2u) << where << ": no body or head shown";
         for (b2AABB const& box : parts) {
-            if (!inside(box) && worst++ < 3) {
+            if (!Contains(inner, box) && worst++ < 3) {
                 ADD_FAILURE() << where << ": a part of the boss at " << box.lowerBound.x << ".." << box.upperBound.x
-                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view's "
-                              << lower.x << ".." << upper.x << ", " << lower.y << ".." << upper.y;
+                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view";
             }
         }
-        if (!inside(pit) && worst++ < 3) {
+        if (!Contains(inner, pit) && worst++ < 3) {
             ADD_FAILURE() << where << ": the pit at " << floor.pit << ".." << floor.pitEnd << " leaves the view";
         }
-        // Clear of the HUD: no shown object of its layer overlaps him on the screen.
-        for (auto const& object : level.GetObjects()) {
-            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
-            auto const layer = object->GetLayer();
-            if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
-                (actor && !actor->IsVisible())) {
-                continue;
-            }
-            float const* bounds = object->GetObjectData()->GetBounds();
-            b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
-            b2Vec2 const hudLow = camera->WorldToScreen(object->GetPosition() - half, layer);
-            b2Vec2 const hudHigh = camera->WorldToScreen(object->GetPosition() + half, layer);
-            for (b2AABB const& box : parts) {
-                b2Vec2 const low = camera->WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer());
-                b2Vec2 const high = camera->WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer());
-                bool const overlaps = low.x < hudHigh.x && hudLow.x < high.x && low.y < hudHigh.y && hudLow.y < high.y;
-                if (overlaps && worst++ < 3) {
-                    ADD_FAILURE() << where << ": the boss covers the HUD's object " << object->GetId();
-                }
-            }
+        if (CoversHud(level, boss, parts) && worst++ < 3) {
+            ADD_FAILURE() << where << ": the boss covers the HUD";
         }
         // The lamps: those of the areas won so far lit, the rest dark, all in view.
         int lit = 0;

@@ -107,6 +107,10 @@ private:
     void StepDeath(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void StepWave(float dt, Camera const& camera);
     void StepHover(float dt, Camera const& camera, Actor& owner);
+    bool FightReached(Camera const& camera, std::shared_ptr<RuxPlayerBehaviour> const& player) const;
+    bool IsLow() const;
+    bool IsHiddenInTravel() const;
+    void ShowBetweenAreas(Actor& owner);
     void FollowPlayerAgain(Camera& camera, std::shared_ptr<RuxPlayerBehaviour> const& player, bool zeroDeadZone);
     void SetArmsIdle();
     void SetBodyPartsVisible(Actor& owner, bool visible);
@@ -158,6 +162,24 @@ private:
     // Whether the shots still flying when an area's fight begins are taken away.
     bool m_ClearShotsAtFight = false;
     float m_FightBaseY = 0.0f;
+    // Where he waits and approaches, when the data sets it: a height counted
+    // as the fight's heights are, hovering as gently as in a fight.
+    bool m_HasApproachHeight = false;
+    float m_ApproachHeight = 0.0f;
+    // When the data sets it, an area's fight begins once the hero's centre
+    // passes the area's limit plus this, wherever the camera is, and the
+    // camera glides to the limit; else when the camera reaches the limit.
+    bool m_HasFightStartOffsetX = false;
+    float m_FightStartOffsetX = 0.0f;
+    // Whether he vanishes after a hit's wince and shows again only when the
+    // next area's fight begins, rather than flying there in sight.
+    bool m_HideBetweenAreas = false;
+    // Whether his hands hold their fire on the way to the first area, where
+    // he waits in sight near the hero rather than at the view's edge.
+    bool m_HoldFireUntilFight = false;
+    // How long before a shooting wave ends, when a spawn wave follows, his
+    // hands stop and shake: he is about to rise. 0: no such warning.
+    float m_RiseCueTime = 0.0f;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;

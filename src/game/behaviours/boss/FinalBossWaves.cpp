@@ -56,6 +56,16 @@ void FinalBossBehaviour::StepWave(float dt, Camera const& camera)
             m_Chosen.clear();
         }
     }
+    // Before a shooting wave gives way to a spawn wave, his hands stop and
+    // shake a while: a player who sees it knows he is about to rise.
+    float const cue = m_WavePeriod - m_RiseCueTime;
+    bool const shooting =
+        m_LeftArm.state == FinalBossArm::Shooting || m_RightArm.state == FinalBossArm::Shooting;
+    if (m_ShootingWave && m_RiseCueTime > 0.0f && shooting && !AreaFlag(m_AreaShootOnly) && previous < cue &&
+        cue <= m_WaveTimer) {
+        m_LeftArm.state = FinalBossArm::Trembling;
+        m_RightArm.state = FinalBossArm::Trembling;
+    }
     if (m_WaveTimer >= m_WavePeriod) {
         m_WaveTimer = ZUtil::PositiveModulo(m_WaveTimer, m_WavePeriod);
         if (AreaFlag(m_AreaShootOnly)) {
