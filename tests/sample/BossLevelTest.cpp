@@ -147,6 +147,12 @@ struct Player {
     Reactions reactions;
     Spot spot = Spot::WhereHeLetsGo;
     int dieIn = -1; // React: the area whose pit the hero first runs into, once
+    bool goAtCue = false; // React: sets off when the boss's hands start to shake, not when he comes low
+    // Before the fight of area `stopIn` the hero stops at `stopAt` for
+    // `stopFor` frames, then goes on.
+    int stopIn = -1;
+    float stopAt = 0.0f;
+    int stopFor = 0;
 };
 
 Player Steered(int wait, Steering steering, int reactUntil)
@@ -174,6 +180,8 @@ struct Outcome {
     int coins = 0;
     int jumps = 0;
     bool salamander = false;
+    int longestRun = 0;        // frames from setting off in a fight to the landing on the boss
+    std::vector<int> warnings; // frames from his hands starting to shake, low in his pit, to his rising
 };
 
 class ArenaRun : public SampleTests::SampleGameFixture {
@@ -210,6 +218,10 @@ protected:
         int right = 0; // -1 left, 0 none, 1 right
         int fightAt = -1;
         int lowAt = -1;
+        int cueAt = -1;
+        int stoppedAt = -1;
+        int setOffAt = -1;
+        int shakingAt = -1;
         int areas = 0;
         Floor floor;
         auto steer = [&](int want) {
@@ -236,9 +248,28 @@ protected:
                 (player.steering == Steering::HoldRight && boss->GetAreaIndex() < player.reactUntil);
             bool const dying = player.dieIn == boss->GetAreaIndex() && hero->GetDeathCount() == 0;
             int want = frame < player.wait ? 0 : 1;
+            bool const low = fight && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f;
+            if (fight && low && shakingAt < 0 && boss->IsShootingWave() &&
+                boss->GetArm(true).state == App::FinalBossArm::Trembling) {
+                shakingAt = frame;
+            } else if ((!fight || !low) && shakingAt >= 0) {
+                if (fight) {
+                    out.warnings.push_back(frame - shakingAt);
+                }
+                shakingAt = -1;
+            }
             if (!fight) {
                 fightAt = -1;
                 lowAt = -1;
+                cueAt = -1;
+                setOffAt = -1;
+                if (want != 0 && boss->GetAreaIndex() == player.stopIn &&
+                    (stoppedAt < 0 || frame < stoppedAt + player.stopFor)) {
+                    want = toward(player.stopAt);
+                    if (want == 0 && stoppedAt < 0) {
+                        stoppedAt = frame;
+                    }
+                }
             } else if (want != 0) {
                 if (fightAt < 0) {
                     fightAt = frame;
@@ -247,7 +278,15 @@ protected:
                 if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f) {
                     lowAt = frame;
                 }
-                bool const waiting = lowAt < 0 || frame < lowAt + player.reactions.go;
+                if (lowAt >= 0 && cueAt < 0 && boss->IsShootingWave() &&
+                    boss->GetArm(true).state == App::FinalBossArm::Trembling) {
+                    cueAt = frame;
+                }
+                bool const waiting =
+                    player.goAtCue ? cueAt < 0 : lowAt < 0 || frame < lowAt + player.reactions.go;
+                if (reacting && !dying && !waiting && setOffAt < 0) {
+                    setOffAt = frame;
+                }
                 if (player.steering == Steering::HoldLeftInFight) {
                     want = -1;
                 } else if (reacting && !dying && waiting) {
@@ -275,6 +314,9 @@ protected:
             engine.Update(ts);
             if (boss->GetAreaIndex() > areas && !reacting) {
                 out.hitWhileHoldingRight = true;
+            }
+            if (boss->GetAreaIndex() > areas && setOffAt >= 0) {
+                out.longestRun = std::max(out.longestRun, frame - setOffAt);
             }
             areas = boss->GetAreaIndex();
             out.lastHit = areas;
@@ -395,6 +437,40 @@ TEST_F(BossLevelTest, APlayerWhoStopsAnywhereOnAnAreasFloorAndWaitsForTheBossToC
             EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
         }
     }
+}
+
+// Before he rises out of his pit his hands stop shooting and shake: a player
+// who sets off at any moment from when he comes low until then, from the
+// wall's foot, the middle of the floor or the pit's edge, lands on him in
+// every area, and the warning comes at least 20 frames plus the longest of
+// those runs before he rises, so that one who sees it knows not to set off.
+TEST_F(BossLevelTest, APlayerWhoSetsOffBeforeTheBossesHandsShakeLandsOnHimAndTheShakingWarnsInTime)
+{
+    struct SetOff {
+        char const* name;
+        int go;
+        bool atCue;
+    };
+    int longestRun = 0;
+    for (Spot const spot : {Spot::WallFoot, Spot::Middle, Spot::PitEdge}) {
+        for (SetOff const& setOff : {SetOff{"as he comes low", 0, false}, SetOff{"80 frames after", 80, false},
+                                     SetOff{"160 frames after", 160, false}, SetOff{"as his hands shake", 0, true}}) {
+            std::ostringstream trace;
+            trace << "waiting " << spot << ", setting off " << setOff.name;
+            SCOPED_TRACE(trace.str());
+            Player player = Reacting(0, Reactions{20, setOff.go});
+            player.spot = spot;
+            player.goAtCue = setOff.atCue;
+            Outcome const run = Play(player, 60 * 120);
+            EXPECT_EQ(run.deaths, 0);
+            EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            longestRun = std::max(longestRun, run.longestRun);
+        }
+    }
+    // A player who never sets off watches him come low and rise again.
+    Outcome const watching = Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40);
+    ASSERT_FALSE(watching.warnings.empty()) << "his hands never shake before he rises";
+    EXPECT_GE(*std::min_element(watching.warnings.begin(), watching.warnings.end()), 20 + longestRun);
 }
 
 // The camera holds still at each area while the fight lasts: the area's walls
@@ -732,6 +808,138 @@ TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewInEveryFightWithTheLamps
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ArenaViewTest, testing::ValuesIn(Shapes),
+                         [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
+
+// The arena's layout as the level lays it out: each area's pit, the wall
+// that shuts behind the hero when its fight begins, and the gate (a
+// checkpoint) on the way into it after the first.
+struct AreaLayout {
+    float wallFace = 0.0f; // the shutting wall's right face
+    float wallBack = 0.0f; // its left face
+    float pit = 0.0f;      // the pit's left edge
+    float gate = 0.0f;     // the gate's centre, 0 for the first area
+};
+
+std::vector<AreaLayout> Layout(App::LevelTask const& level)
+{
+    std::vector<AreaLayout> areas;
+    std::vector<Block> const walls = BlocksOf(level, "block");
+    std::vector<float> gates;
+    for (auto const& object : level.GetObjects()) {
+        if (auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            actor && actor->GetDataId() == TemplateId("arena-gate")) {
+            gates.push_back(actor->GetPosition().x);
+        }
+    }
+    std::sort(gates.begin(), gates.end());
+    for (Block const& pit : BlocksOf(level, "pit-filler")) {
+        AreaLayout area;
+        area.pit = pit.box.lowerBound.x;
+        for (Block const& wall : walls) {
+            if (wall.box.upperBound.x <= area.pit && wall.box.upperBound.x > area.wallFace) {
+                area.wallFace = wall.box.upperBound.x;
+                area.wallBack = wall.box.lowerBound.x;
+            }
+        }
+        for (float const gate : gates) {
+            if (gate < area.wallBack) {
+                area.gate = gate;
+            }
+        }
+        areas.push_back(area);
+    }
+    return areas;
+}
+
+class ArenaStopTest : public ArenaRun, public testing::WithParamInterface<Shape> {
+protected:
+    ArenaStopTest() : ArenaRun(GetParam().width, GetParam().height) {}
+};
+
+// A player who stops anywhere on the way into an area, from its gate to its
+// pit, is never left looking at an idle boss: short of the area's wall the
+// boss is nowhere in view, and past it the fight begins at once (the wall
+// shuts behind the hero, however far the camera leads him on this window),
+// with the boss whole in view once the camera holds the area; from every
+// start, the run goes on to beat him.
+TEST_P(ArenaStopTest, APlayerWhoStopsOnTheWayIntoAnAreaSeesItsFightBeginOrNoBossAtAll)
+{
+    std::vector<AreaLayout> layout;
+    {
+        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+        level->StartPendingObjects();
+        layout = Layout(*level);
+    }
+    ASSERT_EQ(layout.size(), 3u);
+    for (std::size_t area = 0; area < layout.size(); ++area) {
+        AreaLayout const& a = layout[area];
+        std::vector<std::pair<char const*, float>> spots{{"just past the wall", a.wallFace + HeroHalf + 10.0f},
+                                                         {"mid-floor", 0.5f * (a.wallFace + a.pit)},
+                                                         {"at the pit's edge", a.pit - HeroHalf - 6.0f}};
+        if (a.gate > 0.0f) {
+            spots.insert(spots.begin(), {{"just past the gate", a.gate + 48.0f},
+                                         {"just short of the wall", a.wallBack - HeroHalf - 8.0f}});
+        }
+        for (auto const& [name, x] : spots) {
+            for (int const wait : {0, 60}) {
+                std::ostringstream trace;
+                trace << "area " << area + 1 << ", stopping " << name << " from frame " << wait;
+                SCOPED_TRACE(trace.str());
+                Player player = Reacting(wait, Reactions{});
+                player.stopIn = static_cast<int>(area);
+                player.stopAt = x;
+                player.stopFor = 120;
+                int fightAt = -1;
+                int frame = 0;
+                int faults = 0;
+                Outcome const run = Play(player, 60 * 120, [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+                    ++frame;
+                    if (boss.GetAreaIndex() != static_cast<int>(area)) {
+                        return;
+                    }
+                    App::Camera const& camera = *level.GetActiveCamera();
+                    float const heroX = level.FindBehaviour<App::RuxPlayerBehaviour>()->GetActor()->GetPosition().x;
+                    bool const fight = boss.GetState() == App::FinalBossBehaviour::State::Fight;
+                    if (!fight) {
+                        if (heroX - HeroHalf > a.wallFace + 16.0f && faults++ == 0) {
+                            ADD_FAILURE() << "the hero at " << heroX << " is in the area and its fight has not begun";
+                        }
+                        b2AABB const view{camera.GetPosition() - 0.5f * camera.GetViewSize(),
+                                          camera.GetPosition() + 0.5f * camera.GetViewSize()};
+                        std::vector<b2AABB> const parts = ShownParts(boss);
+                        bool const seen = std::any_of(parts.begin(), parts.end(),
+                                                      [&](b2AABB const& b) { return Overlaps(view, b); });
+                        if (a.gate > 0.0f && heroX > a.gate && seen && faults++ == 0) {
+                            ADD_FAILURE() << "the hero at " << heroX << " looks at the boss before the fight";
+                        }
+                        return;
+                    }
+                    if (fightAt < 0) {
+                        fightAt = frame;
+                    }
+                    if (frame == fightAt + 70) {
+                        std::vector<b2AABB> const parts = ShownParts(boss);
+                        b2AABB const inner = InnerView(camera);
+                        EXPECT_GE(parts.size(), 2u) << "the boss is not shown";
+                        EXPECT_TRUE(std::all_of(parts.begin(), parts.end(),
+                                                [&](b2AABB const& b) { return Contains(inner, b); }))
+                            << "the boss is not whole in view";
+                        EXPECT_TRUE(BlocksOf(level, "block")[2 * area].on) << "the wall behind the hero is open";
+                    }
+                });
+                EXPECT_GE(fightAt, 0);
+                EXPECT_EQ(run.deaths, 0);
+                EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            }
+        }
+    }
+}
+
+// The narrowest, the usual and a wide window, whose cameras lead the hero by
+// different distances.
+constexpr Shape StopShapes[] = {{"4_3_small", 640, 480}, {"3_2", 960, 640}, {"8_3", 1600, 600}};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ArenaStopTest, testing::ValuesIn(StopShapes),
                          [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
 
 } // namespace

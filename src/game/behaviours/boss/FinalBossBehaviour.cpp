@@ -92,6 +92,8 @@ constexpr float DeathLength = 3.0f;
 // How long he winces where a hit caught him before vanishing, when he hides
 // between areas.
 constexpr float TravelHideTime = 0.5f;
+// The longest warning before he rises: he does not hang in his pit for good.
+constexpr float MaxRiseCueTime = 10.0f;
 constexpr unsigned int AreaBit = 4;
 constexpr std::size_t MarkerCount = 3;
 
@@ -274,10 +276,10 @@ void FinalBossBehaviour::OnStart()
     m_HideBetweenAreas = GetProperties().GetInt("hideBetweenAreas", 0) != 0;
     m_HoldFireUntilFight = GetProperties().GetInt("holdFireUntilFight", 0) != 0;
     m_RiseCueTime = CheckFinite(*this, owner.get(), "riseCueTime", GetProperties().GetFloat("riseCueTime", 0.0f), 0.0f);
-    if (m_RiseCueTime < 0.0f || m_RiseCueTime > WavePeriod) {
-        float const bounded = std::clamp(m_RiseCueTime, 0.0f, WavePeriod);
+    if (m_RiseCueTime < 0.0f || m_RiseCueTime > MaxRiseCueTime) {
+        float const bounded = std::clamp(m_RiseCueTime, 0.0f, MaxRiseCueTime);
         LogDataFix(*this, owner.get(), "riseCueTime",
-                   "outside 0.." + std::to_string(WavePeriod) + "; " + std::to_string(bounded) + " is used");
+                   "outside 0.." + std::to_string(MaxRiseCueTime) + "; " + std::to_string(bounded) + " is used");
         m_RiseCueTime = bounded;
     }
     m_PrespawnTime = PrespawnTime;

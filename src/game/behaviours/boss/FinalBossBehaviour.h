@@ -177,8 +177,9 @@ private:
     // Whether his hands hold their fire on the way to the first area, where
     // he waits in sight near the hero rather than at the view's edge.
     bool m_HoldFireUntilFight = false;
-    // How long before a shooting wave ends, when a spawn wave follows, his
-    // hands stop and shake: he is about to rise. 0: no such warning.
+    // How long, when a shooting wave ends and a spawn wave follows, he stays
+    // low with his hands still and shaking before he rises: the warning that
+    // he is about to. 0: he rises at once.
     float m_RiseCueTime = 0.0f;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
