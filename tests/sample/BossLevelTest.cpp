@@ -467,9 +467,22 @@ TEST_F(BossLevelTest, APlayerWhoSetsOffBeforeTheBossesHandsShakeLandsOnHimAndThe
             longestRun = std::max(longestRun, run.longestRun);
         }
     }
-    // A player who never sets off watches him come low and rise again.
-    Outcome const watching = Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40);
+    // A player who never sets off watches him come low and rise again; while
+    // his hands shake his body flashes ("manic"), which no one can miss.
+    int flashing = 0;
+    int steady = 0;
+    Outcome const watching =
+        Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40, [&](App::LevelTask&, App::FinalBossBehaviour& boss) {
+            if (boss.GetState() == App::FinalBossBehaviour::State::Fight && boss.IsShootingWave() &&
+                boss.GetArm(true).state == App::FinalBossArm::Trembling) {
+                auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
+                bool const manic = animation && animation->GetAnimationName() == "manic";
+                (manic ? flashing : steady) += 1;
+            }
+        });
     ASSERT_FALSE(watching.warnings.empty()) << "his hands never shake before he rises";
+    EXPECT_GT(flashing, 0);
+    EXPECT_EQ(steady, 0) << "frames of shaking hands without the flashing body";
     EXPECT_GE(*std::min_element(watching.warnings.begin(), watching.warnings.end()), 20 + longestRun);
 }
 

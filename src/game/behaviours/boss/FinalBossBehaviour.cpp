@@ -8,6 +8,7 @@
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
+#include "game/level/AnimationInstance.h"
 #include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
@@ -282,6 +283,10 @@ void FinalBossBehaviour::OnStart()
                    "outside 0.." + std::to_string(MaxRiseCueTime) + "; " + std::to_string(bounded) + " is used");
         m_RiseCueTime = bounded;
     }
+    if (m_RiseCueTime > 0.0f) {
+        m_BodyAnimation = owner->GetCurrentAnimation();
+        m_RiseCueAnimation = NeededAnimation(*this, *owner, "manic");
+    }
     m_PrespawnTime = PrespawnTime;
     m_SpawnTime = SpawnTime;
     m_WavePeriod = WavePeriod;
@@ -437,6 +442,7 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     StepState(dt, *camera, *owner, player);
     StepHover(dt, *camera, *owner);
     ShowBetweenAreas(*owner);
+    ShowRiseCue(*owner);
 
     m_Head.Update(step);
     for (FinalBossArm* arm : {&m_LeftArm, &m_RightArm}) {
@@ -741,6 +747,19 @@ void FinalBossBehaviour::ShowBetweenAreas(Actor& owner)
     if (m_SpawnEffect) {
         m_SpawnEffect->SetPosition(owner.GetPosition());
         m_SpawnEffect->Explode(0);
+    }
+}
+
+void FinalBossBehaviour::ShowRiseCue(Actor& owner)
+{
+    if (!m_RiseCueAnimation || !m_BodyAnimation) {
+        return;
+    }
+    bool const cue = m_State == State::Fight && m_ShootingWave && m_LeftArm.state == FinalBossArm::Trembling;
+    std::shared_ptr<AnimationInstance> const& wanted = cue ? m_RiseCueAnimation : m_BodyAnimation;
+    if (owner.GetCurrentAnimation() != wanted) {
+        wanted->Restart();
+        owner.SetCurrentAnimation(wanted);
     }
 }
 

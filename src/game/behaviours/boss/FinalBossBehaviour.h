@@ -17,6 +17,7 @@
 
 namespace App {
 
+class AnimationInstance;
 class BasePhysicsBehaviour;
 class Camera;
 class IBullet;
@@ -111,6 +112,7 @@ private:
     bool IsLow() const;
     bool IsHiddenInTravel() const;
     void ShowBetweenAreas(Actor& owner);
+    void ShowRiseCue(Actor& owner);
     void FollowPlayerAgain(Camera& camera, std::shared_ptr<RuxPlayerBehaviour> const& player, bool zeroDeadZone);
     void SetArmsIdle();
     void SetBodyPartsVisible(Actor& owner, bool visible);
@@ -181,6 +183,9 @@ private:
     // low with his hands still and shaking before he rises: the warning that
     // he is about to. 0: he rises at once.
     float m_RiseCueTime = 0.0f;
+    // Through that warning his body also plays its "manic" animation.
+    std::shared_ptr<AnimationInstance> m_BodyAnimation;
+    std::shared_ptr<AnimationInstance> m_RiseCueAnimation;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;
