@@ -266,14 +266,16 @@ void FinalBossBehaviour::OnStart()
     m_ClearShotsAtFight = GetProperties().GetInt("clearShotsAtFight", 0) != 0;
     m_HasFightBaseY = GetProperties().GetValues().contains("fightBaseY");
     m_FightBaseY = WorldProperty(*this, owner.get(), "fightBaseY", 0.0f);
-    m_HasApproachHeight = GetProperties().GetValues().contains("approachHeight");
-    m_ApproachHeight = WorldProperty(*this, owner.get(), "approachHeight", 0.0f);
-    if (m_HasApproachHeight) {
+    auto optional = [&](char const* key) {
+        return GetProperties().GetValues().contains(key) ? std::optional(WorldProperty(*this, owner.get(), key, 0.0f))
+                                                         : std::nullopt;
+    };
+    m_ApproachHeight = optional("approachHeight");
+    if (m_ApproachHeight) {
         // The approach's wide wave would carry him out of a short view.
         m_ApproachAmplitudes = m_FightAmplitudes;
     }
-    m_HasFightStartOffsetX = GetProperties().GetValues().contains("fightStartOffsetX");
-    m_FightStartOffsetX = WorldProperty(*this, owner.get(), "fightStartOffsetX", 0.0f);
+    m_FightStartOffsetX = optional("fightStartOffsetX");
     m_HideBetweenAreas = GetProperties().GetInt("hideBetweenAreas", 0) != 0;
     m_HoldFireUntilFight = GetProperties().GetInt("holdFireUntilFight", 0) != 0;
     m_RiseCueTime = CheckFinite(*this, owner.get(), "riseCueTime", GetProperties().GetFloat("riseCueTime", 0.0f), 0.0f);
@@ -514,7 +516,7 @@ void FinalBossBehaviour::BeginAreaFight(Camera& camera)
     if (m_ClearShotsAtFight) {
         DeactivateBullets();
     }
-    if (m_HasFightStartOffsetX) {
+    if (m_FightStartOffsetX) {
         // The hero is just inside the area: the camera glides from where
         // it is to the area's limit.
         m_CameraTarget = camera.GetPosition();
@@ -660,11 +662,11 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
         m_Target = camera.GetPosition() + m_Offset;
         // A fight begun on the hero's place holds him to the area, not to the
         // camera gliding there.
-        if (fight && m_HasFightStartOffsetX) {
+        if (fight && m_FightStartOffsetX) {
             m_Target.x = m_AreaLimitX + m_Offset.x;
         }
-        if (m_State < State::Travel && m_HasApproachHeight) {
-            m_Target.y = (m_HasFightBaseY ? m_FightBaseY + m_Offset.y : m_Target.y) + m_ApproachHeight;
+        if (m_State < State::Travel && m_ApproachHeight) {
+            m_Target.y = (m_HasFightBaseY ? m_FightBaseY + m_Offset.y : m_Target.y) + *m_ApproachHeight;
         }
         bool const shooting = IsLow();
         // In a fight the level data sets his height apart while his hands
@@ -705,11 +707,11 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
 
 bool FinalBossBehaviour::FightReached(Camera const& camera, std::shared_ptr<RuxPlayerBehaviour> const& player) const
 {
-    if (!m_HasFightStartOffsetX) {
+    if (!m_FightStartOffsetX) {
         return camera.GetPosition().x >= m_AreaLimitX;
     }
     std::shared_ptr<Actor> const hero = player ? player->GetActor() : nullptr;
-    return hero && hero->GetPosition().x >= m_AreaLimitX + m_FightStartOffsetX;
+    return hero && hero->GetPosition().x >= m_AreaLimitX + *m_FightStartOffsetX;
 }
 
 // Low in a fight while his hands shoot, and through the warning that he is
@@ -803,7 +805,7 @@ void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
     // A fight begun on the hero's place glides the camera to the area's limit.
-    bool const fightGlide = m_State == State::Fight && m_HasFightStartOffsetX;
+    bool const fightGlide = m_State == State::Fight && m_FightStartOffsetX.has_value();
     if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Dying &&
                     m_State != State::Defeated && !fightGlide)) {
         return;

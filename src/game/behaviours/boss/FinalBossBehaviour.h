@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace App {
@@ -166,13 +167,11 @@ private:
     float m_FightBaseY = 0.0f;
     // Where he waits and approaches, when the data sets it: a height counted
     // as the fight's heights are, hovering as gently as in a fight.
-    bool m_HasApproachHeight = false;
-    float m_ApproachHeight = 0.0f;
+    std::optional<float> m_ApproachHeight;
     // When the data sets it, an area's fight begins once the hero's centre
     // passes the area's limit plus this, wherever the camera is, and the
     // camera glides to the limit; else when the camera reaches the limit.
-    bool m_HasFightStartOffsetX = false;
-    float m_FightStartOffsetX = 0.0f;
+    std::optional<float> m_FightStartOffsetX;
     // Whether he vanishes after a hit's wince and shows again only when the
     // next area's fight begins, rather than flying there in sight.
     bool m_HideBetweenAreas = false;
