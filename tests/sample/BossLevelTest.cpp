@@ -147,6 +147,12 @@ struct Player {
     Reactions reactions;
     Spot spot = Spot::WhereHeLetsGo;
     int dieIn = -1; // React: the area whose pit the hero first runs into, once
+    bool goAtCue = false; // React: sets off when the boss's hands start to shake, not when he comes low
+    // Before the fight of area `stopIn` the hero stops at `stopAt` for
+    // `stopFor` frames, then goes on.
+    int stopIn = -1;
+    float stopAt = 0.0f;
+    int stopFor = 0;
 };
 
 Player Steered(int wait, Steering steering, int reactUntil)
@@ -174,6 +180,8 @@ struct Outcome {
     int coins = 0;
     int jumps = 0;
     bool salamander = false;
+    int longestRun = 0;        // frames from setting off in a fight to the landing on the boss
+    std::vector<int> warnings; // frames from his hands starting to shake, low in his pit, to his rising
 };
 
 class ArenaRun : public SampleTests::SampleGameFixture {
@@ -210,6 +218,10 @@ protected:
         int right = 0; // -1 left, 0 none, 1 right
         int fightAt = -1;
         int lowAt = -1;
+        int cueAt = -1;
+        int stoppedAt = -1;
+        int setOffAt = -1;
+        int shakingAt = -1;
         int areas = 0;
         Floor floor;
         auto steer = [&](int want) {
@@ -236,9 +248,28 @@ protected:
                 (player.steering == Steering::HoldRight && boss->GetAreaIndex() < player.reactUntil);
             bool const dying = player.dieIn == boss->GetAreaIndex() && hero->GetDeathCount() == 0;
             int want = frame < player.wait ? 0 : 1;
+            bool const low = fight && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f;
+            if (fight && low && shakingAt < 0 && boss->IsShootingWave() &&
+                boss->GetArm(true).state == App::FinalBossArm::Trembling) {
+                shakingAt = frame;
+            } else if ((!fight || !low) && shakingAt >= 0) {
+                if (fight) {
+                    out.warnings.push_back(frame - shakingAt);
+                }
+                shakingAt = -1;
+            }
             if (!fight) {
                 fightAt = -1;
                 lowAt = -1;
+                cueAt = -1;
+                setOffAt = -1;
+                if (want != 0 && boss->GetAreaIndex() == player.stopIn &&
+                    (stoppedAt < 0 || frame < stoppedAt + player.stopFor)) {
+                    want = toward(player.stopAt);
+                    if (want == 0 && stoppedAt < 0) {
+                        stoppedAt = frame;
+                    }
+                }
             } else if (want != 0) {
                 if (fightAt < 0) {
                     fightAt = frame;
@@ -247,7 +278,15 @@ protected:
                 if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f) {
                     lowAt = frame;
                 }
-                bool const waiting = lowAt < 0 || frame < lowAt + player.reactions.go;
+                if (lowAt >= 0 && cueAt < 0 && boss->IsShootingWave() &&
+                    boss->GetArm(true).state == App::FinalBossArm::Trembling) {
+                    cueAt = frame;
+                }
+                bool const waiting =
+                    player.goAtCue ? cueAt < 0 : lowAt < 0 || frame < lowAt + player.reactions.go;
+                if (reacting && !dying && !waiting && setOffAt < 0) {
+                    setOffAt = frame;
+                }
                 if (player.steering == Steering::HoldLeftInFight) {
                     want = -1;
                 } else if (reacting && !dying && waiting) {
@@ -275,6 +314,9 @@ protected:
             engine.Update(ts);
             if (boss->GetAreaIndex() > areas && !reacting) {
                 out.hitWhileHoldingRight = true;
+            }
+            if (boss->GetAreaIndex() > areas && setOffAt >= 0) {
+                out.longestRun = std::max(out.longestRun, frame - setOffAt);
             }
             areas = boss->GetAreaIndex();
             out.lastHit = areas;
@@ -305,7 +347,9 @@ class BossLevelTest : public ArenaRun {};
 constexpr int StartFrames[] = {0, 10, 20, 30, 40, 50, 60};
 
 // The last level of the last world: holding right releases the boss at its
-// trigger and walks the hero to the first arena area, where the fight begins.
+// trigger and walks the hero to the first arena area, where the fight begins
+// as the hero passes the wall that shuts behind him; the camera then glides
+// to hold the area.
 TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
 {
     std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
@@ -324,6 +368,16 @@ TEST_F(BossLevelTest, TheBossLevelsFightBeginsAtItsFirstArea)
     }
     engine.PointerReleased(1, 900.0f, 320.0f, FrameTime * static_cast<float>(frame));
     ASSERT_EQ(boss->GetState(), App::FinalBossBehaviour::State::Fight) << "after " << frame << " frames";
+    std::vector<Block> const walls = BlocksOf(*level, "block");
+    ASSERT_FALSE(walls.empty());
+    EXPECT_TRUE(walls.front().on) << "the wall behind the hero shuts";
+    EXPECT_GT(level->FindBehaviour<App::RuxPlayerBehaviour>()->GetActor()->GetPosition().x - HeroHalf,
+              walls.front().box.upperBound.x);
+    for (int settle = 0; settle < 60; ++settle) {
+        ZUtil::TimeStep const ts(1, FrameTime, FrameTime);
+        level->OnUpdate(ts);
+        engine.Update(ts);
+    }
     EXPECT_FLOAT_EQ(level->GetActiveCamera()->GetPosition().x, 1368.0f);
 }
 
@@ -383,6 +437,53 @@ TEST_F(BossLevelTest, APlayerWhoStopsAnywhereOnAnAreasFloorAndWaitsForTheBossToC
             EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
         }
     }
+}
+
+// Before he rises out of his pit his hands stop shooting and shake: a player
+// who sets off at any moment from when he comes low until then, from the
+// wall's foot, the middle of the floor or the pit's edge, lands on him in
+// every area, and the warning comes at least 20 frames plus the longest of
+// those runs before he rises, so that one who sees it knows not to set off.
+TEST_F(BossLevelTest, APlayerWhoSetsOffBeforeTheBossesHandsShakeLandsOnHimAndTheShakingWarnsInTime)
+{
+    struct SetOff {
+        char const* name;
+        int go;
+        bool atCue;
+    };
+    int longestRun = 0;
+    for (Spot const spot : {Spot::WallFoot, Spot::Middle, Spot::PitEdge}) {
+        for (SetOff const& setOff : {SetOff{"as he comes low", 0, false}, SetOff{"80 frames after", 80, false},
+                                     SetOff{"160 frames after", 160, false}, SetOff{"as his hands shake", 0, true}}) {
+            std::ostringstream trace;
+            trace << "waiting " << spot << ", setting off " << setOff.name;
+            SCOPED_TRACE(trace.str());
+            Player player = Reacting(0, Reactions{20, setOff.go});
+            player.spot = spot;
+            player.goAtCue = setOff.atCue;
+            Outcome const run = Play(player, 60 * 120);
+            EXPECT_EQ(run.deaths, 0);
+            EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            longestRun = std::max(longestRun, run.longestRun);
+        }
+    }
+    // A player who never sets off watches him come low and rise again; while
+    // his hands shake his body flashes ("manic"), which no one can miss.
+    int flashing = 0;
+    int steady = 0;
+    Outcome const watching =
+        Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40, [&](App::LevelTask&, App::FinalBossBehaviour& boss) {
+            if (boss.GetState() == App::FinalBossBehaviour::State::Fight && boss.IsShootingWave() &&
+                boss.GetArm(true).state == App::FinalBossArm::Trembling) {
+                auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
+                bool const manic = animation && animation->GetAnimationName() == "manic";
+                (manic ? flashing : steady) += 1;
+            }
+        });
+    ASSERT_FALSE(watching.warnings.empty()) << "his hands never shake before he rises";
+    EXPECT_GT(flashing, 0);
+    EXPECT_EQ(steady, 0) << "frames of shaking hands without the flashing body";
+    EXPECT_GE(*std::min_element(watching.warnings.begin(), watching.warnings.end()), 20 + longestRun);
 }
 
 // The camera holds still at each area while the fight lasts: the area's walls
@@ -549,77 +650,158 @@ protected:
     ArenaViewTest() : ArenaRun(GetParam().width, GetParam().height) {}
 };
 
-// What the player must read in a fight stands inside the view at every
-// screen shape, with a margin: the boss whole (body, head, sleeves and
-// hands) wherever he hovers, high beside his pit or down in it, and his
-// pit's whole opening, each a tenth of the view's width from its sides and
-// from its top and bottom a tenth of the 480-px width every shape shows at
-// least (the view is only 320 px tall across a wide window), and the boss
-// clear of the HUD. The pit reads as a hole until the area is won, and the
-// lamps of the areas won so far are lit in view.
-TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewClearOfTheHudInEveryFight)
+// The boss's body, head, sleeves and hands as shown.
+std::vector<b2AABB> ShownParts(App::FinalBossBehaviour& boss)
 {
-    constexpr float VerticalMargin = 48.0f;
+    std::vector<b2AABB> parts;
+    for (std::shared_ptr<App::Actor> const& part :
+         {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(), boss.GetArm(true).GetHand(),
+          boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
+        if (part && part->IsVisible()) {
+            parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
+        }
+    }
+    return parts;
+}
+
+bool Contains(b2AABB const& outer, b2AABB const& box)
+{
+    return box.lowerBound.x >= outer.lowerBound.x && box.lowerBound.y >= outer.lowerBound.y &&
+           box.upperBound.x <= outer.upperBound.x && box.upperBound.y <= outer.upperBound.y;
+}
+
+bool Overlaps(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
+}
+
+// Whether a shown object of the HUD's layer overlaps one of the boxes on the screen.
+bool CoversHud(App::LevelTask const& level, App::FinalBossBehaviour& boss, std::vector<b2AABB> const& parts)
+{
+    App::Camera const& camera = *level.GetActiveCamera();
+    for (auto const& object : level.GetObjects()) {
+        auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+        auto const layer = object->GetLayer();
+        if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
+            (actor && !actor->IsVisible())) {
+            continue;
+        }
+        float const* bounds = object->GetObjectData()->GetBounds();
+        b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
+        b2AABB const hud{camera.WorldToScreen(object->GetPosition() - half, layer),
+                         camera.WorldToScreen(object->GetPosition() + half, layer)};
+        for (b2AABB const& box : parts) {
+            b2AABB const shown{camera.WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer()),
+                               camera.WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer())};
+            if (Overlaps(hud, shown)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What the player must read stands inside the view at every screen shape,
+// with a margin: a tenth of the view's width from its sides and, from its
+// top and bottom, a tenth of the 480-px width every shape shows at least
+// (the view is only 320 px tall across a wide window).
+constexpr float VerticalMargin = 48.0f;
+
+b2AABB InnerView(App::Camera const& camera)
+{
+    b2Vec2 const view = camera.GetViewSize();
+    return {camera.GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin),
+            camera.GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin)};
+}
+
+// Whenever the boss is shown, from the arena's start through his waiting,
+// his approach, his travel between areas and every fight, he stands whole
+// inside that view (body, head, sleeves and hands), clear of the HUD, or
+// wholly out of it: never half in, never sunk in the ground.
+TEST_P(ArenaViewTest, TheBossIsWholeInsideTheViewClearOfTheHudOrWhollyOutOfItWheneverHeIsShown)
+{
+    std::set<App::FinalBossBehaviour::State> states;
+    int worst = 0;
+    Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
+                                                                      App::FinalBossBehaviour& boss) {
+        if (boss.GetState() > App::FinalBossBehaviour::State::Fight) {
+            return;
+        }
+        App::Camera const& camera = *level.GetActiveCamera();
+        b2AABB const inner = InnerView(camera);
+        b2AABB const view{camera.GetPosition() - 0.5f * camera.GetViewSize(),
+                          camera.GetPosition() + 0.5f * camera.GetViewSize()};
+        std::vector<b2AABB> const parts = ShownParts(boss);
+        bool const whole = std::all_of(parts.begin(), parts.end(), [&](b2AABB const& b) { return Contains(inner, b); });
+        bool const out = std::none_of(parts.begin(), parts.end(), [&](b2AABB const& b) { return Overlaps(view, b); });
+        std::ostringstream where;
+        where << "state " << static_cast<int>(boss.GetState()) << ", area " << boss.GetAreaIndex() + 1
+              << ", view at " << camera.GetPosition().x << ", " << camera.GetPosition().y;
+        if (!parts.empty()) {
+            states.insert(boss.GetState());
+        }
+        if (!whole && !out && worst++ < 3) {
+            b2AABB all = parts.front();
+            for (b2AABB const& b : parts) {
+                all.Combine(b);
+            }
+            ADD_FAILURE() << where.str() << ": the boss at " << all.lowerBound.x << ".." << all.upperBound.x << ", "
+                          << all.lowerBound.y << ".." << all.upperBound.y << " is half in the view's "
+                          << inner.lowerBound.x << ".." << inner.upperBound.x << ", " << inner.lowerBound.y << ".."
+                          << inner.upperBound.y;
+        }
+        if (whole && CoversHud(level, boss, parts) && worst++ < 3) {
+            ADD_FAILURE() << where.str() << ": the boss covers the HUD";
+        }
+        // Above the ground on his way to the first area (in a fight he comes
+        // down into his pit, and a hit catches him there).
+        float const ground = FloorAt(level).ground;
+        if (boss.GetState() < App::FinalBossBehaviour::State::Travel && !parts.empty() &&
+            boss.GetOwnerActor()->GetPosition().y - boss.GetOwnerActor()->GetHalfSize().y < ground && worst++ < 3) {
+            ADD_FAILURE() << where.str() << ": the boss is sunk in the ground";
+        }
+    });
+    using State = App::FinalBossBehaviour::State;
+    EXPECT_EQ(states, (std::set<State>{State::Waiting, State::Approach, State::Travel, State::Fight}));
+    EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+}
+
+// In each fight, once the camera has settled on the area, the boss wherever
+// he hovers (high beside his pit or down in it) and his pit's whole opening
+// stand inside the view; the pit reads as a hole until the area is won, and
+// the lamps of the areas won so far are lit in view.
+TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewInEveryFightWithTheLampsOfTheAreasWon)
+{
     std::set<int> fights;
     int worst = 0;
     Outcome const run = Play(Reacting(0, Reactions{}), 60 * 120, [&](App::LevelTask& level,
                                                                       App::FinalBossBehaviour& boss) {
-        if (boss.GetState() != App::FinalBossBehaviour::State::Fight) {
+        if (boss.GetState() != App::FinalBossBehaviour::State::Fight || boss.GetCameraBlend() > 0.0f) {
             return;
         }
         std::shared_ptr<App::Camera> const camera = level.GetActiveCamera();
         b2Vec2 const view = camera->GetViewSize();
-        b2Vec2 const lower = camera->GetPosition() - 0.5f * view + b2Vec2(0.1f * view.x, VerticalMargin);
-        b2Vec2 const upper = camera->GetPosition() + 0.5f * view - b2Vec2(0.1f * view.x, VerticalMargin);
-        std::vector<b2AABB> parts;
-        for (std::shared_ptr<App::Actor> const& part :
-             {boss.GetOwnerActor(), boss.GetHead().GetActor(), boss.GetArm(true).GetSleeve(),
-              boss.GetArm(true).GetHand(), boss.GetArm(false).GetSleeve(), boss.GetArm(false).GetHand()}) {
-            if (part && part->IsVisible()) {
-                parts.push_back({part->GetPosition() - part->GetHalfSize(), part->GetPosition() + part->GetHalfSize()});
-            }
-        }
+        b2AABB const inner = InnerView(*camera);
+        std::vector<b2AABB> const parts = ShownParts(boss);
         Floor const floor = FloorAt(level);
         b2AABB const pit{{floor.pit, floor.ground}, {floor.pitEnd, floor.ground}};
         fights.insert(boss.GetAreaIndex());
-        auto const inside = [&](b2AABB const& box) {
-            return box.lowerBound.x >= lower.x && box.lowerBound.y >= lower.y && box.upperBound.x <= upper.x &&
-                   box.upperBound.y <= upper.y;
-        };
         std::string const where = "area " + std::to_string(boss.GetAreaIndex() + 1) + ", view at " +
                                   std::to_string(camera->GetPosition().x) + ", " +
                                   std::to_string(camera->GetPosition().y);
         ASSERT_GE(parts.size(), 2u) << where << ": no body or head shown";
         for (b2AABB const& box : parts) {
-            if (!inside(box) && worst++ < 3) {
+            if (!Contains(inner, box) && worst++ < 3) {
                 ADD_FAILURE() << where << ": a part of the boss at " << box.lowerBound.x << ".." << box.upperBound.x
-                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view's "
-                              << lower.x << ".." << upper.x << ", " << lower.y << ".." << upper.y;
+                              << ", " << box.lowerBound.y << ".." << box.upperBound.y << " leaves the view";
             }
         }
-        if (!inside(pit) && worst++ < 3) {
+        if (!Contains(inner, pit) && worst++ < 3) {
             ADD_FAILURE() << where << ": the pit at " << floor.pit << ".." << floor.pitEnd << " leaves the view";
         }
-        // Clear of the HUD: no shown object of its layer overlaps him on the screen.
-        for (auto const& object : level.GetObjects()) {
-            auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
-            auto const layer = object->GetLayer();
-            if (!layer || layer->GetId() != HudLayer || !layer->IsVisible() || object->GetObjectData() == nullptr ||
-                (actor && !actor->IsVisible())) {
-                continue;
-            }
-            float const* bounds = object->GetObjectData()->GetBounds();
-            b2Vec2 const half(0.5f * (bounds[2] - bounds[0]), 0.5f * (bounds[3] - bounds[1]));
-            b2Vec2 const hudLow = camera->WorldToScreen(object->GetPosition() - half, layer);
-            b2Vec2 const hudHigh = camera->WorldToScreen(object->GetPosition() + half, layer);
-            for (b2AABB const& box : parts) {
-                b2Vec2 const low = camera->WorldToScreen(box.lowerBound, boss.GetOwnerActor()->GetLayer());
-                b2Vec2 const high = camera->WorldToScreen(box.upperBound, boss.GetOwnerActor()->GetLayer());
-                bool const overlaps = low.x < hudHigh.x && hudLow.x < high.x && low.y < hudHigh.y && hudLow.y < high.y;
-                if (overlaps && worst++ < 3) {
-                    ADD_FAILURE() << where << ": the boss covers the HUD's object " << object->GetId();
-                }
-            }
+        if (CoversHud(level, boss, parts) && worst++ < 3) {
+            ADD_FAILURE() << where << ": the boss covers the HUD";
         }
         // The lamps: those of the areas won so far lit, the rest dark, all in view.
         int lit = 0;
@@ -639,6 +821,138 @@ TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewClearOfTheHudInEveryFigh
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ArenaViewTest, testing::ValuesIn(Shapes),
+                         [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
+
+// The arena's layout as the level lays it out: each area's pit, the wall
+// that shuts behind the hero when its fight begins, and the gate (a
+// checkpoint) on the way into it after the first.
+struct AreaLayout {
+    float wallFace = 0.0f; // the shutting wall's right face
+    float wallBack = 0.0f; // its left face
+    float pit = 0.0f;      // the pit's left edge
+    float gate = 0.0f;     // the gate's centre, 0 for the first area
+};
+
+std::vector<AreaLayout> Layout(App::LevelTask const& level)
+{
+    std::vector<AreaLayout> areas;
+    std::vector<Block> const walls = BlocksOf(level, "block");
+    std::vector<float> gates;
+    for (auto const& object : level.GetObjects()) {
+        if (auto const actor = std::dynamic_pointer_cast<App::Actor>(object);
+            actor && actor->GetDataId() == TemplateId("arena-gate")) {
+            gates.push_back(actor->GetPosition().x);
+        }
+    }
+    std::sort(gates.begin(), gates.end());
+    for (Block const& pit : BlocksOf(level, "pit-filler")) {
+        AreaLayout area;
+        area.pit = pit.box.lowerBound.x;
+        for (Block const& wall : walls) {
+            if (wall.box.upperBound.x <= area.pit && wall.box.upperBound.x > area.wallFace) {
+                area.wallFace = wall.box.upperBound.x;
+                area.wallBack = wall.box.lowerBound.x;
+            }
+        }
+        for (float const gate : gates) {
+            if (gate < area.wallBack) {
+                area.gate = gate;
+            }
+        }
+        areas.push_back(area);
+    }
+    return areas;
+}
+
+class ArenaStopTest : public ArenaRun, public testing::WithParamInterface<Shape> {
+protected:
+    ArenaStopTest() : ArenaRun(GetParam().width, GetParam().height) {}
+};
+
+// A player who stops anywhere on the way into an area, from its gate to its
+// pit, is never left looking at an idle boss: short of the area's wall the
+// boss is nowhere in view, and past it the fight begins at once (the wall
+// shuts behind the hero, however far the camera leads him on this window),
+// with the boss whole in view once the camera holds the area; from every
+// start, the run goes on to beat him.
+TEST_P(ArenaStopTest, APlayerWhoStopsOnTheWayIntoAnAreaSeesItsFightBeginOrNoBossAtAll)
+{
+    std::vector<AreaLayout> layout;
+    {
+        std::shared_ptr<App::LevelTask> const level = Load(BossLevel);
+        level->StartPendingObjects();
+        layout = Layout(*level);
+    }
+    ASSERT_EQ(layout.size(), 3u);
+    for (std::size_t area = 0; area < layout.size(); ++area) {
+        AreaLayout const& a = layout[area];
+        std::vector<std::pair<char const*, float>> spots{{"just past the wall", a.wallFace + HeroHalf + 10.0f},
+                                                         {"mid-floor", 0.5f * (a.wallFace + a.pit)},
+                                                         {"at the pit's edge", a.pit - HeroHalf - 6.0f}};
+        if (a.gate > 0.0f) {
+            spots.insert(spots.begin(), {{"just past the gate", a.gate + 48.0f},
+                                         {"just short of the wall", a.wallBack - HeroHalf - 8.0f}});
+        }
+        for (auto const& [name, x] : spots) {
+            for (int const wait : {0, 60}) {
+                std::ostringstream trace;
+                trace << "area " << area + 1 << ", stopping " << name << " from frame " << wait;
+                SCOPED_TRACE(trace.str());
+                Player player = Reacting(wait, Reactions{});
+                player.stopIn = static_cast<int>(area);
+                player.stopAt = x;
+                player.stopFor = 120;
+                int fightAt = -1;
+                int frame = 0;
+                int faults = 0;
+                Outcome const run = Play(player, 60 * 120, [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+                    ++frame;
+                    if (boss.GetAreaIndex() != static_cast<int>(area)) {
+                        return;
+                    }
+                    App::Camera const& camera = *level.GetActiveCamera();
+                    float const heroX = level.FindBehaviour<App::RuxPlayerBehaviour>()->GetActor()->GetPosition().x;
+                    bool const fight = boss.GetState() == App::FinalBossBehaviour::State::Fight;
+                    if (!fight) {
+                        if (heroX - HeroHalf > a.wallFace + 16.0f && faults++ == 0) {
+                            ADD_FAILURE() << "the hero at " << heroX << " is in the area and its fight has not begun";
+                        }
+                        b2AABB const view{camera.GetPosition() - 0.5f * camera.GetViewSize(),
+                                          camera.GetPosition() + 0.5f * camera.GetViewSize()};
+                        std::vector<b2AABB> const parts = ShownParts(boss);
+                        bool const seen = std::any_of(parts.begin(), parts.end(),
+                                                      [&](b2AABB const& b) { return Overlaps(view, b); });
+                        if (a.gate > 0.0f && heroX > a.gate && seen && faults++ == 0) {
+                            ADD_FAILURE() << "the hero at " << heroX << " looks at the boss before the fight";
+                        }
+                        return;
+                    }
+                    if (fightAt < 0) {
+                        fightAt = frame;
+                    }
+                    if (frame == fightAt + 70) {
+                        std::vector<b2AABB> const parts = ShownParts(boss);
+                        b2AABB const inner = InnerView(camera);
+                        EXPECT_GE(parts.size(), 2u) << "the boss is not shown";
+                        EXPECT_TRUE(std::all_of(parts.begin(), parts.end(),
+                                                [&](b2AABB const& b) { return Contains(inner, b); }))
+                            << "the boss is not whole in view";
+                        EXPECT_TRUE(BlocksOf(level, "block")[2 * area].on) << "the wall behind the hero is open";
+                    }
+                });
+                EXPECT_GE(fightAt, 0);
+                EXPECT_EQ(run.deaths, 0);
+                EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            }
+        }
+    }
+}
+
+// The narrowest, the usual and a wide window, whose cameras lead the hero by
+// different distances.
+constexpr Shape StopShapes[] = {{"4_3_small", 640, 480}, {"3_2", 960, 640}, {"8_3", 1600, 600}};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ArenaStopTest, testing::ValuesIn(StopShapes),
                          [](testing::TestParamInfo<Shape> const& info) { return std::string(info.param.name); });
 
 } // namespace

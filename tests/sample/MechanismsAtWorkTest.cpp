@@ -635,7 +635,8 @@ TEST_F(MechanismsAtWorkTest, LandingOnTheBossFromEachAreasGroundBeatsHimAndTheEn
             << "the fight never begins";
         Hold("rght", false);
         ASSERT_EQ(boss->GetAreaIndex(), area);
-        float const areaX = m_Level->GetActiveCamera()->GetPosition().x;
+        // The area the camera glides to as the fight begins.
+        float const areaX = boss->GetAreaLimitX();
         m_Hero->GetBody()->SetTransform(
             (1.0f / App::CollisionWorld::PixelsPerMetre) * b2Vec2(areaX - 64.0f, groundTop + 16.0f), 0.0f);
         m_Hero->GetBody()->SetLinearVelocity(b2Vec2(0.0f, 0.0f));

@@ -8,6 +8,7 @@
 #include "game/behaviours/enemies/IBullet.h"
 #include "game/behaviours/player/RuxPlayerBehaviour.h"
 #include "game/fx/ParticleEffect.h"
+#include "game/level/AnimationInstance.h"
 #include "game/level/LevelProgress.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
@@ -89,6 +90,11 @@ constexpr float BatOrbitStartAngle = 270.0f;
 constexpr float DeathSoundPeriod = 0.4f;
 constexpr float DeathSoundEnd = 2.4f;
 constexpr float DeathLength = 3.0f;
+// How long he winces where a hit caught him before vanishing, when he hides
+// between areas.
+constexpr float TravelHideTime = 0.5f;
+// The longest warning before he rises: he does not hang in his pit for good.
+constexpr float MaxRiseCueTime = 10.0f;
 constexpr unsigned int AreaBit = 4;
 constexpr std::size_t MarkerCount = 3;
 
@@ -247,7 +253,8 @@ void FinalBossBehaviour::OnStart()
     m_ArenaHalfExtent.Set(ArenaHalfWidth, ArenaHalfHeight);
     m_ApproachPeriods.Set(ApproachPeriodX, ApproachPeriodY);
     m_ApproachAmplitudes.Set(ApproachAmplitudeX, ApproachAmplitudeY);
-    m_ApproachOffset.Set(camera->GetViewSize().x / 2.0f - halfWidth, 0.0f);
+    m_ApproachOffset.Set(
+        WorldProperty(*this, owner.get(), "approachOffsetX", camera->GetViewSize().x / 2.0f - halfWidth), 0.0f);
     m_FightPeriods.Set(FightPeriodX, FightPeriodY);
     m_FightAmplitudes.Set(FightAmplitudeX, FightAmplitudeY);
     m_FightOffset.Set(
@@ -259,6 +266,29 @@ void FinalBossBehaviour::OnStart()
     m_ClearShotsAtFight = GetProperties().GetInt("clearShotsAtFight", 0) != 0;
     m_HasFightBaseY = GetProperties().GetValues().contains("fightBaseY");
     m_FightBaseY = WorldProperty(*this, owner.get(), "fightBaseY", 0.0f);
+    auto optional = [&](char const* key) {
+        return GetProperties().GetValues().contains(key) ? std::optional(WorldProperty(*this, owner.get(), key, 0.0f))
+                                                         : std::nullopt;
+    };
+    m_ApproachHeight = optional("approachHeight");
+    if (m_ApproachHeight) {
+        // The approach's wide wave would carry him out of a short view.
+        m_ApproachAmplitudes = m_FightAmplitudes;
+    }
+    m_FightStartOffsetX = optional("fightStartOffsetX");
+    m_HideBetweenAreas = GetProperties().GetInt("hideBetweenAreas", 0) != 0;
+    m_HoldFireUntilFight = GetProperties().GetInt("holdFireUntilFight", 0) != 0;
+    m_RiseCueTime = CheckFinite(*this, owner.get(), "riseCueTime", GetProperties().GetFloat("riseCueTime", 0.0f), 0.0f);
+    if (m_RiseCueTime < 0.0f || m_RiseCueTime > MaxRiseCueTime) {
+        float const bounded = std::clamp(m_RiseCueTime, 0.0f, MaxRiseCueTime);
+        LogDataFix(*this, owner.get(), "riseCueTime",
+                   "outside 0.." + std::to_string(MaxRiseCueTime) + "; " + std::to_string(bounded) + " is used");
+        m_RiseCueTime = bounded;
+    }
+    if (m_RiseCueTime > 0.0f) {
+        m_BodyAnimation = owner->GetCurrentAnimation();
+        m_RiseCueAnimation = NeededAnimation(*this, *owner, "manic");
+    }
     m_PrespawnTime = PrespawnTime;
     m_SpawnTime = SpawnTime;
     m_WavePeriod = WavePeriod;
@@ -413,6 +443,8 @@ void FinalBossBehaviour::OnPreStep(ZUtil::TimeStep const& step)
     m_SpikeBlocks.Age(dt);
     StepState(dt, *camera, *owner, player);
     StepHover(dt, *camera, *owner);
+    ShowBetweenAreas(*owner);
+    ShowRiseCue(*owner);
 
     m_Head.Update(step);
     for (FinalBossArm* arm : {&m_LeftArm, &m_RightArm}) {
@@ -429,20 +461,23 @@ void FinalBossBehaviour::StepState(float dt, Camera& camera, Actor& owner,
         std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
         if (playerActor && std::fabs(playerActor->GetPosition().x - m_PlayerStartX) > PlayerStartDistance) {
             m_State = State::Approach;
-            m_LeftArm.StartShooting(ApproachBurstPeriod, LeftApproachBurstClock);
-            m_RightArm.StartShooting(ApproachBurstPeriod, RightApproachBurstClock);
+            if (!m_HoldFireUntilFight) {
+                m_LeftArm.StartShooting(ApproachBurstPeriod, LeftApproachBurstClock);
+                m_RightArm.StartShooting(ApproachBurstPeriod, RightApproachBurstClock);
+            }
         }
         return;
     }
     if (m_State == State::Approach) {
-        if (camera.GetPosition().x < m_AreaLimitX) {
+        if (!FightReached(camera, player)) {
             return;
         }
         m_State = State::Travel;
         SetArmsIdle();
     }
     if (m_State == State::Travel) {
-        if (camera.GetPosition().x < m_AreaLimitX) {
+        m_HitTimer += dt;
+        if (!FightReached(camera, player)) {
             return;
         }
         BeginAreaFight(camera);
@@ -481,7 +516,14 @@ void FinalBossBehaviour::BeginAreaFight(Camera& camera)
     if (m_ClearShotsAtFight) {
         DeactivateBullets();
     }
-    camera.SetPosition(b2Vec2(m_AreaLimitX, camera.GetPosition().y));
+    if (m_FightStartOffsetX) {
+        // The hero is just inside the area: the camera glides from where
+        // it is to the area's limit.
+        m_CameraTarget = camera.GetPosition();
+        m_CameraBlend = 1.0f;
+    } else {
+        camera.SetPosition(b2Vec2(m_AreaLimitX, camera.GetPosition().y));
+    }
     if (std::shared_ptr<FollowObjectBehaviour> follow = CameraFollow(camera)) {
         follow->SetTarget(nullptr);
     }
@@ -510,6 +552,7 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
     std::shared_ptr<Actor> playerActor = player ? player->GetActor() : nullptr;
     if (m_AreaIndex < GetAreaCount()) {
         m_State = State::Travel;
+        m_HitTimer = 0.0f;
         m_AreaLimitX = m_AreaOffsets[static_cast<std::size_t>(m_AreaIndex)];
         if (physics) {
             physics->SetPhysicsActive(true);
@@ -612,13 +655,23 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     default:
         break;
     }
+    bool const hidden = IsHiddenInTravel();
     if (m_State <= State::Fight) {
+        // Hidden between areas, he already waits where the next fight shows him.
+        bool const fight = m_State == State::Fight || (hidden && m_State == State::Travel);
         m_Target = camera.GetPosition() + m_Offset;
-        bool const shooting = m_State == State::Fight && (m_LeftArm.state == FinalBossArm::Shooting ||
-                                                          m_RightArm.state == FinalBossArm::Shooting);
+        // A fight begun on the hero's place holds him to the area, not to the
+        // camera gliding there.
+        if (fight && m_FightStartOffsetX) {
+            m_Target.x = m_AreaLimitX + m_Offset.x;
+        }
+        if (m_State < State::Travel && m_ApproachHeight) {
+            m_Target.y = (m_HasFightBaseY ? m_FightBaseY + m_Offset.y : m_Target.y) + *m_ApproachHeight;
+        }
+        bool const shooting = IsLow();
         // In a fight the level data sets his height apart while his hands
         // shoot, so that a player can read his openings from where he hovers.
-        if (m_State == State::Fight) {
+        if (fight) {
             // Counted from a height of the level, the heights do not move with
             // the camera, whose centre lies higher on a taller window.
             if (m_HasFightBaseY) {
@@ -634,6 +687,12 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
             m_Target.x = m_AreaLimitX + m_ShootingOffsetX;
         }
     }
+    if (hidden) {
+        m_Position = m_Target;
+    } else if (m_HideBetweenAreas && m_State == State::Travel) {
+        // He winces where the hit caught him, then vanishes.
+        m_Target = m_Position;
+    }
     float const dx = m_Target.x - m_Position.x;
     float const move = std::min(std::fabs(dx) / m_PositionTime, MaxHoverSpeed) * dt;
     m_Position.x = move >= std::fabs(dx) ? m_Target.x : m_Position.x + std::copysign(move, dx);
@@ -644,6 +703,66 @@ void FinalBossBehaviour::StepHover(float dt, Camera const& camera, Actor& owner)
     auto wave = [this](float period) { return period != 0.0f ? std::sin(2.0f * ZUtil::Pi * m_Clock / period) : 0.0f; };
     owner.SetPosition(b2Vec2(m_Position.x + m_Amplitudes.x * wave(m_Periods.x),
                              m_Position.y + m_Amplitudes.y * wave(m_Periods.y)));
+}
+
+bool FinalBossBehaviour::FightReached(Camera const& camera, std::shared_ptr<RuxPlayerBehaviour> const& player) const
+{
+    if (!m_FightStartOffsetX) {
+        return camera.GetPosition().x >= m_AreaLimitX;
+    }
+    std::shared_ptr<Actor> const hero = player ? player->GetActor() : nullptr;
+    return hero && hero->GetPosition().x >= m_AreaLimitX + *m_FightStartOffsetX;
+}
+
+// Low in a fight while his hands shoot, and through the warning that he is
+// about to rise, when his hands shake.
+bool FinalBossBehaviour::IsLow() const
+{
+    auto any = [this](int state) { return m_LeftArm.state == state || m_RightArm.state == state; };
+    return m_State == State::Fight &&
+           (any(FinalBossArm::Shooting) || (m_ShootingWave && m_RiseCueTime > 0.0f && any(FinalBossArm::Trembling)));
+}
+
+// Hidden from a while after a hit until the camera has settled on the next
+// area, so that he never shows half in a moving view.
+bool FinalBossBehaviour::IsHiddenInTravel() const
+{
+    if (!m_HideBetweenAreas) {
+        return false;
+    }
+    return (m_State == State::Travel && m_HitTimer >= TravelHideTime) ||
+           (m_State == State::Fight && m_AreaIndex > 0 && m_CameraBlend > 0.0f);
+}
+
+// Between areas he vanishes in a puff once his wince is over and shows again,
+// in a puff, where the next fight holds him.
+void FinalBossBehaviour::ShowBetweenAreas(Actor& owner)
+{
+    if (!m_HideBetweenAreas || m_State > State::Fight) {
+        return;
+    }
+    bool const visible = !IsHiddenInTravel();
+    if (owner.IsVisible() == visible) {
+        return;
+    }
+    SetBodyPartsVisible(owner, visible);
+    if (m_SpawnEffect) {
+        m_SpawnEffect->SetPosition(owner.GetPosition());
+        m_SpawnEffect->Explode(0);
+    }
+}
+
+void FinalBossBehaviour::ShowRiseCue(Actor& owner)
+{
+    if (!m_RiseCueAnimation || !m_BodyAnimation) {
+        return;
+    }
+    bool const cue = m_State == State::Fight && m_ShootingWave && m_LeftArm.state == FinalBossArm::Trembling;
+    std::shared_ptr<AnimationInstance> const& wanted = cue ? m_RiseCueAnimation : m_BodyAnimation;
+    if (owner.GetCurrentAnimation() != wanted) {
+        wanted->Restart();
+        owner.SetCurrentAnimation(wanted);
+    }
 }
 
 void FinalBossBehaviour::SetArmsIdle()
@@ -685,8 +804,10 @@ void FinalBossBehaviour::OnPostSolve(bool side, b2Contact* contact)
 void FinalBossBehaviour::LateUpdate(float value)
 {
     (void)value;
+    // A fight begun on the hero's place glides the camera to the area's limit.
+    bool const fightGlide = m_State == State::Fight && m_FightStartOffsetX.has_value();
     if (m_Inert || (m_State != State::Approach && m_State != State::Travel && m_State != State::Dying &&
-                    m_State != State::Defeated)) {
+                    m_State != State::Defeated && !fightGlide)) {
         return;
     }
     std::shared_ptr<Camera> camera = m_Level->GetActiveCamera();
@@ -695,6 +816,9 @@ void FinalBossBehaviour::LateUpdate(float value)
     }
     camera->LateUpdate(0.0f);
     b2Vec2 p = camera->GetPosition();
+    if (fightGlide) {
+        p.x = m_AreaLimitX;
+    }
     if (m_CameraBlend > 0.0f) {
         float const s = m_CameraBlend * m_CameraBlend * (3.0f - 2.0f * m_CameraBlend);
         if (s >= 1.0f) {

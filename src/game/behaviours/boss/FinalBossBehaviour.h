@@ -13,10 +13,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace App {
 
+class AnimationInstance;
 class BasePhysicsBehaviour;
 class Camera;
 class IBullet;
@@ -107,6 +109,11 @@ private:
     void StepDeath(float dt, Camera& camera, Actor& owner, std::shared_ptr<RuxPlayerBehaviour> const& player);
     void StepWave(float dt, Camera const& camera);
     void StepHover(float dt, Camera const& camera, Actor& owner);
+    bool FightReached(Camera const& camera, std::shared_ptr<RuxPlayerBehaviour> const& player) const;
+    bool IsLow() const;
+    bool IsHiddenInTravel() const;
+    void ShowBetweenAreas(Actor& owner);
+    void ShowRiseCue(Actor& owner);
     void FollowPlayerAgain(Camera& camera, std::shared_ptr<RuxPlayerBehaviour> const& player, bool zeroDeadZone);
     void SetArmsIdle();
     void SetBodyPartsVisible(Actor& owner, bool visible);
@@ -158,6 +165,26 @@ private:
     // Whether the shots still flying when an area's fight begins are taken away.
     bool m_ClearShotsAtFight = false;
     float m_FightBaseY = 0.0f;
+    // Where he waits and approaches, when the data sets it: a height counted
+    // as the fight's heights are, hovering as gently as in a fight.
+    std::optional<float> m_ApproachHeight;
+    // When the data sets it, an area's fight begins once the hero's centre
+    // passes the area's limit plus this, wherever the camera is, and the
+    // camera glides to the limit; else when the camera reaches the limit.
+    std::optional<float> m_FightStartOffsetX;
+    // Whether he vanishes after a hit's wince and shows again only when the
+    // next area's fight begins, rather than flying there in sight.
+    bool m_HideBetweenAreas = false;
+    // Whether his hands hold their fire on the way to the first area, where
+    // he waits in sight near the hero rather than at the view's edge.
+    bool m_HoldFireUntilFight = false;
+    // How long, when a shooting wave ends and a spawn wave follows, he stays
+    // low with his hands still and shaking before he rises: the warning that
+    // he is about to. 0: he rises at once.
+    float m_RiseCueTime = 0.0f;
+    // Through that warning his body also plays its "manic" animation.
+    std::shared_ptr<AnimationInstance> m_BodyAnimation;
+    std::shared_ptr<AnimationInstance> m_RiseCueAnimation;
     float m_PrespawnTime = 0.0f;
     float m_SpawnTime = 0.0f;
     float m_WavePeriod = 0.0f;

@@ -56,8 +56,20 @@ void FinalBossBehaviour::StepWave(float dt, Camera const& camera)
             m_Chosen.clear();
         }
     }
-    if (m_WaveTimer >= m_WavePeriod) {
-        m_WaveTimer = ZUtil::PositiveModulo(m_WaveTimer, m_WavePeriod);
+    // Before a shooting wave gives way to a spawn wave, his hands stop and
+    // shake a while, and he stays low: a player who sees it knows he is
+    // about to rise, and one who set off before it still reaches him.
+    bool const shooting =
+        m_LeftArm.state == FinalBossArm::Shooting || m_RightArm.state == FinalBossArm::Shooting;
+    bool const warned = m_ShootingWave && m_RiseCueTime > 0.0f && !AreaFlag(m_AreaShootOnly) &&
+                        (shooting || m_LeftArm.state == FinalBossArm::Trembling);
+    float const period = warned ? m_WavePeriod + m_RiseCueTime : m_WavePeriod;
+    if (warned && shooting && previous < m_WavePeriod && m_WavePeriod <= m_WaveTimer) {
+        m_LeftArm.state = FinalBossArm::Trembling;
+        m_RightArm.state = FinalBossArm::Trembling;
+    }
+    if (m_WaveTimer >= period) {
+        m_WaveTimer = ZUtil::PositiveModulo(m_WaveTimer, period);
         if (AreaFlag(m_AreaShootOnly)) {
             m_ShootingWave = true;
         } else if (m_ShootingWave) {

@@ -413,3 +413,105 @@ INSTANTIATE_TEST_SUITE_P(Lists, FinalBossDataTest,
                                            BadAreas{"areaEndExtraAlternate", "1"}));
 
 } // namespace
+
+namespace {
+
+// What the level data may ask of the boss beyond where he hovers in a fight.
+class FinalBossPacingTest : public BossScene {
+protected:
+    // The hero's centre when the fight of the area with that index begins.
+    float HeroXAtFight(int areaIndex)
+    {
+        return WalkToFight(areaIndex) ? heroActor->GetPosition().x : 0.0f;
+    }
+};
+
+// He waits and approaches at the place the data gives (right of the camera's
+// centre, his height counted from the fight's base), hovering gently, and his
+// hands may hold their fire until the first fight.
+TEST_F(FinalBossPacingTest, TheDataPlacesHimOnHisApproachAndMayHoldHisFire)
+{
+    SetUpFight({{"approachOffsetX", "90"}, {"approachHeight", "70"}, {"fightBaseY", "100"},
+                {"holdFireUntilFight", "1"}});
+    Press("rght");
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Approach; }, 60));
+    for (int frame = 0; frame < 120; ++frame) {
+        float const cameraX = camera->GetPosition().x; // where the frame's steps see it
+        Run(1);
+        EXPECT_NEAR(boss->GetHoverTarget().x, cameraX + 90.0f, 0.01f);
+        EXPECT_NEAR(boss->GetHoverTarget().y, 170.0f, 0.01f);
+        EXPECT_NE(boss->GetArm(true).state, App::FinalBossArm::Shooting);
+        EXPECT_NE(boss->GetArm(false).state, App::FinalBossArm::Shooting);
+    }
+    EXPECT_EQ(ActiveBullets(), 0);
+}
+
+// With a start offset a fight begins as soon as the hero's centre passes the
+// area's limit plus it, wherever the camera is, and the camera then glides
+// to the limit; without one it begins when the camera reaches the limit.
+TEST_F(FinalBossPacingTest, AFightMayBeginOnTheHerosPlaceAndTheCameraGlidesToTheArea)
+{
+    SetUpFight({{"fightStartOffsetX", "-150"}});
+    float const heroX = HeroXAtFight(0);
+    EXPECT_GE(heroX, 450.0f);
+    EXPECT_LT(heroX, 460.0f);
+    EXPECT_LT(camera->GetPosition().x, 590.0f) << "the camera has not jumped to the area";
+    Run(70);
+    EXPECT_FLOAT_EQ(camera->GetPosition().x, 600.0f);
+}
+
+// Hiding between areas, he winces where the hit caught him, then vanishes
+// and waits where the next fight holds him, and shows again only once the
+// camera has settled on that area.
+TEST_F(FinalBossPacingTest, HidingBetweenAreasHeVanishesAfterHisWinceAndShowsOnceTheNextAreaIsHeld)
+{
+    SetUpFight({{"hideBetweenAreas", "1"}, {"fightStartOffsetX", "-150"}});
+    ASSERT_TRUE(WalkToFight(0));
+    ASSERT_TRUE(RunUntil([&] { return boss->GetCameraBlend() <= 0.0f; }, 120));
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Travel; }, 120));
+    b2Vec2 const hitAt = bossActor->GetPosition();
+    Run(20);
+    EXPECT_TRUE(bossActor->IsVisible());
+    EXPECT_NEAR(bossActor->GetPosition().x, hitAt.x, 12.0f) << "he winces where he was hit";
+    Run(20);
+    EXPECT_FALSE(bossActor->IsVisible());
+    EXPECT_FALSE(boss->GetHead().GetActor()->IsVisible());
+    EXPECT_FALSE(boss->GetArm(true).GetHand()->IsVisible());
+    ASSERT_TRUE(WalkToFight(1));
+    EXPECT_FALSE(bossActor->IsVisible()) << "hidden while the camera glides";
+    ASSERT_TRUE(RunUntil([&] { return bossActor->IsVisible(); }, 120));
+    EXPECT_LE(boss->GetCameraBlend(), 0.0f);
+    EXPECT_NEAR(boss->GetHoverCentre().x, boss->GetHoverTarget().x, 1.0f) << "already at his place";
+}
+
+// With a warning time, a shooting wave followed by a spawn wave ends with
+// his hands still and shaking for that long, and him still low, before he
+// rises; without one he rises as his hands stop.
+TEST_F(FinalBossPacingTest, AWarningKeepsHimLowWithShakingHandsForItsTimeBeforeHeRises)
+{
+    struct Case {
+        char const* warning;
+        int shakingFrames;
+    };
+    for (Case const c : {Case{"1.5", 90}, Case{"0", 0}}) {
+        SCOPED_TRACE(std::string("a warning of ") + c.warning + " s");
+        SetUpFight({{"riseCueTime", c.warning}, {"fightBaseY", "100"}, {"shootingHeight", "-40"},
+                    {"fightHeight", "120"}});
+        ASSERT_TRUE(WalkToFight(0));
+        ASSERT_TRUE(RunUntil([&] { return boss->GetArm(true).state == App::FinalBossArm::Shooting; }, 1200));
+        ASSERT_TRUE(RunUntil([&] { return boss->GetArm(true).state != App::FinalBossArm::Shooting; }, 300));
+        int shaking = 0;
+        while (boss->IsShootingWave() && shaking < 600) {
+            EXPECT_EQ(boss->GetArm(true).state, App::FinalBossArm::Trembling);
+            EXPECT_NEAR(boss->GetHoverTarget().y, 60.0f, 0.01f) << "he stays low";
+            Run(1);
+            ++shaking;
+        }
+        EXPECT_NEAR(shaking, c.shakingFrames, 2);
+        Run(1);
+        EXPECT_NEAR(boss->GetHoverTarget().y, 220.0f, 0.01f) << "he rises";
+    }
+}
+
+} // namespace
