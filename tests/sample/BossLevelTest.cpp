@@ -5,6 +5,7 @@
 
 #include "game/behaviours/boss/FinalBossBehaviour.h"
 #include "game/behaviours/switches/AlternatorBlockBehaviour.h"
+#include "game/fx/ParticleEffect.h"
 #include "game/level/AnimationInstance.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelProgress.h"
@@ -46,6 +47,12 @@ bool InView(App::Camera const& camera, App::Actor const& hero)
     b2Vec2 const offset = hero.GetPosition() - camera.GetPosition();
     b2Vec2 const half = 0.5f * camera.GetViewSize();
     return std::fabs(offset.x) <= half.x && std::fabs(offset.y) <= half.y;
+}
+
+bool Overlaps(b2AABB const& a, b2AABB const& b)
+{
+    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
+           b.lowerBound.y < a.upperBound.y;
 }
 
 Builder::SampleGame const& Game()
@@ -497,7 +504,8 @@ TEST_F(BossLevelTest, TheHeroStaysInViewWhileReactingPlayBeatsTheBossOrHoldingLe
         Steering steering;
         bool beatsTheBoss;
     };
-    for (Case const& c : {Case{"reacting", Steering::React, true}, Case{"left held in the fight", Steering::HoldLeftInFight, false}}) {
+    for (Case const& c :
+         {Case{"reacting", Steering::React, true}, Case{"left held in the fight", Steering::HoldLeftInFight, false}}) {
         SCOPED_TRACE(c.name);
         Outcome const run = Play(Steered(0, c.steering, 0), 60 * 60);
         EXPECT_EQ(run.unseen, 0) << "frames with the hero out of view";
@@ -513,6 +521,38 @@ TEST_F(BossLevelTest, TheHeroStaysInViewWhileReactingPlayBeatsTheBossOrHoldingLe
             EXPECT_EQ(stored.GotSalamander(), run.salamander);
         }
     }
+}
+
+// The killing landing is unmistakable: as the boss vanishes, a burst of
+// particles shows where he was, in view. (The burst's effect is one the hero
+// also uses for his own death and keeps hidden until then, so a run without
+// a death is the one to see it in.)
+TEST_F(BossLevelTest, TheKillingLandingBlowsTheBossUpInViewWhereHeWas)
+{
+    int dyingFrames = 0;
+    int burstFrames = 0;
+    Outcome const run = Play(Steered(0, Steering::React, 0), 60 * 60,
+                             [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+                                 if (boss.GetState() != App::FinalBossBehaviour::State::Dying || ++dyingFrames > 30) {
+                                     return;
+                                 }
+                                 App::Camera const& camera = *level.GetActiveCamera();
+                                 b2Vec2 const half = 0.5f * camera.GetViewSize();
+                                 b2AABB const view{camera.GetPosition() - half, camera.GetPosition() + half};
+                                 b2Vec2 const where = boss.GetOwnerActor()->GetPosition();
+                                 b2AABB const near{where - b2Vec2(48.0f, 48.0f), where + b2Vec2(48.0f, 48.0f)};
+                                 for (auto const& object : level.GetObjects()) {
+                                     auto const effect = std::dynamic_pointer_cast<App::ParticleEffect>(object);
+                                     if (effect && effect->IsVisible() && effect->GetQuadCount() > 0 &&
+                                         Overlaps(effect->GetBounds(), view) && Overlaps(effect->GetBounds(), near)) {
+                                         ++burstFrames;
+                                         return;
+                                     }
+                                 }
+                             });
+    ASSERT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+    EXPECT_EQ(run.deaths, 0);
+    EXPECT_GE(burstFrames, 20) << "frames of the boss's first half second of dying that show a burst where he was";
 }
 
 // The story's hero, who takes the player's place in the closing scene, waits
@@ -668,12 +708,6 @@ bool Contains(b2AABB const& outer, b2AABB const& box)
 {
     return box.lowerBound.x >= outer.lowerBound.x && box.lowerBound.y >= outer.lowerBound.y &&
            box.upperBound.x <= outer.upperBound.x && box.upperBound.y <= outer.upperBound.y;
-}
-
-bool Overlaps(b2AABB const& a, b2AABB const& b)
-{
-    return a.lowerBound.x < b.upperBound.x && b.lowerBound.x < a.upperBound.x && a.lowerBound.y < b.upperBound.y &&
-           b.lowerBound.y < a.upperBound.y;
 }
 
 // Whether a shown object of the HUD's layer overlaps one of the boxes on the screen.

@@ -573,6 +573,9 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         project->SetMusicMuted(true);
     }
     if (m_DeathEffect) {
+        // The effect may be one another object shares and keeps hidden while
+        // unused (the hero's own death burst): the boss's death shows it.
+        m_DeathEffect->SetVisible(true);
         m_DeathEffect->SetPosition(owner.GetPosition());
         m_DeathEffect->Explode(0);
     }
