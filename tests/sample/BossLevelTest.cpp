@@ -189,6 +189,7 @@ struct Outcome {
     bool salamander = false;
     int longestRun = 0;        // frames from setting off in a fight to the landing on the boss
     std::vector<int> warnings; // frames from his hands starting to shake, low in his pit, to his rising
+    int longestWait = 0;       // frames from a fight's start to his first coming low in it
 };
 
 class ArenaRun : public SampleTests::SampleGameFixture {
@@ -284,6 +285,7 @@ protected:
                 }
                 if (lowAt < 0 && boss->GetOwnerActor()->GetPosition().y + 32.0f < floor.ground + 10.0f) {
                     lowAt = frame;
+                    out.longestWait = std::max(out.longestWait, lowAt - fightAt);
                 }
                 if (lowAt >= 0 && cueAt < 0 && boss->IsShootingWave() &&
                     boss->GetArm(true).state == App::FinalBossArm::Trembling) {
@@ -429,7 +431,9 @@ TEST_F(BossLevelTest, AReactingPlayerBeatsEveryAreaFromEveryStartWithReactionsTw
 // A player who stops anywhere on an area's floor once its fight begins, from
 // the shut wall's foot to the pit's edge, and waits there, the hero bouncing
 // in place, is not hit before the boss comes low; going when he does beats
-// him, from every first press.
+// him, from every first press. The wait is short in every fight: a spawn
+// wave follows its start, and a shooting wave, which brings him low, comes
+// next (left to the draw, spawn waves could keep him high for half a minute).
 TEST_F(BossLevelTest, APlayerWhoStopsAnywhereOnAnAreasFloorAndWaitsForTheBossToComeLowIsNotHit)
 {
     for (Spot const spot : {Spot::WallFoot, Spot::Middle, Spot::PitEdge}) {
@@ -442,6 +446,7 @@ TEST_F(BossLevelTest, APlayerWhoStopsAnywhereOnAnAreasFloorAndWaitsForTheBossToC
             Outcome const run = Play(player, 60 * 120);
             EXPECT_EQ(run.deaths, 0);
             EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
+            EXPECT_LE(run.longestWait, 6 * 60) << "frames from a fight's start until he came low";
         }
     }
 }

@@ -285,6 +285,11 @@ void FinalBossBehaviour::OnStart()
                    "outside 0.." + std::to_string(MaxRiseCueTime) + "; " + std::to_string(bounded) + " is used");
         m_RiseCueTime = bounded;
     }
+    m_MaxSpawnWavesInARow = GetProperties().GetInt("maxSpawnWavesInARow", 0);
+    if (m_MaxSpawnWavesInARow < 0) {
+        LogDataFix(*this, owner.get(), "maxSpawnWavesInARow", "below 0; 0 (no limit) is used");
+        m_MaxSpawnWavesInARow = 0;
+    }
     if (m_RiseCueTime > 0.0f) {
         m_BodyAnimation = owner->GetCurrentAnimation();
         m_RiseCueAnimation = NeededAnimation(*this, *owner, "manic");
@@ -913,6 +918,7 @@ void FinalBossBehaviour::SaveState(SaveStateScope& scope)
     scope.Set(Plain("cycT"), m_WaveTimer);
     scope.Set(Plain("hitT"), m_HitTimer);
     scope.Set(Plain("shtC"), m_ShootingWave);
+    scope.Set(Plain("spwR"), m_SpawnWavesInARow);
     SaveStateScope head = scope.GetChild(Keys::head);
     head.Set(Keys::time, m_Head.GetTime());
     SaveStateScope left = scope.GetChild(Keys::lArm);
@@ -952,6 +958,7 @@ void FinalBossBehaviour::RestoreState(SaveStateScope& scope)
     m_WaveTimer = scope.Get<float>(Plain("cycT"));
     m_HitTimer = scope.Get<float>(Plain("hitT"));
     m_ShootingWave = scope.Get<bool>(Plain("shtC"));
+    m_SpawnWavesInARow = scope.Get<int>(Plain("spwR"));
     SaveStateScope head = scope.GetChild(Keys::head);
     m_Head.SetTime(head.Get<float>(Keys::time));
     SaveStateScope left = scope.GetChild(Keys::lArm);

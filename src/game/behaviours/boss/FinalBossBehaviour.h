@@ -182,6 +182,11 @@ private:
     // low with his hands still and shaking before he rises: the warning that
     // he is about to. 0: he rises at once.
     float m_RiseCueTime = 0.0f;
+    // When the data sets it (above 0), at most this many spawn waves in a
+    // row: then a shooting wave comes, which brings him low, rather than a
+    // draw that may keep him high wave after wave. 0: the draw decides.
+    int m_MaxSpawnWavesInARow = 0;
+    int m_SpawnWavesInARow = 0;
     // Through that warning his body also plays its "manic" animation.
     std::shared_ptr<AnimationInstance> m_BodyAnimation;
     std::shared_ptr<AnimationInstance> m_RiseCueAnimation;

@@ -74,8 +74,12 @@ void FinalBossBehaviour::StepWave(float dt, Camera const& camera)
             m_ShootingWave = true;
         } else if (m_ShootingWave) {
             m_ShootingWave = false;
+            m_SpawnWavesInARow = 1;
+        } else if (m_MaxSpawnWavesInARow > 0 && m_SpawnWavesInARow >= m_MaxSpawnWavesInARow) {
+            m_ShootingWave = true;
         } else {
             m_ShootingWave = Draw(*m_Level, 0, 1) == 0;
+            m_SpawnWavesInARow += m_ShootingWave ? 0 : 1;
         }
         m_Head.PlayTrolling(-1);
         if (m_ShootingWave) {

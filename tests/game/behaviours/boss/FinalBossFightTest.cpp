@@ -514,4 +514,31 @@ TEST_F(FinalBossPacingTest, AWarningKeepsHimLowWithShakingHandsForItsTimeBeforeH
     }
 }
 
+// Left to the draw, spawn waves may follow one another for a long while,
+// keeping him high; with a cap, a shooting wave (which brings him low) comes
+// after at most that many of them in a row.
+TEST_F(FinalBossPacingTest, ACapOnSpawnWavesInARowBringsAShootingWaveAfterThem)
+{
+    // The longest run of spawn waves in a fight of two minutes.
+    auto longestRun = [&](char const* cap) {
+        SetUpFight({{"maxSpawnWavesInARow", cap}});
+        EXPECT_TRUE(WalkToFight(0));
+        int run = 0;
+        int longest = 0;
+        float previous = boss->GetWaveTimer();
+        for (int frame = 0; frame < 60 * 120 && boss->GetAreaIndex() == 0; ++frame) {
+            Run(1);
+            if (boss->GetWaveTimer() < previous) {
+                run = boss->IsShootingWave() ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            previous = boss->GetWaveTimer();
+        }
+        return longest;
+    };
+    EXPECT_GE(longestRun("0"), 2) << "left to the draw";
+    EXPECT_EQ(longestRun("1"), 1);
+    EXPECT_EQ(longestRun("2"), 2);
+}
+
 } // namespace
