@@ -6,13 +6,13 @@
 #include "persistence/SaveFileError.h"
 
 #include "SqliteProbe.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,36 +45,6 @@ std::string OpeningError(std::string const& folder)
         return error.what();
     }
     return "opened";
-}
-
-// Runs fn in a child process as an unprivileged user when this runs as root,
-// whom file permissions do not stop, and returns what fn returned.
-std::string AsUnprivilegedUser(std::function<std::string()> const& fn)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return "no pipe";
-    }
-    pid_t const child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string out = "no unprivileged user";
-        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
-            out = fn();
-        }
-        ssize_t const ignored = ::write(pipeEnds[1], out.data(), out.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return out;
 }
 
 class SaveFileErrors : public testing::Test {
@@ -158,16 +128,15 @@ TEST_F(SaveFileErrors, ASecondGameOnTheSameFolderIsToldAnotherGameIsUsingIt)
 TEST_F(SaveFileErrors, AReadOnlyFileOrFolderSaysWhichIsReadOnly)
 {
     SqliteProbe::Exec(m_File, kDictionaryV3);
-    ::chmod(m_Dir.Path().c_str(), 0755);
-    ::chmod(m_Docs.c_str(), 0777);
+    ::chmod(m_Docs.c_str(), 0755);
     ::chmod(m_File.c_str(), 0444);
     std::string const before = Bytes(m_File);
-    EXPECT_THAT(AsUnprivilegedUser([this] { return OpeningError(m_Docs); }),
+    EXPECT_THAT(TestSupport::ObeyingFileModes([this] { return OpeningError(m_Docs); }),
                 HasSubstr("The save file \"" + m_File + "\" is read-only, so the game cannot keep progress in it"));
 
     ::chmod(m_File.c_str(), 0666);
     ::chmod(m_Docs.c_str(), 0555);
-    EXPECT_THAT(AsUnprivilegedUser([this] { return OpeningError(m_Docs); }),
+    EXPECT_THAT(TestSupport::ObeyingFileModes([this] { return OpeningError(m_Docs); }),
                 HasSubstr("The documents folder \"" + m_Docs + "\" is read-only, so the save file \"" + m_File +
                           "\" cannot be written"));
     ::chmod(m_Docs.c_str(), 0755);

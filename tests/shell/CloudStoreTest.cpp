@@ -2,6 +2,7 @@
 // changes of other writers, over real files in a temporary folder.
 #include "shell/CloudFile.h"
 #include "shell/CloudStore.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 #include "util/EscapedText.h"
 
@@ -281,12 +282,14 @@ TEST_F(CloudStoreTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
 
     // A folder that cannot be written: refused with a line, the old value kept.
     ::chmod(m_Folder.c_str(), 0500);
-    if (::access(m_Folder.c_str(), W_OK) != 0) { // root may write anyway
+    std::string const refused = TestSupport::ObeyingFileModes([&store] {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(store.SetString("k", "new"));
-        EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("not written to"));
-        EXPECT_EQ(store.StringForKey("k"), std::string(100000, 'n'));
-    }
+        bool const written = store.SetString("k", "new");
+        std::string const printed = testing::internal::GetCapturedStdout();
+        return written ? std::string("written") : printed;
+    });
+    EXPECT_THAT(refused, testing::HasSubstr("not written to"));
+    EXPECT_EQ(store.StringForKey("k"), std::string(100000, 'n'));
     ::chmod(m_Folder.c_str(), 0700);
 }
 

@@ -1,12 +1,12 @@
 // A game folder the game cannot start from: the real program says why and
 // ends with exit status 1 instead of running on with nothing to show.
 #include "ProcessHelpers.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 
 #include "assetwriter/StreamWriter.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,14 +78,14 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectStartLevelOrTitleEndsTheRunWith
 }
 
 // Runs the program to its end with its output in the file; its exit status,
-// or -1 when it did not end in time. As another user (nobody) when asked and
-// this runs as root, whom file permissions do not stop: a file made
-// unreadable must then be unreadable to the game.
-int RunRux(std::vector<std::string> const& arguments, std::string const& output, bool asAnotherUser)
+// or -1 when it did not end in time. Bound by file modes when asked, even as
+// root, whom they do not stop otherwise: a file made unreadable must then be
+// unreadable to the game.
+int RunRux(std::vector<std::string> const& arguments, std::string const& output, bool obeyFileModes)
 {
     std::vector<std::string> argv = {std::string(RUX_BINARY_DIR) + "/src/rux"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (!asAnotherUser || ::geteuid() != 0) {
+    if (!obeyFileModes) {
         ShellTest::OutputTo const toFile(output);
         ShellTest::Child game(argv, {}, toFile.Get());
         EXPECT_TRUE(game.Started());
@@ -99,9 +99,14 @@ int RunRux(std::vector<std::string> const& arguments, std::string const& output,
     pid_t const child = ::fork();
     if (child == 0) {
         int const out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-            ::setuid(65534) != 0) {
-            ::_exit(127);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+            ::_exit(126);
+        }
+        if (!TestSupport::ObeyFileModes()) {
+            static char const refused[] = "file modes cannot be made to hold for the game\n";
+            ssize_t const ignored = ::write(STDOUT_FILENO, refused, sizeof refused - 1);
+            (void)ignored;
+            ::_exit(126);
         }
         ::execv(args[0], args.data());
         ::_exit(127);
@@ -121,19 +126,14 @@ int RunRux(std::vector<std::string> const& arguments, std::string const& output,
 // What the run printed with the case's damage done to a copy of the sample;
 // the run must end with status 1.
 std::string RunDamaged(TestSupport::TempDir const& dir, std::function<void(fs::path const& bundle)> const& damage,
-                       char const* name, bool asAnotherUser = false)
+                       char const* name, bool obeyFileModes = false)
 {
     fs::path const bundle = dir.Path() / "bundle";
     fs::copy(SampleBundle, bundle, fs::copy_options::recursive);
     damage(bundle);
-    // Another user must reach the bundle and make the documents folder.
-    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directory(dir.File("docs"));
-    fs::permissions(dir.File("docs"), fs::perms::all);
     std::string const output = dir.File("output.txt");
     EXPECT_EQ(RunRux({"--headless", "--bundle", bundle.string(), "--documents", dir.File("docs"), "--frames", "3000"},
-                     output, asAnotherUser),
+                     output, obeyFileModes),
               1)
         << name;
     return ShellTest::FileBytes(output);
@@ -158,7 +158,7 @@ void WritePng(fs::path const& file)
 
 void Empty(fs::path const& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); }
 
-// Unreadable to the game, which then runs as another user if this is root.
+// Unreadable to the game, which is then bound by file modes even as root.
 void Unreadable(fs::path const& file) { fs::permissions(file, fs::perms::none); }
 
 // The gzip asset's stream with the 32-bit value at the offset set, written

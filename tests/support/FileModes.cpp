@@ -1,0 +1,92 @@
+#include "support/FileModes.h"
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace TestSupport {
+
+namespace {
+
+int const Overrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+
+// Whether the calling thread may still use any of the overrides.
+bool HoldsAnOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return true;
+    }
+    for (int cap : Overrides) {
+        if ((data[CAP_TO_INDEX(cap)].effective & CAP_TO_MASK(cap)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ObeyFileModes()
+{
+    // The bounding set first: root gets every capability in it back at exec.
+    for (int cap : Overrides) {
+        ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, cap, 0, 0);
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) == 0) {
+        for (int cap : Overrides) {
+            std::uint32_t const mask = ~static_cast<std::uint32_t>(CAP_TO_MASK(cap));
+            data[CAP_TO_INDEX(cap)].effective &= mask;
+            data[CAP_TO_INDEX(cap)].permitted &= mask;
+            data[CAP_TO_INDEX(cap)].inheritable &= mask;
+        }
+        ::syscall(SYS_capset, &header, data);
+    }
+    if (HoldsAnOverride()) {
+        return false;
+    }
+    // Only root regains them at exec, from the bounding set.
+    for (int cap : Overrides) {
+        if (::geteuid() == 0 && ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ObeyingFileModes(std::function<std::string()> const& fn)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return "no pipe";
+    }
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string const out = ObeyFileModes() ? fn() : "file modes cannot be made to hold";
+        ssize_t const ignored = ::write(pipeEnds[1], out.data(), out.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return out;
+}
+
+} // namespace TestSupport
