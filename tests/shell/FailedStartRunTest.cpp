@@ -415,8 +415,8 @@ private:
 
 // A full disk at start, where the game must write to its save file before
 // the first frame (it marks what it sends to the cloud): the message names
-// the file, says the disk is full and what to do, as the other save-file
-// messages do, in the terminal and in the box.
+// the file, says the disk is full, what became of the progress and what to
+// do, as the other save-file messages do, in the terminal and in the box.
 TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
@@ -444,8 +444,10 @@ TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
     std::string const printed = ShellTest::FileBytes(output);
     std::string const file = (docs / "persistent-data.db").string();
     EXPECT_THAT(printed, testing::HasSubstr("Error: The disk that holds \"" + docs.string() +
-                                            "\" is full, so the save file \"" + file +
-                                            "\" cannot be written. Free some space and start the game again.\n"))
+                                            "\" is full, so the game could not save its progress in \"" + file +
+                                            "\": what was saved before is kept in the file, and anything played "
+                                            "since the last save is lost. Free some space, then start the game again "
+                                            "to go on from there.\n"))
         << printed;
     EXPECT_THAT(printed, testing::Not(testing::HasSubstr("could not be started"))) << printed;
 }
