@@ -5,6 +5,8 @@
 #include "util/RegularFile.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +63,23 @@ std::int64_t ClaimedFrames(SNDFILE* file, SF_INFO const& info)
     return std::max<std::int64_t>(info.frames, data.datalen / static_cast<unsigned>(frameBytes));
 }
 
+// Why libsndfile would not open a file, in words and without its own text:
+// the code of the last failed open (its public codes, or one of its own for a
+// fault in a format it knows).
+std::string NotSound(int error)
+{
+    switch (error) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+        return "it is not sound this game can read";
+    case SF_ERR_SYSTEM:
+        return "the file cannot be read";
+    case SF_ERR_UNSUPPORTED_ENCODING:
+        return "its sound is in an encoding this game cannot read";
+    default:
+        return "it is a damaged sound file, or one of a kind this game cannot read";
+    }
+}
+
 void NameCutShort(std::string const& path, std::int64_t framesThere)
 {
     if (framesThere > 0) {
@@ -86,12 +105,18 @@ SoundFile::SoundFile(std::string const& path, std::shared_ptr<CutShortSounds> na
     // the library closes the descriptor with the file, or at once on failure.
     int const fd = ZUtil::OpenRegularFile(path);
     if (fd < 0) {
-        throw UnreadableSoundException(std::string("it cannot be opened (") + std::strerror(errno) + ")");
+        throw UnreadableSoundException(ZUtil::ReasonOf(ZUtil::OpenFailure(errno)));
+    }
+    // An empty file is no sound of any kind; the library would only say it
+    // does not know the format.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size == 0) {
+        ::close(fd);
+        throw UnreadableSoundException(ZUtil::ReasonOf(ZUtil::EmptyFileException()));
     }
     m_File = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (m_File == nullptr) {
-        throw UnreadableSoundException(std::string("it is not sound this game can read (") + sf_strerror(nullptr) +
-                                       ")");
+        throw UnreadableSoundException(NotSound(sf_error(nullptr)));
     }
     m_Channels = info.channels;
     m_SampleRate = info.samplerate;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace App {
@@ -29,6 +30,25 @@ std::string MoveAway(std::string const& path)
 {
     return " The game leaves it as it is: to start with fresh progress, move it out of " +
            Quoted(FolderOf(path)) + " (or start the game with another documents folder).";
+}
+
+// A file refused at start was not changed: the progress saved in it waits.
+std::string const KeptAsItWas = " The progress saved in it is left as it is.";
+
+// A save refused costs what was played since the last one (nothing, when the
+// game has only just started); the file still holds what that one saved.
+std::string const LostSinceLastSave =
+    "what was saved before is kept in the file, and anything played since the last save is lost.";
+
+// Why this user may not make files in the folder, in words ("is read-only");
+// nothing when it may.
+std::optional<std::string> FolderUnwritable(std::string const& folder)
+{
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return std::nullopt;
+    }
+    int const error = errno;
+    return error == EROFS || error == EACCES ? "is read-only" : "cannot be used (" + std::string(std::strerror(error)) + ")";
 }
 
 } // namespace
@@ -57,15 +77,17 @@ SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Ex
     case SQLITE_LOCKED:
         return SaveFileError("Another game is using " + folder + ": its save file " + file +
                                  " is locked. Close the other game first, or start this one with another documents "
-                                 "folder.",
+                                 "folder." + KeptAsItWas,
                              code, path, "another game is using it");
     case SQLITE_READONLY:
         return SaveFileError("The save file " + file + " is read-only, so the game cannot keep progress in it. Make "
-                                 "it writable again, or start the game with another documents folder.",
+                                 "it writable again, or start the game with another documents folder." + KeptAsItWas,
                              code, path, "it is read-only");
     case SQLITE_FULL:
-        return SaveFileError("The disk that holds " + folder + " is full, so the save file " + file +
-                                 " cannot be written. Free some space and start the game again.",
+        // Told alike whenever the disk fills, at start or in play.
+        return SaveFileError("The disk that holds " + folder + " is full, so the game could not save its progress in " +
+                                 file + ": " + LostSinceLastSave +
+                                 " Free some space, then start the game again to go on from there.",
                              code, path, "the disk is full");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -75,6 +97,14 @@ SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Ex
         if (std::filesystem::is_directory(path, error)) {
             return SaveFileError("The save file " + file + " is a folder, not a file." + MoveAway(path), code, path,
                                  "it is a folder, not a file");
+        }
+        // The file is there but this user may not open it (its mode, say):
+        // the file is at fault, not the folder.
+        if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+            return SaveFileError("The save file " + file + " cannot be opened (permission denied): its permissions "
+                                     "do not let the game read and write it. Make it readable and writable again, or "
+                                     "start the game with another documents folder." + KeptAsItWas,
+                                 code, path, "it cannot be opened (permission denied)");
         }
         return SaveFileError("The save file " + file + " cannot be opened (" + why + "). Check that " + folder +
                                  " can be read and written.",
@@ -102,18 +132,48 @@ SaveFileError SaveFileError::Foreign(std::string const& path)
                          SQLITE_ERROR, path, "it is a database of another program");
 }
 
+SaveFileError SaveFileError::ExplainWhilePlaying(std::string const& path, SQLite3::SQLite3Exception const& cause)
+{
+    int const code = cause.GetErrorCode();
+    std::string const folder = FolderOf(path);
+    std::string const file = Quoted(path);
+    // A file moved away (a read-only fault to SQLite) and a full disk are
+    // told as Explain tells them, whenever they are met.
+    if (cause.GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
+        return Explain(path, cause);
+    }
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return SaveFileError("Another game is using " + Quoted(folder) + ": its save file " + file +
+                                 " is locked, so the game could not save its progress: " + LostSinceLastSave +
+                                 " Close the other game, then start this one again to go on from there.",
+                             code, path, "another game is using it");
+    case SQLITE_READONLY:
+        if (std::optional<std::string> const why = FolderUnwritable(folder)) {
+            return SaveFileError("The documents folder " + Quoted(folder) + " " + *why + " now, so the game could not "
+                                     "save its progress in " + file + ": " + LostSinceLastSave +
+                                     " Make the folder writable, then start the game again to go on from there.",
+                                 code, path, "its folder " + *why);
+        }
+        return SaveFileError("The save file " + file + " cannot be written now, so the game could not save its "
+                                 "progress: " + LostSinceLastSave +
+                                 " Make it writable, then start the game again to go on from there.",
+                             code, path, "it cannot be written");
+    default:
+        return Explain(path, cause);
+    }
+}
+
 std::string SaveFileIn(std::string const& documentsPath, char const* name)
 {
     std::string const path = documentsPath + name;
     std::string const folder = FolderOf(path);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        int const error = errno;
-        std::string const why = error == EROFS || error == EACCES ? "is read-only"
-                                                                  : "cannot be used (" + std::string(std::strerror(error)) + ")";
-        throw SaveFileError("The documents folder " + Quoted(folder) + " " + why + ", so the save file " +
+    if (std::optional<std::string> const why = FolderUnwritable(folder)) {
+        throw SaveFileError("The documents folder " + Quoted(folder) + " " + *why + ", so the save file " +
                                 Quoted(path) + " cannot be written. Make the folder writable, or start the game "
-                                "with another documents folder.",
-                            SQLITE_READONLY, path, "its folder " + why);
+                                "with another documents folder. Nothing in the folder was changed.",
+                            SQLITE_READONLY, path, "its folder " + *why);
     }
     return path;
 }
@@ -131,9 +191,8 @@ auto ExplainedSaveFileFaults(SQLite3::Transaction& transaction, Operation operat
         throw;
     } catch (SQLite3::SQLite3Exception const& error) {
         int const code = error.GetErrorCode() & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL ||
-            error.GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
-            throw SaveFileError::Explain(transaction.GetPath(), error);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL || code == SQLITE_READONLY) {
+            throw SaveFileError::ExplainWhilePlaying(transaction.GetPath(), error);
         }
         throw;
     }

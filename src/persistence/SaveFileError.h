@@ -29,8 +29,12 @@ public:
     std::string const& GetPath() const { return m_Path; }
     std::string const& GetFault() const { return m_Fault; }
 
-    // What a SQLite failure while opening or preparing the file means.
+    // What a SQLite failure while opening or preparing the file means; the
+    // file was not changed.
     static SaveFileError Explain(std::string const& path, SQLite3::SQLite3Exception const& cause);
+    // What a save refused while the game runs means, and what became of the
+    // progress: what the file held at the last save is still there.
+    static SaveFileError ExplainWhilePlaying(std::string const& path, SQLite3::SQLite3Exception const& cause);
     // A file whose schema version is not one this game knows (a newer game's).
     static SaveFileError UnknownVersion(std::string const& path, int version, int current);
     // A SQLite file that holds none of the game's tables but others.
@@ -49,9 +53,10 @@ std::string SaveFileIn(std::string const& documentsPath, char const* name);
 
 // Commits the transaction of a save file and returns what Commit returns. A
 // commit refused for a fault of the file the player can act on (another
-// program holds it, the disk is full, the file was removed or replaced while
-// the game ran) throws SaveFileError saying so and what the player can do,
-// as at start; any other failure passes unchanged.
+// program holds it, the disk is full, it or its folder cannot be written any
+// more, the file was removed or replaced while the game ran) throws
+// SaveFileError saying so, what became of the progress and what the player
+// can do; any other failure passes unchanged.
 int CommitSaveFile(SQLite3::Transaction& transaction);
 // Runs one write in the transaction of a save file; its failures are told as
 // CommitSaveFile tells them.

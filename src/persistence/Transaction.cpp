@@ -8,6 +8,33 @@
 
 namespace SQLite3 {
 
+namespace {
+
+// Why a save failed, in the player's words where SQLite's would mislead ("a
+// readonly database" for a file that was moved) or say too little.
+std::string SaveFailureReason(SQLite3Exception const& error)
+{
+    switch (error.GetExtendedErrorCode()) {
+    case SQLITE_READONLY_DBMOVED:
+        return "the file was removed or replaced while the game ran";
+    case SQLITE_READONLY_DIRECTORY:
+        return "its folder cannot be written";
+    default:
+        break;
+    }
+    switch (error.GetErrorCode() & 0xff) {
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "another game is using it";
+    default:
+        return error.GetReason();
+    }
+}
+
+} // namespace
+
 Transaction::Transaction(std::string const& path)
     : m_Path(path),
       m_Db(std::make_shared<Db>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)),
@@ -92,12 +119,7 @@ void Transaction::Fail(std::exception const& error, bool forGood)
         return; // the first loss is the one the player needs to hear of
     }
     auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
-    std::string why = sqlite != nullptr ? sqlite->GetReason() : error.what();
-    if (sqlite != nullptr && sqlite->GetExtendedErrorCode() == SQLITE_READONLY_DBMOVED) {
-        // SQLite says "attempt to write a readonly database", which it is not.
-        why = "the file was removed or replaced while the game ran";
-    }
-    m_Failure = "saving to " + m_Path + " failed: " + why;
+    m_Failure = "saving to " + m_Path + " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : error.what());
     m_Lost = forGood;
 }
 

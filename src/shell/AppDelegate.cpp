@@ -665,10 +665,17 @@ void AppDelegate::DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const
         engine.OpenLaunchURL(taken.launchURL);
     }
     DeliverAnswers(engine, taken);
+    // Cancels are the shell's own (a movie starting, the window losing the
+    // pointer), not input that came: a quit while a movie starts leaves one.
+    auto const cameAsInput = [](TouchEvent const& touch) {
+        return touch.type != TouchEvent::Kind::Cancelled && touch.type != TouchEvent::Kind::CancelAll;
+    };
     std::size_t const dropped =
-        taken.input.touches.size() + taken.input.devices.size() + taken.acceleration.size();
+        static_cast<std::size_t>(std::count_if(taken.input.touches.begin(), taken.input.touches.end(), cameAsInput)) +
+        taken.input.devices.size() + taken.acceleration.size();
     if (dropped != 0) {
-        ZUtil::Log("Quit: " + std::to_string(dropped) + " input events arrived too late for a frame.");
+        ZUtil::Log("Quit: " + std::to_string(dropped) + (dropped == 1 ? " input event" : " input events") +
+                   " arrived too late for a frame.");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -139,6 +140,37 @@ std::string KindOf(fs::file_type type)
     }
 }
 
+// A system error's reason as the middle of a sentence: "permission denied".
+std::string ReasonInWords(std::error_code const& error)
+{
+    std::string reason = error.message();
+    if (!reason.empty()) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    }
+    return reason;
+}
+
+// Why a file cannot be made in the folder, in words; nothing when it can.
+std::optional<std::string> FolderRefusal(fs::path const& folder)
+{
+    std::error_code error;
+    fs::file_status const status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found) {
+        return "its folder " + Shown(folder) + " does not exist";
+    }
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return Shown(folder) + " is not a folder";
+    }
+    if (!fs::exists(status)) {
+        return "its folder " + Shown(folder) + " cannot be reached (" + ReasonInWords(error) + ")";
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "its folder " + Shown(folder) + " cannot be written (" +
+               ReasonInWords(std::error_code(errno, std::generic_category())) + ")";
+    }
+    return std::nullopt;
+}
+
 // A recording replaces its file whole, so it must never be given one of the
 // game's own files: the script it plays, or anything in the folders it reads
 // and keeps its progress in (a database turned into a script loses all
@@ -178,20 +210,9 @@ void CheckRecordPath(ShellOptions const& options)
         throw CommandLineError("the record file " + shown + " is " + KindOf(status.type()) +
                                ", not a regular file; record to a regular file or a new name");
     }
-    fs::path const parent = record.parent_path();
-    if (!fs::is_directory(parent, error) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
-        throw CommandLineError("the record file " + shown + " cannot be written");
+    if (std::optional<std::string> const why = FolderRefusal(record.parent_path())) {
+        throw CommandLineError("the record file " + shown + " cannot be written: " + *why);
     }
-}
-
-// A system error's reason as the middle of a sentence: "permission denied".
-std::string ReasonInWords(std::error_code const& error)
-{
-    std::string reason = error.message();
-    if (!reason.empty()) {
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    }
-    return reason;
 }
 
 // Only a regular file: a pipe or a device (/dev/zero) would never end.

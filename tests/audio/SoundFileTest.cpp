@@ -79,7 +79,9 @@ TEST(DecodeSoundSample, ThreeChannelsAreNotSupported)
     EXPECT_THROW(ZAudio::DecodeSoundSample(dir.File("three.wav")), ZUtil::NotSupportedException);
 }
 
-TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidData)
+// The reason, for messages that name the file, is the game's own words,
+// without the library's text.
+TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidDataSayingWhy)
 {
     TestSupport::TempDir dir;
     WriteSoundFile(dir.File("good.wav"), SoundFormat::Wav, 1, 8000, 1000);
@@ -89,13 +91,24 @@ TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidData)
     WriteBytes(dir.File("text.wav"), std::vector<char>(300, 'x'));
     WriteBytes(dir.File("cut-header.wav"), std::vector<char>(good.begin(), good.begin() + 20));
 
-    for (char const* name : {"missing.wav", "empty.wav", "text.wav", "cut-header.wav"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        char const* name;
+        char const* why;
+    };
+    Case const cases[] = {
+        {"missing.wav", "the file is missing"},
+        {"empty.wav", "the file is empty"},
+        {"text.wav", "it is not sound this game can read"},
+        {"cut-header.wav", "it is a damaged sound file, or one of a kind this game cannot read"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
-            ZAudio::DecodeSoundSample(dir.File(name));
+            ZAudio::DecodeSoundSample(dir.File(c.name));
             ADD_FAILURE() << "no exception";
-        } catch (ZUtil::InvalidDataException const& e) {
+        } catch (ZAudio::UnreadableSoundException const& e) {
             EXPECT_STREQ(e.what(), "InvalidDataException");
+            EXPECT_EQ(e.GetReason(), c.why);
         }
     }
 }

@@ -123,14 +123,16 @@ TEST_F(StreamingMusicManagerTest, TrackThatDoesNotOpenIsNamedOnceWithWhyAndLeave
     m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
     m_MainThread.RunPending();
     std::ofstream(m_Dir.File("text.ogg")) << "not a sound";
+    std::ofstream(m_Dir.File("empty.ogg")) << "";
     WriteSoundFile(m_Dir.File("three.wav"), SoundFormat::Wav, 3, 8000, 800);
     struct Case {
         std::string path;
         std::string why;
     };
     Case const cases[] = {
-        {m_Dir.File("missing.ogg"), "it cannot be opened (No such file or directory)"},
-        {m_Dir.File("text.ogg"), "it is not sound this game can read ("},
+        {m_Dir.File("missing.ogg"), "the file is missing\n"},
+        {m_Dir.File("text.ogg"), "it is not sound this game can read\n"},
+        {m_Dir.File("empty.ogg"), "the file is empty\n"},
         {m_Dir.File("three.wav"), "it has 3 channels, and music plays with one or two"},
     };
     for (Case const& c : cases) {

@@ -292,8 +292,8 @@ TEST_F(Dictionary, ProcessKilledBeforeItsCommitLosesOnlyTheUncommittedWrites)
 
 // A write SQLite refused (the file may not grow: a full disk) is undone, and
 // no later commit brings it back: the store says so from then on, naming the
-// file, and so does the error the write threw, which tells the player what to
-// do as the save-file errors at start do.
+// file, and so does the error the write threw, which tells the player what
+// became of the progress and what to do.
 TEST_F(Dictionary, AWriteThatFailedOnAFullDiskIsReportedAsALostSaveEvenAfterLaterCommits)
 {
     std::unique_ptr<PersistentData> data;
@@ -312,15 +312,15 @@ TEST_F(Dictionary, AWriteThatFailedOnAFullDiskIsReportedAsALostSaveEvenAfterLate
     } catch (App::SaveFileError const& error) {
         EXPECT_EQ(error.GetErrorCode(), SQLITE_FULL);
         EXPECT_EQ(error.GetPath(), m_File);
-        EXPECT_THAT(error.what(), testing::HasSubstr("is full, so the save file \"" + m_File +
-                                                     "\" cannot be written. Free some space"));
+        EXPECT_THAT(error.what(), testing::HasSubstr("is full, so the game could not save its progress in \"" +
+                                                     m_File + "\": what was saved before is kept in the file"));
     }
     EXPECT_FALSE(data->LastCommitSucceeded());
 
     data->SetInt("after", 2, OnConflict::KeepLocal, false); // fits in the pages there are
     data->Commit();
     EXPECT_FALSE(data->LastCommitSucceeded()) << "the lost write is not on disk";
-    EXPECT_EQ(data->GetSaveFailure(), "saving to " + m_File + " failed: database or disk is full");
+    EXPECT_EQ(data->GetSaveFailure(), "saving to " + m_File + " failed: the disk is full");
     EXPECT_EQ(SqliteProbe::Query(m_File, "SELECT key FROM persistent_dictionary ORDER BY key;"),
               (Rows{{"after"}, {"before"}}));
 }

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -114,7 +116,9 @@ TEST_F(SaveFileErrors, ASecondGameOnTheSameFolderIsToldAnotherGameIsUsingIt)
 {
     App::PersistentData first(m_Docs);
     EXPECT_THAT(OpeningError(m_Docs), HasSubstr("Another game is using \"" + m_Docs + "\": its save file \"" + m_File +
-                                                "\" is locked. Close the other game first"));
+                                                "\" is locked. Close the other game first, or start this one with "
+                                                "another documents folder. The progress saved in it is left as it "
+                                                "is."));
     App::Achievements achievements(nullptr, m_Docs, [] {});
     try {
         App::Achievements second(nullptr, m_Docs, [] {});
@@ -125,22 +129,131 @@ TEST_F(SaveFileErrors, ASecondGameOnTheSameFolderIsToldAnotherGameIsUsingIt)
     }
 }
 
-TEST_F(SaveFileErrors, AReadOnlyFileOrFolderSaysWhichIsReadOnly)
+// A file or folder whose mode stops the game: the message names the one at
+// fault and says why, and that the progress in the file was left alone.
+TEST_F(SaveFileErrors, AFileOrFolderWhoseModeStopsTheGameIsNamedWithWhy)
 {
     SqliteProbe::Exec(m_File, kDictionaryV3);
-    ::chmod(m_Docs.c_str(), 0755);
-    ::chmod(m_File.c_str(), 0444);
     std::string const before = Bytes(m_File);
-    EXPECT_THAT(TestSupport::ObeyingFileModes([this] { return OpeningError(m_Docs); }),
-                HasSubstr("The save file \"" + m_File + "\" is read-only, so the game cannot keep progress in it"));
+    struct Case {
+        char const* name;
+        mode_t file;
+        mode_t folder;
+        std::string says;
+    };
+    Case const cases[] = {
+        {"a read-only file", 0444, 0755,
+         "The save file \"" + m_File + "\" is read-only, so the game cannot keep progress in it. Make it writable "
+         "again, or start the game with another documents folder. The progress saved in it is left as it is."},
+        {"a file no one may read", 0000, 0755,
+         "The save file \"" + m_File + "\" cannot be opened (permission denied): its permissions do not let the game "
+         "read and write it. Make it readable and writable again, or start the game with another documents folder. "
+         "The progress saved in it is left as it is."},
+        {"a read-only folder", 0666, 0555,
+         "The documents folder \"" + m_Docs + "\" is read-only, so the save file \"" + m_File + "\" cannot be "
+         "written. Make the folder writable, or start the game with another documents folder. Nothing in the folder "
+         "was changed."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(m_File.c_str(), c.file);
+        ::chmod(m_Docs.c_str(), c.folder);
+        EXPECT_EQ(TestSupport::ObeyingFileModes([this] { return OpeningError(m_Docs); }), c.says);
+        ::chmod(m_Docs.c_str(), 0755);
+        ::chmod(m_File.c_str(), 0644);
+        EXPECT_EQ(Bytes(m_File), before);
+    }
+}
 
-    ::chmod(m_File.c_str(), 0666);
-    ::chmod(m_Docs.c_str(), 0555);
-    EXPECT_THAT(TestSupport::ObeyingFileModes([this] { return OpeningError(m_Docs); }),
-                HasSubstr("The documents folder \"" + m_Docs + "\" is read-only, so the save file \"" + m_File +
-                          "\" cannot be written"));
-    ::chmod(m_Docs.c_str(), 0755);
-    EXPECT_EQ(Bytes(m_File), before);
+// A save refused while the game runs, for a fault the player can mend (a full
+// disk, another game holding the file, the folder made read-only): the
+// message names the folder and the file, says why, and what became of the
+// progress, which holds: what the last save wrote is still in the file. The
+// store's closing reason says why in words too.
+TEST_F(SaveFileErrors, ASaveRefusedWhileTheGameRunsSaysWhyAndThatEarlierSavesAreKept)
+{
+    struct Case {
+        char const* name;
+        // Makes the fault on the store's connection and folder; what the
+        // store writes next then fails. Returns what undoes it.
+        std::function<std::function<void()>(sqlite3* connection, std::string const& docs)> fault;
+        std::string says; // the folder and the file go at the bars, in that order
+        std::string closingReason;
+    };
+    std::string const lost = "what was saved before is kept in the file, and anything played since the last save is "
+                             "lost.";
+    Case const cases[] = {
+        // The file may not grow past the pages it has, as on a disk with no room left.
+        {"a full disk",
+         [](sqlite3* connection, std::string const&) {
+             sqlite3_exec(connection, "PRAGMA max_page_count = 1;", nullptr, nullptr, nullptr);
+             return std::function<void()>([] {});
+         },
+         "The disk that holds | is full, so the game could not save its progress in |: " + lost +
+             " Free some space, then start the game again to go on from there.",
+         "the disk is full"},
+        {"another game reading the file",
+         [](sqlite3*, std::string const& docs) {
+             auto other = std::make_shared<sqlite3*>(nullptr);
+             sqlite3_open((docs + "/persistent-data.db").c_str(), other.get());
+             sqlite3_exec(*other, "BEGIN; SELECT count(*) FROM persistent_dictionary;", nullptr, nullptr, nullptr);
+             return std::function<void()>([other] { sqlite3_close_v2(*other); });
+         },
+         "Another game is using |: its save file | is locked, so the game could not save its progress: " + lost +
+             " Close the other game, then start this one again to go on from there.",
+         "another game is using it"},
+        {"the folder made read-only",
+         [](sqlite3*, std::string const& docs) {
+             ::chmod(docs.c_str(), 0555);
+             return std::function<void()>([docs] { ::chmod(docs.c_str(), 0755); });
+         },
+         "The documents folder | is read-only now, so the game could not save its progress in |: " + lost +
+             " Make the folder writable, then start the game again to go on from there.",
+         "its folder cannot be written"},
+    };
+    // Each store runs bound by file modes (a folder made read-only stops no
+    // root otherwise) and makes its own folder.
+    std::string const play = m_Dir.File("play");
+    fs::create_directory(play);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const docs = play + "/" + c.name;
+        std::string const file = docs + "/persistent-data.db";
+        std::string const told = TestSupport::ObeyingFileModes([&]() -> std::string {
+            fs::create_directory(docs);
+            std::optional<App::PersistentData> data;
+            sqlite3* const connection = SqliteProbe::ConnectionOpenedBy([&] { data.emplace(docs); });
+            data->SetInt("level", 1, App::OnConflict::KeepLocal, false);
+            data->Commit();
+            std::function<void()> const undo = c.fault(connection, docs);
+            std::string out = "saved";
+            try {
+                data->SetString("played", std::string(20000, 'x'), App::OnConflict::KeepLocal, false);
+                data->Commit();
+            } catch (App::SaveFileError const& error) {
+                out = std::string(error.what()) + "\n" + data->GetSaveFailure();
+            } catch (std::exception const& error) {
+                out = std::string("not told as a fault of the save file: ") + error.what();
+            }
+            data.reset();
+            undo();
+            return out;
+        });
+        std::string says = c.says;
+        says.replace(says.find('|'), 1, "\"" + docs + "\"");
+        says.replace(says.find('|'), 1, "\"" + file + "\"");
+        EXPECT_EQ(told, says + "\nsaving to " + file + " failed: " + c.closingReason);
+        EXPECT_EQ(SqliteProbe::Query(file, "SELECT value FROM persistent_dictionary WHERE key = 'level';"),
+                  SqliteProbe::Rows{{"1"}})
+            << "the last save is kept";
+    }
+    // A disk found full while the file is opened, before any save, is told alike.
+    std::string says = cases[0].says;
+    says.replace(says.find('|'), 1, "\"" + m_Docs + "\"");
+    says.replace(says.find('|'), 1, "\"" + m_File + "\"");
+    EXPECT_EQ(App::SaveFileError::Explain(m_File, SQLite3::SQLite3Exception("database or disk is full", SQLITE_FULL))
+                  .what(),
+              says);
 }
 
 // The save file removed, or another put in its place, while the game runs:

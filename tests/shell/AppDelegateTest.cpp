@@ -195,6 +195,47 @@ TEST_F(AppDelegateTest, AnExceptionInAFrameShutsTheEngineDownAndEndsWithExitStat
     }
 }
 
+// Input queued for a frame that a quit leaves unrun is counted in one line;
+// the cancels the shell queues itself (a movie starting, which a quit signal
+// may catch before the next frame) are no input that came.
+TEST_F(AppDelegateTest, AQuitCountsOnlyTheInputThatCameTooLateForAFrame)
+{
+    struct Case {
+        char const* name;
+        std::vector<TouchEvent> touches;
+        std::vector<DeviceEvent> devices;
+        char const* printed;
+    };
+    TouchEvent cancelAll;
+    cancelAll.type = TouchEvent::Kind::CancelAll;
+    Case const cases[] = {
+        {"nothing", {}, {}, ""},
+        {"a movie starting", {cancelAll}, {}, ""},
+        {"a press held as the window lost it", {Touch(3, 5, 5)}, {}, ""},
+        {"a click", {Touch(0, 5, 5)}, {}, "Quit: 1 input event arrived too late for a frame.\n"},
+        {"a click and a key among cancels", {cancelAll, Touch(0, 5, 5), Touch(3, 5, 5)},
+         {{DeviceEvent::Kind::KeyDown, 0, 32, 0.0f}}, "Quit: 2 input events arrived too late for a frame.\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The engine made and the first frame over: the game thread waits.
+        int const done = m_View.GetUnlocks();
+        Create();
+        m_Shell->Launch();
+        ASSERT_TRUE(m_View.WaitForUnlocks(done + 2));
+        for (TouchEvent const& touch : c.touches) {
+            m_Shell->OnTouchEvent(touch);
+        }
+        for (DeviceEvent const& device : c.devices) {
+            m_Shell->OnDeviceEvent(device);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(m_Shell->ApplicationWillTerminate(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        m_Shell.reset();
+    }
+}
+
 // The frame that takes the touches decides: while a movie plays they belong
 // to it, but cancels reach the game, so no pointer stays down for it.
 TEST_F(AppDelegateTest, TouchesTakenWhileAMoviePlaysAreDroppedButCancelsReachTheGame)

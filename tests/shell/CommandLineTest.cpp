@@ -1,15 +1,18 @@
 #include "ProcessHelpers.h"
 #include "shell/CommandLine.h"
 #include "shell/Shell.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -290,9 +293,10 @@ TEST(CommandLineTest, AScriptThatCannotBePlayedIsRefusedBeforeTheRunSayingWhy)
 
 // A recording is written only to a regular file or a new name: a device, a
 // fifo, a folder or a symbolic link at the path (which its rename would
-// replace by a file) is refused at start by name with exit status 2 and left
-// as it is, and nothing is made.
-TEST(CommandLineTest, ARecordPathThatIsNotARegularFileIsRefusedNamingIt)
+// replace by a file), or a path whose folder cannot take the file, is refused
+// at start by name, saying why, with exit status 2 and left as it is, and
+// nothing is made.
+TEST(CommandLineTest, ARecordPathThatIsNotARegularFileOrCannotBeWrittenIsRefusedSayingWhy)
 {
     namespace fs = std::filesystem;
     TestSupport::TempDir dir;
@@ -312,7 +316,7 @@ TEST(CommandLineTest, ARecordPathThatIsNotARegularFileIsRefusedNamingIt)
         std::string record;
         std::string why;
     };
-    Case const cases[] = {
+    std::vector<Case> cases = {
         {"/dev/null", " is a device" + notRegular},
         {dir.File("fifo"), " is a fifo" + notRegular},
         {dir.File("folder"), " is a folder" + notRegular},
@@ -320,12 +324,23 @@ TEST(CommandLineTest, ARecordPathThatIsNotARegularFileIsRefusedNamingIt)
         {dir.File("link-to-device"), link},
         {dir.File("link-to-file"), link},
         {dir.File("dangling-link"), link},
+        {dir.File("no/such/rec.txt"), " cannot be written: its folder \"" + dir.File("no/such") + "\" does not exist"},
+        {dir.File("file.txt/rec.txt"), " cannot be written: \"" + dir.File("file.txt") + "\" is not a folder"},
     };
+    fs::create_directories(dir.File("locked"));
+    fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({dir.File("locked/rec.txt"),
+                     " cannot be written: its folder \"" + dir.File("locked") + "\" cannot be written (permission "
+                     "denied)"});
     for (Case const& c : cases) {
         std::string const before = ShellTest::Snapshot(c.record);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(App::RunRux({"--record", c.record}, {bundle, docs}, NeverRun), 2) << c.record;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: the record file \"" + c.record + "\"" + c.why + "\n");
+        // Bound by file modes, which stop no root otherwise.
+        std::string const told = TestSupport::ObeyingFileModes([&] {
+            testing::internal::CaptureStderr();
+            int const status = App::RunRux({"--record", c.record}, {bundle, docs}, NeverRun);
+            return std::to_string(status) + " " + testing::internal::GetCapturedStderr();
+        });
+        EXPECT_EQ(told, "2 rux: the record file \"" + c.record + "\"" + c.why + "\n");
         EXPECT_EQ(ShellTest::Snapshot(c.record), before) << c.record;
         EXPECT_FALSE(fs::exists(docs)) << c.record;
     }

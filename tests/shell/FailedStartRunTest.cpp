@@ -53,10 +53,10 @@ TEST(FailedStartRunTest, AMissingOrDamagedProjectStartLevelOrTitleEndsTheRunWith
         {"damaged project", [](fs::path const& bundle) { Truncate(bundle / "Media/project.pgame"); },
          "Error: The game's data could not be loaded."},
         {"damaged start level", [](fs::path const& bundle) { Truncate(bundle / "Media/Levels/intro.plevel"); },
-         "Error: Failed to load level due to corrupt data."},
+         "Error: Failed to load level. Level file"},
         // The intro goes on to the title by itself: falling back to it would loop.
         {"damaged title after the intro", [](fs::path const& bundle) { Truncate(bundle / "Media/Levels/title.plevel"); },
-         "Error: Failed to load level due to corrupt data."},
+         "Error: Failed to load level. Level file"},
     };
     for (Case const& c : cases) {
         TestSupport::TempDir dir;
@@ -185,10 +185,11 @@ void SetUInt32InGzip(fs::path const& file, std::size_t offset, std::uint32_t val
 // The message (the terminal line and the error box alike) names the file at
 // fault, and that file alone, and says why in words: a cut file ends early, a
 // fifo is not a regular file, a missing file is missing, an unreadable one
-// cannot be read, a file of another kind is not a file of its kind; neither
-// of the last three is corrupt data. A font or an animation set is blamed,
-// not the level that needs it; a length out of bounds is said in words; the
-// message ends in one full stop.
+// cannot be read, a file of another kind is not a file of its kind; none of
+// these is corrupt data, as a value no level can have is. A font or an
+// animation set is blamed, not the level that needs it; a length out of
+// bounds is said in words; the message ends in one full stop. The reason is
+// told once: the file is named in no other line.
 TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
@@ -226,8 +227,10 @@ TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
          projectFailure + "the file is missing.\n"},
         {"a text for the project", project, WriteText, projectFailure + "it is not a project file.\n"},
         {"a picture for the project", project, WritePng, projectFailure + "it is not a project file.\n"},
-        {"a cut start level", intro, Truncate,
-         "Error: Failed to load level due to corrupt data. Level file | could not be loaded: the file ends early.\n"},
+        {"a cut start level", intro, Truncate, levelFailure + "the file ends early.\n"},
+        // The level's width (after its 16-byte identifier) is no number.
+        {"a start level of no size", intro, [](fs::path const& file) { SetUInt32InGzip(file, 16, 0x7FC00000u); },
+         "Error: Failed to load level due to corrupt data. Level file | could not be loaded: level size nan x "},
         {"a fifo for the start level", intro,
          [](fs::path const& file) {
              fs::remove(file);
@@ -264,6 +267,7 @@ TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
         std::string const line = at == std::string::npos ? "" : printed.substr(at, printed.find('\n', at) - at);
         std::string const bundle = (dir.Path() / "bundle").string();
         EXPECT_EQ(line.find(bundle), line.rfind(bundle)) << c.name << ": " << line;
+        EXPECT_EQ(printed.find(file.string()), printed.rfind(file.string())) << c.name << ": told twice\n" << printed;
         EXPECT_EQ(printed.find("Error: "), printed.rfind("Error: ")) << c.name << ": one message\n" << printed;
         EXPECT_THAT(printed, testing::Not(testing::HasSubstr("Exception"))) << c.name;
         EXPECT_THAT(printed, testing::Not(testing::HasSubstr("failed opening file"))) << c.name;
@@ -415,8 +419,8 @@ private:
 
 // A full disk at start, where the game must write to its save file before
 // the first frame (it marks what it sends to the cloud): the message names
-// the file, says the disk is full and what to do, as the other save-file
-// messages do, in the terminal and in the box.
+// the file, says the disk is full, what became of the progress and what to
+// do, as the other save-file messages do, in the terminal and in the box.
 TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
@@ -444,8 +448,10 @@ TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
     std::string const printed = ShellTest::FileBytes(output);
     std::string const file = (docs / "persistent-data.db").string();
     EXPECT_THAT(printed, testing::HasSubstr("Error: The disk that holds \"" + docs.string() +
-                                            "\" is full, so the save file \"" + file +
-                                            "\" cannot be written. Free some space and start the game again.\n"))
+                                            "\" is full, so the game could not save its progress in \"" + file +
+                                            "\": what was saved before is kept in the file, and anything played "
+                                            "since the last save is lost. Free some space, then start the game again "
+                                            "to go on from there.\n"))
         << printed;
     EXPECT_THAT(printed, testing::Not(testing::HasSubstr("could not be started"))) << printed;
 }

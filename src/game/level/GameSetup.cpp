@@ -66,14 +66,13 @@ void Initialise()
         return;
     } catch (std::exception const& e) {
         // The game cannot run without its project; say why instead of letting
-        // the exception tear through the engine's start-up.
-        // Both the line and the box name the file and say why.
+        // the exception tear through the engine's start-up. The message,
+        // printed as well as shown, names the file and says why.
         ZEngine::Engine const* engine = ZEngine::Engine::GetInstance();
         std::string const file =
             (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
         std::string const why = ZUtil::ReasonOf(e, file);
         g_Progress = {false, "the game's data could not be loaded"};
-        ZUtil::Log("Failed to load the project \"" + file + "\": " + why);
         ShowFatalError("The game's data could not be loaded. Project file \"" + file + "\": " + why + ".");
         return;
     }

@@ -37,7 +37,8 @@ std::string CannotLoad(std::string const& path, std::string const& why)
 // names the file and says why; the partly built level goes with the
 // exception. A level file that is not a regular file is refused as such: its
 // own message names it. A file refused as a whole (missing, unreadable, of
-// another kind) is an UnusableFileException: no damage to its data. A file
+// another kind) is an UnusableFileException, and one that ends early an
+// UnexpectedEndOfFileException: no damage to the data it holds. A file
 // the level needs that cannot be read (an animation set, a font) is that
 // file's fault, and its own message, which names it, passes on unchanged.
 void LevelTask::LoadFile(std::string const& path)
@@ -53,10 +54,14 @@ void LevelTask::LoadFile(std::string const& path)
         }
         throw ZUtil::InvalidDataException(CannotLoad(path, e.what())); // another file, named by its message
     } catch (std::exception const& e) {
+        std::string const message = CannotLoad(path, ZUtil::ReasonOf(e));
         if (ZUtil::IsFileFault(e)) {
-            throw ZUtil::UnusableFileException(CannotLoad(path, ZUtil::ReasonOf(e)));
+            throw ZUtil::UnusableFileException(message);
         }
-        throw ZUtil::InvalidDataException(CannotLoad(path, ZUtil::ReasonOf(e)));
+        if (dynamic_cast<ZUtil::UnexpectedEndOfFileException const*>(&e) != nullptr) {
+            throw ZUtil::UnexpectedEndOfFileException(message); // cut short, not wrong in what is there
+        }
+        throw ZUtil::InvalidDataException(message);
     }
 }
 

@@ -33,14 +33,15 @@ constexpr float StartFadeSeconds = 0.35f;
 Project::Colour const Black(0.0f, 0.0f, 0.0f, 1.0f);
 
 // What the player is told of a level that cannot be loaded: a file that is
-// not a regular file, or is refused as a whole (missing, unreadable, of
-// another kind), is no damage to the data; anything else is.
+// not a regular file, is refused as a whole (missing, unreadable, of another
+// kind) or ends early is no damage to the data it holds; anything else is.
 std::string LevelFailure(std::exception const& error)
 {
     char const* headline = "Failed to load level due to corrupt data. ";
     if (dynamic_cast<ZUtil::NotARegularFileException const*>(&error) != nullptr) {
         headline = "Failed to load level: ";
-    } else if (dynamic_cast<ZUtil::UnusableFileException const*>(&error) != nullptr) {
+    } else if (dynamic_cast<ZUtil::UnusableFileException const*>(&error) != nullptr ||
+               dynamic_cast<ZUtil::UnexpectedEndOfFileException const*>(&error) != nullptr) {
         headline = "Failed to load level. ";
     }
     return headline + ZUtil::ReasonOf(error) + ".";
@@ -228,10 +229,10 @@ void Project::LoadLevelTask(std::string const& path, float fadeIn, Colour const&
         return;
     } catch (std::exception const& e) {
         // Whatever went wrong, the half-made level goes and the player is
-        // told which file and why; every kind of failure takes this path, so
-        // none leaves the fade task's update.
+        // told which file and why, once (the message is printed as well as
+        // shown); every kind of failure takes this path, so none leaves the
+        // fade task's update.
         m_CurrentLevel.reset();
-        ZUtil::Log("Failed to load level " + path + ": " + ZUtil::ReasonOf(e));
         std::string const message = LevelFailure(e);
         std::string const startPath = LevelPath(m_Properties.GetUInt64("startLevel", 0));
         // The fallback is the start level. When the start level itself

@@ -180,7 +180,7 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitOfEachStoreBefore
         App::Shutdown();
         App::ProgressOutcome const lost = App::GetProgressOutcome();
         EXPECT_FALSE(lost.kept);
-        EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: database is locked");
+        EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: another game is using it");
         sqlite3_finalize(select);
         sqlite3_close(reader);
     }
@@ -190,7 +190,7 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitOfEachStoreBefore
 }
 
 // A save refused while playing because another program holds the progress
-// file says what to do, as the refusal at start does.
+// file says what became of the progress and what to do.
 TEST_F(GameSetupTest, ASaveRefusedWhileAnotherProgramHoldsTheFileSaysWhatToDo)
 {
     WriteSmallProject();
@@ -209,8 +209,10 @@ TEST_F(GameSetupTest, ASaveRefusedWhileAnotherProgramHoldsTheFileSaysWhatToDo)
     } catch (App::SaveFileError const& e) {
         EXPECT_EQ(std::string(e.what()), "Another game is using \"" + m_Documents.Path().string() +
                                              "\": its save file \"" + file +
-                                             "\" is locked. Close the other game first, or start this one with "
-                                             "another documents folder.");
+                                             "\" is locked, so the game could not save its progress: what was saved "
+                                             "before is kept in the file, and anything played since the last save is "
+                                             "lost. Close the other game, then start this one again to go on from "
+                                             "there.");
     }
     sqlite3_finalize(select);
     sqlite3_close(reader);
