@@ -514,6 +514,23 @@ TEST_F(FinalBossPacingTest, AWarningKeepsHimLowWithShakingHandsForItsTimeBeforeH
     }
 }
 
+// The data may have the killing landing send bits of its own at once (a
+// lamp, say), so that the win shows with his burst; the last area's end
+// bits still go only when his death has run.
+TEST_F(FinalBossPacingTest, TheKillingLandingMaySendItsOwnBitsAtOnce)
+{
+    SetUpFight({{"areaOffsets", "600"}, {"deathAlternate", "32"}});
+    ASSERT_TRUE(WalkToFight(0));
+    std::size_t const sent = recorder->masks.size();
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
+    ASSERT_EQ(recorder->masks.size(), sent + 1);
+    EXPECT_EQ(recorder->masks.back(), 32u);
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
+    ASSERT_EQ(recorder->masks.size(), sent + 2);
+    EXPECT_EQ(recorder->masks.back(), 4u | 8u);
+}
+
 // Left to the draw, spawn waves may follow one another for a long while,
 // keeping him high; with a cap, a shooting wave (which brings him low) comes
 // after at most that many of them in a row.
