@@ -504,21 +504,33 @@ TEST_F(BossLevelTest, APlayerWhoSetsOffBeforeTheBossesHandsShakeLandsOnHimAndThe
         }
     }
     // A player who never sets off watches him come low and rise again; while
-    // his hands shake his body flashes ("manic"), which no one can miss.
+    // his hands shake his body flashes ("manic"), which no one can miss. His
+    // hands shake too while he conjures a spawn wave, high: no warning, so
+    // his body does not flash then.
     int flashing = 0;
     int steady = 0;
+    int conjuring = 0;
+    int flashingHigh = 0;
     Outcome const watching =
         Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40, [&](App::LevelTask&, App::FinalBossBehaviour& boss) {
-            if (boss.GetState() == App::FinalBossBehaviour::State::Fight && boss.IsShootingWave() &&
-                boss.GetArm(true).state == App::FinalBossArm::Trembling) {
-                auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
-                bool const manic = animation && animation->GetAnimationName() == "manic";
+            if (boss.GetState() != App::FinalBossBehaviour::State::Fight ||
+                boss.GetArm(true).state != App::FinalBossArm::Trembling) {
+                return;
+            }
+            auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
+            bool const manic = animation && animation->GetAnimationName() == "manic";
+            if (boss.IsShootingWave()) {
                 (manic ? flashing : steady) += 1;
+            } else {
+                conjuring += 1;
+                flashingHigh += manic ? 1 : 0;
             }
         });
     ASSERT_FALSE(watching.warnings.empty()) << "his hands never shake before he rises";
     EXPECT_GT(flashing, 0);
     EXPECT_EQ(steady, 0) << "frames of shaking hands without the flashing body";
+    EXPECT_GT(conjuring, 0) << "no spawn wave watched";
+    EXPECT_EQ(flashingHigh, 0) << "frames of a spawn wave with the flashing body";
     EXPECT_GE(*std::min_element(watching.warnings.begin(), watching.warnings.end()), 20 + longestRun);
 }
 
