@@ -40,6 +40,8 @@ namespace {
 constexpr float FrameTime = 1.0f / 60.0f;
 constexpr std::uint64_t BossLevel = 161899780601;
 constexpr float HeroHalf = 14.0f;
+// The layer of the HUD (the sample's layer id).
+constexpr std::uint64_t HudLayer = 4;
 
 // Whether the hero's centre lies in what the camera shows.
 bool InView(App::Camera const& camera, App::Actor const& hero)
@@ -90,6 +92,28 @@ std::vector<Block> BlocksOf(App::LevelTask const& level, char const* name)
     std::sort(blocks.begin(), blocks.end(),
               [](Block const& a, Block const& b) { return a.box.lowerBound.x < b.box.lowerBound.x; });
     return blocks;
+}
+
+// The arena's lamps that stand wholly inside the camera's view, and how
+// many of them are lit.
+struct LampsSeen {
+    int seen = 0;
+    int lit = 0;
+};
+
+LampsSeen LampsInView(App::LevelTask const& level)
+{
+    App::Camera const& camera = *level.GetActiveCamera();
+    float const half = 0.5f * camera.GetViewSize().x;
+    LampsSeen lamps;
+    for (Block const& lamp : BlocksOf(level, "arena-lamp")) {
+        if (lamp.box.lowerBound.x >= camera.GetPosition().x - half &&
+            lamp.box.upperBound.x <= camera.GetPosition().x + half) {
+            ++lamps.seen;
+            lamps.lit += lamp.on ? 1 : 0;
+        }
+    }
+    return lamps;
 }
 
 // An area's floor as the fight shows it: from the wall shut behind the hero
@@ -480,21 +504,33 @@ TEST_F(BossLevelTest, APlayerWhoSetsOffBeforeTheBossesHandsShakeLandsOnHimAndThe
         }
     }
     // A player who never sets off watches him come low and rise again; while
-    // his hands shake his body flashes ("manic"), which no one can miss.
+    // his hands shake his body flashes ("manic"), which no one can miss. His
+    // hands shake too while he conjures a spawn wave, high: no warning, so
+    // his body does not flash then.
     int flashing = 0;
     int steady = 0;
+    int conjuring = 0;
+    int flashingHigh = 0;
     Outcome const watching =
         Play(Reacting(0, Reactions{20, 1 << 20}), 60 * 40, [&](App::LevelTask&, App::FinalBossBehaviour& boss) {
-            if (boss.GetState() == App::FinalBossBehaviour::State::Fight && boss.IsShootingWave() &&
-                boss.GetArm(true).state == App::FinalBossArm::Trembling) {
-                auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
-                bool const manic = animation && animation->GetAnimationName() == "manic";
+            if (boss.GetState() != App::FinalBossBehaviour::State::Fight ||
+                boss.GetArm(true).state != App::FinalBossArm::Trembling) {
+                return;
+            }
+            auto const& animation = boss.GetOwnerActor()->GetCurrentAnimation();
+            bool const manic = animation && animation->GetAnimationName() == "manic";
+            if (boss.IsShootingWave()) {
                 (manic ? flashing : steady) += 1;
+            } else {
+                conjuring += 1;
+                flashingHigh += manic ? 1 : 0;
             }
         });
     ASSERT_FALSE(watching.warnings.empty()) << "his hands never shake before he rises";
     EXPECT_GT(flashing, 0);
     EXPECT_EQ(steady, 0) << "frames of shaking hands without the flashing body";
+    EXPECT_GT(conjuring, 0) << "no spawn wave watched";
+    EXPECT_EQ(flashingHigh, 0) << "frames of a spawn wave with the flashing body";
     EXPECT_GE(*std::min_element(watching.warnings.begin(), watching.warnings.end()), 20 + longestRun);
 }
 
@@ -529,35 +565,67 @@ TEST_F(BossLevelTest, TheHeroStaysInViewWhileReactingPlayBeatsTheBossOrHoldingLe
 }
 
 // The killing landing is unmistakable: as the boss vanishes, a burst of
-// particles shows where he was, in view. (The burst's effect is one the hero
-// also uses for his own death and keeps hidden until then, so a run without
-// a death is the one to see it in.)
-TEST_F(BossLevelTest, TheKillingLandingBlowsTheBossUpInViewWhereHeWas)
+// particles shows where he was, in view, and in that frame the last area's
+// lamp lights, so that every lamp in view is lit; they stay lit. (The burst's
+// effect is one the hero also uses for his own death and keeps hidden until
+// then, so a run without a death is the one to see it in.) His death still
+// runs its three seconds, the HUD shown, before the ending takes over.
+TEST_F(BossLevelTest, TheKillingLandingBlowsTheBossUpInViewAndLightsTheLastLampWhileHisDeathRunsItsLength)
 {
-    int dyingFrames = 0;
+    using State = App::FinalBossBehaviour::State;
+    int frame = 0;
+    int landing = -1;
+    int defeated = -1;
+    int hudHidden = -1;
+    int dark = 0;
     int burstFrames = 0;
-    Outcome const run = Play(Steered(0, Steering::React, 0), 60 * 60,
-                             [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
-                                 if (boss.GetState() != App::FinalBossBehaviour::State::Dying || ++dyingFrames > 30) {
-                                     return;
-                                 }
-                                 App::Camera const& camera = *level.GetActiveCamera();
-                                 b2Vec2 const half = 0.5f * camera.GetViewSize();
-                                 b2AABB const view{camera.GetPosition() - half, camera.GetPosition() + half};
-                                 b2Vec2 const where = boss.GetOwnerActor()->GetPosition();
-                                 b2AABB const near{where - b2Vec2(48.0f, 48.0f), where + b2Vec2(48.0f, 48.0f)};
-                                 for (auto const& object : level.GetObjects()) {
-                                     auto const effect = std::dynamic_pointer_cast<App::ParticleEffect>(object);
-                                     if (effect && effect->IsVisible() && effect->GetQuadCount() > 0 &&
-                                         Overlaps(effect->GetBounds(), view) && Overlaps(effect->GetBounds(), near)) {
-                                         ++burstFrames;
-                                         return;
-                                     }
-                                 }
-                             });
+    bool burstAtLanding = false;
+    auto burst = [](App::LevelTask const& level, App::FinalBossBehaviour& boss) {
+        App::Camera const& camera = *level.GetActiveCamera();
+        b2Vec2 const half = 0.5f * camera.GetViewSize();
+        b2AABB const view{camera.GetPosition() - half, camera.GetPosition() + half};
+        b2Vec2 const where = boss.GetOwnerActor()->GetPosition();
+        b2AABB const near{where - b2Vec2(48.0f, 48.0f), where + b2Vec2(48.0f, 48.0f)};
+        return std::any_of(level.GetObjects().begin(), level.GetObjects().end(), [&](auto const& object) {
+            auto const effect = std::dynamic_pointer_cast<App::ParticleEffect>(object);
+            return effect && effect->IsVisible() && effect->GetQuadCount() > 0 && Overlaps(effect->GetBounds(), view) &&
+                   Overlaps(effect->GetBounds(), near);
+        });
+    };
+    Outcome const run =
+        Play(Steered(0, Steering::React, 0), 60 * 60, [&](App::LevelTask& level, App::FinalBossBehaviour& boss) {
+            ++frame;
+            if (landing < 0 && boss.GetState() == State::Dying) {
+                landing = frame;
+                burstAtLanding = burst(level, boss);
+                LampsSeen const lamps = LampsInView(level);
+                EXPECT_EQ(lamps.seen, 3);
+                EXPECT_EQ(lamps.lit, 3) << "lamps lit in view in the killing landing's frame";
+            }
+            if (landing < 0) {
+                return;
+            }
+            if (boss.GetState() == State::Dying && frame < landing + 30 && burst(level, boss)) {
+                ++burstFrames;
+            }
+            std::vector<Block> const lamps = BlocksOf(level, "arena-lamp");
+            dark += std::any_of(lamps.begin(), lamps.end(), [](Block const& lamp) { return !lamp.on; }) ? 1 : 0;
+            if (defeated < 0 && boss.GetState() == State::Defeated) {
+                defeated = frame;
+            }
+            std::shared_ptr<App::LevelLayer> const hud = level.FindLayer(HudLayer);
+            if (hudHidden < 0 && hud && !hud->IsVisible()) {
+                hudHidden = frame;
+            }
+        });
     ASSERT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;
     EXPECT_EQ(run.deaths, 0);
+    ASSERT_GE(landing, 0);
+    EXPECT_TRUE(burstAtLanding);
     EXPECT_GE(burstFrames, 20) << "frames of the boss's first half second of dying that show a burst where he was";
+    EXPECT_EQ(dark, 0) << "frames from the landing on with a lamp dark";
+    EXPECT_GE(defeated - landing, 3 * 60 - 1) << "frames of his death";
+    EXPECT_EQ(hudHidden, defeated) << "the ending takes over (the HUD goes) as his death ends";
 }
 
 // The story's hero, who takes the player's place in the closing scene, waits
@@ -686,9 +754,6 @@ TEST_F(BossLevelTest, ADeathInTheSecondOrThirdAreaRestartsTheHeroThereWithTheAre
 
 using SampleTests::Shape;
 using SampleTests::Shapes;
-
-// The layer of the HUD (the sample's layer id).
-constexpr std::uint64_t HudLayer = 4;
 
 class ArenaViewTest : public ArenaRun, public testing::WithParamInterface<Shape> {
 protected:
@@ -820,7 +885,6 @@ TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewInEveryFightWithTheLamps
             return;
         }
         std::shared_ptr<App::Camera> const camera = level.GetActiveCamera();
-        b2Vec2 const view = camera->GetViewSize();
         b2AABB const inner = InnerView(*camera);
         std::vector<b2AABB> const parts = ShownParts(boss);
         Floor const floor = FloorAt(level);
@@ -843,17 +907,9 @@ TEST_P(ArenaViewTest, TheBossAndHisPitStandInsideTheViewInEveryFightWithTheLamps
             ADD_FAILURE() << where << ": the boss covers the HUD";
         }
         // The lamps: those of the areas won so far lit, the rest dark, all in view.
-        int lit = 0;
-        int seen = 0;
-        for (Block const& lamp : BlocksOf(level, "arena-lamp")) {
-            if (lamp.box.lowerBound.x >= camera->GetPosition().x - 0.5f * view.x &&
-                lamp.box.upperBound.x <= camera->GetPosition().x + 0.5f * view.x) {
-                ++seen;
-                lit += lamp.on ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(seen, 3) << where;
-        EXPECT_EQ(lit, boss.GetAreaIndex()) << where;
+        LampsSeen const lamps = LampsInView(level);
+        EXPECT_EQ(lamps.seen, 3) << where;
+        EXPECT_EQ(lamps.lit, boss.GetAreaIndex()) << where;
     });
     EXPECT_EQ(fights, (std::set<int>{0, 1, 2}));
     EXPECT_GE(run.defeatedAt, 0) << "areas beaten: " << run.lastHit;

@@ -290,6 +290,7 @@ void FinalBossBehaviour::OnStart()
         LogDataFix(*this, owner.get(), "maxSpawnWavesInARow", "below 0; 0 (no limit) is used");
         m_MaxSpawnWavesInARow = 0;
     }
+    m_DeathAlternate = GetProperties().GetUInt("deathAlternate", 0);
     if (m_RiseCueTime > 0.0f) {
         m_BodyAnimation = owner->GetCurrentAnimation();
         m_RiseCueAnimation = NeededAnimation(*this, *owner, "manic");
@@ -583,6 +584,9 @@ void FinalBossBehaviour::TakeHit(Camera& camera, Actor& owner, std::shared_ptr<R
         m_DeathEffect->SetVisible(true);
         m_DeathEffect->SetPosition(owner.GetPosition());
         m_DeathEffect->Explode(0);
+    }
+    if (m_DeathAlternate != 0) {
+        SendAlternation(m_AlternationTargets, m_DeathAlternate);
     }
     if (player) {
         player->SetInputDisabled(true);

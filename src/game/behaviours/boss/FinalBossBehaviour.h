@@ -187,6 +187,10 @@ private:
     // draw that may keep him high wave after wave. 0: the draw decides.
     int m_MaxSpawnWavesInARow = 0;
     int m_SpawnWavesInARow = 0;
+    // Alternation bits sent at the killing landing, so that the win shows
+    // with his burst (a lamp, say); the last area's end bits still go when
+    // his death has run. 0: none.
+    unsigned int m_DeathAlternate = 0;
     // Through that warning his body also plays its "manic" animation.
     std::shared_ptr<AnimationInstance> m_BodyAnimation;
     std::shared_ptr<AnimationInstance> m_RiseCueAnimation;

@@ -462,12 +462,21 @@ TEST_F(FinalBossPacingTest, AFightMayBeginOnTheHerosPlaceAndTheCameraGlidesToThe
 
 // Hiding between areas, he winces where the hit caught him, then vanishes
 // and waits where the next fight holds him, and shows again only once the
-// camera has settled on that area.
+// camera has settled on that area. The first area he reaches in sight, and
+// stays so while the camera glides there.
 TEST_F(FinalBossPacingTest, HidingBetweenAreasHeVanishesAfterHisWinceAndShowsOnceTheNextAreaIsHeld)
 {
     SetUpFight({{"hideBetweenAreas", "1"}, {"fightStartOffsetX", "-150"}});
     ASSERT_TRUE(WalkToFight(0));
-    ASSERT_TRUE(RunUntil([&] { return boss->GetCameraBlend() <= 0.0f; }, 120));
+    int glide = 0;
+    int hidden = 0;
+    for (; boss->GetCameraBlend() > 0.0f && glide < 120; ++glide) {
+        hidden += bossActor->IsVisible() ? 0 : 1;
+        Run(1);
+    }
+    EXPECT_GT(glide, 0) << "no glide to the first area";
+    EXPECT_EQ(hidden, 0) << "frames of the first area's glide with him hidden";
+    ASSERT_LE(boss->GetCameraBlend(), 0.0f);
     DropHeroOnBoss();
     ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Travel; }, 120));
     b2Vec2 const hitAt = bossActor->GetPosition();
@@ -512,6 +521,63 @@ TEST_F(FinalBossPacingTest, AWarningKeepsHimLowWithShakingHandsForItsTimeBeforeH
         Run(1);
         EXPECT_NEAR(boss->GetHoverTarget().y, 220.0f, 0.01f) << "he rises";
     }
+}
+
+// A snapshot keeps the count of spawn waves in a row: one taken in the
+// second of two in a row, with a cap of two, is followed by a shooting wave
+// each time it is restored, though the fight had since begun a new count.
+TEST_F(FinalBossPacingTest, ASnapshotKeepsTheCountOfSpawnWavesInARowForTheCap)
+{
+    SetUpFight({{"maxSpawnWavesInARow", "2"}});
+    ASSERT_TRUE(WalkToFight(0));
+    // Runs to the start of the next wave.
+    auto nextWave = [&] {
+        float previous = boss->GetWaveTimer();
+        return RunUntil(
+            [&] {
+                bool const began = boss->GetWaveTimer() < previous;
+                previous = boss->GetWaveTimer();
+                return began;
+            },
+            60 * 10);
+    };
+    int inARow = 0;
+    for (int waves = 0; inARow < 2; ++waves) {
+        ASSERT_LT(waves, 60) << "never two spawn waves in a row";
+        ASSERT_TRUE(nextWave());
+        inARow = boss->IsShootingWave() ? 0 : inARow + 1;
+    }
+    Run(30);
+    Level().TakeSnapshot();
+    for (int restore = 0; restore < 8; ++restore) {
+        SCOPED_TRACE("restore " + std::to_string(restore + 1));
+        // On into a spawn wave that follows a shooting wave: the first in a row.
+        do {
+            ASSERT_TRUE(nextWave());
+        } while (boss->IsShootingWave());
+        Run(30);
+        Level().RestoreSnapshot();
+        ASSERT_FALSE(boss->IsShootingWave());
+        ASSERT_TRUE(nextWave());
+        EXPECT_TRUE(boss->IsShootingWave()) << "a third spawn wave in a row";
+    }
+}
+
+// The data may have the killing landing send bits of its own at once (a
+// lamp, say), so that the win shows with his burst; the last area's end
+// bits still go only when his death has run.
+TEST_F(FinalBossPacingTest, TheKillingLandingMaySendItsOwnBitsAtOnce)
+{
+    SetUpFight({{"areaOffsets", "600"}, {"deathAlternate", "32"}});
+    ASSERT_TRUE(WalkToFight(0));
+    std::size_t const sent = recorder->masks.size();
+    DropHeroOnBoss();
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Dying; }, 120));
+    ASSERT_EQ(recorder->masks.size(), sent + 1);
+    EXPECT_EQ(recorder->masks.back(), 32u);
+    ASSERT_TRUE(RunUntil([&] { return boss->GetState() == Boss::State::Defeated; }, 200));
+    ASSERT_EQ(recorder->masks.size(), sent + 2);
+    EXPECT_EQ(recorder->masks.back(), 4u | 8u);
 }
 
 // Left to the draw, spawn waves may follow one another for a long while,
