@@ -329,6 +329,30 @@ TEST_F(MovieDecoderTest, SoundThatIsNotMpegAudioLeavesTheMovieSilentWithALine)
     }
 }
 
+// A picture header in the stream may give the pictures from there on another
+// size: they come out at that size, as far as the movie goes.
+TEST_F(MovieDecoderTest, PicturesThatChangeSizeMidStreamComeOutAtTheirNewSize)
+{
+    // Two seconds: the picture one second in starts a group, so it stands alone.
+    std::string const path = m_Dir.File("resized.mp4");
+    std::string const larger = m_Dir.File("larger.mp4");
+    MovieTest::WriteSolidMovie(path, {MovieTest::Red}, 20, 10, 2.0);
+    MovieTest::WriteSolidMovie(larger, {MovieTest::Green}, 1, 10, 0.0, 64, 48);
+    std::string const resized = Builder::MovieDamage::PicturesResizedFrom(ReadAll(path), 10, ReadAll(larger));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << resized;
+    auto const decoder = App::OpenMovieDecoder(path);
+    decoder->AdvanceTo(0.5);
+    EXPECT_EQ(decoder->GetPicture().width, 32);
+    EXPECT_EQ(decoder->GetPicture().rgba.size(), 32u * 16u * 4u);
+    decoder->AdvanceTo(1.5);
+    EXPECT_EQ(decoder->GetPicture().width, 64);
+    EXPECT_EQ(decoder->GetPicture().height, 48);
+    EXPECT_EQ(decoder->GetPicture().rgba.size(), 64u * 48u * 4u);
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_GE(played.endedAt, 2.0);
+    EXPECT_LT(played.endedAt, 2.1);
+}
+
 TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)
 {
     std::string bytes = ReadAll(m_Path);
