@@ -24,6 +24,7 @@ std::vector<Target> const& Targets()
         {"input_script", &RunInputScript, &InputScriptSeeds},
         {"sample_sources", &RunSampleSources, &SampleSourcesSeeds},
         {"cloud_file", &RunCloudFile, &CloudFileSeeds},
+        {"movie", &RunMovie, &MovieSeeds},
     };
     return targets;
 }

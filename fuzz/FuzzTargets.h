@@ -66,5 +66,8 @@ std::vector<Bytes> SampleSourcesSeeds();
 // The cloud folder's files.
 bool RunCloudFile(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> CloudFileSeeds();
+// Movies, played through the movie library.
+bool RunMovie(std::uint8_t const* data, std::size_t size);
+std::vector<Bytes> MovieSeeds();
 
 } // namespace Fuzz

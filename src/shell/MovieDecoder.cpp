@@ -6,7 +6,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <span>
+#include <utility>
 
 namespace App {
 
@@ -21,6 +24,11 @@ constexpr double SoundLead = 0.5;
 constexpr std::size_t MaxQueuedPicturePackets = 600;
 // A picture due on the clock's tick shows on that tick, rounding aside.
 constexpr double TimeTolerance = 1.0e-6;
+// A movie's stated length is rounded to microseconds.
+constexpr double EndTolerance = 1.0e-5;
+// Sound is counted sample by sample, so no damaged stamp can stretch it: a
+// movie that states no length ends this long after its sound at the latest.
+constexpr double SoundEndMargin = 3.0;
 
 // The game's movies are MP4 files of MPEG-4 video and MPEG audio layer II,
 // as the builder writes them; FFmpeg reads them with its MOV demuxer. An MP4
@@ -34,6 +42,13 @@ constexpr AVCodecID SoundCodecs[] = {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3};
 std::string NotAGameMovie(std::string const& path, std::string const& why)
 {
     return path + " is not a movie this game plays: " + why;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
 }
 
 // A movie names no other file or stream: nothing is opened on its behalf.
@@ -66,6 +81,7 @@ MovieDecoder::MovieDecoder(std::string const& path)
     , m_SoundFrame(MakeFrame())
     , m_Current(MakeFrame())
     , m_Next(MakeFrame())
+    , m_StatedEnd(std::numeric_limits<double>::infinity())
 {
     QuietenLibraryLog();
     // An MP4 file opens with its file-type box; anything else (a playlist, a
@@ -94,11 +110,14 @@ MovieDecoder::MovieDecoder(std::string const& path)
     if (int const found = avformat_find_stream_info(m_Input.get(), nullptr); found < 0) {
         throw MovieError(path + " is damaged: " + ErrorText(found));
     }
+    if (m_Input->duration != AV_NOPTS_VALUE && m_Input->duration > 0) {
+        m_StatedEnd = static_cast<double>(m_Input->duration) / AV_TIME_BASE;
+    }
     OpenPicture();
     OpenSound();
 }
 
-MovieDecoder::~MovieDecoder() = default;
+MovieDecoder::~MovieDecoder() { av_channel_layout_uninit(&m_ResamplerLayout); }
 
 void MovieDecoder::OpenPicture()
 {
@@ -126,27 +145,93 @@ void MovieDecoder::OpenSound()
     if (m_SoundStream < 0) {
         return;
     }
-    // Sound that cannot be decoded leaves a silent movie, still worth showing.
-    m_SoundCodec = OpenDecoder(*m_Input->streams[m_SoundStream], SoundCodecs);
-    if (!m_SoundCodec || m_SoundCodec->sample_rate <= 0 || m_SoundCodec->ch_layout.nb_channels <= 0) {
-        m_SoundCodec.reset();
-        m_SoundStream = -1;
+    // Sound that cannot be played leaves a silent movie, still worth showing.
+    AVStream const& stream = *m_Input->streams[m_SoundStream];
+    if (std::find(std::begin(SoundCodecs), std::end(SoundCodecs), stream.codecpar->codec_id) == std::end(SoundCodecs)) {
+        DropSound("plays without sound: its sound is not MPEG audio");
         return;
     }
+    m_SoundCodec = OpenDecoder(stream, SoundCodecs);
+    if (!m_SoundCodec || m_SoundCodec->sample_rate <= 0 || m_SoundCodec->ch_layout.nb_channels <= 0) {
+        DropSound("plays without sound: its sound cannot be decoded");
+        return;
+    }
+    // The player is told this form once; whatever the frames say later is
+    // resampled to it.
     m_SampleRate = m_SoundCodec->sample_rate;
     m_Channels = std::min(m_SoundCodec->ch_layout.nb_channels, 2);
+    if (!MakeResampler(m_SoundCodec->ch_layout, m_SoundCodec->sample_fmt, m_SampleRate)) {
+        DropSound("plays without sound: its sound cannot be converted");
+    }
+}
+
+void MovieDecoder::DropSound(std::string const& how)
+{
+    m_Notices.push_back(m_Path + " " + how);
+    m_SoundCodec.reset();
+    m_Resampler.reset();
+    m_SoundStream = -1;
+}
+
+bool MovieDecoder::MakeResampler(AVChannelLayout const& layout, int format, int rate)
+{
+    if (rate <= 0 || layout.nb_channels <= 0 || format < 0) {
+        return false;
+    }
     AVChannelLayout out{};
     av_channel_layout_default(&out, m_Channels);
     SwrContext* resampler = nullptr;
-    if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, m_SampleRate, &m_SoundCodec->ch_layout,
-                            m_SoundCodec->sample_fmt, m_SampleRate, 0, nullptr) < 0 ||
+    // The layouts are only read, though this FFmpeg's signature does not say so.
+    if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, m_SampleRate, const_cast<AVChannelLayout*>(&layout),
+                            static_cast<AVSampleFormat>(format), rate, 0, nullptr) < 0 ||
         swr_init(resampler) < 0) {
         swr_free(&resampler);
-        m_SoundCodec.reset();
-        m_SoundStream = -1;
-        return;
+        return false;
     }
     m_Resampler.reset(resampler);
+    av_channel_layout_uninit(&m_ResamplerLayout);
+    if (av_channel_layout_copy(&m_ResamplerLayout, &layout) < 0) {
+        m_Resampler.reset();
+        return false;
+    }
+    m_ResamplerFormat = format;
+    m_ResamplerRate = rate;
+    return true;
+}
+
+bool MovieDecoder::FitResampler(AVFrame const& frame)
+{
+    if (frame.format == m_ResamplerFormat && frame.sample_rate == m_ResamplerRate &&
+        av_channel_layout_compare(&frame.ch_layout, &m_ResamplerLayout) == 0) {
+        return true;
+    }
+    // A frame of another form than those before (an MPEG audio frame's
+    // header may say so): what the old resampler holds goes out first.
+    Resample(nullptr, 0);
+    if (MakeResampler(frame.ch_layout, frame.format, frame.sample_rate)) {
+        return true;
+    }
+    DropSound("plays on without sound from " + Seconds(SoundSeconds()) +
+              ": its sound changes to a form that cannot be converted (" +
+              std::to_string(frame.ch_layout.nb_channels) + " channels at " + std::to_string(frame.sample_rate) +
+              " Hz)");
+    return false;
+}
+
+void MovieDecoder::Resample(std::uint8_t const* const* samples, int count)
+{
+    int const capacity = m_Resampler ? swr_get_out_samples(m_Resampler.get(), count) : 0;
+    if (capacity <= 0) {
+        return;
+    }
+    std::vector<std::int16_t> converted(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_Channels));
+    auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
+    int const made = swr_convert(m_Resampler.get(), &out, capacity, const_cast<std::uint8_t const**>(samples), count);
+    if (made > 0) {
+        m_Sound.insert(m_Sound.end(), converted.begin(),
+                       converted.begin() + static_cast<std::ptrdiff_t>(made) * m_Channels);
+        m_SoundFramesDecoded += made;
+    }
 }
 
 bool MovieDecoder::ReadPacket()
@@ -160,7 +245,8 @@ bool MovieDecoder::ReadPacket()
         DecodeSound(nullptr);
         return false;
     }
-    if (m_Packet->stream_index == m_PictureStream) {
+    // Once the pictures have ended, the rest of them is passed over.
+    if (m_Packet->stream_index == m_PictureStream && !m_PicturesDone) {
         PacketPtr kept = MakePacket();
         av_packet_move_ref(kept.get(), m_Packet.get());
         m_PicturePackets.push_back(std::move(kept));
@@ -176,22 +262,14 @@ void MovieDecoder::DecodeSound(AVPacket const* packet)
     if (!m_SoundCodec || avcodec_send_packet(m_SoundCodec.get(), packet) < 0) {
         return;
     }
-    std::vector<std::int16_t> converted;
-    while (avcodec_receive_frame(m_SoundCodec.get(), m_SoundFrame.get()) >= 0) {
-        int const capacity = swr_get_out_samples(m_Resampler.get(), m_SoundFrame->nb_samples);
-        if (capacity > 0) {
-            converted.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_Channels));
-            auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
-            int const made = swr_convert(m_Resampler.get(), &out, capacity,
-                                         const_cast<std::uint8_t const**>(m_SoundFrame->extended_data),
-                                         m_SoundFrame->nb_samples);
-            if (made > 0) {
-                m_Sound.insert(m_Sound.end(), converted.begin(),
-                               converted.begin() + static_cast<std::ptrdiff_t>(made) * m_Channels);
-                m_SoundFramesDecoded += made;
-            }
+    while (m_SoundCodec && avcodec_receive_frame(m_SoundCodec.get(), m_SoundFrame.get()) >= 0) {
+        if (FitResampler(*m_SoundFrame)) {
+            Resample(m_SoundFrame->extended_data, m_SoundFrame->nb_samples);
         }
         av_frame_unref(m_SoundFrame.get());
+    }
+    if (packet == nullptr) {
+        Resample(nullptr, 0);
     }
 }
 
@@ -226,8 +304,12 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
     AVStream const& stream = *m_Input->streams[m_PictureStream];
     double time = m_PreviousTime < 0.0 ? 0.0 : m_PreviousTime + m_FrameDuration;
     if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-        std::int64_t const start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-        time = static_cast<double>(frame.best_effort_timestamp - start) * av_q2d(stream.time_base);
+        // In doubles: damaged stamps may lie anywhere in 64 bits.
+        double const start = stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) : 0.0;
+        double const stamped = (static_cast<double>(frame.best_effort_timestamp) - start) * av_q2d(stream.time_base);
+        if (std::isfinite(stamped)) {
+            time = stamped;
+        }
     }
     // Times only move forward, so a damaged stamp cannot stall the movie.
     time = std::max(time, m_PreviousTime < 0.0 ? 0.0 : m_PreviousTime);
@@ -250,6 +332,9 @@ bool MovieDecoder::AdvanceTo(double seconds)
                 m_NextTime = PictureTime(*m_Next);
             }
         }
+        if (m_HasNext && m_NextTime > EndBound() + EndTolerance) {
+            EndPicturesAt(m_NextTime);
+        }
         // The first picture shows from the start, whatever its stamp.
         bool const due =
             m_HasNext && (m_NextTime <= seconds + TimeTolerance || (m_Picture.rgba.empty() && !changed));
@@ -265,7 +350,19 @@ bool MovieDecoder::AdvanceTo(double seconds)
     if (changed) {
         Convert(*m_Current);
     }
+    if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance)) {
+        NoticeEndingEarly(m_LastPictureEnd > seconds ? "its last picture lasts until " + Seconds(m_LastPictureEnd)
+                                                     : std::string("its sound runs on"));
+    }
     return changed;
+}
+
+void MovieDecoder::EndPicturesAt(double stamp)
+{
+    NoticeEndingEarly("a picture is stamped at " + Seconds(stamp));
+    m_HasNext = false;
+    m_PicturesDone = true;
+    m_PicturePackets.clear();
 }
 
 double MovieDecoder::SoundSeconds() const
@@ -273,10 +370,32 @@ double MovieDecoder::SoundSeconds() const
     return m_SampleRate > 0 ? static_cast<double>(m_SoundFramesDecoded) / m_SampleRate : 0.0;
 }
 
-bool MovieDecoder::HasEnded(double seconds) const
+double MovieDecoder::EndBound() const
 {
-    return m_PicturesDone && !m_HasNext && m_EndOfFile && seconds >= m_LastPictureEnd && seconds >= SoundSeconds();
+    if (std::isfinite(m_StatedEnd) || !m_EndOfFile || !m_SoundCodec || m_SoundFramesDecoded == 0) {
+        return m_StatedEnd;
+    }
+    return SoundSeconds() + SoundEndMargin;
 }
+
+void MovieDecoder::NoticeEndingEarly(std::string const& what)
+{
+    if (!m_EndingEarly) {
+        m_EndingEarly = true;
+        m_Notices.push_back(m_Path + " ends early: " + what + ", past the movie's end at " + Seconds(EndBound()));
+    }
+}
+
+bool MovieDecoder::HasPlayedOut(double seconds) const
+{
+    bool const picturesOver = m_PicturesDone && !m_HasNext && seconds >= m_LastPictureEnd;
+    bool const soundOver = (!m_SoundCodec || m_EndOfFile) && seconds >= SoundSeconds();
+    return picturesOver && soundOver;
+}
+
+bool MovieDecoder::HasEnded(double seconds) const { return seconds >= EndBound() || HasPlayedOut(seconds); }
+
+std::vector<std::string> MovieDecoder::TakeNotices() { return std::exchange(m_Notices, {}); }
 
 std::vector<std::int16_t> MovieDecoder::TakeSound(std::size_t maxSamples)
 {

@@ -33,19 +33,40 @@ public:
     int GetSampleRate() const override { return m_SampleRate; }
     int GetChannels() const override { return m_Channels; }
     std::vector<std::int16_t> TakeSound(std::size_t maxSamples) override;
+    std::vector<std::string> TakeNotices() override;
 
 private:
     void OpenPicture();
     void OpenSound();
+    // Leaves the movie silent from here, with a notice: the movie's name,
+    // then `how`.
+    void DropSound(std::string const& how);
     // Reads one packet: pictures are kept for later, sound decoded at once.
     // False at the end of the file or on a read fault.
     bool ReadPacket();
     void DecodeSound(AVPacket const* packet);
+    // Makes the resampler take sound of this form to the movie's own.
+    bool MakeResampler(AVChannelLayout const& layout, int format, int rate);
+    // Whether the resampler takes the frame's form, made anew when it does not.
+    bool FitResampler(AVFrame const& frame);
+    // Resamples `count` samples to the movie's form; with none, what the
+    // resampler still holds.
+    void Resample(std::uint8_t const* const* samples, int count);
     // The next picture in order, or false when there are no more.
     bool DecodeNextPicture(AVFrame& into);
     double PictureTime(AVFrame const& frame);
+    // The pictures stop at one stamped past the movie's end.
+    void EndPicturesAt(double stamp);
+    // Says once that the movie ends by its length, not its contents: `what`
+    // runs past the end.
+    void NoticeEndingEarly(std::string const& what);
+    // Whether the pictures and the sound have played out by `seconds`.
+    bool HasPlayedOut(double seconds) const;
     void Convert(AVFrame const& frame);
     double SoundSeconds() const;
+    // When the movie ends at the latest: its stated length; without one, a
+    // little past its sound once all of it is decoded.
+    double EndBound() const;
 
     std::string m_Path;
     MovieFile m_File; // outlives m_Input, which reads through it
@@ -56,6 +77,10 @@ private:
     MovieCodec::CodecPtr m_SoundCodec;
     MovieCodec::ScalerPtr m_Scaler;
     MovieCodec::ResamplerPtr m_Resampler;
+    // The form of sound the resampler was made for.
+    AVChannelLayout m_ResamplerLayout{};
+    int m_ResamplerFormat = -1;
+    int m_ResamplerRate = 0;
     MovieCodec::PacketPtr m_Packet;
     MovieCodec::FramePtr m_SoundFrame;
     std::deque<MovieCodec::PacketPtr> m_PicturePackets;
@@ -70,12 +95,15 @@ private:
     double m_LastPictureEnd = 0.0;
     double m_FrameDuration = 1.0 / 25.0;
     double m_PreviousTime = -1.0;
+    double m_StatedEnd;
+    bool m_EndingEarly = false;
     MoviePicture m_Picture;
 
     int m_SampleRate = 0;
     int m_Channels = 0;
     std::int64_t m_SoundFramesDecoded = 0;
     std::deque<std::int16_t> m_Sound;
+    std::vector<std::string> m_Notices;
 };
 
 } // namespace App

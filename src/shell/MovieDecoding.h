@@ -35,14 +35,20 @@ public:
     virtual bool AdvanceTo(double seconds) = 0;
     // The picture showing; empty before the first AdvanceTo.
     virtual MoviePicture const& GetPicture() const = 0;
-    // True once the last picture and the sound have played out by `seconds`.
+    // True once the last picture and the sound have played out by `seconds`,
+    // and at the latest once the movie's length has passed.
     virtual bool HasEnded(double seconds) const = 0;
 
     virtual bool HasSound() const = 0;
+    // The sound's form, fixed when the movie opens: all of it comes out at
+    // this rate and with this many channels, whatever its frames say.
     virtual int GetSampleRate() const = 0;
     virtual int GetChannels() const = 0;
     // Takes up to maxSamples interleaved samples of the sound decoded so far.
     virtual std::vector<std::int16_t> TakeSound(std::size_t maxSamples) = 0;
+    // What the movie gave up on since the last call (sound it plays
+    // without, pictures cut short), a line each naming the movie.
+    virtual std::vector<std::string> TakeNotices() = 0;
 };
 
 // Opens a movie file with the movie library, which holds the decoder and

@@ -103,6 +103,7 @@ public:
     int GetSampleRate() const override { return m_Decoder->GetSampleRate(); }
     int GetChannels() const override { return m_Decoder->GetChannels(); }
     std::vector<std::int16_t> TakeSound(std::size_t maxSamples) override { return m_Decoder->TakeSound(maxSamples); }
+    std::vector<std::string> TakeNotices() override { return m_Decoder->TakeNotices(); }
 
 private:
     std::shared_ptr<Library> m_Library; // first made, last gone: the decoder's code is in it

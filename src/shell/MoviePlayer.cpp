@@ -1,5 +1,7 @@
 #include "shell/MoviePlayer.h"
 
+#include "util/Log.h"
+
 namespace App {
 
 MoviePlayer::MoviePlayer(std::string const& path) : m_Decoder(OpenMovieDecoder(path))
@@ -16,6 +18,9 @@ bool MoviePlayer::Show(double seconds, int width, int height)
     }
     if (m_Sound) {
         m_Sound->Feed(*m_Decoder);
+    }
+    for (std::string const& notice : m_Decoder->TakeNotices()) {
+        ZUtil::Log("Movie " + notice);
     }
     m_Screen.Draw(width, height);
     return !m_Decoder->HasEnded(seconds);

@@ -2,6 +2,7 @@
 // its screen.
 #include "MovieFiles.h"
 
+#include "builder/MovieDamage.h"
 #include "shell/MovieDecoding.h"
 #include "shell/MovieScreen.h"
 #include "shell/PngWriter.h"
@@ -206,6 +207,150 @@ TEST_F(MovieDecoderTest, AFileThatIsNotAGameMovieIsRefusedAndNothingItNamesIsOpe
         }
         EXPECT_FALSE(watch.Opened());
     }
+}
+
+// The decoder driven as the game drives it, a 60th of a second a step, for
+// at most a minute of movie.
+struct PlayedOut {
+    double endedAt = -1.0; // below 0: it never ended
+    std::vector<std::int16_t> sound;
+    std::vector<std::string> notices;
+};
+
+PlayedOut PlayOut(App::IMovieDecoder& decoder)
+{
+    PlayedOut played;
+    for (int frame = 0; frame < 3600; ++frame) {
+        double const seconds = frame / 60.0;
+        decoder.AdvanceTo(seconds);
+        std::vector<std::int16_t> const sound = decoder.TakeSound(100000);
+        played.sound.insert(played.sound.end(), sound.begin(), sound.end());
+        for (std::string& notice : decoder.TakeNotices()) {
+            played.notices.push_back(std::move(notice));
+        }
+        if (decoder.HasEnded(seconds)) {
+            played.endedAt = seconds;
+            break;
+        }
+    }
+    return played;
+}
+
+// An MPEG audio frame's header may say another channel layout or rate than
+// the frames around it (a damaged byte does it): the sound goes on in the
+// form the movie opened with, which is what its output was set up for.
+TEST_F(MovieDecoderTest, SoundWhoseFormChangesMidStreamPlaysToItsEndInTheFormItOpenedWith)
+{
+    using namespace Builder::MovieDamage;
+    std::string const bytes = ReadAll(m_Path);
+    struct Case {
+        char const* name;
+        std::string movie;
+    };
+    for (Case const& c : {Case{"first-frame-stereo.mp4", SoundFrameInStereo(bytes, 0)},
+                          Case{"middle-frame-stereo.mp4", SoundFrameInStereo(bytes, 8)},
+                          Case{"first-frame-24000.mp4", SoundFrameAtAnotherRate(bytes, 0)},
+                          Case{"middle-frame-24000.mp4", SoundFrameAtAnotherRate(bytes, 8)}}) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        std::ofstream(path, std::ios::binary) << c.movie;
+        auto const decoder = App::OpenMovieDecoder(path);
+        ASSERT_TRUE(decoder->HasSound());
+        int const rate = decoder->GetSampleRate();
+        int const channels = decoder->GetChannels();
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_GE(played.endedAt, 0.9);
+        EXPECT_LT(played.endedAt, 1.5);
+        EXPECT_THAT(played.notices, testing::IsEmpty());
+        EXPECT_EQ(decoder->GetSampleRate(), rate);
+        EXPECT_EQ(decoder->GetChannels(), channels);
+        ASSERT_EQ(played.sound.size() % static_cast<std::size_t>(channels), 0u);
+        double const soundSeconds = static_cast<double>(played.sound.size()) / channels / rate;
+        EXPECT_NEAR(soundSeconds, 1.0, 0.1);
+        auto const tail = played.sound.end() - static_cast<std::ptrdiff_t>(channels * rate / 10);
+        EXPECT_GT(*std::max_element(tail - channels * rate / 2, tail), 10000) << "the tone plays on";
+    }
+}
+
+// Damaged time stamps can put a picture, or the end of the last one, days
+// after the movie's stated length: the movie still ends by that length, its
+// sound played out, and says in a line why.
+TEST_F(MovieDecoderTest, APictureStampedPastTheMoviesLengthEndsItByThatLengthWithALine)
+{
+    using namespace Builder::MovieDamage;
+    std::string const daysApart = PictureSpacing(ReadAll(m_Path), 0x7fffffff);
+    struct Case {
+        char const* name;
+        std::string movie;
+        char const* why;
+    };
+    // The file's edit list drops the pictures past its end, and the one left
+    // lasts as long as their spacing; without the list they stay, days on.
+    for (Case const& c : {Case{"days-apart.mp4", daysApart, "its last picture lasts until 209715.20 s"},
+                          Case{"days-apart-unedited.mp4", WithoutEditLists(daysApart),
+                               "a picture is stamped at 209715.20 s"}}) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        std::ofstream(path, std::ios::binary) << c.movie;
+        auto const decoder = App::OpenMovieDecoder(path);
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_GE(played.endedAt, 1.0) << "the sound plays out";
+        EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
+        ASSERT_EQ(played.notices.size(), 1u);
+        EXPECT_THAT(played.notices[0], testing::StartsWith(path + " ends early: " + c.why));
+        EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at 1.02 s"));
+        EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), 1.0, 0.1);
+    }
+}
+
+// Only MPEG audio is played: a movie with sound of another codec shows its
+// pictures silently and says so.
+TEST_F(MovieDecoderTest, SoundThatIsNotMpegAudioLeavesTheMovieSilentWithALine)
+{
+    struct Case {
+        char const* name;
+        std::uint8_t objectType;
+    };
+    for (Case const c : {Case{"aac.mp4", 0x40}, Case{"vorbis.mp4", 0xdd}}) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        std::ofstream(path, std::ios::binary) << Builder::MovieDamage::SoundMarkedAs(ReadAll(m_Path), c.objectType);
+        auto const decoder = App::OpenMovieDecoder(path);
+        EXPECT_FALSE(decoder->HasSound());
+        EXPECT_THAT(decoder->TakeNotices(),
+                    testing::ElementsAre(path + " plays without sound: its sound is not MPEG audio"));
+        decoder->AdvanceTo(0.51);
+        EXPECT_TRUE(Shows(decoder->GetPicture(), MovieTest::Blue));
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_GE(played.endedAt, 0.9);
+        EXPECT_LT(played.endedAt, 1.1);
+        EXPECT_TRUE(played.sound.empty());
+        EXPECT_THAT(played.notices, testing::IsEmpty());
+    }
+}
+
+// A picture header in the stream may give the pictures from there on another
+// size: they come out at that size, as far as the movie goes.
+TEST_F(MovieDecoderTest, PicturesThatChangeSizeMidStreamComeOutAtTheirNewSize)
+{
+    // Two seconds: the picture one second in starts a group, so it stands alone.
+    std::string const path = m_Dir.File("resized.mp4");
+    std::string const larger = m_Dir.File("larger.mp4");
+    MovieTest::WriteSolidMovie(path, {MovieTest::Red}, 20, 10, 2.0);
+    MovieTest::WriteSolidMovie(larger, {MovieTest::Green}, 1, 10, 0.0, 64, 48);
+    std::string const resized = Builder::MovieDamage::PicturesResizedFrom(ReadAll(path), 10, ReadAll(larger));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << resized;
+    auto const decoder = App::OpenMovieDecoder(path);
+    decoder->AdvanceTo(0.5);
+    EXPECT_EQ(decoder->GetPicture().width, 32);
+    EXPECT_EQ(decoder->GetPicture().rgba.size(), 32u * 16u * 4u);
+    decoder->AdvanceTo(1.5);
+    EXPECT_EQ(decoder->GetPicture().width, 64);
+    EXPECT_EQ(decoder->GetPicture().height, 48);
+    EXPECT_EQ(decoder->GetPicture().rgba.size(), 64u * 48u * 4u);
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_GE(played.endedAt, 2.0);
+    EXPECT_LT(played.endedAt, 2.1);
 }
 
 TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)

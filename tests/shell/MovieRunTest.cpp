@@ -3,6 +3,8 @@
 #include "MovieFiles.h"
 #include "ProcessHelpers.h"
 
+#include "builder/MovieDamage.h"
+
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TaskManager.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -170,6 +173,39 @@ TEST_F(MovieRunTest, AMissingOrCorruptMovieLogsALineAndTheGameHearsItsEndAtOnce)
         EXPECT_EQ(Completions(), 1);
         EXPECT_FALSE(ShowsTheMovie(10));
         EXPECT_GT(m_Updates, 110) << "the game barely paused";
+    }
+}
+
+// A movie that plays in part says in one line what it gave up on, naming
+// the file, and ends within its length.
+TEST_F(MovieRunTest, AMoviePlayedInPartSaysWhatItGaveUpOnInOneLineAndEndsInItsTime)
+{
+    std::ifstream in(m_Movie, std::ios::binary);
+    std::string const bytes(std::istreambuf_iterator<char>(in), {});
+    m_Requests = 1;
+    struct Case {
+        char const* name;
+        std::string movie;
+        char const* line; // after "Movie PATH "
+    };
+    using namespace Builder::MovieDamage;
+    for (Case const& c :
+         {Case{"far.mp4", PictureSpacing(bytes, 0x7fffffff), " ends early: its last picture lasts until "},
+          Case{"aac.mp4", SoundMarkedAs(bytes, 0x40), " plays without sound: its sound is not MPEG audio\n"}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::GameEntries().calls.clear();
+        m_Updates = 0;
+        m_PlayPath = m_Dir.File(c.name);
+        std::ofstream(m_PlayPath, std::ios::binary) << c.movie;
+        std::string const output = Run();
+        std::string const line = "Movie " + m_PlayPath + c.line;
+        EXPECT_THAT(output, testing::HasSubstr(line));
+        EXPECT_EQ(output.find(line), output.rfind(line)) << "said once";
+        EXPECT_EQ(output.find("Movie not played"), std::string::npos) << output;
+        EXPECT_TRUE(ShowsTheMovie(10));
+        EXPECT_FALSE(ShowsTheMovie(90));
+        EXPECT_EQ(Completions(), 1);
+        EXPECT_NEAR(m_Updates, 120 - 63 + 3, 4);
     }
 }
 

@@ -3,9 +3,12 @@
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
+#include "builder/MovieDamage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -34,6 +37,36 @@ TEST(MovieSampleRunTest, TheSampleGameOpensWithItsIntroMovieThenShowsTheTitle)
     // After its two seconds: the title's lighter sky.
     auto const later = ShellTest::ColourAt(shots, 240, 4, 4);
     EXPECT_GT(later[0], 100) << later[0] << "," << later[1] << "," << later[2];
+}
+
+// The sample's cutscene in place of the intro, its first sound frame's
+// header saying stereo where the rest say mono: the game plays the movie
+// through and goes on to the title.
+TEST(MovieSampleRunTest, AnIntroWhoseSoundChangesLayoutMidStreamPlaysAndTheGameGoesOn)
+{
+    fs::path const binary = RUX_BINARY_DIR;
+    fs::path const sample = binary / "bundle";
+    if (!fs::exists(sample / "Media/Video/w2-cutscene.mp4")) {
+        GTEST_SKIP() << "the sample game is not built into " << sample << ": nothing to run";
+    }
+    TestSupport::TempDir temp;
+    fs::path const bundle = temp.File("bundle");
+    fs::create_directories(bundle / "Media/Video");
+    for (auto const& entry : fs::directory_iterator(sample / "Media")) {
+        if (entry.path().filename() != "Video") {
+            fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
+        }
+    }
+    std::ofstream(bundle / "Media/Video/intro.mp4", std::ios::binary)
+        << Builder::MovieDamage::SoundFrameInStereo(ShellTest::FileBytes(sample / "Media/Video/w2-cutscene.mp4"), 0);
+    std::string const shots = temp.File("shots");
+    ShellTest::Child game({(binary / "src/rux").string(), "--headless", "--frames", "240", "--bundle", bundle.string(),
+                           "--screenshot", shots + "@60", "--documents", temp.File("docs")},
+                          {});
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
+    auto const later = ShellTest::ColourAt(shots, 240, 4, 4);
+    EXPECT_GT(later[0], 100) << "the title's sky: " << later[0] << "," << later[1] << "," << later[2];
 }
 
 } // namespace

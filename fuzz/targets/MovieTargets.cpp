@@ -1,0 +1,88 @@
+// The movie reader: a movie file in the bundle is outside data. The input is
+// opened through the movie library by the shell's own player, as the game
+// opens its intro and cutscenes, and played to its end: pictures drawn,
+// sound handed to OpenAL, the end reported.
+
+#include "fuzz/FuzzEnvironment.h"
+#include "fuzz/FuzzTargets.h"
+
+#include "builder/MovieDamage.h"
+#include "builder/Sample.h"
+#include "builder/SampleMovies.h"
+#include "shell/MovieDecoding.h"
+#include "shell/MoviePlayer.h"
+
+namespace Fuzz {
+
+namespace {
+
+// The clock steps a 30th of a second at a time, for at most a minute of
+// movie: a movie ends by its stated length or a little past its sound, but
+// both may be damaged at once.
+constexpr double Step = 1.0 / 30.0;
+constexpr int MaxSteps = 1800;
+
+Bytes AsBytes(std::string const& text) { return Bytes(text.begin(), text.end()); }
+
+std::string AsText(Bytes const& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+} // namespace
+
+bool RunMovie(std::uint8_t const* data, std::size_t size)
+{
+    Environment& environment = Environment::Get();
+    std::string const path = environment.WriteScratchFile("movie.mp4", ToBytes(data, size));
+    std::unique_ptr<App::Movie> movie;
+    try {
+        movie = App::MoviePlayer::Open(path);
+    } catch (App::MovieError const&) {
+        return false;
+    }
+    for (int step = 0; step < MaxSteps && movie->Show(step * Step, 64, 64); ++step) {
+    }
+    return true;
+}
+
+// The sample game's movies, and the cutscene damaged in the ways movies
+// have been found damaged: sound frames of another layout or rate, pictures
+// stamped far ahead, at one time or going back, another codec's sound,
+// empty packets, pictures that change size.
+std::vector<Bytes> MovieSeeds()
+{
+    using namespace Builder::MovieDamage;
+    Environment& environment = Environment::Get();
+    Builder::SampleGame game = Builder::LoadSampleGame(std::string(RUX_SOURCE_DIR) + "/media");
+    std::string const folder = environment.FreshFolder("movies");
+    Builder::WriteMovies(game, folder);
+    std::vector<Bytes> seeds;
+    for (Builder::MovieSource const& movie : game.movies) {
+        seeds.push_back(ReadWholeFile(folder + "/Media/Video/" + movie.file));
+    }
+    Builder::MovieSource smaller = game.movies.back();
+    smaller.width /= 2;
+    smaller.height /= 2;
+    std::string const smallerPath = folder + "/smaller.mp4";
+    Builder::WriteMovie(smallerPath, Builder::DrawMovie(smaller));
+
+    std::string const cutscene = AsText(seeds.back());
+    int const second = game.movies.back().fps; // a picture that starts a group, one second in
+    for (std::string const& damaged : {
+             SoundFrameInStereo(cutscene, 0),
+             SoundFrameInStereo(cutscene, 10),
+             SoundFrameAtAnotherRate(cutscene, 0),
+             SoundFrameAtAnotherRate(cutscene, 10),
+             PictureSpacing(cutscene, 0x7fffffff),
+             PictureSpacing(cutscene, 0),
+             PictureSpacing(cutscene, 0xffffffff),
+             SoundMarkedAs(cutscene, 0x40),
+             SoundMarkedAs(cutscene, 0xdd),
+             EmptyPacket(cutscene, Track::Pictures, 5),
+             EmptyPacket(cutscene, Track::Sound, 3),
+             PicturesResizedFrom(cutscene, second, AsText(ReadWholeFile(smallerPath))),
+         }) {
+        seeds.push_back(AsBytes(damaged));
+    }
+    return seeds;
+}
+
+} // namespace Fuzz
