@@ -426,12 +426,26 @@ struct SDLWindow {
     SDL_Window* window = nullptr;
     ~SDLWindow()
     {
+        // A display gone took the window with it. SDL's end would wait on the
+        // dead connection for the window's unmapping, for ever, and close
+        // SDL's second connection, whose break Xlib answers with its exit.
+        if (IsX11DisplayLost()) {
+            return;
+        }
         if (window != nullptr) {
             SDL_DestroyWindow(window);
         }
         SDL_Quit();
     }
 };
+
+std::string DisplayLostMessage()
+{
+    char const* name = std::getenv("DISPLAY");
+    return std::string("The connection to the display ") + (name != nullptr ? name : "") +
+           " was lost (the window was killed from outside, or the X server ended): the game quits without its "
+           "window.";
+}
 
 int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
@@ -532,22 +546,33 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         fps.Poll();
         failed = services.IsStoppedByError();
         // The game's quit button, a quit signal and the window destroyed from
-        // outside close the window as the window's own close does.
-        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost();
+        // outside close the window as the window's own close does; so does
+        // the display going away.
+        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost() ||
+               IsX11DisplayLost();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    bool const displayLost = IsX11DisplayLost();
+    if (displayLost) {
+        ZUtil::Log(DisplayLostMessage());
+    }
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
     alerts.CloseAll();
     failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    int const status = Quit(shell, mainThread, runHooks, failed, errors);
+    int status = Quit(shell, mainThread, runHooks, failed, errors);
+    if (displayLost && status == 0) {
+        status = DisplayLostExitStatus;
+    }
     ProgressOutcome const progress = shell.GetProgressOutcome();
-    if (!errors.empty()) {
+    // With no display there is nowhere to show a box (hiding the window
+    // would wait on the dead connection for ever): the errors were printed.
+    if (!errors.empty() && !displayLost) {
         // What ended the game, and what became of its progress, is shown
         // where the player looks: a game started from a launcher has no
         // terminal to print it on. (An error shown in a box already, before

@@ -13,9 +13,15 @@ class InputScript;
 // The game's name, as its window's title shows it.
 inline constexpr char const* GameTitle = "Rux";
 
+// The exit status of a window run whose display went away (its connection
+// broken: the window killed from outside, the X server ended) and that then
+// quit without an error.
+inline constexpr int DisplayLostExitStatus = 3;
+
 // Runs the game as the options say: in an SDL window, or headless (asked for,
 // or no display to open a window on). Returns the exit status: 0 after a quit
-// or the last frame, 1 when the game stopped on an error.
+// or the last frame, 1 when the game stopped on an error, DisplayLostExitStatus
+// when the window's display went away.
 int RunShell(ShellOptions const& options, InputScript const* script,
              AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 

@@ -44,6 +44,9 @@ inline std::string FindProgram(std::string const& name)
     return {};
 }
 
+// Asks OutputTo for the child's standard error in the same file.
+struct WithErrors {};
+
 // Spawn actions that send a child's standard output to a file (/dev/null
 // to keep a run's own lines out of the test's output).
 class OutputTo {
@@ -52,6 +55,11 @@ public:
     {
         posix_spawn_file_actions_init(&m_Actions);
         posix_spawn_file_actions_addopen(&m_Actions, STDOUT_FILENO, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    // Standard error too, so that what a library prints as the process ends is seen.
+    OutputTo(std::string const& path, WithErrors) : OutputTo(path)
+    {
+        posix_spawn_file_actions_adddup2(&m_Actions, STDOUT_FILENO, STDERR_FILENO);
     }
     ~OutputTo() { posix_spawn_file_actions_destroy(&m_Actions); }
     OutputTo(OutputTo const&) = delete;

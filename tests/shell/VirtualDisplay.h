@@ -57,17 +57,22 @@ public:
         }
         ::close(fds[0]);
     }
-    ~VirtualDisplay()
+    ~VirtualDisplay() { End(); }
+    VirtualDisplay(VirtualDisplay const&) = delete;
+    VirtualDisplay& operator=(VirtualDisplay const&) = delete;
+
+    std::string const& Display() const { return m_Display; }
+
+    // Ends the server and waits for it: its clients' connections break. A
+    // client of this process must be closed first: Xlib ends a program whose
+    // connection breaks.
+    void End()
     {
         if (m_Server && m_Server->Started()) {
             m_Server->Signal(SIGTERM);
             m_Server->Wait(std::chrono::seconds(20));
         }
     }
-    VirtualDisplay(VirtualDisplay const&) = delete;
-    VirtualDisplay& operator=(VirtualDisplay const&) = delete;
-
-    std::string const& Display() const { return m_Display; }
 
 private:
     std::unique_ptr<Child> m_Server;
@@ -174,6 +179,13 @@ public:
     void Destroy(Window window) const
     {
         XDestroyWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+    // Closes the connection of the client that made the window, as xkill
+    // and a window manager's kill do.
+    void KillClientOf(Window window) const
+    {
+        XKillClient(m_Display, window);
         XSync(m_Display, False);
     }
 

@@ -260,8 +260,8 @@ TEST_F(OutsideWindowTest, AWindowResizedFromOutsideIsDrawnAtItsNewSize)
     EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
 }
 
-// A window destroyed from outside (a window manager's kill, xdotool
-// windowclose) ends the game as a close does: progress committed, the closing
+// A window destroyed from outside (another client's XDestroyWindow, as
+// xdotool windowclose does) ends the game as a close does: progress committed, the closing
 // line printed, exit status 0.
 TEST_F(OutsideWindowTest, AWindowDestroyedFromOutsideEndsTheGameAsACloseDoes)
 {
