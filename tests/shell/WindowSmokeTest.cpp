@@ -261,8 +261,8 @@ TEST_F(OutsideWindowTest, AWindowResizedFromOutsideIsDrawnAtItsNewSize)
 }
 
 // A window destroyed from outside (another client's XDestroyWindow, as
-// xdotool windowclose does) ends the game as a close does: progress committed, the closing
-// line printed, exit status 0.
+// xdotool windowclose does) ends the game as a close does: progress
+// committed, the closing line printed, exit status 0.
 TEST_F(OutsideWindowTest, AWindowDestroyedFromOutsideEndsTheGameAsACloseDoes)
 {
     Window const window = StartGame();
