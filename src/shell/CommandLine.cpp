@@ -48,6 +48,7 @@ void ParseSize(std::string const& text, ShellOptions& options)
                                "side first (" + std::to_string(options.height) + "x" + std::to_string(options.width) +
                                ")");
     }
+    options.sizeGiven = true;
 }
 
 // SCHEME:REST, the scheme a letter followed by letters, digits, '+', '-' or '.'.
@@ -306,7 +307,8 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "  --documents DIR      where progress is kept (default " + defaults.documentsPath + ")\n"
            "  --cloud-dir DIR      the cloud folder: progress shared with the games that use it too, e.g.\n"
            "                       a folder synced between machines (default DOCUMENTS/cloud)\n"
-           "  --size WxH           the window (or headless frame) size in pixels (default 960x640)\n"
+           "  --size WxH           the window (or headless frame) size in pixels (default 960x640, or for a\n"
+           "                       window the largest of that shape that fits the screen)\n"
            "  --headless           draw off screen with no window and no sound card; one 1/60 s step per frame\n"
            "  --frames N           stop after N frames\n"
            "  --script FILE        play the timed input events of FILE (format in the README)\n"

@@ -15,6 +15,7 @@ struct ShellOptions {
     std::string cloudPath;     // the cloud folder (default: "cloud" in the documents folder)
     int width = 960;
     int height = 640;
+    bool sizeGiven = false; // --size was given: the window keeps it, whatever the screen
     bool headless = false;
     std::optional<std::uint64_t> frames; // stop after this many frames
     std::string scriptPath;              // input script to replay

@@ -24,6 +24,7 @@
 #include "shell/SDLGLView.h"
 #include "shell/SDLInput.h"
 #include "shell/ShellServiceSet.h"
+#include "shell/WindowFit.h"
 #include "shell/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -455,8 +456,10 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
     SDLGLView::SetContextAttributes();
-    sdl.window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                  options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    WindowSize const size = OpeningWindowSize(options);
+    sdl.window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay), size.width, size.height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl.window == nullptr) {
         return FailWindowStart(std::string("The window could not be opened: ") + SDL_GetError());
     }
@@ -470,8 +473,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     int pixelsWide = 0;
     SDL_GL_GetDrawableSize(sdl.window, &pixelsWide, nullptr);
     ScreenFacts facts;
-    facts.scale = static_cast<double>(pixelsWide) / options.width;
-    facts.shorterSidePoints = std::min(options.width, options.height);
+    facts.scale = static_cast<double>(pixelsWide) / size.width;
+    facts.shorterSidePoints = std::min(size.width, size.height);
     facts.machineName = GetMachineName();
     float const scale = GetContentScale(facts);
 

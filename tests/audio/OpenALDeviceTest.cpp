@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <unistd.h>
 
@@ -59,8 +60,14 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
     struct Case {
         int exitCode;  // -1: the child never ends
         bool expected;
+        std::chrono::milliseconds timeout;
     };
-    for (Case const c : {Case{0, true}, Case{1, false}, Case{-1, false}}) {
+    // A child that exits is reaped the moment it does, so its bound, the
+    // product's 5 s and more, costs nothing and no load on a shared machine
+    // reaches it; only the child that hangs waits out its bound, kept short.
+    auto const exits = std::chrono::seconds(30);
+    auto const hangs = std::chrono::milliseconds(200);
+    for (Case const c : {Case{0, true, exits}, Case{1, false, exits}, Case{-1, false, hangs}}) {
         pid_t const child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -71,7 +78,7 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
             }
             _exit(c.exitCode);
         }
-        EXPECT_EQ(ZAudio::ChildExitsSuccessfully(child, std::chrono::milliseconds(200)), c.expected)
+        EXPECT_EQ(ZAudio::ChildExitsSuccessfully(child, c.timeout), c.expected)
             << "exit code " << c.exitCode;
         // Whatever happened, the child is gone and reaped.
         EXPECT_EQ(kill(child, 0), -1);

@@ -42,6 +42,7 @@ TEST(CommandLineTest, OptionsAreReadWithTheirValues)
     EXPECT_EQ(options.cloudPath, "/mnt/sync/rux");
     EXPECT_EQ(options.width, 1280);
     EXPECT_EQ(options.height, 720);
+    EXPECT_TRUE(options.sizeGiven) << "a window keeps the size asked for";
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 120u);
     EXPECT_EQ(options.scriptPath, "play.txt");
@@ -61,6 +62,9 @@ TEST(CommandLineTest, WithoutOptionsTheDefaultsHold)
     EXPECT_EQ(options.bundlePath, Defaults.bundlePath);
     EXPECT_EQ(options.documentsPath, Defaults.documentsPath);
     EXPECT_EQ(options.cloudPath, Defaults.documentsPath + "/cloud");
+    EXPECT_EQ(options.width, 960);
+    EXPECT_EQ(options.height, 640);
+    EXPECT_FALSE(options.sizeGiven) << "a window fits the default to the screen";
     EXPECT_FALSE(options.headless);
     EXPECT_FALSE(options.frames);
     EXPECT_FALSE(options.seed);
