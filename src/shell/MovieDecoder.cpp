@@ -20,6 +20,10 @@ using namespace MovieCodec;
 // Sound is decoded this far ahead of the clock, so its output never runs dry
 // between two frames.
 constexpr double SoundLead = 0.5;
+// Reading on to the next picture decodes the sound on the way, but never
+// this far ahead of the clock: sound whose tables run on long past the
+// pictures is decoded as it comes due, not all at once.
+constexpr double MaxSoundAhead = SoundLead + 0.25;
 // A file whose sound lies far behind its pictures is not read without bound.
 constexpr std::size_t MaxQueuedPicturePackets = 600;
 // A picture due on the clock's tick shows on that tick, rounding aside.
@@ -273,28 +277,30 @@ void MovieDecoder::DecodeSound(AVPacket const* packet)
     }
 }
 
-bool MovieDecoder::DecodeNextPicture(AVFrame& into)
+MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
 {
     for (;;) {
         int const result = avcodec_receive_frame(m_PictureCodec.get(), &into);
         if (result >= 0) {
-            return true;
+            return PictureRead::Decoded;
         }
         if (result != AVERROR(EAGAIN)) {
-            return false; // drained, or a fault that ends the pictures here
+            return PictureRead::None; // drained, or a fault that ends the pictures here
         }
-        while (m_PicturePackets.empty() && ReadPacket()) {
+        while (m_PicturePackets.empty() && !SoundIsAhead(MaxSoundAhead) && ReadPacket()) {
         }
         if (!m_PicturePackets.empty()) {
             PacketPtr const packet = std::move(m_PicturePackets.front());
             m_PicturePackets.pop_front();
             // A damaged packet is skipped; the decoder recovers at the next.
             avcodec_send_packet(m_PictureCodec.get(), packet.get());
+        } else if (!m_EndOfFile) {
+            return PictureRead::Later;
         } else if (!m_PicturesFlushed) {
             m_PicturesFlushed = true;
             avcodec_send_packet(m_PictureCodec.get(), nullptr);
         } else {
-            return false;
+            return PictureRead::None;
         }
     }
 }
@@ -319,15 +325,17 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
 
 bool MovieDecoder::AdvanceTo(double seconds)
 {
+    m_Clock = seconds;
     while (!m_EndOfFile && m_PicturePackets.size() < MaxQueuedPicturePackets && HasSound() &&
-           SoundSeconds() < seconds + SoundLead) {
+           !SoundIsAhead(SoundLead)) {
         ReadPacket();
     }
     bool changed = false;
     for (;;) {
         if (!m_HasNext && !m_PicturesDone) {
-            m_HasNext = DecodeNextPicture(*m_Next);
-            m_PicturesDone = !m_HasNext;
+            PictureRead const read = DecodeNextPicture(*m_Next);
+            m_HasNext = read == PictureRead::Decoded;
+            m_PicturesDone = read == PictureRead::None;
             if (m_HasNext) {
                 m_NextTime = PictureTime(*m_Next);
             }
@@ -369,6 +377,8 @@ double MovieDecoder::SoundSeconds() const
 {
     return m_SampleRate > 0 ? static_cast<double>(m_SoundFramesDecoded) / m_SampleRate : 0.0;
 }
+
+bool MovieDecoder::SoundIsAhead(double lead) const { return HasSound() && SoundSeconds() >= m_Clock + lead; }
 
 double MovieDecoder::EndBound() const
 {
