@@ -1,5 +1,7 @@
 #include "shell/MovieDecoder.h"
 
+#include "shell/MovieLayout.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -93,6 +95,9 @@ MovieDecoder::MovieDecoder(std::string const& path)
     // refused before FFmpeg looks at it.
     if (std::string const head = m_File.ReadHead(8); head.size() < 8 || head.compare(4, 4, "ftyp") != 0) {
         throw MovieError(NotAGameMovie(path, "it is not an MP4 file"));
+    }
+    if (std::string const fault = MovieLayoutFault(m_File); !fault.empty()) {
+        throw MovieError(NotAGameMovie(path, fault));
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
