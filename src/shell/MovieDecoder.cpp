@@ -35,6 +35,9 @@ constexpr double EndTolerance = 1.0e-5;
 // Sound is counted sample by sample, so no damaged stamp can stretch it: a
 // movie that states no length ends this long after its sound at the latest.
 constexpr double SoundEndMargin = 3.0;
+// A silent movie that states no length ends this long after its last picture
+// that came in time; a picture due later than that ends it there.
+constexpr double PictureEndMargin = 3.0;
 
 // The game's movies are MP4 files of MPEG-4 video and MPEG audio layer II,
 // as the builder writes them; FFmpeg reads them with its MOV demuxer. An MP4
@@ -357,6 +360,7 @@ bool MovieDecoder::AdvanceTo(double seconds)
         // Only the last due picture is converted; earlier ones are skipped.
         std::swap(m_Current, m_Next);
         m_HasNext = false;
+        m_LastPictureTime = m_NextTime;
         m_LastPictureEnd = m_NextTime + m_FrameDuration;
         changed = true;
     }
@@ -387,10 +391,17 @@ bool MovieDecoder::SoundIsAhead(double lead) const { return HasSound() && SoundS
 
 double MovieDecoder::EndBound() const
 {
-    if (std::isfinite(m_StatedEnd) || !m_EndOfFile || !m_SoundCodec || m_SoundFramesDecoded == 0) {
+    if (std::isfinite(m_StatedEnd)) {
         return m_StatedEnd;
     }
-    return SoundSeconds() + SoundEndMargin;
+    if (m_SoundCodec && !m_EndOfFile) {
+        return m_StatedEnd; // not known before all of the sound is decoded
+    }
+    if (m_SoundCodec && m_SoundFramesDecoded > 0) {
+        return SoundSeconds() + SoundEndMargin;
+    }
+    // Silent, or its sound given up on: only the pictures say how long it runs.
+    return std::max(m_LastPictureTime, SoundSeconds()) + PictureEndMargin;
 }
 
 void MovieDecoder::NoticeEndingEarly(std::string const& what)

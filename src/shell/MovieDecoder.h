@@ -69,7 +69,8 @@ private:
     // Whether the sound is decoded `lead` seconds past the clock or further.
     bool SoundIsAhead(double lead) const;
     // When the movie ends at the latest: its stated length; without one, a
-    // little past its sound once all of it is decoded.
+    // little past its sound once all of it is decoded, or, silent, a little
+    // past its last picture.
     double EndBound() const;
 
     std::string m_Path;
@@ -96,6 +97,7 @@ private:
     MovieCodec::FramePtr m_Next;    // decoded, not yet due
     bool m_HasNext = false;
     double m_NextTime = 0.0;
+    double m_LastPictureTime = 0.0;
     double m_LastPictureEnd = 0.0;
     double m_FrameDuration = 1.0 / 25.0;
     double m_PreviousTime = -1.0;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -17,6 +18,13 @@ using MovieTest::PlayedOut;
 using MovieTest::PlayOut;
 using MovieTest::ReadAll;
 using namespace Builder::MovieDamage;
+
+std::string Seconds(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
 
 class MovieBoundsTest : public testing::Test {
 protected:
@@ -100,6 +108,44 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
     EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
     EXPECT_THAT(played.notices,
                 testing::ElementsAre(path + " ends early: its sound runs on, past the movie's end at 1.02 s"));
+}
+
+// A movie that states no length (0 in every header, no edit list) ends by
+// what it holds: 3 s past its sound, or, silent, 3 s past its last picture
+// that came in time. A picture stamped days later, or lasting for hours (the
+// pictures' mean rate then says so too), ends it there with a line.
+TEST_F(MovieBoundsTest, AMovieThatStatesNoLengthEndsAFewSecondsPastItsSoundOrItsLastPictureWithALine)
+{
+    std::string const silentPath = m_Dir.File("silent.mp4");
+    MovieTest::WriteSolidMovie(silentPath, {MovieTest::Blue}, 10, 10, 0.0);
+    std::string const silent = ReadAll(silentPath);
+    auto const unstated = [](std::string movie) { return WithoutEditLists(WithoutStatedLength(std::move(movie))); };
+    struct Case {
+        char const* name;
+        std::string movie;
+        double end; // below 0: 3 s past the sound played
+        char const* why;
+    };
+    for (Case const& c : {
+             Case{"days-apart.mp4", unstated(PictureSpacing(m_Bytes, 0x7fffffff)), -1.0,
+                  "a picture is stamped at 209715.20 s"},
+             Case{"silent-last-days-late.mp4", unstated(PictureLasting(silent, 8, 0x7fffffff)), 0.8 + 3.0,
+                  "a picture is stamped at 209716.00 s"},
+             Case{"silent-last-for-hours.mp4", unstated(PictureLasting(silent, 9, 0x7fffffff)), 0.9 + 3.0,
+                  "its last picture lasts until "},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string const path = Write(c.name, c.movie);
+        auto const decoder = App::OpenMovieDecoder(path);
+        PlayedOut const played = PlayOut(*decoder);
+        double const end =
+            c.end >= 0.0 ? c.end : static_cast<double>(played.sound.size()) / decoder->GetSampleRate() + 3.0;
+        EXPECT_GE(played.endedAt, end - 1.0e-6);
+        EXPECT_LT(played.endedAt, end + 1.0 / 60.0);
+        ASSERT_EQ(played.notices.size(), 1u);
+        EXPECT_THAT(played.notices[0], testing::StartsWith(path + " ends early: " + c.why));
+        EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at " + Seconds(end)));
+    }
 }
 
 } // namespace
