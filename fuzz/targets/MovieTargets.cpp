@@ -46,7 +46,9 @@ bool RunMovie(std::uint8_t const* data, std::size_t size)
 // The sample game's movies, and the cutscene damaged in the ways movies
 // have been found damaged: sound frames of another layout or rate, pictures
 // stamped far ahead, at one time or going back, another codec's sound,
-// empty packets, pictures that change size.
+// empty packets, pictures that change size, sound tables running far past
+// the pictures, as many edits as a game movie may have, and no stated
+// length, with sound or (a silent copy) without.
 std::vector<Bytes> MovieSeeds()
 {
     using namespace Builder::MovieDamage;
@@ -63,6 +65,12 @@ std::vector<Bytes> MovieSeeds()
     smaller.height /= 2;
     std::string const smallerPath = folder + "/smaller.mp4";
     Builder::WriteMovie(smallerPath, Builder::DrawMovie(smaller));
+    Builder::MovieSource silent = smaller;
+    silent.voices.clear();
+    Builder::MovieContent const silentContent = Builder::DrawMovie(silent);
+    std::string const silentPath = folder + "/silent.mp4";
+    Builder::WriteMovie(silentPath, silentContent);
+    std::string const silentMovie = AsText(ReadWholeFile(silentPath));
 
     std::string const cutscene = AsText(seeds.back());
     int const second = game.movies.back().fps; // a picture that starts a group, one second in
@@ -79,6 +87,10 @@ std::vector<Bytes> MovieSeeds()
              EmptyPacket(cutscene, Track::Pictures, 5),
              EmptyPacket(cutscene, Track::Sound, 3),
              PicturesResizedFrom(cutscene, second, AsText(ReadWholeFile(smallerPath))),
+             WithoutEditLists(SoundFrameRepeated(cutscene, 20000)),
+             MillisecondEdits(cutscene, Track::Pictures, 64),
+             WithoutEditLists(WithoutStatedLength(PictureSpacing(cutscene, 0x7fffffff))),
+             WithoutEditLists(WithoutStatedLength(PictureLasting(silentMovie, silentContent.frameCount - 1, 0x7fffffff))),
          }) {
         seeds.push_back(AsBytes(damaged));
     }

@@ -1,5 +1,7 @@
 #include "shell/MovieDecoder.h"
 
+#include "shell/MovieLayout.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -20,6 +22,10 @@ using namespace MovieCodec;
 // Sound is decoded this far ahead of the clock, so its output never runs dry
 // between two frames.
 constexpr double SoundLead = 0.5;
+// Reading on to the next picture decodes the sound on the way, but never
+// this far ahead of the clock: sound whose tables run on long past the
+// pictures is decoded as it comes due, not all at once.
+constexpr double MaxSoundAhead = SoundLead + 0.25;
 // A file whose sound lies far behind its pictures is not read without bound.
 constexpr std::size_t MaxQueuedPicturePackets = 600;
 // A picture due on the clock's tick shows on that tick, rounding aside.
@@ -29,6 +35,9 @@ constexpr double EndTolerance = 1.0e-5;
 // Sound is counted sample by sample, so no damaged stamp can stretch it: a
 // movie that states no length ends this long after its sound at the latest.
 constexpr double SoundEndMargin = 3.0;
+// A silent movie that states no length ends this long after its last picture
+// that came in time; a picture due later than that ends it there.
+constexpr double PictureEndMargin = 3.0;
 
 // The game's movies are MP4 files of MPEG-4 video and MPEG audio layer II,
 // as the builder writes them; FFmpeg reads them with its MOV demuxer. An MP4
@@ -89,6 +98,9 @@ MovieDecoder::MovieDecoder(std::string const& path)
     // refused before FFmpeg looks at it.
     if (std::string const head = m_File.ReadHead(8); head.size() < 8 || head.compare(4, 4, "ftyp") != 0) {
         throw MovieError(NotAGameMovie(path, "it is not an MP4 file"));
+    }
+    if (std::string const fault = MovieLayoutFault(m_File); !fault.empty()) {
+        throw MovieError(NotAGameMovie(path, fault));
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
@@ -273,28 +285,30 @@ void MovieDecoder::DecodeSound(AVPacket const* packet)
     }
 }
 
-bool MovieDecoder::DecodeNextPicture(AVFrame& into)
+MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
 {
     for (;;) {
         int const result = avcodec_receive_frame(m_PictureCodec.get(), &into);
         if (result >= 0) {
-            return true;
+            return PictureRead::Decoded;
         }
         if (result != AVERROR(EAGAIN)) {
-            return false; // drained, or a fault that ends the pictures here
+            return PictureRead::None; // drained, or a fault that ends the pictures here
         }
-        while (m_PicturePackets.empty() && ReadPacket()) {
+        while (m_PicturePackets.empty() && !SoundIsAhead(MaxSoundAhead) && ReadPacket()) {
         }
         if (!m_PicturePackets.empty()) {
             PacketPtr const packet = std::move(m_PicturePackets.front());
             m_PicturePackets.pop_front();
             // A damaged packet is skipped; the decoder recovers at the next.
             avcodec_send_packet(m_PictureCodec.get(), packet.get());
+        } else if (!m_EndOfFile) {
+            return PictureRead::Later;
         } else if (!m_PicturesFlushed) {
             m_PicturesFlushed = true;
             avcodec_send_packet(m_PictureCodec.get(), nullptr);
         } else {
-            return false;
+            return PictureRead::None;
         }
     }
 }
@@ -319,15 +333,17 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
 
 bool MovieDecoder::AdvanceTo(double seconds)
 {
+    m_Clock = seconds;
     while (!m_EndOfFile && m_PicturePackets.size() < MaxQueuedPicturePackets && HasSound() &&
-           SoundSeconds() < seconds + SoundLead) {
+           !SoundIsAhead(SoundLead)) {
         ReadPacket();
     }
     bool changed = false;
     for (;;) {
         if (!m_HasNext && !m_PicturesDone) {
-            m_HasNext = DecodeNextPicture(*m_Next);
-            m_PicturesDone = !m_HasNext;
+            PictureRead const read = DecodeNextPicture(*m_Next);
+            m_HasNext = read == PictureRead::Decoded;
+            m_PicturesDone = read == PictureRead::None;
             if (m_HasNext) {
                 m_NextTime = PictureTime(*m_Next);
             }
@@ -344,6 +360,7 @@ bool MovieDecoder::AdvanceTo(double seconds)
         // Only the last due picture is converted; earlier ones are skipped.
         std::swap(m_Current, m_Next);
         m_HasNext = false;
+        m_LastPictureTime = m_NextTime;
         m_LastPictureEnd = m_NextTime + m_FrameDuration;
         changed = true;
     }
@@ -370,12 +387,21 @@ double MovieDecoder::SoundSeconds() const
     return m_SampleRate > 0 ? static_cast<double>(m_SoundFramesDecoded) / m_SampleRate : 0.0;
 }
 
+bool MovieDecoder::SoundIsAhead(double lead) const { return HasSound() && SoundSeconds() >= m_Clock + lead; }
+
 double MovieDecoder::EndBound() const
 {
-    if (std::isfinite(m_StatedEnd) || !m_EndOfFile || !m_SoundCodec || m_SoundFramesDecoded == 0) {
+    if (std::isfinite(m_StatedEnd)) {
         return m_StatedEnd;
     }
-    return SoundSeconds() + SoundEndMargin;
+    if (m_SoundCodec && !m_EndOfFile) {
+        return m_StatedEnd; // not known before all of the sound is decoded
+    }
+    if (m_SoundCodec && m_SoundFramesDecoded > 0) {
+        return SoundSeconds() + SoundEndMargin;
+    }
+    // Silent, or its sound given up on: only the pictures say how long it runs.
+    return std::max(m_LastPictureTime, SoundSeconds()) + PictureEndMargin;
 }
 
 void MovieDecoder::NoticeEndingEarly(std::string const& what)

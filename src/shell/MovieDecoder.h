@@ -52,8 +52,10 @@ private:
     // Resamples `count` samples to the movie's form; with none, what the
     // resampler still holds.
     void Resample(std::uint8_t const* const* samples, int count);
-    // The next picture in order, or false when there are no more.
-    bool DecodeNextPicture(AVFrame& into);
+    enum class PictureRead { Decoded, Later, None };
+    // The next picture in order; Later while reading on to it would decode
+    // the sound too far ahead of the clock, None when there are no more.
+    PictureRead DecodeNextPicture(AVFrame& into);
     double PictureTime(AVFrame const& frame);
     // The pictures stop at one stamped past the movie's end.
     void EndPicturesAt(double stamp);
@@ -64,8 +66,11 @@ private:
     bool HasPlayedOut(double seconds) const;
     void Convert(AVFrame const& frame);
     double SoundSeconds() const;
+    // Whether the sound is decoded `lead` seconds past the clock or further.
+    bool SoundIsAhead(double lead) const;
     // When the movie ends at the latest: its stated length; without one, a
-    // little past its sound once all of it is decoded.
+    // little past its sound once all of it is decoded, or, silent, a little
+    // past its last picture.
     double EndBound() const;
 
     std::string m_Path;
@@ -92,9 +97,11 @@ private:
     MovieCodec::FramePtr m_Next;    // decoded, not yet due
     bool m_HasNext = false;
     double m_NextTime = 0.0;
+    double m_LastPictureTime = 0.0;
     double m_LastPictureEnd = 0.0;
     double m_FrameDuration = 1.0 / 25.0;
     double m_PreviousTime = -1.0;
+    double m_Clock = 0.0; // how far the movie has played, as AdvanceTo last said
     double m_StatedEnd;
     bool m_EndingEarly = false;
     MoviePicture m_Picture;

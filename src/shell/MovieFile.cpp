@@ -12,6 +12,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace App {
 
@@ -44,15 +45,23 @@ MovieFile::~MovieFile()
     ::close(m_Fd);
 }
 
-std::string MovieFile::ReadHead(std::size_t count) const
+std::string MovieFile::ReadAt(std::uint64_t offset, std::size_t count) const
 {
-    std::string head(count, '\0');
+    std::string bytes(count, '\0');
     ssize_t got = -1;
-    do {
-        got = ::pread(m_Fd, head.data(), count, 0);
-    } while (got < 0 && errno == EINTR);
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return head;
+    if (offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        do {
+            got = ::pread(m_Fd, bytes.data(), count, static_cast<off_t>(offset));
+        } while (got < 0 && errno == EINTR);
+    }
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::uint64_t MovieFile::GetSize() const
+{
+    struct stat status {};
+    return ::fstat(m_Fd, &status) == 0 && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 int MovieFile::Read(void* file, std::uint8_t* into, int size)

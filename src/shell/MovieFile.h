@@ -19,7 +19,11 @@ public:
     MovieFile& operator=(MovieFile const&) = delete;
 
     // The file's first bytes, fewer when it is shorter.
-    std::string ReadHead(std::size_t count) const;
+    std::string ReadHead(std::size_t count) const { return ReadAt(0, count); }
+    // `count` bytes from `offset` on, fewer where the file ends.
+    std::string ReadAt(std::uint64_t offset, std::size_t count) const;
+    // The file's length in bytes.
+    std::uint64_t GetSize() const;
     // The reader FFmpeg uses, owned by this file.
     AVIOContext* GetReader() const { return m_Reader; }
 

@@ -27,6 +27,9 @@
 namespace {
 
 using MovieTest::Near;
+using MovieTest::PlayOut;
+using MovieTest::PlayedOut;
+using MovieTest::ReadAll;
 
 std::array<int, 3> CentreOf(App::MoviePicture const& picture)
 {
@@ -40,12 +43,6 @@ bool Shows(App::MoviePicture const& picture, Builder::Rgba const& colour)
 {
     auto const c = CentreOf(picture);
     return Near(c[0], colour.r) && Near(c[1], colour.g) && Near(c[2], colour.b);
-}
-
-std::string ReadAll(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class MovieDecoderTest : public testing::Test {
@@ -209,33 +206,6 @@ TEST_F(MovieDecoderTest, AFileThatIsNotAGameMovieIsRefusedAndNothingItNamesIsOpe
     }
 }
 
-// The decoder driven as the game drives it, a 60th of a second a step, for
-// at most a minute of movie.
-struct PlayedOut {
-    double endedAt = -1.0; // below 0: it never ended
-    std::vector<std::int16_t> sound;
-    std::vector<std::string> notices;
-};
-
-PlayedOut PlayOut(App::IMovieDecoder& decoder)
-{
-    PlayedOut played;
-    for (int frame = 0; frame < 3600; ++frame) {
-        double const seconds = frame / 60.0;
-        decoder.AdvanceTo(seconds);
-        std::vector<std::int16_t> const sound = decoder.TakeSound(100000);
-        played.sound.insert(played.sound.end(), sound.begin(), sound.end());
-        for (std::string& notice : decoder.TakeNotices()) {
-            played.notices.push_back(std::move(notice));
-        }
-        if (decoder.HasEnded(seconds)) {
-            played.endedAt = seconds;
-            break;
-        }
-    }
-    return played;
-}
-
 // An MPEG audio frame's header may say another channel layout or rate than
 // the frames around it (a damaged byte does it): the sound goes on in the
 // form the movie opened with, which is what its output was set up for.
@@ -269,6 +239,37 @@ TEST_F(MovieDecoderTest, SoundWhoseFormChangesMidStreamPlaysToItsEndInTheFormItO
         EXPECT_NEAR(soundSeconds, 1.0, 0.1);
         auto const tail = played.sound.end() - static_cast<std::ptrdiff_t>(channels * rate / 10);
         EXPECT_GT(*std::max_element(tail - channels * rate / 2, tail), 10000) << "the tone plays on";
+    }
+}
+
+// Sample for sample: a frame of another form in the middle comes out at the
+// rate the movie opened with, for as long as it lasts, and nothing the
+// resamplers hold on either side of it is lost.
+TEST_F(MovieDecoderTest, SoundWhoseFormChangesMidStreamComesOutAtTheOpenedRateForItsWholeLength)
+{
+    using namespace Builder::MovieDamage;
+    std::string const bytes = ReadAll(m_Path);
+    auto const whole = App::OpenMovieDecoder(m_Path);
+    ASSERT_EQ(whole->GetSampleRate(), 22050);
+    auto const unchanged = static_cast<double>(PlayOut(*whole).sound.size());
+    // An MPEG audio frame holds 1152 samples, at 22050 Hz or at 24000 Hz.
+    double const frameAt24000 = 1152.0 * 22050.0 / 24000.0;
+    struct Case {
+        char const* name;
+        std::string movie;
+        double samples;
+    };
+    for (Case const& c : {Case{"middle-frame-stereo.mp4", SoundFrameInStereo(bytes, 8), unchanged},
+                          Case{"middle-frame-24000.mp4", SoundFrameAtAnotherRate(bytes, 8),
+                               unchanged - 1152.0 + frameAt24000}}) {
+        SCOPED_TRACE(c.name);
+        std::string const path = m_Dir.File(c.name);
+        std::ofstream(path, std::ios::binary) << c.movie;
+        auto const decoder = App::OpenMovieDecoder(path);
+        ASSERT_EQ(decoder->GetSampleRate(), 22050);
+        ASSERT_EQ(decoder->GetChannels(), 1);
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_NEAR(static_cast<double>(played.sound.size()), c.samples, 3.0);
     }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "builder/MovieWriter.h"
+#include "shell/MovieDecoding.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -38,5 +42,45 @@ inline Builder::Rgba const Magenta{255, 0, 255, 255};
 
 // Near enough for a lossy codec.
 inline bool Near(int a, int b) { return std::abs(a - b) <= 40; }
+
+inline std::string ReadAll(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The decoder driven as the game drives it, a 60th of a second a step, for
+// at most a minute of movie.
+struct PlayedOut {
+    double endedAt = -1.0; // below 0: it never ended
+    std::vector<std::int16_t> sound;
+    std::vector<std::string> notices;
+    // The most sound ever decoded past the clock, in seconds.
+    double soundAhead = 0.0;
+};
+
+inline PlayedOut PlayOut(App::IMovieDecoder& decoder)
+{
+    PlayedOut played;
+    for (int frame = 0; frame < 3600; ++frame) {
+        double const seconds = frame / 60.0;
+        decoder.AdvanceTo(seconds);
+        std::vector<std::int16_t> const sound = decoder.TakeSound(100000);
+        played.sound.insert(played.sound.end(), sound.begin(), sound.end());
+        if (decoder.HasSound()) {
+            double const decoded = static_cast<double>(played.sound.size()) / decoder.GetChannels() /
+                                   decoder.GetSampleRate();
+            played.soundAhead = std::max(played.soundAhead, decoded - seconds);
+        }
+        for (std::string& notice : decoder.TakeNotices()) {
+            played.notices.push_back(std::move(notice));
+        }
+        if (decoder.HasEnded(seconds)) {
+            played.endedAt = seconds;
+            break;
+        }
+    }
+    return played;
+}
 
 } // namespace MovieTest

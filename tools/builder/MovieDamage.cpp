@@ -93,13 +93,24 @@ Box Path(std::string const& bytes, Box box, std::initializer_list<char const*> t
     return box;
 }
 
+// Every track of the movie, a silent one's too.
+std::vector<Box> TracksOf(std::string const& bytes)
+{
+    Box const moov = Child(bytes, 0, bytes.size(), "moov");
+    std::vector<Box> tracks;
+    for (Box const& box : BoxesIn(bytes, moov.body, moov.end)) {
+        if (IsType(bytes, box, "trak")) {
+            tracks.push_back(box);
+        }
+    }
+    return tracks;
+}
+
 Box TrackBox(std::string const& bytes, Track track)
 {
     char const* const handler = track == Track::Pictures ? "vide" : "soun";
-    Box const moov = Child(bytes, 0, bytes.size(), "moov");
-    for (Box const& trak : BoxesIn(bytes, moov.body, moov.end)) {
-        if (IsType(bytes, trak, "trak") &&
-            bytes.compare(Path(bytes, trak, {"mdia", "hdlr"}).body + 8, 4, handler) == 0) {
+    for (Box const& trak : TracksOf(bytes)) {
+        if (bytes.compare(Path(bytes, trak, {"mdia", "hdlr"}).body + 8, 4, handler) == 0) {
             return trak;
         }
     }
@@ -109,6 +120,71 @@ Box TrackBox(std::string const& bytes, Track track)
 Box SampleTable(std::string const& bytes, Track track, char const* type)
 {
     return Path(bytes, TrackBox(bytes, track), {"mdia", "minf", "stbl", type});
+}
+
+// The movie box, then the track's boxes down to the last type named: each
+// inside the one before.
+std::vector<Box> TrackLineage(std::string const& bytes, Track track, std::initializer_list<char const*> types)
+{
+    std::vector<Box> lineage{Child(bytes, 0, bytes.size(), "moov"), TrackBox(bytes, track)};
+    for (char const* type : types) {
+        lineage.push_back(Child(bytes, lineage.back().body, lineage.back().end, type));
+    }
+    return lineage;
+}
+
+// A box's size field set for a box `growth` bytes longer than it is.
+void Grow(std::string& bytes, Box const& box, std::int64_t growth)
+{
+    std::uint64_t const size = box.end - box.start + static_cast<std::uint64_t>(growth);
+    if (box.largeSize) {
+        WriteBig(bytes, box.start + 8, 8, size);
+    } else if (size <= 0xffffffffu) {
+        WriteBig(bytes, box.start, 4, size);
+    } else {
+        Unexpected("a box's size");
+    }
+}
+
+// Puts `body` in place of the contents of the last box of `lineage`, the
+// boxes around it growing with it. The index lies after the packets, as the
+// builder writes it, so no packet moves.
+std::string ReplaceBody(std::string bytes, std::vector<Box> const& lineage, std::string const& body)
+{
+    if (lineage.front().start < Child(bytes, 0, bytes.size(), "mdat").end) {
+        Unexpected("the index before the packets");
+    }
+    Box const& box = lineage.back();
+    auto const growth = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(box.end - box.body);
+    bytes.replace(box.body, box.end - box.body, body);
+    for (Box const& each : lineage) {
+        Grow(bytes, each, growth);
+    }
+    return bytes;
+}
+
+std::string Big(std::uint64_t value, int count)
+{
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    WriteBig(bytes, 0, count, value);
+    return bytes;
+}
+
+// A table's version and flags (all 0), then its count of entries.
+std::string TableHead(std::size_t count) { return Big(0, 4) + Big(count, 4); }
+
+// The ticks a second of a movie's or a track's clock, from its header (mvhd, mdhd).
+std::uint32_t Timescale(std::string const& bytes, Box const& header)
+{
+    return U32(bytes, header.body + (bytes.at(header.body) == 0 ? 12 : 20));
+}
+
+// Sets a header's duration to 0: it stands `at` bytes into a header of
+// version 0; in version 1 the times before it are twice as wide.
+void ClearDuration(std::string& bytes, Box const& header, std::size_t at)
+{
+    bool const wide = bytes.at(header.body) == 1;
+    WriteBig(bytes, header.body + at + (wide ? 8 : 0), wide ? 8 : 4, 0);
 }
 
 // The chunk offsets of a track: where each stands and how wide it is.
@@ -185,12 +261,7 @@ std::string ReplacePacket(std::string bytes, Track track, int index, std::string
         Unexpected("the packet's place");
     }
     bytes.replace(at, packets.sizes[i], replacement);
-    std::uint64_t const mdatSize = mdat.end - mdat.start + static_cast<std::uint64_t>(growth);
-    if (mdat.largeSize) {
-        WriteBig(bytes, mdat.start + 8, 8, mdatSize);
-    } else {
-        WriteBig(bytes, mdat.start, 4, mdatSize);
-    }
+    Grow(bytes, mdat, growth);
     for (Track const each : {Track::Pictures, Track::Sound}) {
         ChunkOffsets const chunks = ChunksOf(bytes, each);
         for (std::size_t c = 0; c < chunks.count; ++c) {
@@ -300,8 +371,7 @@ std::string PictureSpacing(std::string movie, std::uint32_t delta)
 
 std::string WithoutEditLists(std::string movie)
 {
-    for (Track const track : {Track::Pictures, Track::Sound}) {
-        Box const trak = TrackBox(movie, track);
+    for (Box const& trak : TracksOf(movie)) {
         for (Box const& box : BoxesIn(movie, trak.body, trak.end)) {
             if (IsType(movie, box, "edts")) {
                 movie.replace(box.start + 4, 4, "free");
@@ -335,6 +405,93 @@ std::string PicturesResizedFrom(std::string movie, int index, std::string const&
     std::string const picture = movie.substr(packets.offsets[static_cast<std::size_t>(index)],
                                              packets.sizes[static_cast<std::size_t>(index)]);
     return ReplacePacket(std::move(movie), Track::Pictures, index, other.substr(header, length) + picture);
+}
+
+std::string SoundFrameRepeated(std::string movie, std::uint32_t count)
+{
+    Packets const packets = PacketsOf(movie, Track::Sound);
+    Box const stts = SampleTable(movie, Track::Sound, "stts");
+    if (packets.offsets.empty() || U32(movie, stts.body + 4) == 0) {
+        Unexpected("the sound's tables");
+    }
+    std::string offsets = TableHead(count);
+    offsets.reserve(offsets.size() + 4 * std::size_t{count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+        offsets += Big(packets.offsets[0], 4);
+    }
+    // Each frame as long as the first, alone in a chunk of its own, all the
+    // chunks at the first frame.
+    std::string const tables[][2] = {
+        {"stts", TableHead(1) + Big(count, 4) + Big(U32(movie, stts.body + 12), 4)},
+        {"stsc", TableHead(1) + Big(1, 4) + Big(1, 4) + Big(1, 4)},
+        {"stsz", Big(0, 4) + Big(packets.sizes[0], 4) + Big(count, 4)},
+        {"stco", offsets},
+    };
+    // Each table moves those after it: each is found anew.
+    for (auto const& [type, body] : tables) {
+        std::vector<Box> const lineage = TrackLineage(movie, Track::Sound, {"mdia", "minf", "stbl", type.c_str()});
+        movie = ReplaceBody(std::move(movie), lineage, body);
+    }
+    return movie;
+}
+
+std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count)
+{
+    Box const moov = Child(movie, 0, movie.size(), "moov");
+    std::uint32_t const movieTicks = Timescale(movie, Child(movie, moov.body, moov.end, "mvhd"));
+    std::uint64_t const trackTicks = Timescale(movie, Path(movie, TrackBox(movie, track), {"mdia", "mdhd"}));
+    if (movieTicks % 1000 != 0) {
+        Unexpected("the movie's clock");
+    }
+    // Each edit: its length on the movie's clock, where it starts on the
+    // track's, and its rate (1.0 in 16.16 bits).
+    std::string edits = TableHead(count);
+    edits.reserve(edits.size() + 12 * std::size_t{count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+        edits += Big(movieTicks / 1000, 4) + Big(i * trackTicks / 1000, 4) + Big(0x10000, 4);
+    }
+    std::vector<Box> const lineage = TrackLineage(movie, track, {"edts", "elst"});
+    return ReplaceBody(std::move(movie), lineage, edits);
+}
+
+std::string WithoutStatedLength(std::string movie)
+{
+    Box const moov = Child(movie, 0, movie.size(), "moov");
+    // The duration's place in a header of version 0.
+    ClearDuration(movie, Child(movie, moov.body, moov.end, "mvhd"), 16);
+    for (Box const& trak : TracksOf(movie)) {
+        ClearDuration(movie, Child(movie, trak.body, trak.end, "tkhd"), 20);
+        ClearDuration(movie, Path(movie, trak, {"mdia", "mdhd"}), 16);
+    }
+    return movie;
+}
+
+std::string PictureLasting(std::string movie, int index, std::uint32_t ticks)
+{
+    Box const stts = SampleTable(movie, Track::Pictures, "stts");
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t run = 0, runs = U32(movie, stts.body + 4); run < runs; ++run) {
+        std::size_t const entry = stts.body + 8 + 8 * std::size_t{run};
+        lengths.insert(lengths.end(), U32(movie, entry), U32(movie, entry + 4));
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= lengths.size()) {
+        Unexpected("the picture to make last");
+    }
+    lengths[static_cast<std::size_t>(index)] = ticks;
+    // Runs of pictures of one length: a count, then the length.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    for (std::uint32_t const length : lengths) {
+        if (runs.empty() || runs.back().second != length) {
+            runs.emplace_back(0, length);
+        }
+        ++runs.back().first;
+    }
+    std::string table = TableHead(runs.size());
+    for (auto const& [count, length] : runs) {
+        table += Big(count, 4) + Big(length, 4);
+    }
+    std::vector<Box> const lineage = TrackLineage(movie, Track::Pictures, {"mdia", "minf", "stbl", "stts"});
+    return ReplaceBody(std::move(movie), lineage, table);
 }
 
 } // namespace Builder::MovieDamage

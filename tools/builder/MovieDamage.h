@@ -27,5 +27,17 @@ std::string EmptyPacket(std::string movie, Track track, int index);
 // From picture `index` on the pictures take the size of `other`'s, another
 // movie of the builder's: its picture header goes in before that picture.
 std::string PicturesResizedFrom(std::string movie, int index, std::string const& other);
+// The sound track's tables name `count` frames, each of them its first frame
+// again: the file grows by 4 bytes a frame, the sound by a frame's length.
+std::string SoundFrameRepeated(std::string movie, std::uint32_t count);
+// The track's edit list holds `count` edits, each a millisecond of the track
+// from where the one before ended.
+std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count);
+// The movie states no length: the duration is 0 in its header and in each
+// track's.
+std::string WithoutStatedLength(std::string movie);
+// Picture `index` lasts `ticks` ticks of the picture track's clock, so those
+// after it come that much later.
+std::string PictureLasting(std::string movie, int index, std::uint32_t ticks);
 
 } // namespace Builder::MovieDamage
