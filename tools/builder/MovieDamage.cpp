@@ -1,5 +1,7 @@
 #include "builder/MovieDamage.h"
 
+#include "builder/PictureHeader.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
@@ -335,6 +337,17 @@ std::string PicturesResizedFrom(std::string movie, int index, std::string const&
     std::string const picture = movie.substr(packets.offsets[static_cast<std::size_t>(index)],
                                              packets.sizes[static_cast<std::size_t>(index)]);
     return ReplacePacket(std::move(movie), Track::Pictures, index, other.substr(header, length) + picture);
+}
+
+std::string PicturesSized(std::string movie, int width, int height)
+{
+    std::size_t length = 0;
+    std::size_t const header = DescriptorBody(movie, DecoderDescription(movie, Track::Pictures) + 13, 0x05, &length);
+    if (header + length > movie.size()) {
+        Unexpected("the picture header");
+    }
+    movie.replace(header, length, PictureHeader::WithSize(movie.substr(header, length), width, height));
+    return movie;
 }
 
 } // namespace Builder::MovieDamage

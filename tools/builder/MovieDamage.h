@@ -27,5 +27,8 @@ std::string EmptyPacket(std::string movie, Track track, int index);
 // From picture `index` on the pictures take the size of `other`'s, another
 // movie of the builder's: its picture header goes in before that picture.
 std::string PicturesResizedFrom(std::string movie, int index, std::string const& other);
+// The picture header in the track's description states width x height (each
+// at most 8191); the pictures themselves are left as they are.
+std::string PicturesSized(std::string movie, int width, int height);
 
 } // namespace Builder::MovieDamage
