@@ -348,7 +348,7 @@ bool MovieDecoder::AdvanceTo(double seconds)
         changed = true;
     }
     if (changed) {
-        Convert(*m_Current);
+        m_Converter.Convert(*m_Current, m_Picture);
     }
     if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance)) {
         NoticeEndingEarly(m_LastPictureEnd > seconds ? "its last picture lasts until " + Seconds(m_LastPictureEnd)
@@ -403,22 +403,6 @@ std::vector<std::int16_t> MovieDecoder::TakeSound(std::size_t maxSamples)
     std::vector<std::int16_t> taken(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
     m_Sound.erase(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
     return taken;
-}
-
-void MovieDecoder::Convert(AVFrame const& frame)
-{
-    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), frame.width, frame.height,
-                                        static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_Scaler) {
-        return;
-    }
-    m_Picture.width = frame.width;
-    m_Picture.height = frame.height;
-    m_Picture.rgba.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4, 0);
-    std::uint8_t* planes[1] = {m_Picture.rgba.data()};
-    int const strides[1] = {frame.width * 4};
-    sws_scale(m_Scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
 }
 
 } // namespace App

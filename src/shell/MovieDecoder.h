@@ -3,6 +3,7 @@
 #include "shell/MovieCodec.h"
 #include "shell/MovieDecoding.h"
 #include "shell/MovieFile.h"
+#include "shell/MoviePictureConverter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,6 @@ private:
     void NoticeEndingEarly(std::string const& what);
     // Whether the pictures and the sound have played out by `seconds`.
     bool HasPlayedOut(double seconds) const;
-    void Convert(AVFrame const& frame);
     double SoundSeconds() const;
     // When the movie ends at the latest: its stated length; without one, a
     // little past its sound once all of it is decoded.
@@ -75,7 +75,6 @@ private:
     int m_SoundStream = -1;
     MovieCodec::CodecPtr m_PictureCodec;
     MovieCodec::CodecPtr m_SoundCodec;
-    MovieCodec::ScalerPtr m_Scaler;
     MovieCodec::ResamplerPtr m_Resampler;
     // The form of sound the resampler was made for.
     AVChannelLayout m_ResamplerLayout{};
@@ -97,6 +96,7 @@ private:
     double m_PreviousTime = -1.0;
     double m_StatedEnd;
     bool m_EndingEarly = false;
+    MoviePictureConverter m_Converter;
     MoviePicture m_Picture;
 
     int m_SampleRate = 0;

@@ -27,6 +27,8 @@
 namespace {
 
 using MovieTest::Near;
+using MovieTest::PlayedOut;
+using MovieTest::PlayOut;
 
 std::array<int, 3> CentreOf(App::MoviePicture const& picture)
 {
@@ -207,33 +209,6 @@ TEST_F(MovieDecoderTest, AFileThatIsNotAGameMovieIsRefusedAndNothingItNamesIsOpe
         }
         EXPECT_FALSE(watch.Opened());
     }
-}
-
-// The decoder driven as the game drives it, a 60th of a second a step, for
-// at most a minute of movie.
-struct PlayedOut {
-    double endedAt = -1.0; // below 0: it never ended
-    std::vector<std::int16_t> sound;
-    std::vector<std::string> notices;
-};
-
-PlayedOut PlayOut(App::IMovieDecoder& decoder)
-{
-    PlayedOut played;
-    for (int frame = 0; frame < 3600; ++frame) {
-        double const seconds = frame / 60.0;
-        decoder.AdvanceTo(seconds);
-        std::vector<std::int16_t> const sound = decoder.TakeSound(100000);
-        played.sound.insert(played.sound.end(), sound.begin(), sound.end());
-        for (std::string& notice : decoder.TakeNotices()) {
-            played.notices.push_back(std::move(notice));
-        }
-        if (decoder.HasEnded(seconds)) {
-            played.endedAt = seconds;
-            break;
-        }
-    }
-    return played;
 }
 
 // An MPEG audio frame's header may say another channel layout or rate than

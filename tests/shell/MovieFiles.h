@@ -1,10 +1,13 @@
 #pragma once
 
 #include "builder/MovieWriter.h"
+#include "shell/MovieDecoding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MovieTest {
@@ -35,6 +38,33 @@ inline Builder::Rgba const Red{255, 0, 0, 255};
 inline Builder::Rgba const Green{0, 255, 0, 255};
 inline Builder::Rgba const Blue{0, 0, 255, 255};
 inline Builder::Rgba const Magenta{255, 0, 255, 255};
+
+// The decoder driven as the game drives it, a 60th of a second a step, for
+// at most a minute of movie.
+struct PlayedOut {
+    double endedAt = -1.0; // below 0: it never ended
+    std::vector<std::int16_t> sound;
+    std::vector<std::string> notices;
+};
+
+inline PlayedOut PlayOut(App::IMovieDecoder& decoder)
+{
+    PlayedOut played;
+    for (int frame = 0; frame < 3600; ++frame) {
+        double const seconds = frame / 60.0;
+        decoder.AdvanceTo(seconds);
+        std::vector<std::int16_t> const sound = decoder.TakeSound(100000);
+        played.sound.insert(played.sound.end(), sound.begin(), sound.end());
+        for (std::string& notice : decoder.TakeNotices()) {
+            played.notices.push_back(std::move(notice));
+        }
+        if (decoder.HasEnded(seconds)) {
+            played.endedAt = seconds;
+            break;
+        }
+    }
+    return played;
+}
 
 // Near enough for a lossy codec.
 inline bool Near(int a, int b) { return std::abs(a - b) <= 40; }
