@@ -1,5 +1,7 @@
 #include "shell/MovieDecoder.h"
 
+#include "shell/MoviePictureSize.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -65,11 +67,29 @@ CodecPtr OpenDecoder(AVStream const& stream, std::span<AVCodecID const> wanted)
         return nullptr;
     }
     CodecPtr context(avcodec_alloc_context3(codec));
+    if (context) {
+        context->max_pixels = MaxPicturePixels;
+    }
     if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
     return context;
+}
+
+// avformat_find_stream_info, which decodes the first pictures: FFmpeg is
+// told to refuse one larger than the game shows rather than allocate for it.
+int FindStreamInfo(AVFormatContext& input)
+{
+    std::vector<AVDictionary*> options(input.nb_streams, nullptr);
+    for (AVDictionary*& each : options) {
+        av_dict_set_int(&each, "max_pixels", MaxPicturePixels, 0);
+    }
+    int const result = avformat_find_stream_info(&input, options.data());
+    for (AVDictionary*& each : options) {
+        av_dict_free(&each);
+    }
+    return result;
 }
 
 } // namespace
@@ -107,7 +127,8 @@ MovieDecoder::MovieDecoder(std::string const& path)
         throw MovieError(path + " is damaged: " + ErrorText(result));
     }
     m_Input.reset(raw);
-    if (int const found = avformat_find_stream_info(m_Input.get(), nullptr); found < 0) {
+    RefuseLargePictures(path, *m_Input);
+    if (int const found = FindStreamInfo(*m_Input); found < 0) {
         throw MovieError(path + " is damaged: " + ErrorText(found));
     }
     if (m_Input->duration != AV_NOPTS_VALUE && m_Input->duration > 0) {
@@ -133,6 +154,7 @@ void MovieDecoder::OpenPicture()
     if (!m_PictureCodec || m_PictureCodec->width <= 0 || m_PictureCodec->height <= 0) {
         throw MovieError(m_Path + " has pictures this build cannot decode");
     }
+    RefuseUnshowablePictures(m_Path, m_PictureCodec->width, m_PictureCodec->height);
     AVRational const rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         m_FrameDuration = av_q2d(av_inv_q(rate));
@@ -278,7 +300,7 @@ bool MovieDecoder::DecodeNextPicture(AVFrame& into)
     for (;;) {
         int const result = avcodec_receive_frame(m_PictureCodec.get(), &into);
         if (result >= 0) {
-            return true;
+            return AcceptsPictureSize(into.width, into.height);
         }
         if (result != AVERROR(EAGAIN)) {
             return false; // drained, or a fault that ends the pictures here
@@ -288,8 +310,12 @@ bool MovieDecoder::DecodeNextPicture(AVFrame& into)
         if (!m_PicturePackets.empty()) {
             PacketPtr const packet = std::move(m_PicturePackets.front());
             m_PicturePackets.pop_front();
-            // A damaged packet is skipped; the decoder recovers at the next.
-            avcodec_send_packet(m_PictureCodec.get(), packet.get());
+            // A damaged packet is skipped, and the decoder recovers at the
+            // next; a picture FFmpeg refuses for its size leaves it none.
+            if (avcodec_send_packet(m_PictureCodec.get(), packet.get()) < 0 &&
+                !AcceptsPictureSize(m_PictureCodec->width, m_PictureCodec->height)) {
+                return false;
+            }
         } else if (!m_PicturesFlushed) {
             m_PicturesFlushed = true;
             avcodec_send_packet(m_PictureCodec.get(), nullptr);
@@ -297,6 +323,17 @@ bool MovieDecoder::DecodeNextPicture(AVFrame& into)
             return false;
         }
     }
+}
+
+bool MovieDecoder::AcceptsPictureSize(int width, int height)
+{
+    if (IsShowablePictureSize(width, height)) {
+        return true;
+    }
+    m_Notices.push_back(m_Path + " shows no pictures past " + Seconds(m_LastPictureEnd) + ": the next is " +
+                        LargerThanShown());
+    m_PicturePackets.clear();
+    return false;
 }
 
 double MovieDecoder::PictureTime(AVFrame const& frame)

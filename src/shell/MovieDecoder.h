@@ -55,6 +55,10 @@ private:
     void Resample(std::uint8_t const* const* samples, int count);
     // The next picture in order, or false when there are no more.
     bool DecodeNextPicture(AVFrame& into);
+    // Whether the game shows a picture of this size; the pictures end at
+    // one it does not, with a notice. A picture FFmpeg refused leaves the
+    // decoder a size of 0 x 0.
+    bool AcceptsPictureSize(int width, int height);
     double PictureTime(AVFrame const& frame);
     // The pictures stop at one stamped past the movie's end.
     void EndPicturesAt(double stamp);

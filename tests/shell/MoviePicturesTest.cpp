@@ -1,15 +1,17 @@
 // The pictures the movie decoder hands on: whole and tightly packed at any
-// size.
+// size, and none larger than the game shows.
 #include "MovieFiles.h"
 
 #include "builder/MovieDamage.h"
 #include "shell/MovieDecoding.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -21,6 +23,27 @@ std::string ReadAll(std::string const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The most this process has held in memory so far, in kB.
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// How much the process's peak memory grows while `work` runs, in kB.
+long PeakGrowthKb(std::function<void()> const& work)
+{
+    long const before = PeakResidentKb();
+    work();
+    return PeakResidentKb() - before;
 }
 
 // A silent movie of `frames` pictures at 10 a second, each red on its left
@@ -115,6 +138,68 @@ TEST_F(MoviePicturesTest, PicturesResizedMidStreamToAnyWidthComeOutAtTheirNewSiz
         MovieTest::PlayedOut const played = MovieTest::PlayOut(*decoder);
         EXPECT_GE(played.endedAt, 2.0);
         EXPECT_LT(played.endedAt, 2.1);
+    }
+}
+
+// A header stating pictures larger than the game shows, on either side, is
+// refused when the movie opens, before a picture is decoded: the movie is
+// not played, and why is said.
+TEST_F(MoviePicturesTest, AMovieWhosePicturesAreLargerThanTheGameShowsIsRefusedAtOpen)
+{
+    // FFmpeg and the library loaded first, so what follows counts only the refused movie.
+    App::OpenMovieDecoder(m_Path)->AdvanceTo(0.0);
+    struct Size {
+        int width;
+        int height;
+    };
+    for (Size const size : {Size{8191, 8191}, Size{4097, 64}, Size{64, 4097}}) {
+        std::string const stated = std::to_string(size.width) + " x " + std::to_string(size.height);
+        SCOPED_TRACE(stated);
+        std::string const path =
+            Write("large.mp4", Builder::MovieDamage::PicturesSized(ReadAll(m_Path), size.width, size.height));
+        long const growth = PeakGrowthKb([&] {
+            try {
+                App::OpenMovieDecoder(path);
+                ADD_FAILURE() << "opened";
+            } catch (App::MovieError const& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          path + " has pictures of " + stated +
+                              ", larger than the game shows (at most 4096 pixels on a side)");
+            }
+        });
+        EXPECT_LT(growth, 16 * 1024) << "kB taken while refusing it";
+    }
+}
+
+// A header of a size larger than the game shows before a later picture: the
+// pictures end there with a line, the last one shown staying, and the movie
+// ends by its length. FFmpeg refuses to decode a picture of the largest
+// area; one merely too wide is decoded, small as it is, and refused then.
+TEST_F(MoviePicturesTest, ALaterPictureLargerThanTheGameShowsEndsThePicturesThereWithALine)
+{
+    App::OpenMovieDecoder(m_Path)->AdvanceTo(0.0);
+    std::string const movie = ReadAll(m_Path);
+    struct Size {
+        int width;
+        int height;
+    };
+    for (Size const size : {Size{8191, 8191}, Size{4097, 64}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        std::string const path = Write("grows.mp4", Builder::MovieDamage::PicturesResizedFrom(
+                                                        movie, 10, Builder::MovieDamage::PicturesSized(
+                                                                       movie, size.width, size.height)));
+        MovieTest::PlayedOut played;
+        long const growth = PeakGrowthKb([&] {
+            auto const decoder = App::OpenMovieDecoder(path);
+            played = MovieTest::PlayOut(*decoder);
+            EXPECT_EQ(decoder->GetPicture().width, 32);
+            EXPECT_EQ(decoder->GetPicture().height, 16);
+        });
+        EXPECT_THAT(played.notices, testing::ElementsAre(path + " shows no pictures past 1.00 s: the next is larger "
+                                                                "than the game shows (at most 4096 pixels on a side)"));
+        EXPECT_GE(played.endedAt, 2.0) << "the sound plays out";
+        EXPECT_LT(played.endedAt, 2.1) << "the movie's stated length";
+        EXPECT_LT(growth, 16 * 1024) << "kB taken while playing it";
     }
 }
 

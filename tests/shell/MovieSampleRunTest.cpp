@@ -5,6 +5,7 @@
 
 #include "builder/MovieDamage.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,6 +69,7 @@ public:
 
     int Status() const { return m_Status; }
     std::string const& Printed() const { return m_Printed; }
+    fs::path const& Intro() const { return m_Intro; }
     fs::path Shots() const { return m_Temp.File("shots"); }
 
 private:
@@ -122,6 +124,32 @@ TEST(MovieSampleRunTest, AnIntroWithPicturesOfAnyWidthPlaysAndTheGameGoesOn)
         SCOPED_TRACE(c.name);
         IntroRun const run(SampleBundle, c.intro, 90);
         EXPECT_EQ(run.Status(), 0) << run.Printed();
+    }
+}
+
+// A picture header stating 8191 x 8191, opening the intro or before its
+// picture 24: the movie is refused, or its pictures end there, with a line
+// naming it, and the game goes on.
+TEST(MovieSampleRunTest, AnIntroWithPicturesLargerThanTheGameShowsIsCutWithALineAndTheGameGoesOn)
+{
+    if (!fs::exists(SampleBundle / "Media/Video/w2-cutscene.mp4")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    using namespace Builder::MovieDamage;
+    std::string const cutscene = ShellTest::FileBytes(SampleBundle / "Media/Video/w2-cutscene.mp4");
+    std::string const huge = PicturesSized(cutscene, 8191, 8191);
+    std::string const why = "larger than the game shows (at most 4096 pixels on a side)";
+    {
+        IntroRun const run(SampleBundle, huge, 90);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + run.Intro().string() +
+                                                      " has pictures of 8191 x 8191, " + why + "\n"));
+    }
+    {
+        IntroRun const run(SampleBundle, PicturesResizedFrom(cutscene, 24, huge), 150);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie " + run.Intro().string() +
+                                                      " shows no pictures past 1.00 s: the next is " + why + "\n"));
     }
 }
 
