@@ -1,6 +1,7 @@
 #include "shell/MovieDecoder.h"
 
 #include "shell/MovieLayout.h"
+#include "shell/MoviePictureSize.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -74,11 +75,29 @@ CodecPtr OpenDecoder(AVStream const& stream, std::span<AVCodecID const> wanted)
         return nullptr;
     }
     CodecPtr context(avcodec_alloc_context3(codec));
+    if (context) {
+        context->max_pixels = MaxPicturePixels;
+    }
     if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
     return context;
+}
+
+// avformat_find_stream_info, which decodes the first pictures: FFmpeg is
+// told to refuse one larger than the game shows rather than allocate for it.
+int FindStreamInfo(AVFormatContext& input)
+{
+    std::vector<AVDictionary*> options(input.nb_streams, nullptr);
+    for (AVDictionary*& each : options) {
+        av_dict_set_int(&each, "max_pixels", MaxPicturePixels, 0);
+    }
+    int const result = avformat_find_stream_info(&input, options.data());
+    for (AVDictionary*& each : options) {
+        av_dict_free(&each);
+    }
+    return result;
 }
 
 } // namespace
@@ -119,7 +138,8 @@ MovieDecoder::MovieDecoder(std::string const& path)
         throw MovieError(path + " is damaged: " + ErrorText(result));
     }
     m_Input.reset(raw);
-    if (int const found = avformat_find_stream_info(m_Input.get(), nullptr); found < 0) {
+    RefuseLargePictures(path, *m_Input);
+    if (int const found = FindStreamInfo(*m_Input); found < 0) {
         throw MovieError(path + " is damaged: " + ErrorText(found));
     }
     if (m_Input->duration != AV_NOPTS_VALUE && m_Input->duration > 0) {
@@ -145,6 +165,7 @@ void MovieDecoder::OpenPicture()
     if (!m_PictureCodec || m_PictureCodec->width <= 0 || m_PictureCodec->height <= 0) {
         throw MovieError(m_Path + " has pictures this build cannot decode");
     }
+    RefuseUnshowablePictures(m_Path, m_PictureCodec->width, m_PictureCodec->height);
     AVRational const rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         m_FrameDuration = av_q2d(av_inv_q(rate));
@@ -290,7 +311,7 @@ MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
     for (;;) {
         int const result = avcodec_receive_frame(m_PictureCodec.get(), &into);
         if (result >= 0) {
-            return PictureRead::Decoded;
+            return AcceptsPictureSize(into.width, into.height) ? PictureRead::Decoded : PictureRead::None;
         }
         if (result != AVERROR(EAGAIN)) {
             return PictureRead::None; // drained, or a fault that ends the pictures here
@@ -300,8 +321,12 @@ MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
         if (!m_PicturePackets.empty()) {
             PacketPtr const packet = std::move(m_PicturePackets.front());
             m_PicturePackets.pop_front();
-            // A damaged packet is skipped; the decoder recovers at the next.
-            avcodec_send_packet(m_PictureCodec.get(), packet.get());
+            // A damaged packet is skipped, and the decoder recovers at the
+            // next; a picture FFmpeg refuses for its size leaves it none.
+            if (avcodec_send_packet(m_PictureCodec.get(), packet.get()) < 0 &&
+                !AcceptsPictureSize(m_PictureCodec->width, m_PictureCodec->height)) {
+                return PictureRead::None;
+            }
         } else if (!m_EndOfFile) {
             return PictureRead::Later;
         } else if (!m_PicturesFlushed) {
@@ -311,6 +336,17 @@ MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
             return PictureRead::None;
         }
     }
+}
+
+bool MovieDecoder::AcceptsPictureSize(int width, int height)
+{
+    if (IsShowablePictureSize(width, height)) {
+        return true;
+    }
+    m_Notices.push_back(m_Path + " shows no pictures past " + Seconds(m_LastPictureEnd) + ": the next is " +
+                        LargerThanShown());
+    m_PicturePackets.clear();
+    return false;
 }
 
 double MovieDecoder::PictureTime(AVFrame const& frame)
@@ -365,7 +401,7 @@ bool MovieDecoder::AdvanceTo(double seconds)
         changed = true;
     }
     if (changed) {
-        Convert(*m_Current);
+        m_Converter.Convert(*m_Current, m_Picture);
     }
     if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance)) {
         NoticeEndingEarly(m_LastPictureEnd > seconds ? "its last picture lasts until " + Seconds(m_LastPictureEnd)
@@ -429,22 +465,6 @@ std::vector<std::int16_t> MovieDecoder::TakeSound(std::size_t maxSamples)
     std::vector<std::int16_t> taken(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
     m_Sound.erase(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
     return taken;
-}
-
-void MovieDecoder::Convert(AVFrame const& frame)
-{
-    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), frame.width, frame.height,
-                                        static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_Scaler) {
-        return;
-    }
-    m_Picture.width = frame.width;
-    m_Picture.height = frame.height;
-    m_Picture.rgba.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4, 0);
-    std::uint8_t* planes[1] = {m_Picture.rgba.data()};
-    int const strides[1] = {frame.width * 4};
-    sws_scale(m_Scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
 }
 
 } // namespace App

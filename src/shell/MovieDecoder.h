@@ -3,6 +3,7 @@
 #include "shell/MovieCodec.h"
 #include "shell/MovieDecoding.h"
 #include "shell/MovieFile.h"
+#include "shell/MoviePictureConverter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,10 @@ private:
     // The next picture in order; Later while reading on to it would decode
     // the sound too far ahead of the clock, None when there are no more.
     PictureRead DecodeNextPicture(AVFrame& into);
+    // Whether the game shows a picture of this size; the pictures end at
+    // one it does not, with a notice. A picture FFmpeg refused leaves the
+    // decoder a size of 0 x 0.
+    bool AcceptsPictureSize(int width, int height);
     double PictureTime(AVFrame const& frame);
     // The pictures stop at one stamped past the movie's end.
     void EndPicturesAt(double stamp);
@@ -64,7 +69,6 @@ private:
     void NoticeEndingEarly(std::string const& what);
     // Whether the pictures and the sound have played out by `seconds`.
     bool HasPlayedOut(double seconds) const;
-    void Convert(AVFrame const& frame);
     double SoundSeconds() const;
     // Whether the sound is decoded `lead` seconds past the clock or further.
     bool SoundIsAhead(double lead) const;
@@ -80,7 +84,6 @@ private:
     int m_SoundStream = -1;
     MovieCodec::CodecPtr m_PictureCodec;
     MovieCodec::CodecPtr m_SoundCodec;
-    MovieCodec::ScalerPtr m_Scaler;
     MovieCodec::ResamplerPtr m_Resampler;
     // The form of sound the resampler was made for.
     AVChannelLayout m_ResamplerLayout{};
@@ -104,6 +107,7 @@ private:
     double m_Clock = 0.0; // how far the movie has played, as AdvanceTo last said
     double m_StatedEnd;
     bool m_EndingEarly = false;
+    MoviePictureConverter m_Converter;
     MoviePicture m_Picture;
 
     int m_SampleRate = 0;

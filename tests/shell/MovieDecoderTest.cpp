@@ -27,8 +27,8 @@
 namespace {
 
 using MovieTest::Near;
-using MovieTest::PlayOut;
 using MovieTest::PlayedOut;
+using MovieTest::PlayOut;
 using MovieTest::ReadAll;
 
 std::array<int, 3> CentreOf(App::MoviePicture const& picture)

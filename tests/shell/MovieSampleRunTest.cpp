@@ -5,10 +5,13 @@
 
 #include "builder/MovieDamage.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -39,34 +42,115 @@ TEST(MovieSampleRunTest, TheSampleGameOpensWithItsIntroMovieThenShowsTheTitle)
     EXPECT_GT(later[0], 100) << later[0] << "," << later[1] << "," << later[2];
 }
 
+// The sample game run headless with `intro` in place of its intro movie, the
+// rest of its media as built: how it ended and what it printed.
+class IntroRun {
+public:
+    IntroRun(fs::path const& sample, std::string const& intro, int frames)
+    {
+        fs::path const bundle = m_Temp.File("bundle");
+        fs::create_directories(bundle / "Media/Video");
+        for (auto const& entry : fs::directory_iterator(sample / "Media")) {
+            if (entry.path().filename() != "Video") {
+                fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
+            }
+        }
+        m_Intro = bundle / "Media/Video/intro.mp4";
+        std::ofstream(m_Intro, std::ios::binary) << intro;
+        std::string const printed = m_Temp.File("printed.txt");
+        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
+        ShellTest::Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames",
+                               std::to_string(frames), "--bundle", bundle.string(), "--screenshot",
+                               Shots().string() + "@60", "--documents", m_Temp.File("docs")},
+                              {}, toFile.Get());
+        m_Status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
+        m_Printed = ShellTest::FileBytes(printed);
+    }
+
+    int Status() const { return m_Status; }
+    std::string const& Printed() const { return m_Printed; }
+    fs::path const& Intro() const { return m_Intro; }
+    fs::path Shots() const { return m_Temp.File("shots"); }
+
+private:
+    TestSupport::TempDir m_Temp;
+    fs::path m_Intro;
+    int m_Status = -1;
+    std::string m_Printed;
+};
+
+fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
+
 // The sample's cutscene in place of the intro, its first sound frame's
 // header saying stereo where the rest say mono: the game plays the movie
 // through and goes on to the title.
 TEST(MovieSampleRunTest, AnIntroWhoseSoundChangesLayoutMidStreamPlaysAndTheGameGoesOn)
 {
-    fs::path const binary = RUX_BINARY_DIR;
-    fs::path const sample = binary / "bundle";
-    if (!fs::exists(sample / "Media/Video/w2-cutscene.mp4")) {
-        GTEST_SKIP() << "the sample game is not built into " << sample << ": nothing to run";
+    if (!fs::exists(SampleBundle / "Media/Video/w2-cutscene.mp4")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
     }
-    TestSupport::TempDir temp;
-    fs::path const bundle = temp.File("bundle");
-    fs::create_directories(bundle / "Media/Video");
-    for (auto const& entry : fs::directory_iterator(sample / "Media")) {
-        if (entry.path().filename() != "Video") {
-            fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
-        }
-    }
-    std::ofstream(bundle / "Media/Video/intro.mp4", std::ios::binary)
-        << Builder::MovieDamage::SoundFrameInStereo(ShellTest::FileBytes(sample / "Media/Video/w2-cutscene.mp4"), 0);
-    std::string const shots = temp.File("shots");
-    ShellTest::Child game({(binary / "src/rux").string(), "--headless", "--frames", "240", "--bundle", bundle.string(),
-                           "--screenshot", shots + "@60", "--documents", temp.File("docs")},
-                          {});
-    ASSERT_TRUE(game.Started());
-    ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
-    auto const later = ShellTest::ColourAt(shots, 240, 4, 4);
+    IntroRun const run(SampleBundle,
+                       Builder::MovieDamage::SoundFrameInStereo(
+                           ShellTest::FileBytes(SampleBundle / "Media/Video/w2-cutscene.mp4"), 0),
+                       240);
+    ASSERT_EQ(run.Status(), 0) << run.Printed();
+    auto const later = ShellTest::ColourAt(run.Shots(), 240, 4, 4);
     EXPECT_GT(later[0], 100) << "the title's sky: " << later[0] << "," << later[1] << "," << later[2];
+}
+
+// The cutscene's picture header changed to widths libswscale converts in
+// blocks that run past a row's end (glibc aborted the game on these), in
+// the movie's description or before a later picture: the intro plays and
+// the game goes on.
+TEST(MovieSampleRunTest, AnIntroWithPicturesOfAnyWidthPlaysAndTheGameGoesOn)
+{
+    if (!fs::exists(SampleBundle / "Media/Video/w2-cutscene.mp4")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    using namespace Builder::MovieDamage;
+    std::string const cutscene = ShellTest::FileBytes(SampleBundle / "Media/Video/w2-cutscene.mp4");
+    struct Case {
+        char const* name;
+        std::string intro;
+    };
+    for (Case const& c : {Case{"24 x 128", PicturesSized(cutscene, 24, 128)},
+                          Case{"120 x 128", PicturesSized(cutscene, 120, 128)},
+                          Case{"200 x 128", PicturesSized(cutscene, 200, 128)},
+                          Case{"360 x 128", PicturesSized(cutscene, 360, 128)},
+                          Case{"200 x 60", PicturesSized(cutscene, 200, 60)},
+                          Case{"24 x 200", PicturesSized(cutscene, 24, 200)},
+                          Case{"200 x 128 from picture 24",
+                               PicturesResizedFrom(cutscene, 24, PicturesSized(cutscene, 200, 128))}}) {
+        SCOPED_TRACE(c.name);
+        IntroRun const run(SampleBundle, c.intro, 90);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+    }
+}
+
+// A picture header stating 8191 x 8191, opening the intro or before its
+// picture 24: the movie is refused, or its pictures end there, with a line
+// naming it, and the game goes on.
+TEST(MovieSampleRunTest, AnIntroWithPicturesLargerThanTheGameShowsIsCutWithALineAndTheGameGoesOn)
+{
+    if (!fs::exists(SampleBundle / "Media/Video/w2-cutscene.mp4")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    using namespace Builder::MovieDamage;
+    std::string const cutscene = ShellTest::FileBytes(SampleBundle / "Media/Video/w2-cutscene.mp4");
+    std::string const huge = PicturesSized(cutscene, 8191, 8191);
+    std::string const why = "larger than the game shows (at most 4096 pixels on a side)";
+    {
+        IntroRun const run(SampleBundle, huge, 90);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + run.Intro().string() +
+                                                      " has pictures of 8191 x 8191, " + why + "\n"));
+    }
+    {
+        IntroRun const run(SampleBundle, PicturesResizedFrom(cutscene, 24, huge), 150);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie " + run.Intro().string() +
+                                                      " shows no pictures past 1.00 s: the next is " + why + "\n"));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "builder/MovieDamage.h"
 
+#include "builder/PictureHeader.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
@@ -492,6 +494,17 @@ std::string PictureLasting(std::string movie, int index, std::uint32_t ticks)
     }
     std::vector<Box> const lineage = TrackLineage(movie, Track::Pictures, {"mdia", "minf", "stbl", "stts"});
     return ReplaceBody(std::move(movie), lineage, table);
+}
+
+std::string PicturesSized(std::string movie, int width, int height)
+{
+    std::size_t length = 0;
+    std::size_t const header = DescriptorBody(movie, DecoderDescription(movie, Track::Pictures) + 13, 0x05, &length);
+    if (header + length > movie.size()) {
+        Unexpected("the picture header");
+    }
+    movie.replace(header, length, PictureHeader::WithSize(movie.substr(header, length), width, height));
+    return movie;
 }
 
 } // namespace Builder::MovieDamage

@@ -39,5 +39,8 @@ std::string WithoutStatedLength(std::string movie);
 // Picture `index` lasts `ticks` ticks of the picture track's clock, so those
 // after it come that much later.
 std::string PictureLasting(std::string movie, int index, std::uint32_t ticks);
+// The picture header in the track's description states width x height (each
+// at most 8191); the pictures themselves are left as they are.
+std::string PicturesSized(std::string movie, int width, int height);
 
 } // namespace Builder::MovieDamage
