@@ -9,6 +9,8 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,6 +76,41 @@ TEST(X11WindowWatchTest, ABrokenConnectionEndsNoCallAndIsTakenAsTheDisplaysLoss)
             }
             SDL_PumpEvents(); // where Xlib reads of the break
             std::_Exit(App::IsX11DisplayLost() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The handler exists so that the programs the game starts (its box program,
+// xdg-open) do not inherit SIGPIPE ignored, as ignoring it would pass on:
+// one started after it is installed has SIGPIPE at its default.
+TEST(X11WindowWatchTest, AProgramStartedAfterTheHandlerHasSigpipeAtItsDefault)
+{
+    std::string const cat = ShellTest::FindProgram("cat");
+    ASSERT_FALSE(cat.empty());
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            App::InstallX11ErrorHandler();
+            int ends[2];
+            if (::pipe(ends) != 0) {
+                std::_Exit(4);
+            }
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+            ShellTest::Child program({cat, "/proc/self/status"}, {}, &actions);
+            ::close(ends[1]);
+            std::string status;
+            char buffer[4096];
+            for (ssize_t got = 0; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+                status.append(buffer, static_cast<std::size_t>(got));
+            }
+            std::size_t const at = status.find("SigIgn:");
+            if (at == std::string::npos) {
+                std::_Exit(5);
+            }
+            unsigned long long const ignored = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+            std::_Exit((ignored & (1ULL << (SIGPIPE - 1))) == 0 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
 }
