@@ -24,6 +24,7 @@
 #include "shell/SDLGLView.h"
 #include "shell/SDLInput.h"
 #include "shell/ShellServiceSet.h"
+#include "shell/WindowVideo.h"
 #include "shell/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -585,6 +586,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     return status;
 }
 
+bool RunsHeadless(ShellOptions const& options) { return options.headless || !HasDisplay(); }
+
 } // namespace
 
 bool HasDisplay()
@@ -598,7 +601,7 @@ bool HasDisplay()
 
 int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
-    bool const headless = options.headless || !HasDisplay();
+    bool const headless = RunsHeadless(options);
     if (!options.headless && headless) {
         ZUtil::Log("No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.");
     }
@@ -617,6 +620,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
 {
     ShellOptions options;
     std::optional<InputScript> script;
+    std::optional<WindowVideo> video;
     try {
         options = ParseCommandLine(arguments, defaults);
         if (options.help) {
@@ -629,11 +633,15 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }
+        // A window run reaches its display before it makes anything: one
+        // that cannot be reached refuses the run with nothing written.
+        if (!RunsHeadless(options)) {
+            video.emplace();
+        }
         // A quit signal that came while the program started quits before the
         // game does: no folder is made, no file written.
         if (IsQuitSignalled()) {
-            Summarise(options, options.headless || !HasDisplay(), 0, 0, 0,
-                      {false, "a quit signal came before the game started"});
+            Summarise(options, RunsHeadless(options), 0, 0, 0, {false, "a quit signal came before the game started"});
             return 0;
         }
         MakeFolders(options);
