@@ -2,6 +2,7 @@
 
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/X11WindowWatch.h" // DisplayLostExitStatus
 
 #include <string>
 #include <vector>
@@ -12,11 +13,6 @@ class InputScript;
 
 // The game's name, as its window's title shows it.
 inline constexpr char const* GameTitle = "Rux";
-
-// The exit status of a window run whose display went away (its connection
-// broken: the window killed from outside, the X server ended) and that then
-// quit without an error.
-inline constexpr int DisplayLostExitStatus = 3;
 
 // Runs the game as the options say: in an SDL window, or headless (asked for,
 // or no display to open a window on). Returns the exit status: 0 after a quit

@@ -18,7 +18,7 @@ public:
 // play on unseen with no input; here it may take only a driver that shows a
 // window (x11, then wayland, as SDL orders them), unless SDL_VIDEODRIVER
 // names one, which it takes as SDL documents. The X error handlers are
-// installed first.
+// installed first, so the game's every X connection survives its break.
 class WindowVideo {
 public:
     // Throws DisplayUnreachable when SDL's video cannot start.
