@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
 
 #include <filesystem>
 #include <string>
@@ -43,10 +45,13 @@ protected:
         ASSERT_FALSE(m_NoServer.empty()) << "no display number free of servers";
     }
 
-    // Runs the game in a window for a few frames with the environment's
-    // variables added; its exit status. What it printed is in Printed().
-    int Run(std::vector<std::string> const& environment)
+    // Runs the game in a window on the display (empty: none) for a few
+    // frames, with the variables added; its exit status. What it printed is
+    // in Printed().
+    int Run(std::string const& display, std::vector<std::string> const& variables)
     {
+        std::vector<std::string> environment = ShellTest::WindowEnvironment(display);
+        environment.insert(environment.end(), variables.begin(), variables.end());
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
         ShellTest::Child game({Rux, "--bundle", SampleBundle.string(), "--documents", Documents().string(), "--size",
                                "480x320", "--frames", "30"},
@@ -68,21 +73,23 @@ private:
 TEST_F(UnreachableDisplayRunTest, ARunWithNoDisplayToReachIsRefusedNamingItAndMakesNothing)
 {
     struct Case {
-        std::vector<std::string> environment;
+        std::string display;
+        std::vector<std::string> variables;
         std::string named;    // how the message names the display
         std::string unsetHow; // and what to unset to run headless
     };
     // An empty variable counts as unset, for the game and for SDL.
     std::vector<Case> const cases = {
-        {{"DISPLAY=" + NoServer(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
-        {{"DISPLAY=", "WAYLAND_DISPLAY=rux-no-such-display", "XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER="},
+        {NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
+        {"",
+         {"WAYLAND_DISPLAY=rux-no-such-display", "XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER="},
          "rux-no-such-display (WAYLAND_DISPLAY)",
          "unset WAYLAND_DISPLAY"},
         // The driver asked for cannot reach it either.
-        {{"DISPLAY=" + NoServer(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
+        {NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
     };
     for (Case const& c : cases) {
-        int const status = Run(c.environment);
+        int const status = Run(c.display, c.variables);
         std::string const printed = Printed();
         EXPECT_EQ(status, 2) << c.named << "\n" << printed;
         EXPECT_THAT(printed, testing::AllOf(testing::HasSubstr("rux: no window can be opened on the display " + c.named),
@@ -96,7 +103,7 @@ TEST_F(UnreachableDisplayRunTest, ARunWithNoDisplayToReachIsRefusedNamingItAndMa
 // SDL_VIDEODRIVER=offscreen asks for a window nobody sees, and gets it.
 TEST_F(UnreachableDisplayRunTest, TheDriverSdlVideoDriverNamesIsTaken)
 {
-    int const status = Run({"DISPLAY=" + NoServer(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"});
+    int const status = Run(NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"});
     std::string const printed = Printed();
     EXPECT_EQ(status, 0) << printed;
     EXPECT_THAT(ShellTest::LastLine(printed),
