@@ -21,6 +21,12 @@ void InstallQuitSignalHandler();
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
 
+// A lost display quits the game too, with the same grace from the loss on: a
+// game not ended by then says so and ends with DisplayLostExitStatus. Only
+// the grace of what came first runs. Any thread; nothing until the quit
+// signal handler is installed.
+void StartQuitGraceForDisplayLoss();
+
 // A clean quit takes well under a second; this leaves room for a loaded machine.
 constexpr std::chrono::seconds QuitGrace{30};
 

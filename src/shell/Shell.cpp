@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "util/EscapedText.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "game/level/LevelTask.h"
@@ -25,6 +26,7 @@
 #include "shell/SDLInput.h"
 #include "shell/ShellServiceSet.h"
 #include "shell/WindowFit.h"
+#include "shell/WindowVideo.h"
 #include "shell/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -440,12 +442,12 @@ struct SDLWindow {
     }
 };
 
-std::string DisplayLostMessage()
+// Says that the display was lost, and what the run does about it.
+std::string DisplayLostMessage(std::string const& outcome)
 {
     char const* name = std::getenv("DISPLAY");
-    return std::string("The connection to the display ") + (name != nullptr ? name : "") +
-           " was lost (the window was killed from outside, or the X server ended): the game quits without its "
-           "window.";
+    return "The connection to the display " + ZUtil::Escaped(name != nullptr ? name : "") +
+           " was lost (the window was killed from outside, or the X server ended): " + outcome;
 }
 
 int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
@@ -503,6 +505,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     shell.SetGLViewTop(true);
     cloud.Start(); // the initial pull reaches the first frame
     HandLaunchUrl(options, shell);
+    LeaveDisplayLossToTheGame(); // from here on there is a game to quit
     shell.Launch();
     shell.ApplicationDidBecomeActive();
 
@@ -561,7 +564,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     }
     bool const displayLost = IsX11DisplayLost();
     if (displayLost) {
-        ZUtil::Log(DisplayLostMessage());
+        ZUtil::Log(DisplayLostMessage("the game quits without its window."));
     }
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
@@ -588,6 +591,18 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     return status;
 }
 
+bool RunsHeadless(ShellOptions const& options) { return options.headless || !HasDisplay(); }
+
+// Until the game is launched a lost display ends the run at once, from the
+// thread that found the loss: there is nothing to save yet.
+void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
+{
+    EndProcessOnDisplayLoss([options] {
+        ZUtil::Log(DisplayLostMessage("the game does not start."));
+        Summarise(options, false, 0, 0, DisplayLostExitStatus, {false, "the display was lost before the game started"});
+    });
+}
+
 } // namespace
 
 bool HasDisplay()
@@ -601,7 +616,7 @@ bool HasDisplay()
 
 int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
-    bool const headless = options.headless || !HasDisplay();
+    bool const headless = RunsHeadless(options);
     if (!options.headless && headless) {
         ZUtil::Log("No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.");
     }
@@ -620,6 +635,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
 {
     ShellOptions options;
     std::optional<InputScript> script;
+    std::optional<WindowVideo> video;
     try {
         options = ParseCommandLine(arguments, defaults);
         if (options.help) {
@@ -632,11 +648,16 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }
+        // A window run reaches its display before it makes anything: one
+        // that cannot be reached refuses the run with nothing written.
+        if (!RunsHeadless(options)) {
+            EndRunOnDisplayLossBeforeLaunch(options);
+            video.emplace();
+        }
         // A quit signal that came while the program started quits before the
         // game does: no folder is made, no file written.
         if (IsQuitSignalled()) {
-            Summarise(options, options.headless || !HasDisplay(), 0, 0, 0,
-                      {false, "a quit signal came before the game started"});
+            Summarise(options, RunsHeadless(options), 0, 0, 0, {false, "a quit signal came before the game started"});
             return 0;
         }
         MakeFolders(options);

@@ -2,6 +2,7 @@
 
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/X11WindowWatch.h" // DisplayLostExitStatus
 
 #include <string>
 #include <vector>
@@ -13,21 +14,17 @@ class InputScript;
 // The game's name, as its window's title shows it.
 inline constexpr char const* GameTitle = "Rux";
 
-// The exit status of a window run whose display went away (its connection
-// broken: the window killed from outside, the X server ended) and that then
-// quit without an error.
-inline constexpr int DisplayLostExitStatus = 3;
-
 // Runs the game as the options say: in an SDL window, or headless (asked for,
 // or no display to open a window on). Returns the exit status: 0 after a quit
 // or the last frame, 1 when the game stopped on an error, DisplayLostExitStatus
-// when the window's display went away.
+// when the window's display went away. A window run takes SDL's video as
+// started (WindowVideo) and the X error handlers as installed before it.
 int RunShell(ShellOptions const& options, InputScript const* script,
              AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 
 // The rux program: reads the command line, checks the folders and the script,
-// and runs. Usage errors (unknown options, unreadable files) print a message
-// and return 2.
+// and runs. Usage errors (unknown options, unreadable files) and a display
+// that cannot be reached for a window run print a message and return 2.
 int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
            AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 

@@ -1,14 +1,20 @@
 #include "shell/X11WindowWatch.h"
 
+#include "shell/QuitSignal.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
 
 // Last: Xlib's internal header defines macros (min, max) that would clash.
 #include <X11/Xlibint.h>
@@ -22,13 +28,13 @@ namespace {
 // Read by the handlers, which may run on any thread that talks to the
 // display and must make no X calls of their own.
 std::atomic<unsigned long> s_Window{0};
-std::atomic<Display*> s_Display{nullptr};
 std::atomic<bool> s_Lost{false};
 std::atomic<bool> s_DisplayLost{false};
-// The watched display's output buffer, in bytes.
-std::atomic<std::ptrdiff_t> s_BufferSize{0};
 XErrorHandler s_Previous = nullptr;
-XIOErrorHandler s_PreviousIO = nullptr;
+
+std::mutex s_EndingMutex;
+// Set until the game is launched: what to say before the process ends.
+std::function<void()> s_ReportBeforeLaunch;
 
 int OnXError(Display* display, XErrorEvent* error)
 {
@@ -40,16 +46,38 @@ int OnXError(Display* display, XErrorEvent* error)
     return s_Previous != nullptr ? s_Previous(display, error) : 0;
 }
 
-// Xlib calls this first, then the display's exit handler. The watched
-// display's loss is the game's to report; any other keeps Xlib's message
-// (and its exit, by its default exit handler).
-int OnXIOError(Display* display)
+// The break of an X connection, found by Xlib or by a reply the connection
+// will never give, is the display's loss: before the launch the process ends
+// here, after it the game quits.
+void TakeConnectionBreak()
 {
-    if (display != nullptr && display == s_Display.load()) {
-        s_DisplayLost = true;
-        return 0;
+    s_DisplayLost = true;
+    std::function<void()> report;
+    {
+        std::lock_guard lock(s_EndingMutex);
+        report = s_ReportBeforeLaunch;
     }
-    return s_PreviousIO != nullptr ? s_PreviousIO(display) : 0;
+    if (report) {
+        // One thread says it and ends the process; another finding the
+        // break meanwhile waits for that end.
+        static std::atomic<bool> ending{false};
+        if (ending.exchange(true)) {
+            for (;;) {
+                ::pause();
+            }
+        }
+        report();
+        std::_Exit(DisplayLostExitStatus);
+    }
+    StartQuitGraceForDisplayLoss();
+}
+
+// Xlib calls this first, then the display's exit handler. Every connection
+// is the game's: its loss is the game's to report, without Xlib's message.
+int OnXIOError(Display* /*display*/)
+{
+    TakeConnectionBreak();
+    return 0;
 }
 
 // Returning, rather than exiting, lets the call that found the break return
@@ -57,17 +85,32 @@ int OnXIOError(Display* display)
 // on the connection, but the requests made from here on (SDL makes some in
 // the call that found the break) still go to its output buffer, and a buffer
 // left lent to xcb (as Mesa's swaps leave it) has no room: Xlib would then
-// hand out a null request. The buffer is given its room back; what is
-// written there goes nowhere.
-void OnXIOErrorExit(Display* display, void* /*data*/)
+// hand out a null request. The buffer is given its room back (its size came
+// with the handler); what is written there goes nowhere. Xlib also took the
+// display's lock for the exit it expected, and never gives it back: it is
+// given back here, or the next call on the display from any other thread
+// would wait for it for ever.
+void OnXIOErrorExit(Display* display, void* bufferSize)
 {
     s_DisplayLost = true;
     display->bufptr = display->buffer;
-    display->bufmax = display->buffer + s_BufferSize.load();
+    display->bufmax = display->buffer + reinterpret_cast<std::ptrdiff_t>(bufferSize);
+    XUnlockDisplay(display);
 }
 
 // Does nothing: the write that raised it fails instead.
 extern "C" void OnBrokenPipe(int) {}
+
+// A connection just opened is made to survive its break.
+void SurviveBreakOf(Display* display)
+{
+    // A flush takes the buffer back from xcb, where it has its full room.
+    XLockDisplay(display);
+    XFlush(display);
+    std::ptrdiff_t const bufferSize = display->bufmax - display->buffer;
+    XUnlockDisplay(display);
+    XSetIOErrorExitHandler(display, OnXIOErrorExit, reinterpret_cast<void*>(bufferSize));
+}
 
 } // namespace
 
@@ -77,10 +120,7 @@ void InstallX11ErrorHandler()
     if (previous != OnXError) {
         s_Previous = previous;
     }
-    XIOErrorHandler const previousIO = XSetIOErrorHandler(OnXIOError);
-    if (previousIO != OnXIOError) {
-        s_PreviousIO = previousIO;
-    }
+    XSetIOErrorHandler(OnXIOError);
     // A write to the broken connection raises SIGPIPE, whose default ends
     // the process before anyone sees the break. A handler, unlike ignoring
     // the signal, is not passed on to the programs the game starts.
@@ -91,26 +131,28 @@ void InstallX11ErrorHandler()
     sigaction(SIGPIPE, &action, nullptr);
 }
 
+void EndProcessOnDisplayLoss(std::function<void()> report)
+{
+    std::lock_guard lock(s_EndingMutex);
+    s_ReportBeforeLaunch = std::move(report);
+}
+
+void LeaveDisplayLossToTheGame()
+{
+    std::lock_guard lock(s_EndingMutex);
+    s_ReportBeforeLaunch = nullptr;
+}
+
 void WatchX11Window(SDL_Window* window)
 {
     s_Lost = false;
-    s_DisplayLost = false;
     s_Window = 0;
-    s_Display = nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    Display* const display = info.info.x11.display;
-    // A flush takes the buffer back from xcb, where it has its full room.
-    XLockDisplay(display);
-    XFlush(display);
-    s_BufferSize = display->bufmax - display->buffer;
-    XUnlockDisplay(display);
-    XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
     s_Window = static_cast<unsigned long>(info.info.x11.window);
-    s_Display = display;
 }
 
 bool IsX11WindowLost() { return s_Lost.load(); }
@@ -118,6 +160,40 @@ bool IsX11WindowLost() { return s_Lost.load(); }
 bool IsX11DisplayLost() { return s_DisplayLost.load(); }
 
 } // namespace App
+
+// Xlib's default answer to a broken connection is its exit, chosen for each
+// connection as it opens, and SDL opens its connections (two of them) in its
+// start, before there is a window to find them by. Defined in the program,
+// this takes the place of Xlib's own for every library in the process: each
+// connection is opened by Xlib and then made to survive its break.
+extern "C" Display* XOpenDisplay(char const* name)
+{
+    using Open = Display* (*)(char const*);
+    static Open const xlibOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    Display* const display = xlibOpen != nullptr ? xlibOpen(name) : nullptr;
+    if (display != nullptr) {
+        App::SurviveBreakOf(display);
+    }
+    return display;
+}
+
+// Mesa's GLX, as it starts on a display (in SDL_CreateWindow), reads the
+// replies of its questions to the server without checking them, and a
+// broken connection gives none: a break that Xlib has not seen yet would end
+// the process inside the library. Every reply of every X library is waited
+// for here: one that a broken connection will never give is the display's
+// loss, taken before the caller sees the null. Defined in the program, this
+// takes the place of xcb's own for every library in the process.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* connection, unsigned int request, xcb_generic_error_t** error)
+{
+    using Wait = void* (*)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+    static Wait const xcbWait = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+    void* const reply = xcbWait != nullptr ? xcbWait(connection, request, error) : nullptr;
+    if (reply == nullptr && xcb_connection_has_error(connection) != 0) {
+        App::TakeConnectionBreak();
+    }
+    return reply;
+}
 
 // Mesa's software swap sends the picture in pieces that fit the connection's
 // request limit, which xcb answers 0 once the connection broke: the piece

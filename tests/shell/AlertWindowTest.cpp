@@ -239,20 +239,23 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     EXPECT_EQ(printed.find(cause, first + 1), std::string::npos) << "printed twice:\n" << printed;
 }
 
-// A window game that cannot even start (SDL held to X11, and no X server
-// answers on its display) says why in a box too, then ends with exit status 1.
-TEST_F(AlertWindowTest, AWindowGameThatCannotStartShowsWhyInABox)
+// A window game whose display no X server answers on (SDL held to X11)
+// has nowhere to show a box: the run is refused with its message printed
+// and exit status 2, and no box program is started.
+TEST_F(AlertWindowTest, AWindowGameWithNoDisplayToReachOpensNoBox)
 {
     fs::path const bin = dir.Path() / "bin";
     std::string const boxes = dir.File("boxes.txt");
     GameWithStandInBoxes(bin, boxes);
     std::vector<std::string> environment = WindowEnvironment(":64999");
     environment.push_back("SDL_VIDEODRIVER=x11");
+    std::string const output = dir.File("output.txt");
     Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, environment,
-               ShellTest::OutputTo("/dev/null").Get());
+               ShellTest::OutputTo(output, ShellTest::WithErrors{}).Get());
     ASSERT_TRUE(game.Started());
-    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
-    EXPECT_THAT(ShellTest::FileBytes(boxes), testing::StartsWith("SDL could not start: "));
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+    EXPECT_THAT(ShellTest::FileBytes(output), testing::HasSubstr("rux: no window can be opened on the display :64999"));
+    EXPECT_FALSE(fs::exists(boxes)) << ShellTest::FileBytes(boxes);
 }
 
 } // namespace

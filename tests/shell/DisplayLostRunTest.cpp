@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +154,58 @@ TEST_P(DisplayLostRunTest, AnErrorOnTheWayOutIsPrintedAndEndsTheRunWithStatusOne
                 testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 1);"),
                                testing::EndsWith("; progress kept in " + Documents().string() + ".")))
         << printed;
+}
+
+// The X server ends at moments through a window run's start, from main's
+// first moment on: before the game connects, while SDL connects and opens
+// the window, while Mesa's GLX starts on the display, while the game starts
+// and draws its first frames. Each run ends on one of the game's own paths,
+// whatever the moment: refused, the display unreachable, with nothing made
+// (status 2), or the display's loss said and the closing line (status 3);
+// never by a signal, nor by Xlib's own exit inside a library, nor by playing
+// on unseen.
+TEST(DisplayLostAtStartRunTest, EveryRunWhoseServerEndsAsItStartsEndsOnTheGamesOwnPath)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    for (int const delay : {0, 40, 100, 180, 280, 400, 550, 750, 1000, 1400}) {
+        TestSupport::TempDir temp;
+        fs::path const documents = temp.Path() / "docs";
+        std::string const output = temp.File("output.txt");
+        VirtualDisplay display(xvfb);
+        ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+        ShellTest::OutputTo const toFile(output, ShellTest::WithErrors{});
+        // Enough frames that a run playing on unseen ends by itself.
+        Child game({Rux, "--bundle", SampleBundle.string(), "--documents", documents.string(), "--size", "480x320",
+                    "--frames", "600"},
+                   ShellTest::WindowEnvironment(display), toFile.Get());
+        ASSERT_TRUE(game.Started());
+        ASSERT_TRUE(WaitFor([&] { return ShellTest::QuitHandlerInstalled(game.Pid()) || !game.Running(); }, Patience,
+                            std::chrono::milliseconds(0)))
+            << "main never began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        display.End();
+        int const status = game.Wait(Patience);
+        std::string const printed = ShellTest::FileBytes(output);
+        std::string const name = ":" + display.Display();
+        bool const refused = status == 2 &&
+                             printed.find("rux: no window can be opened on the display " + name + " (DISPLAY)") !=
+                                 std::string::npos &&
+                             !fs::exists(documents);
+        std::string const closing = ShellTest::LastLine(printed);
+        bool const lost = status == App::DisplayLostExitStatus &&
+                          printed.find("The connection to the display " + name + " was lost") != std::string::npos &&
+                          closing.rfind("Window run of ", 0) == 0 &&
+                          closing.find(" (exit status " + std::to_string(status) + ");") != std::string::npos;
+        EXPECT_TRUE(refused || lost) << "the server ended " << delay << " ms after main began: exit status " << status
+                                     << "\n"
+                                     << printed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DisplayLostRunTest, testing::Values(Loss::ClientKilled, Loss::ServerEnded),

@@ -1,15 +1,21 @@
 // A quit signal ends the game even while it is stuck in its start: the main
 // thread's waits for the first frames give way, and a game still not ended
-// after the grace is ended with a line that says so.
+// after the grace is ended with a line that says so. So is a game stuck after
+// its display was lost.
 #include "ProcessHelpers.h"
 #include "ShellFakes.h"
 
 #include "shell/AppDelegate.h"
 #include "shell/QuitSignal.h"
+#include "shell/X11WindowWatch.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -75,6 +81,37 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     EXPECT_THAT(ShellTest::FileBytes(output),
                 testing::HasSubstr("The game did not end within " + std::to_string(App::QuitGrace.count()) +
                                    " s of the quit signal"));
+}
+
+// The display lost, the quit it starts is stuck (here: nothing ever ends
+// the process): after the grace the program says so and ends with the
+// display-lost status. Run in a child process, whose line goes to standard
+// error to be read.
+TEST(QuitWhileStuckTest, ARunStuckAfterItsDisplayWasLostEndsAfterTheGraceWithALineSayingSo)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    EXPECT_EXIT(
+        {
+            ::alarm(static_cast<unsigned>(App::QuitGrace.count()) * 4);
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            App::InstallQuitSignalHandler();
+            App::InstallX11ErrorHandler();
+            ::Display* const game = ShellTest::KilledConnection(display.Display());
+            if (game == nullptr) {
+                std::_Exit(4);
+            }
+            XSync(game, False); // finds the break
+            for (;;) {
+                ::pause();
+            }
+        },
+        testing::ExitedWithCode(App::DisplayLostExitStatus),
+        "The game did not end within " + std::to_string(App::QuitGrace.count()) + " s of the display's loss");
 }
 
 } // namespace

@@ -221,4 +221,19 @@ private:
     ::Display* m_Display;
 };
 
+// A connection to the display opened as the game's are, with a window made
+// on it, that an outside client then closed (as xkill does): the next call
+// on it finds the break. Null when the display could not be opened.
+inline ::Display* KilledConnection(std::string const& display)
+{
+    ::Display* const connection = XOpenDisplay((":" + display).c_str());
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    Window const window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 16, 16, 0, 0, 0);
+    XSync(connection, False);
+    OutsideClient(display).KillClientOf(window);
+    return connection;
+}
+
 } // namespace ShellTest

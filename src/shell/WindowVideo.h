@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace App {
+
+// A display a window run cannot reach; the message names it, says why and
+// how to run without one.
+class DisplayUnreachable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// SDL's video for a window run, started before the run makes anything, so a
+// display that cannot be reached refuses the run with nothing written. Left
+// to itself, SDL falls back to a video driver that shows no window (its
+// off-screen one) when the display cannot be reached, and the game would
+// play on unseen with no input; here it may take only a driver that shows a
+// window (x11, then wayland, as SDL orders them), unless SDL_VIDEODRIVER
+// names one, which it takes as SDL documents. The X error handlers are
+// installed first, so the game's every X connection survives its break.
+class WindowVideo {
+public:
+    // Throws DisplayUnreachable when SDL's video cannot start.
+    WindowVideo();
+    // Stops the video, unless the display was lost (nothing may wait on it).
+    ~WindowVideo();
+    WindowVideo(WindowVideo const&) = delete;
+    WindowVideo& operator=(WindowVideo const&) = delete;
+};
+
+} // namespace App

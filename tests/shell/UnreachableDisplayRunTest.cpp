@@ -1,0 +1,114 @@
+// A window run whose display cannot be reached (a stale DISPLAY, a server
+// that ended before the game connected) is refused before it makes
+// anything, with a message that names the display, says why and how to run
+// without one; SDL does not fall back to a driver that shows no window. A
+// driver named in SDL_VIDEODRIVER is still taken as SDL documents.
+#include "ProcessHelpers.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string const Rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
+
+// A display that no X server serves: a number far above those the tests'
+// servers take (each the lowest free one), with no server's lock or socket.
+std::string DisplayWithNoServer()
+{
+    for (int number = 600; number < 700; ++number) {
+        std::string const n = std::to_string(number);
+        if (!fs::exists("/tmp/.X" + n + "-lock") && !fs::exists("/tmp/.X11-unix/X" + n)) {
+            return ":" + n;
+        }
+    }
+    return {};
+}
+
+class UnreachableDisplayRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(SampleBundle / "Media/project.pgame")) {
+            GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+        }
+        ASSERT_FALSE(m_NoServer.empty()) << "no display number free of servers";
+    }
+
+    // Runs the game in a window on the display (empty: none) for a few
+    // frames, with the variables added; its exit status. What it printed is
+    // in Printed().
+    int Run(std::string const& display, std::vector<std::string> const& variables)
+    {
+        std::vector<std::string> environment = ShellTest::WindowEnvironment(display);
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
+        ShellTest::Child game({Rux, "--bundle", SampleBundle.string(), "--documents", Documents().string(), "--size",
+                               "480x320", "--frames", "30"},
+                              environment, toFile.Get());
+        return game.Started() ? game.Wait(std::chrono::seconds(120)) : -1;
+    }
+
+    std::string const& NoServer() const { return m_NoServer; }
+    fs::path Documents() const { return m_Temp.Path() / "docs"; }
+    std::string Printed() const { return ShellTest::FileBytes(m_Output); }
+    std::string RuntimeFolder() const { return m_Temp.Path().string(); }
+
+private:
+    std::string const m_NoServer = DisplayWithNoServer();
+    TestSupport::TempDir m_Temp;
+    std::string const m_Output = m_Temp.File("output.txt");
+};
+
+TEST_F(UnreachableDisplayRunTest, ARunWithNoDisplayToReachIsRefusedNamingItAndMakesNothing)
+{
+    struct Case {
+        std::string display;
+        std::vector<std::string> variables;
+        std::string named;    // how the message names the display
+        std::string unsetHow; // and what to unset to run headless
+    };
+    // An empty variable counts as unset, for the game and for SDL.
+    std::vector<Case> const cases = {
+        {NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
+        {"",
+         {"WAYLAND_DISPLAY=rux-no-such-display", "XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER="},
+         "rux-no-such-display (WAYLAND_DISPLAY)",
+         "unset WAYLAND_DISPLAY"},
+        // The driver asked for cannot reach it either.
+        {NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, NoServer() + " (DISPLAY)", "unset DISPLAY"},
+    };
+    for (Case const& c : cases) {
+        int const status = Run(c.display, c.variables);
+        std::string const printed = Printed();
+        EXPECT_EQ(status, 2) << c.named << "\n" << printed;
+        EXPECT_THAT(printed, testing::AllOf(testing::HasSubstr("rux: no window can be opened on the display " + c.named),
+                                            testing::HasSubstr("Run with --headless to play without a window, or " +
+                                                               c.unsetHow + " to run headless.")))
+            << c.named;
+        EXPECT_FALSE(fs::exists(Documents())) << c.named << ": a refused run makes no folder";
+    }
+}
+
+// SDL_VIDEODRIVER=offscreen asks for a window nobody sees, and gets it.
+TEST_F(UnreachableDisplayRunTest, TheDriverSdlVideoDriverNamesIsTaken)
+{
+    int const status = Run(NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"});
+    std::string const printed = Printed();
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::StartsWith("Window run of " + SampleBundle.string() + " ended after 30 frames (exit status 0)"))
+        << printed;
+}
+
+} // namespace
