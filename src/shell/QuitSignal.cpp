@@ -1,6 +1,5 @@
 #include "shell/QuitSignal.h"
 
-#include "shell/X11WindowWatch.h"
 #include "util/Log.h"
 
 #include <pthread.h>

@@ -18,6 +18,11 @@ namespace App {
 // says so and ends with status 1, keeping what its last save committed.
 void InstallQuitSignalHandler();
 
+// The exit status of a window run whose display went away (its connection
+// broken: the window killed from outside, the X server ended) and that then
+// quit without an error.
+inline constexpr int DisplayLostExitStatus = 3;
+
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
 

@@ -2,7 +2,7 @@
 
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
-#include "shell/X11WindowWatch.h" // DisplayLostExitStatus
+#include "shell/QuitSignal.h" // DisplayLostExitStatus
 
 #include <string>
 #include <vector>

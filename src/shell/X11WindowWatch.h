@@ -1,15 +1,12 @@
 #pragma once
 
+#include "shell/QuitSignal.h" // DisplayLostExitStatus
+
 #include <functional>
 
 struct SDL_Window;
 
 namespace App {
-
-// The exit status of a window run whose display went away (its connection
-// broken: the window killed from outside, the X server ended) and that then
-// quit without an error.
-inline constexpr int DisplayLostExitStatus = 3;
 
 // A window destroyed from outside (another client's XDestroyWindow, as
 // xdotool windowclose does) must end the game as closing it does. Xlib's
