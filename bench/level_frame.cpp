@@ -20,8 +20,8 @@
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
-#include "shell/HeadlessGLContext.h"
-#include "shell/PngWriter.h"
+#include "shell/headless/HeadlessGLContext.h"
+#include "shell/files/PngWriter.h"
 #include "util/TimeStep.h"
 
 #include <GLES/gl.h>

@@ -7,7 +7,7 @@
 #include "game/level/BehaviourRegistry.h"
 #include "game/level/LevelTask.h"
 #include "game/objects/ObjectData.h"
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "engine/renderer/RenderNode.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Reads a script of 300,000 lines written in frame order and written
 // backwards, and prints how long each took: the two should be alike. A plain
 // timing harness, not a test.
-#include "shell/InputScript.h"
+#include "shell/script/InputScript.h"
 
 #include <chrono>
 #include <cstdio>

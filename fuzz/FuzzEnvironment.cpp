@@ -9,7 +9,7 @@
 #include "game/level/GameSetup.h"
 #include "game/level/Project.h"
 #include "game/level/ProjectFormat.h"
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 #include "util/BinaryReader.h"
 
 #include <cstdlib>

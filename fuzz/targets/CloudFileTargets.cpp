@@ -5,8 +5,8 @@
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzTargets.h"
 
-#include "shell/CloudFile.h"
-#include "shell/CloudStore.h"
+#include "shell/cloud/CloudFile.h"
+#include "shell/cloud/CloudStore.h"
 
 namespace Fuzz {
 

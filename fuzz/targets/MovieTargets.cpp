@@ -9,8 +9,8 @@
 #include "builder/MovieDamage.h"
 #include "builder/Sample.h"
 #include "builder/SampleMovies.h"
-#include "shell/MovieDecoding.h"
-#include "shell/MoviePlayer.h"
+#include "shell/movie/library/MovieDecoding.h"
+#include "shell/movie/MoviePlayer.h"
 
 namespace Fuzz {
 

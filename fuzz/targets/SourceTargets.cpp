@@ -8,7 +8,7 @@
 #include "builder/Bundle.h"
 #include "builder/Sample.h"
 #include "builder/SourceError.h"
-#include "shell/InputScript.h"
+#include "shell/script/InputScript.h"
 
 #include "assetwriter/LevelWriter.h"
 #include "assetwriter/StreamWriter.h"

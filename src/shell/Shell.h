@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/AppDelegate.h"
-#include "shell/CommandLine.h"
-#include "shell/QuitSignal.h" // DisplayLostExitStatus
+#include "shell/app/AppDelegate.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/QuitSignal.h" // DisplayLostExitStatus
 
 #include <string>
 #include <vector>

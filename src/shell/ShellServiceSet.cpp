@@ -1,11 +1,11 @@
 #include "shell/ShellServiceSet.h"
 
-#include "shell/AchievementReporter.h"
-#include "shell/Alerts.h"
-#include "shell/AppDelegate.h"
-#include "shell/CloudSync.h"
-#include "shell/IdleTimer.h"
-#include "shell/LocalGameService.h"
+#include "shell/gameservice/AchievementReporter.h"
+#include "shell/alerts/Alerts.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/cloud/CloudSync.h"
+#include "shell/window/IdleTimer.h"
+#include "shell/gameservice/LocalGameService.h"
 #include "services/MainThreadQueue.h"
 #include "util/SharedSlot.h"
 

@@ -1,7 +1,7 @@
 #include "engine/core/IGame.h"
 #include "game/level/GameSetup.h"
-#include "shell/CommandLine.h"
-#include "shell/QuitSignal.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/QuitSignal.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
 

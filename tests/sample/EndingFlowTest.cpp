@@ -21,7 +21,7 @@
 #include "game/ui/EndOfGameController.h"
 #include "game/ui/EndOfGameCutsceneController.h"
 #include "persistence/Achievements.h"
-#include "shell/GameViewport.h"
+#include "shell/view/GameViewport.h"
 #include "support/GameEntryStubs.h"
 
 #include "util/FourCC.h"

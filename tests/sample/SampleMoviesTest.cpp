@@ -5,7 +5,7 @@
 #include "game/objects/BehaviourData.h"
 #include "game/objects/IObject.h"
 #include "game/objects/ObjectData.h"
-#include "shell/MovieDecoding.h"
+#include "shell/movie/library/MovieDecoding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // game however the game ends; and an error that ends a window game during
 // play is shown in a box before the game ends.
 #include "ProcessHelpers.h"
-#include "shell/CloudStore.h"
+#include "shell/cloud/CloudStore.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,7 @@
 // and is merged there by each key's policy.
 #include "ProcessHelpers.h"
 #include "persistence/PersistentData.h"
-#include "shell/CloudStore.h"
+#include "shell/cloud/CloudStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "engine/core/TaskManager.h"
 #include "game/level/LevelTask.h"
 #include "services/ShellServices.h"
-#include "shell/InputScript.h"
+#include "shell/script/InputScript.h"
 #include "shell/Shell.h"
 #include "support/GLTest.h"
 #include "support/GameEntryStubs.h"

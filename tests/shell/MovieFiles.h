@@ -1,7 +1,7 @@
 #pragma once
 
 #include "builder/MovieWriter.h"
-#include "shell/MovieDecoding.h"
+#include "shell/movie/library/MovieDecoding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "ProcessHelpers.h"
 #include "ShellFakes.h"
 
-#include "shell/AppDelegate.h"
-#include "shell/QuitSignal.h"
-#include "shell/X11WindowWatch.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/QuitSignal.h"
+#include "shell/window/X11WindowWatch.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 // played, and a run whose recording could not be written at the end is not a
 // clean one, whatever else went well.
 #include "ProcessHelpers.h"
-#include "shell/InputScript.h"
+#include "shell/script/InputScript.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

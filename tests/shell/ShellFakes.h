@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/AppDelegate.h"
-#include "shell/GLView.h"
-#include "shell/ShellEngine.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/view/GLView.h"
+#include "shell/app/ShellEngine.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>

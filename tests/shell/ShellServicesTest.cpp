@@ -2,11 +2,11 @@
 // shell over the recording engine.
 #include "ShellFakes.h"
 
-#include "shell/AchievementReporter.h"
-#include "shell/Alerts.h"
-#include "shell/IdleTimer.h"
-#include "shell/InputScript.h"
-#include "shell/LocalGameService.h"
+#include "shell/gameservice/AchievementReporter.h"
+#include "shell/alerts/Alerts.h"
+#include "shell/window/IdleTimer.h"
+#include "shell/script/InputScript.h"
+#include "shell/gameservice/LocalGameService.h"
 #include "services/MainThreadQueue.h"
 #include "services/PlatformBridges.h"
 #include "shell/ShellServiceSet.h"

@@ -2,7 +2,7 @@
 
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
-#include "shell/PngWriter.h"
+#include "shell/files/PngWriter.h"
 
 #include <GLES/gl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 #include "util/Colour.h"
 
 #include <box2d/box2d.h>

@@ -1,6 +1,6 @@
 #include "builder/MovieWriter.h"
 
-#include "shell/MovieCodec.h"
+#include "shell/movie/library/MovieCodec.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,7 +1,7 @@
 #include "engine/core/BufferedJoystickInput.h"
 #include "engine/core/BufferedKeyboardInput.h"
 #include "engine/core/Engine.h"
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 #include "support/GameEntryStubs.h"
 #include "util/TimeStep.h"
 

@@ -1,7 +1,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/TaskManager.h"
 #include "engine/renderer/Renderer.h"
-#include "shell/HeadlessGLContext.h"
+#include "shell/headless/HeadlessGLContext.h"
 #include "util/Exceptions.h"
 #include "util/TimeStep.h"
 

@@ -1,0 +1,201 @@
+#include "shell/alerts/Alerts.h"
+
+#include "shell/files/AtomicFile.h"
+#include "shell/script/InputScript.h"
+#include "util/Log.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace App {
+
+namespace {
+
+// What the box program's exit status means.
+constexpr int CancelPressed = 0;
+constexpr int OtherPressed = 1;
+
+// The descriptor on which the box program finds the pipe it watches.
+constexpr int ParentPipeFd = 3;
+
+// How long a closed box program may take to end before it is killed.
+constexpr auto CloseGrace = std::chrono::milliseconds(500);
+
+// Whether the child has ended, leaving it unreaped.
+bool HasEnded(pid_t child)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD; // reaped already: nothing to wait for
+    }
+    return info.si_pid == child;
+}
+
+} // namespace
+
+SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
+
+std::string SDLAlertPresenter::ProgramBesideThisOne()
+{
+    std::error_code error;
+    std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("rux-alert") : self.parent_path() / "rux-alert").string();
+}
+
+void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
+{
+    Show({{"information", title, message, "No", "Yes"}, answer});
+}
+
+void SDLAlertPresenter::ShowError(std::string const& message, Answer const& answer)
+{
+    ZUtil::Log("Error: " + message);
+    ShowPrintedError(message, answer);
+}
+
+void SDLAlertPresenter::ShowPrintedError(std::string const& message, Answer const& answer)
+{
+    Show({{"error", "Error", message, "OK"}, answer});
+}
+
+void SDLAlertPresenter::Show(Box box)
+{
+    m_Waiting.push_back(std::move(box));
+    if (m_Open < 0) {
+        OpenNext();
+    }
+}
+
+void SDLAlertPresenter::OpenNext()
+{
+    while (m_Open < 0 && !m_Waiting.empty()) {
+        std::vector<std::string> argv = m_Command;
+        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd)});
+        argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
+        std::vector<char*> args;
+        for (std::string& argument : argv) {
+            args.push_back(argument.data());
+        }
+        args.push_back(nullptr);
+        // The box goes when this program ends, however it ends (kill -9
+        // too): only this program holds the pipe's write end (close-on-exec,
+        // so no other child inherits it), and the box program ends its box
+        // when it reads the end of the pipe.
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            int const why = errno;
+            ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(why));
+            Finish(CancelPressed);
+            continue;
+        }
+        FileDescriptor readEnd(pipeEnds[0]);
+        FileDescriptor writeEnd(pipeEnds[1]);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), ParentPipeFd);
+        // The box program leads a process group of its own: SDL's X11 box
+        // draws in a child it forks, which a quit must end with it.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        pid_t pid = -1;
+        int const failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (failed == 0) {
+            m_Open = pid;
+            m_ParentPipe = std::make_unique<FileDescriptor>(writeEnd.Release());
+            return;
+        }
+        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
+        Finish(CancelPressed);
+    }
+}
+
+void SDLAlertPresenter::Finish(int exitStatus)
+{
+    Box box = std::move(m_Waiting.front());
+    m_Waiting.pop_front();
+    if (exitStatus != CancelPressed && exitStatus != OtherPressed) {
+        ZUtil::Log("An alert could not be shown: " + box.arguments[1] + ": " + box.arguments[2]);
+    }
+    box.answer(exitStatus == OtherPressed);
+}
+
+void SDLAlertPresenter::Poll()
+{
+    if (m_Open < 0) {
+        return;
+    }
+    int status = 0;
+    pid_t const ended = ::waitpid(m_Open, &status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) {
+        return; // still on screen
+    }
+    pid_t const box = std::exchange(m_Open, -1);
+    m_ParentPipe.reset();
+    Finish(ended == box && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    OpenNext();
+}
+
+void SDLAlertPresenter::CloseAll()
+{
+    if (m_Open > 0) {
+        // The whole group: the program and whatever it forked to draw the box.
+        ::kill(-m_Open, SIGTERM);
+        auto const until = std::chrono::steady_clock::now() + CloseGrace;
+        while (!HasEnded(m_Open) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Whatever is left of the group goes now. The program is not reaped
+        // before this, so the group's id cannot have passed to another.
+        ::kill(-m_Open, SIGKILL);
+        ::waitpid(m_Open, nullptr, 0);
+        m_Open = -1;
+        m_ParentPipe.reset();
+    }
+    // Answered in order, each as its cancel button; none is shown any more.
+    while (!m_Waiting.empty()) {
+        Box box = std::move(m_Waiting.front());
+        m_Waiting.pop_front();
+        box.answer(false);
+    }
+}
+
+void ScriptedAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
+{
+    std::size_t const index = m_PromptsShown++;
+    std::size_t seen = 0;
+    if (m_Script != nullptr) {
+        for (ScriptEvent const& event : m_Script->GetEvents()) {
+            if (event.kind != ScriptEvent::Kind::Prompt || seen++ != index) {
+                continue;
+            }
+            ZUtil::Log("Prompt: " + title + ": " + message + " (the script answers " +
+                       (event.yes ? "yes" : "no") + " on frame " + std::to_string(event.frame) + ")");
+            return;
+        }
+    }
+    ZUtil::Log("Prompt: " + title + ": " + message + " (answered no)");
+    answer(false);
+}
+
+void ScriptedAlertPresenter::ShowError(std::string const& message, Answer const& answer)
+{
+    ZUtil::Log("Error: " + message);
+    answer(false);
+}
+
+} // namespace App

@@ -1,0 +1,101 @@
+// rux-alert [--parent-pipe FD] KIND TITLE MESSAGE CANCEL [OTHER]: shows one
+// SDL message box (KIND "error" or "information") with the cancel button and,
+// when given, a second one. Exit status: 0 the cancel button (or the box
+// closed), 1 the other button, 2 the box could not be shown (the reason on
+// standard error).
+// The game runs it so that its main thread never waits inside a box and can
+// close one (by ending this program) when the game quits. With
+// --parent-pipe, the box also goes when the pipe's write end closes: the
+// game holds it, so its box ends with it however it ends.
+#include "shell/alerts/AlertText.h"
+
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Waits on the pipe until its write end closes, then ends this program's
+// whole process group: SDL's X11 box draws in a child it forks.
+void EndWithThePipe(int fd)
+{
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fd, &byte, 1)) > 0 || (got < 0 && errno == EINTR)) {
+    }
+    ::kill(0, SIGKILL);
+}
+
+// The message wrapped to the narrowest screen's width: SDL's X11 box draws
+// each line as wide as it is.
+std::string Fitted(char const* message)
+{
+    // SDL is asked about the screens only; SIGTERM keeps ending this program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    int width = 0;
+    float dpi = 0.0f;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        for (int display = 0, count = SDL_GetNumVideoDisplays(); display < count; ++display) {
+            SDL_Rect bounds{};
+            float horizontal = 0.0f;
+            if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 && (width == 0 || bounds.w < width)) {
+                width = bounds.w;
+                dpi = SDL_GetDisplayDPI(display, nullptr, &horizontal, nullptr) == 0 ? horizontal : 0.0f;
+            }
+        }
+    }
+    std::size_t const columns = width > 0 ? App::AlertColumns(width, dpi) : App::MaxAlertColumns;
+    return App::WrapAlertText(message, columns);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--parent-pipe") == 0) {
+        char* end = nullptr;
+        long const fd = std::strtol(argv[2], &end, 10);
+        if (*end != '\0' || fd < 0 || fd > 1023) {
+            std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        // A leader of its own group, so that ending the group ends no other program.
+        ::setpgid(0, 0);
+        std::thread(EndWithThePipe, static_cast<int>(fd)).detach();
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: rux-alert [--parent-pipe FD] error|information TITLE MESSAGE CANCEL [OTHER]\n");
+        return 2;
+    }
+    SDL_MessageBoxButtonData buttons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, argv[4]},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, argc == 6 ? argv[5] : ""},
+    };
+    int const buttonCount = argc == 6 ? 2 : 1;
+    if (buttonCount == 1) {
+        buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    }
+    std::string const message = Fitted(argv[3]);
+    SDL_MessageBoxData data{};
+    data.flags = std::strcmp(argv[1], "error") == 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    data.title = argv[2];
+    data.message = message.c_str();
+    data.numbuttons = buttonCount;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        return 2;
+    }
+    return pressed == 1 ? 1 : 0;
+}

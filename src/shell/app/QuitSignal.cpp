@@ -1,0 +1,107 @@
+#include "shell/app/QuitSignal.h"
+
+#include "util/Log.h"
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace App {
+
+namespace {
+
+// What started the quit's grace: nothing yet, a signal or the display's loss.
+enum GraceCause : int { NoGrace, SignalGrace, DisplayLossGrace };
+
+std::atomic<bool> s_QuitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> s_GraceCause{NoGrace};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> s_Watching{false};
+// Posted (sem_post may be called in a signal handler) to wake the watch.
+sem_t s_Signal;
+
+// The first cause wakes the watch; later ones find its grace running.
+void StartGrace(GraceCause cause)
+{
+    int none = NoGrace;
+    if (s_GraceCause.compare_exchange_strong(none, cause)) {
+        sem_post(&s_Signal);
+    }
+}
+
+extern "C" void OnQuitSignal(int)
+{
+    int const saved = errno;
+    s_QuitSignalled.store(true);
+    StartGrace(SignalGrace);
+    errno = saved;
+}
+
+// Waits for the first cause, then gives the game its grace to end.
+void WatchForStuckQuit()
+{
+    int waited = 0;
+    while ((waited = sem_wait(&s_Signal)) != 0 && errno == EINTR) {
+    }
+    if (waited != 0) {
+        return;
+    }
+    std::this_thread::sleep_for(QuitGrace);
+    bool const displayLost = s_GraceCause.load() == DisplayLossGrace;
+    ZUtil::Log("The game did not end within " + std::to_string(QuitGrace.count()) + " s of " +
+               (displayLost ? "the display's loss" : "the quit signal") +
+               ": it is stuck waiting on something, and the program ends now with what its last save kept.");
+    std::_Exit(displayLost ? DisplayLostExitStatus : 1);
+}
+
+} // namespace
+
+void InstallQuitSignalHandler()
+{
+    static std::once_flag watching;
+    std::call_once(watching, [] {
+        sem_init(&s_Signal, 0, 0);
+        std::thread(WatchForStuckQuit).detach();
+        s_Watching = true;
+    });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Library calls interrupted by the signal go on; the main loop sees the flag.
+    action.sa_flags = SA_RESTART;
+    // An ignored SIGINT is kept, as Unix programs keep it: a shell starts a
+    // background job so, and the interrupt is meant for the script that
+    // started the game, not for the game. SIGTERM always quits.
+    struct sigaction inherited {};
+    if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGINT, &action, nullptr);
+    }
+    sigaction(SIGTERM, &action, nullptr);
+    // A program that starts this one may hold the two blocked across the
+    // start, when no handler can be in place yet: one that came meanwhile is
+    // taken now, and later ones are not lost to a mask inherited by accident.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
+}
+
+bool IsQuitSignalled() { return s_QuitSignalled.load(); }
+
+void StartQuitGraceForDisplayLoss()
+{
+    if (s_Watching.load()) {
+        StartGrace(DisplayLossGrace);
+    }
+}
+
+} // namespace App

@@ -1,0 +1,125 @@
+#include "shell/headless/HeadlessGLContext.h"
+
+#include "util/Exceptions.h"
+
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+
+#include <sstream>
+#include <string>
+
+namespace App {
+
+namespace {
+
+[[noreturn]] void Fail(std::string const& step)
+{
+    std::ostringstream message;
+    message << "EGL: " << step << " failed (error 0x" << std::hex << eglGetError() << ")";
+    throw ZUtil::OpenGLESException(message.str());
+}
+
+EGLDisplay OpenSurfacelessDisplay()
+{
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) {
+        Fail("opening the surfaceless display");
+    }
+    if (eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
+        Fail("initialising the display");
+    }
+    return display;
+}
+
+EGLConfig ChooseConfig(EGLDisplay display)
+{
+    EGLint const attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                 EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                 EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+                                 EGL_DEPTH_SIZE,   16,              EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (eglChooseConfig(display, attributes, &config, 1, &count) != EGL_TRUE || count < 1) {
+        Fail("choosing a pbuffer configuration for OpenGL ES 1");
+    }
+    return config;
+}
+
+} // namespace
+
+HeadlessGLContext::HeadlessGLContext(int width, int height)
+{
+    // The display is shared by every context of the process and never
+    // terminated: terminating it would pull the ground from under others.
+    m_Display = OpenSurfacelessDisplay();
+    m_Config = ChooseConfig(m_Display);
+    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
+        Fail("binding OpenGL ES");
+    }
+    EGLint const contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    m_Context = eglCreateContext(m_Display, m_Config, EGL_NO_CONTEXT, contextAttributes);
+    if (m_Context == EGL_NO_CONTEXT) {
+        Fail("creating an OpenGL ES 1.1 context");
+    }
+    try {
+        CreateSurface(width, height);
+        MakeCurrent();
+    } catch (...) {
+        if (m_Surface != EGL_NO_SURFACE) {
+            eglDestroySurface(m_Display, m_Surface);
+        }
+        eglDestroyContext(m_Display, m_Context);
+        throw;
+    }
+}
+
+HeadlessGLContext::~HeadlessGLContext()
+{
+    ReleaseCurrent();
+    eglDestroySurface(m_Display, m_Surface);
+    eglDestroyContext(m_Display, m_Context);
+}
+
+void HeadlessGLContext::CreateSurface(int width, int height)
+{
+    EGLint const attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(m_Display, m_Config, attributes);
+    if (surface == EGL_NO_SURFACE) {
+        Fail("creating a " + std::to_string(width) + "x" + std::to_string(height) + " pbuffer");
+    }
+    m_Surface = surface;
+    m_Width = width;
+    m_Height = height;
+}
+
+void HeadlessGLContext::MakeCurrent()
+{
+    if (eglMakeCurrent(m_Display, m_Surface, m_Surface, m_Context) != EGL_TRUE) {
+        Fail("making the context current");
+    }
+}
+
+void HeadlessGLContext::ReleaseCurrent()
+{
+    if (eglGetCurrentContext() == m_Context) {
+        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+}
+
+void HeadlessGLContext::Resize(int width, int height)
+{
+    EGLSurface const old = m_Surface;
+    CreateSurface(width, height);
+    MakeCurrent();
+    eglDestroySurface(m_Display, old);
+}
+
+std::vector<std::uint8_t> HeadlessGLContext::ReadPixels() const
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+} // namespace App

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shell/movie/library/MovieCodec.h"
+
+#include <cstdint>
+#include <string>
+
+namespace App {
+
+// The largest movie picture the game takes, on either side: far more than
+// any screen shows, and at most 64 MB of RGBA. Larger pictures are refused
+// before FFmpeg allocates for them.
+constexpr int MaxPictureSide = 4096;
+// FFmpeg's own bound on a picture's area (a codec's max_pixels), so that no
+// frame larger than the game shows is ever allocated.
+constexpr std::int64_t MaxPicturePixels = std::int64_t{MaxPictureSide} * MaxPictureSide;
+
+bool IsShowablePictureSize(int width, int height);
+
+// "larger than the game shows (...)", the reason given when a picture is refused.
+std::string LargerThanShown();
+
+// Throws MovieError naming the movie when its pictures are of a size the
+// game does not show.
+void RefuseUnshowablePictures(std::string const& path, int width, int height);
+
+// The same for the size each picture stream's MPEG-4 header states, read
+// before any picture is decoded; a stream without one passes.
+void RefuseLargePictures(std::string const& path, AVFormatContext const& input);
+
+} // namespace App

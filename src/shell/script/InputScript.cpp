@@ -1,0 +1,392 @@
+#include "shell/script/InputScript.h"
+
+#include "engine/core/KeyboardInput.h"
+#include "shell/files/BoundedRead.h"
+#include "shell/files/NumberText.h"
+#include "util/EscapedText.h"
+#include "util/FourCC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace App {
+
+namespace {
+
+std::string const ScriptHeader =
+    "# Rux input script: one event per line, FRAME EVENT ARGUMENTS; '#' starts a comment.\n"
+    "# FRAME is the frame (0 is the first) whose update the event comes before.\n"
+    "#   key NAME down|up             NAME as the engine names keys: a, 1, spc, ret, esc, up, down, left, rght, f1\n"
+    "#                                (the '#' key is written hash)\n"
+    "#   button JOYSTICK BUTTON down|up  a game controller's button (numbers from 0)\n"
+    "#   axis JOYSTICK AXIS VALUE     AXIS x, y, z, r, u, v, dpdX or dpdY; VALUE -100 to 100\n"
+    "#   pointer down|move|up X Y     the left mouse button: pixels, origin upper left, y downward\n"
+    "#   prompt yes|no                the n-th prompt line answers the n-th yes/no prompt on this frame, a\n"
+    "#                                frame after the one that opened it; a headless run answers \"no\" at\n"
+    "#                                once to each prompt beyond the script's prompt lines\n"
+    "# Events of one frame arrive in the order given.\n";
+
+std::uint64_t const MouseIdentity = 1;
+
+// The '#' key, whose own character would start a comment.
+std::string const HashKeyName = "hash";
+
+// A key as a script names it.
+std::string KeyName(std::uint32_t code) { return code == '#' ? HashKeyName : CodeName(code); }
+
+// A script is read whole before the run; far more than hours of recorded play.
+std::size_t const MaxScriptBytes = 64u << 20;
+
+// Script text in a message: quoted, with control bytes written out.
+std::string Quoted(std::string const& text) { return "\"" + ZUtil::Escaped(text) + "\""; }
+
+std::string Where(std::string const& name, int line)
+{
+    return ZUtil::Escaped(name, 4096) + ":" + std::to_string(line) + ": ";
+}
+
+[[noreturn]] void Fail(std::string const& name, int line, std::string const& what)
+{
+    throw InputScriptError(Where(name, line) + what);
+}
+
+// The keys a script may name: those the engine has a name for, and every
+// printable character key but the upper-case letters (the window sends '%',
+// which the engine shows no name for).
+bool KeyFromName(std::string const& name, std::uint32_t& code)
+{
+    if (name == HashKeyName) {
+        code = '#';
+        return true;
+    }
+    if (!CodeFromName(name, code)) {
+        return false;
+    }
+    bool const character = name.size() == 1 && !(name[0] >= 'A' && name[0] <= 'Z');
+    return character || ZEngine::KeyboardInput::GetKeyName(code) != "Unknown";
+}
+
+bool AxisFromName(std::string const& name, std::uint32_t& code)
+{
+    static char const* const axes[] = {"x", "y", "z", "r", "u", "v", "dpdX", "dpdY"};
+    for (char const* axis : axes) {
+        if (name == axis) {
+            return CodeFromName(name, code);
+        }
+    }
+    return false;
+}
+
+template <typename T>
+T ParseNumber(std::string const& text, std::string const& what, std::string const& name, int line)
+{
+    T value{};
+    if (!ParseNumberText(text, value)) {
+        Fail(name, line, Quoted(text) + " is not a valid " + what);
+    }
+    return value;
+}
+
+bool ParseUpDown(std::string const& text, bool& down)
+{
+    if (text == "down" || text == "up") {
+        down = text == "down";
+        return true;
+    }
+    return false;
+}
+
+ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& name, int line)
+{
+    auto const expect = [&](std::size_t count, char const* usage) {
+        if (words.size() != count) {
+            Fail(name, line, std::string("expected \"FRAME ") + usage + "\"");
+        }
+    };
+    ScriptEvent event;
+    event.line = line;
+    event.frame = ParseNumber<std::uint64_t>(words[0], "frame number", name, line);
+    if (words.size() < 2) {
+        Fail(name, line, "an event is missing after the frame number");
+    }
+    std::string const& kind = words[1];
+    bool down = false;
+    if (kind == "key") {
+        expect(4, "key NAME down|up");
+        if (!KeyFromName(words[2], event.device.code)) {
+            Fail(name, line, Quoted(words[2]) + " is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)");
+        }
+        if (!ParseUpDown(words[3], down)) {
+            Fail(name, line, "a key goes \"down\" or \"up\", not " + Quoted(words[3]));
+        }
+        event.device.kind = down ? DeviceEvent::Kind::KeyDown : DeviceEvent::Kind::KeyUp;
+    } else if (kind == "button") {
+        expect(5, "button JOYSTICK BUTTON down|up");
+        event.device.joystick = ParseNumber<std::uint32_t>(words[2], "joystick number", name, line);
+        event.device.code = ParseNumber<std::uint32_t>(words[3], "button number", name, line);
+        if (!ParseUpDown(words[4], down)) {
+            Fail(name, line, "a button goes \"down\" or \"up\", not " + Quoted(words[4]));
+        }
+        event.device.kind = down ? DeviceEvent::Kind::ButtonDown : DeviceEvent::Kind::ButtonUp;
+    } else if (kind == "axis") {
+        expect(5, "axis JOYSTICK AXIS VALUE");
+        event.device.kind = DeviceEvent::Kind::AxisMoved;
+        event.device.joystick = ParseNumber<std::uint32_t>(words[2], "joystick number", name, line);
+        if (!AxisFromName(words[3], event.device.code)) {
+            Fail(name, line, Quoted(words[3]) + " is not an axis name (x, y, z, r, u, v, dpdX or dpdY)");
+        }
+        event.device.value = ParseNumber<float>(words[4], "axis value", name, line);
+        if (!std::isfinite(event.device.value) || std::fabs(event.device.value) > 100.0f) {
+            Fail(name, line, "an axis value lies between -100 and 100");
+        }
+    } else if (kind == "pointer") {
+        expect(5, "pointer down|move|up X Y");
+        event.kind = ScriptEvent::Kind::Pointer;
+        std::string const& phase = words[2];
+        if (phase == "down") {
+            event.pointer = 0;
+        } else if (phase == "move") {
+            event.pointer = 1;
+        } else if (phase == "up") {
+            event.pointer = 2;
+        } else {
+            Fail(name, line, "a pointer goes \"down\", \"move\" or \"up\", not " + Quoted(phase));
+        }
+        event.x = ParseNumber<double>(words[3], "x position", name, line);
+        event.y = ParseNumber<double>(words[4], "y position", name, line);
+        if (!std::isfinite(event.x) || !std::isfinite(event.y)) {
+            Fail(name, line, "a pointer position is a finite number of pixels");
+        }
+    } else if (kind == "prompt") {
+        expect(3, "prompt yes|no");
+        event.kind = ScriptEvent::Kind::Prompt;
+        if (words[2] != "yes" && words[2] != "no") {
+            Fail(name, line, "a prompt is answered \"yes\" or \"no\", not " + Quoted(words[2]));
+        }
+        event.yes = words[2] == "yes";
+    } else {
+        Fail(name, line, "unknown event " + Quoted(kind) + " (key, button, axis, pointer or prompt)");
+    }
+    return event;
+}
+
+std::string FormatNumber(double value)
+{
+    std::ostringstream out;
+    out << std::setprecision(10) << value;
+    return out.str();
+}
+
+} // namespace
+
+std::string CodeName(std::uint32_t code)
+{
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char const c = static_cast<char>((code >> shift) & 0xff);
+        if (c != 0) {
+            name.push_back(c);
+        }
+    }
+    return name;
+}
+
+bool CodeFromName(std::string const& name, std::uint32_t& code)
+{
+    if (name.empty() || name.size() > 4) {
+        return false;
+    }
+    for (char c : name) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    code = ZUtil::FourCC(name).GetValue();
+    return true;
+}
+
+void* MousePointerIdentity() { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(MouseIdentity)); }
+
+InputScript InputScript::Parse(std::istream& in, std::string const& name)
+{
+    InputScript script;
+    std::string text;
+    int line = 0;
+    // Collected in file order and sorted once: a line at a time in place,
+    // a script written backwards would take quadratic time.
+    std::vector<ScriptEvent>& events = script.m_Events;
+    while (std::getline(in, text)) {
+        ++line;
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;) {
+            parts.push_back(word);
+        }
+        if (!parts.empty()) {
+            events.push_back(ParseLine(parts, name, line));
+        }
+    }
+    // Stable: the lines of one frame (a key down and up) keep their order.
+    std::stable_sort(events.begin(), events.end(),
+                     [](ScriptEvent const& a, ScriptEvent const& b) { return a.frame < b.frame; });
+    if (in.bad()) {
+        throw InputScriptError(ZUtil::Escaped(name, 4096) + ": cannot be read");
+    }
+    script.m_Name = name;
+    return script;
+}
+
+InputScript InputScript::Load(std::string const& path)
+{
+    std::string bytes;
+    bool missing = false;
+    if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes, &missing)) {
+        throw InputScriptError(ZUtil::Escaped(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
+    }
+    std::istringstream in(bytes);
+    return Parse(in, path);
+}
+
+void InputScript::Add(ScriptEvent const& event)
+{
+    // Keep frame order; a later line of the same frame goes after the others.
+    // A recording adds in frame order, so the common case only appends.
+    if (m_Events.empty() || m_Events.back().frame <= event.frame) {
+        m_Events.push_back(event);
+        return;
+    }
+    auto const at = std::upper_bound(m_Events.begin(), m_Events.end(), event.frame,
+                                     [](std::uint64_t frame, ScriptEvent const& e) { return frame < e.frame; });
+    m_Events.insert(at, event);
+}
+
+std::string const& InputScript::Header() { return ScriptHeader; }
+
+std::string InputScript::FormatLine(ScriptEvent const& event)
+{
+    std::string line = std::to_string(event.frame) + " ";
+    switch (event.kind) {
+    case ScriptEvent::Kind::Pointer: {
+        static char const* const phases[] = {"down", "move", "up"};
+        line += std::string("pointer ") + phases[std::clamp(event.pointer, 0, 2)] + " " + FormatNumber(event.x) +
+                " " + FormatNumber(event.y);
+        break;
+    }
+    case ScriptEvent::Kind::Prompt: line += event.yes ? "prompt yes" : "prompt no"; break;
+    case ScriptEvent::Kind::Device: {
+        DeviceEvent const& d = event.device;
+        switch (d.kind) {
+        case DeviceEvent::Kind::KeyDown: line += "key " + KeyName(d.code) + " down"; break;
+        case DeviceEvent::Kind::KeyUp: line += "key " + KeyName(d.code) + " up"; break;
+        case DeviceEvent::Kind::ButtonDown:
+            line += "button " + std::to_string(d.joystick) + " " + std::to_string(d.code) + " down";
+            break;
+        case DeviceEvent::Kind::ButtonUp:
+            line += "button " + std::to_string(d.joystick) + " " + std::to_string(d.code) + " up";
+            break;
+        case DeviceEvent::Kind::AxisMoved:
+            line += "axis " + std::to_string(d.joystick) + " " + CodeName(d.code) + " " + FormatNumber(d.value);
+            break;
+        }
+        break;
+    }
+    }
+    return line;
+}
+
+void InputScript::Write(std::ostream& out) const
+{
+    out << ScriptHeader;
+    for (ScriptEvent const& event : m_Events) {
+        out << FormatLine(event) << '\n';
+    }
+}
+
+void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optional<std::size_t> promptsOpened) const
+{
+    auto const first = std::lower_bound(m_Events.begin(), m_Events.end(), frame,
+                                        [](ScriptEvent const& e, std::uint64_t f) { return e.frame < f; });
+    if (promptsOpened) {
+        CheckPromptsOpened(first, frame, *promptsOpened);
+    }
+    for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
+        switch (it->kind) {
+        case ScriptEvent::Kind::Device: shell.OnDeviceEvent(it->device); break;
+        case ScriptEvent::Kind::Prompt: shell.OnPromptAnswer(it->yes); break;
+        case ScriptEvent::Kind::Pointer: {
+            TouchEvent touch;
+            touch.touch = MousePointerIdentity();
+            touch.type = static_cast<TouchEvent::Kind>(it->pointer);
+            touch.x = it->x;
+            touch.y = it->y;
+            touch.timestamp = static_cast<double>(frame) / 60.0;
+            shell.OnTouchEvent(touch);
+            break;
+        }
+        }
+    }
+}
+
+void InputScript::CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
+                                     std::size_t promptsOpened) const
+{
+    auto const isPrompt = [](ScriptEvent const& e) { return e.kind == ScriptEvent::Kind::Prompt; };
+    std::size_t answered = 0; // prompt lines before this frame's
+    bool counted = false;
+    for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
+        if (!isPrompt(*it)) {
+            continue;
+        }
+        if (!counted) {
+            answered = static_cast<std::size_t>(std::count_if(m_Events.begin(), first, isPrompt));
+            counted = true;
+        }
+        // The n-th prompt line answers the n-th prompt: given before that
+        // prompt opens, the answer would reach no prompt, or the wrong one.
+        if (++answered > promptsOpened) {
+            throw InputScriptError(Where(m_Name, it->line) + "\"prompt " + (it->yes ? "yes" : "no") +
+                                   "\" answers prompt " + std::to_string(answered) + ", which has not opened by frame " +
+                                   std::to_string(frame) + " (" + std::to_string(promptsOpened) +
+                                   " opened so far); give the answer a later frame");
+        }
+    }
+}
+
+std::vector<ScriptEvent> InputScript::FromFrameInput(std::uint64_t frame, FrameInput const& input)
+{
+    std::vector<ScriptEvent> events;
+    for (TouchEvent const& touch : input.touches) {
+        if (touch.type < TouchEvent::Kind::Began || touch.type > TouchEvent::Kind::Ended) {
+            continue; // the mouse makes no cancels
+        }
+        ScriptEvent event;
+        event.frame = frame;
+        event.kind = ScriptEvent::Kind::Pointer;
+        event.pointer = static_cast<std::int32_t>(touch.type);
+        event.x = touch.x;
+        event.y = touch.y;
+        events.push_back(event);
+    }
+    for (DeviceEvent const& device : input.devices) {
+        ScriptEvent event;
+        event.frame = frame;
+        event.device = device;
+        events.push_back(event);
+    }
+    // A window's answers replay on the frame that took them.
+    for (bool const yes : {false, true}) {
+        if (yes ? input.promptYes : input.promptNo) {
+            ScriptEvent event;
+            event.frame = frame;
+            event.kind = ScriptEvent::Kind::Prompt;
+            event.yes = yes;
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+} // namespace App

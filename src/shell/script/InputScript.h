@@ -1,0 +1,98 @@
+#pragma once
+
+#include "shell/app/AppDelegate.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace App {
+
+// A timed input event of a script: what reaches the shell's queue before the
+// update of one frame.
+struct ScriptEvent {
+    enum class Kind { Device, Pointer, Prompt };
+    std::uint64_t frame = 0;
+    Kind kind = Kind::Device;
+    DeviceEvent device;       // Device
+    std::int32_t pointer = 0; // Pointer: 0 down, 1 move, 2 up (the touch record's types)
+    double x = 0.0;           // Pointer: pixels, origin upper left, y downward
+    double y = 0.0;
+    bool yes = false; // Prompt: the answer
+    int line = 0;     // the script line it was read from (0: recorded)
+
+    // The same event, wherever it was written.
+    bool operator==(ScriptEvent const& other) const
+    {
+        return frame == other.frame && kind == other.kind && device == other.device && pointer == other.pointer &&
+               x == other.x && y == other.y && yes == other.yes;
+    }
+};
+
+// A script that cannot be read: the message names the file and the line.
+class InputScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Input scripts: small text files of timed input events, written by hand or
+// recorded from a window session (rux --record), replayed by headless runs
+// (rux --script). One event per line, FRAME EVENT ARGUMENTS, '#' starts a
+// comment; FRAME counts the frames that advanced one step, 0 being the first,
+// and the event reaches the game before that frame's update:
+//   FRAME key NAME down|up              NAME as the engine names keys: a, spc, ret, rght, f1;
+//                                       the '#' key is written hash; an unknown name is refused
+//   FRAME button JOYSTICK BUTTON down|up
+//   FRAME axis JOYSTICK AXIS VALUE      AXIS x, y, z, r, u, v, dpdX, dpdY; VALUE -100 to 100
+//   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward
+//   FRAME prompt yes|no                 the n-th prompt line answers the n-th prompt shown,
+//                                       on a frame after the one that opened it
+// Write puts this description at the top of every file it writes.
+class InputScript {
+public:
+    // Reads a script; throws InputScriptError naming `name` and the line.
+    static InputScript Parse(std::istream& in, std::string const& name);
+    // Reads a script file; an unreadable file throws InputScriptError too.
+    static InputScript Load(std::string const& path);
+
+    // Adds one event after those of its frame; at the end (a recording's
+    // case) it costs no more than an append.
+    void Add(ScriptEvent const& event);
+    // In frame order; events of one frame keep the order they were given in.
+    std::vector<ScriptEvent> const& GetEvents() const { return m_Events; }
+
+    void Write(std::ostream& out) const;
+    static std::string FormatLine(ScriptEvent const& event);
+    static std::string const& Header();
+
+    // Queues the events of one frame into the shell, as the window would.
+    // promptsOpened, when known, is how many prompts the game has opened
+    // before this frame: a prompt line whose prompt has not opened yet throws
+    // InputScriptError naming the line, since its answer would reach no
+    // prompt (or a later one) and the replay would silently differ.
+    void QueueFrame(std::uint64_t frame, AppDelegate& shell,
+                    std::optional<std::size_t> promptsOpened = std::nullopt) const;
+
+    // The events a frame took, as script events of that frame.
+    static std::vector<ScriptEvent> FromFrameInput(std::uint64_t frame, FrameInput const& input);
+
+private:
+    void CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
+                            std::size_t promptsOpened) const;
+
+    std::string m_Name = "the script";
+    std::vector<ScriptEvent> m_Events;
+};
+
+// The text of an engine key or axis identifier ("spc", "x") and back.
+std::string CodeName(std::uint32_t code);
+// False when the text is not 1 to 4 printable characters.
+bool CodeFromName(std::string const& name, std::uint32_t& code);
+
+// The identity of the desktop's one pointer (the mouse, or a script's).
+void* MousePointerIdentity();
+
+} // namespace App

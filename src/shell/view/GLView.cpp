@@ -1,0 +1,54 @@
+#include "shell/view/GLView.h"
+
+#include <GLES/gl.h>
+
+namespace App {
+
+void GLView::BindFrameBuffer()
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    if (!m_HasFramebuffer) {
+        CreateFramebuffer(m_BackingWidth, m_BackingHeight);
+        m_HasFramebuffer = true;
+        ++m_Generation;
+    }
+    BindCurrentFramebuffer();
+}
+
+void GLView::GetSize(int* width, int* height)
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    if (width != nullptr) {
+        *width = m_BackingWidth;
+    }
+    if (height != nullptr) {
+        *height = m_BackingHeight;
+    }
+}
+
+void GLView::LayoutSubviews()
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    if (m_HasFramebuffer) {
+        DestroyFramebuffer();
+        m_HasFramebuffer = false;
+    }
+}
+
+std::vector<std::uint8_t> GLView::ReadPixels()
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_BackingWidth) *
+                                     static_cast<std::size_t>(m_BackingHeight) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_BackingWidth, m_BackingHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+int GLView::GetFramebufferGeneration()
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    return m_Generation;
+}
+
+} // namespace App

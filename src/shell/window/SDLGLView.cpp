@@ -1,0 +1,57 @@
+#include "shell/window/SDLGLView.h"
+
+#include "util/Exceptions.h"
+
+#include <string>
+
+namespace App {
+
+namespace {
+
+[[noreturn]] void Fail(std::string const& step)
+{
+    throw ZUtil::OpenGLESException("SDL: " + step + " failed: " + SDL_GetError());
+}
+
+} // namespace
+
+void SDLGLView::SetContextAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+SDLGLView::SDLGLView(SDL_Window* window) : m_Window(window), m_Context(SDL_GL_CreateContext(window))
+{
+    if (m_Context == nullptr) {
+        Fail("creating an OpenGL ES 1.1 context");
+    }
+    SDL_GL_MakeCurrent(m_Window, nullptr);
+}
+
+SDLGLView::~SDLGLView() { SDL_GL_DeleteContext(m_Context); }
+
+void SDLGLView::SetCurrent()
+{
+    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0) {
+        Fail("making the context current");
+    }
+    // The frame clock paces the game; a swap that waits for the display
+    // would pace it twice.
+    SDL_GL_SetSwapInterval(0);
+}
+
+void SDLGLView::ReleaseCurrent() { SDL_GL_MakeCurrent(m_Window, nullptr); }
+
+void SDLGLView::Present() { SDL_GL_SwapWindow(m_Window); }
+
+void SDLGLView::CreateFramebuffer(int& width, int& height) { SDL_GL_GetDrawableSize(m_Window, &width, &height); }
+
+} // namespace App

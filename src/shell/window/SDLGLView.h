@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shell/view/GLView.h"
+
+#include <SDL.h>
+
+namespace App {
+
+// The window's view: an OpenGL ES 1.1 context on an SDL window, drawing into
+// the window's own framebuffer. Built on the main thread, which lets go of the
+// context at once: it is current on the game thread only.
+class SDLGLView final : public GLView {
+public:
+    // Throws ZUtil::OpenGLESException with SDL's reason when no OpenGL ES 1.1
+    // context can be made for the window.
+    explicit SDLGLView(SDL_Window* window);
+    ~SDLGLView() override;
+    SDLGLView(SDLGLView const&) = delete;
+    SDLGLView& operator=(SDLGLView const&) = delete;
+
+    // Asks SDL for OpenGL ES 1.1 with 8-bit colour channels; call before the
+    // window is created.
+    static void SetContextAttributes();
+
+    void SetCurrent() override;
+    void ReleaseCurrent() override;
+    void Present() override;
+
+protected:
+    void CreateFramebuffer(int& width, int& height) override;
+
+private:
+    SDL_Window* m_Window;
+    SDL_GLContext m_Context;
+};
+
+} // namespace App

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/app/AppDelegate.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace App {
+
+// The engine's key identifier for an SDL key, or 0 for a key the engine has
+// no name for.
+std::uint32_t EngineKeyFromSDL(SDL_Keycode key);
+
+// The window's lifecycle: focus lost -> resign active, focus gained or restored
+// -> become active, minimised -> background. Main thread; waits for the game
+// thread to see the change.
+void ApplyWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell);
+
+// Turns SDL's keyboard, mouse and game-controller events into the shell's
+// records: keys and controllers reach the keyboard and joystick inputs, the
+// left mouse button is the primary touch pointer in pixels (origin upper
+// left). Main thread only.
+class SDLInputTranslator {
+public:
+    // scale: pixels per window point.
+    explicit SDLInputTranslator(float scale) : m_Scale(scale) {}
+    ~SDLInputTranslator();
+    SDLInputTranslator(SDLInputTranslator const&) = delete;
+    SDLInputTranslator& operator=(SDLInputTranslator const&) = delete;
+
+    // Hands the event's records to the shell; false for events it ignores.
+    // A window that loses focus (or is minimised) while the left button is
+    // held cancels that touch: the button's release goes to another window.
+    bool Translate(SDL_Event const& event, AppDelegate& shell);
+
+private:
+    void Touch(AppDelegate& shell, TouchEvent::Kind type, int x, int y, std::uint32_t timestampMs) const;
+    std::optional<std::uint32_t> JoystickNumber(SDL_JoystickID id) const;
+    void OpenController(int deviceIndex);
+    void CloseController(SDL_JoystickID id);
+
+    float m_Scale;
+    bool m_MouseDown = false;
+    int m_MouseX = 0; // where the held button last was
+    int m_MouseY = 0;
+    // Controllers in the order they came, numbered from 0.
+    std::map<SDL_JoystickID, std::pair<std::uint32_t, SDL_GameController*>> m_Controllers;
+    std::uint32_t m_NextJoystick = 0;
+};
+
+} // namespace App

@@ -1,0 +1,138 @@
+// The window's alerts, shown by a program of their own: a stand-in program
+// (a shell script) plays the box, so what the presenter does with its answer,
+// its failure and a quit shows without a display.
+#include "shell/alerts/Alerts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/ProcessHelpers.h"
+#include "support/TempDir.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using App::SDLAlertPresenter;
+
+// A presenter whose box program runs the script; its arguments are $1...:
+// --parent-pipe 3, then the box's kind, title, message and buttons.
+SDLAlertPresenter Presenter(std::string const& script) { return SDLAlertPresenter({"/bin/sh", "-c", script, "box"}); }
+
+// Polls until the alert is answered (the stand-ins end at once).
+void PollUntilAnswered(SDLAlertPresenter& alerts, std::optional<bool> const& answer)
+{
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answer && std::chrono::steady_clock::now() < until) {
+        alerts.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnsweredNo)
+{
+    struct Case {
+        char const* script;
+        bool yes;
+        bool logged;
+    };
+    for (Case const c : {Case{"exit 1", true, false}, Case{"exit 0", false, false},
+                         Case{"echo no display >&2; exit 2", false, true}, Case{"kill -9 $$", false, true}}) {
+        SDLAlertPresenter alerts = Presenter(c.script);
+        std::optional<bool> answer;
+        testing::internal::CaptureStdout();
+        alerts.AskYesNo("Visit", "Open the web site?", [&](bool yes) { answer = yes; });
+        EXPECT_TRUE(alerts.IsOpen()) << c.script;
+        EXPECT_FALSE(answer) << "the main thread does not wait for the box";
+        PollUntilAnswered(alerts, answer);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer, c.yes) << c.script;
+        EXPECT_FALSE(alerts.IsOpen());
+        EXPECT_EQ(output.find("An alert could not be shown") != std::string::npos, c.logged) << output;
+    }
+
+    SDLAlertPresenter missing({"/nonexistent/rux-alert"});
+    std::optional<bool> answer;
+    testing::internal::CaptureStdout();
+    missing.ShowError("Broken", [&](bool yes) { answer = yes; });
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("An alert could not be shown"));
+    EXPECT_EQ(answer, false) << "answered at once";
+}
+
+TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
+{
+    // The box answers yes exactly when its message says so.
+    SDLAlertPresenter alerts = Presenter("test \"$5\" = yes && exit 1; exit 0");
+    std::vector<std::string> answers;
+    alerts.AskYesNo("First", "yes", [&](bool yes) { answers.push_back(std::string("first ") + (yes ? "yes" : "no")); });
+    alerts.AskYesNo("Second", "no", [&](bool yes) { answers.push_back(std::string("second ") + (yes ? "yes" : "no")); });
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answers.size() < 2 && std::chrono::steady_clock::now() < until) {
+        alerts.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_THAT(answers, testing::ElementsAre("first yes", "second no"));
+}
+
+TEST(AlertsTest, AQuitClosesTheOpenBoxAndAnswersEveryAlertNo)
+{
+    // A box nobody answers.
+    SDLAlertPresenter alerts = Presenter("exec sleep 600");
+    std::vector<bool> answers;
+    testing::internal::CaptureStdout();
+    alerts.AskYesNo("Reset", "Clear all progress?", [&](bool yes) { answers.push_back(yes); });
+    alerts.ShowError("Broken", [&](bool yes) { answers.push_back(yes); });
+    // The box stays open however often the main thread looks.
+    for (int pass = 0; pass < 20; ++pass) {
+        alerts.Poll();
+    }
+    EXPECT_TRUE(alerts.IsOpen());
+    EXPECT_TRUE(answers.empty());
+
+    alerts.CloseAll();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(alerts.IsOpen());
+    EXPECT_THAT(answers, testing::ElementsAre(false, false));
+}
+
+// Whether the process is gone (or a zombie waiting for init to reap it).
+bool ProcessEnded(pid_t pid)
+{
+    std::string const stat = ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/stat");
+    auto const close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0 || stat.compare(close + 1, 3, " X ") == 0;
+}
+
+// SDL's X11 box is drawn by a child the box program forks: the stand-in does
+// the same, with a child that ignores SIGTERM, and a quit must end both.
+TEST(AlertsTest, AQuitEndsTheBoxProgramsWholeProcessGroup)
+{
+    TestSupport::TempDir dir;
+    std::string const pidFile = dir.File("drawer.pid");
+    SDLAlertPresenter alerts =
+        Presenter("(trap '' TERM; exec sleep 600) & echo $! > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" +
+                  pidFile + "'; wait");
+    alerts.ShowError("Broken", [](bool) {});
+    std::string pidText;
+    ASSERT_TRUE(ShellTest::WaitFor(
+        [&] {
+            pidText = ShellTest::FileBytes(pidFile);
+            return !pidText.empty();
+        },
+        std::chrono::seconds(30)));
+    pid_t const drawer = static_cast<pid_t>(std::stoi(pidText));
+    ASSERT_FALSE(ProcessEnded(drawer));
+
+    alerts.CloseAll();
+    EXPECT_TRUE(ShellTest::WaitFor([&] { return ProcessEnded(drawer); }, std::chrono::seconds(10)))
+        << "the box's drawing child outlived the quit";
+    ::kill(drawer, SIGKILL); // never left behind by a failing run
+}
+
+} // namespace

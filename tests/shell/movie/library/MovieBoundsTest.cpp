@@ -1,0 +1,151 @@
+// Movies whose own tables ask for far more than a game movie needs: refused
+// before FFmpeg reads them, or played within a game movie's bounds.
+#include "shell/MovieFiles.h"
+
+#include "builder/MovieDamage.h"
+#include "shell/movie/library/MovieDecoding.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using MovieTest::PlayedOut;
+using MovieTest::PlayOut;
+using MovieTest::ReadAll;
+using namespace Builder::MovieDamage;
+
+std::string Seconds(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+class MovieBoundsTest : public testing::Test {
+protected:
+    MovieBoundsTest()
+    {
+        // Ten pictures a second for a second, a second of sound.
+        MovieTest::WriteSolidMovie(m_Path, {MovieTest::Red, MovieTest::Green}, 10, 10, 1.0);
+        m_Bytes = ReadAll(m_Path);
+    }
+
+    std::string Write(char const* name, std::string const& bytes) const
+    {
+        std::string const path = m_Dir.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    TestSupport::TempDir m_Dir;
+    std::string const m_Path = m_Dir.File("movie.mp4");
+    std::string m_Bytes;
+};
+
+// FFmpeg's time grows faster than a list's count of edits, and it indexes a
+// track's frames once for each of its edits: an index that asks for far more
+// than a game movie's is refused before FFmpeg reads it, saying why, as
+// other movies the game does not play are.
+TEST_F(MovieBoundsTest, AnIndexThatAsksForFarMoreWorkThanAGameMoviesIsRefusedSayingWhy)
+{
+    std::string emptyBoxes;
+    for (int i = 0; i < 2000; ++i) {
+        emptyBoxes += std::string("\0\0\0\x08" "free", 8);
+    }
+    struct Case {
+        char const* name;
+        std::string movie;
+        char const* why;
+    };
+    // The movie's pictures are 10 frames, its sound 20 before the damage.
+    for (Case const& c : {
+             Case{"20000-edits.mp4", MillisecondEdits(m_Bytes, Track::Pictures, 20000),
+                  "an edit list holds 20000 edits (a game movie's at most 64)"},
+             Case{"600000-sound-frames.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, 600000)),
+                  "its index takes 600010 entries, a track's frames once for each of its edits (a game movie's at "
+                  "most 131072)"},
+             Case{"3000-sound-frames-64-edits.mp4", MillisecondEdits(SoundFrameRepeated(m_Bytes, 3000), Track::Sound, 64),
+                  "its index takes 192010 entries, a track's frames once for each of its edits (a game movie's at "
+                  "most 131072)"},
+             Case{"2000-boxes-more.mp4", m_Bytes + emptyBoxes, "it holds more than 1024 boxes (a game movie about 40)"},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string const path = Write(c.name, c.movie);
+        try {
+            auto const decoder = App::OpenMovieDecoder(path);
+            ADD_FAILURE() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_EQ(std::string(error.what()), path + " is not a movie this game plays: " + c.why);
+        }
+    }
+}
+
+TEST_F(MovieBoundsTest, AsManyEditsAsAGameMovieMayHavePlayToTheMoviesEnd)
+{
+    auto const decoder = App::OpenMovieDecoder(Write("64-edits.mp4", MillisecondEdits(m_Bytes, Track::Pictures, 64)));
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_GE(played.endedAt, 1.0);
+    EXPECT_LT(played.endedAt, 1.05);
+}
+
+// Sound tables may name far more sound than the pictures run for, every frame
+// of it sound (here the first frame again and again, for an hour and a half):
+// it is decoded as the clock comes to it, never much past the half second of
+// lead, and the movie ends by its stated length.
+TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItComesDue)
+{
+    // Without edit lists nothing cuts the sound at the movie's length.
+    std::string const path = Write("long-sound.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, 100000)));
+    auto const decoder = App::OpenMovieDecoder(path);
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_LT(played.soundAhead, 1.0) << "seconds of sound decoded past the clock";
+    EXPECT_GE(played.endedAt, 1.0);
+    EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
+    EXPECT_THAT(played.notices,
+                testing::ElementsAre(path + " ends early: its sound runs on, past the movie's end at 1.02 s"));
+}
+
+// A movie that states no length (0 in every header, no edit list) ends by
+// what it holds: 3 s past its sound, or, silent, 3 s past its last picture
+// that came in time. A picture stamped days later, or lasting for hours (the
+// pictures' mean rate then says so too), ends it there with a line.
+TEST_F(MovieBoundsTest, AMovieThatStatesNoLengthEndsAFewSecondsPastItsSoundOrItsLastPictureWithALine)
+{
+    std::string const silentPath = m_Dir.File("silent.mp4");
+    MovieTest::WriteSolidMovie(silentPath, {MovieTest::Blue}, 10, 10, 0.0);
+    std::string const silent = ReadAll(silentPath);
+    auto const unstated = [](std::string movie) { return WithoutEditLists(WithoutStatedLength(std::move(movie))); };
+    struct Case {
+        char const* name;
+        std::string movie;
+        double end; // below 0: 3 s past the sound played
+        char const* why;
+    };
+    for (Case const& c : {
+             Case{"days-apart.mp4", unstated(PictureSpacing(m_Bytes, 0x7fffffff)), -1.0,
+                  "a picture is stamped at 209715.20 s"},
+             Case{"silent-last-days-late.mp4", unstated(PictureLasting(silent, 8, 0x7fffffff)), 0.8 + 3.0,
+                  "a picture is stamped at 209716.00 s"},
+             Case{"silent-last-for-hours.mp4", unstated(PictureLasting(silent, 9, 0x7fffffff)), 0.9 + 3.0,
+                  "its last picture lasts until "},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string const path = Write(c.name, c.movie);
+        auto const decoder = App::OpenMovieDecoder(path);
+        PlayedOut const played = PlayOut(*decoder);
+        double const end =
+            c.end >= 0.0 ? c.end : static_cast<double>(played.sound.size()) / decoder->GetSampleRate() + 3.0;
+        EXPECT_GE(played.endedAt, end - 1.0e-6);
+        EXPECT_LT(played.endedAt, end + 1.0 / 60.0);
+        ASSERT_EQ(played.notices.size(), 1u);
+        EXPECT_THAT(played.notices[0], testing::StartsWith(path + " ends early: " + c.why));
+        EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at " + Seconds(end)));
+    }
+}
+
+} // namespace

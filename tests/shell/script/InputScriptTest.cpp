@@ -1,0 +1,203 @@
+#include "shell/script/InputScript.h"
+
+#include "shell/window/SDLInput.h"
+#include "util/FourCC.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using App::DeviceEvent;
+using App::InputScript;
+using App::InputScriptError;
+using App::ScriptEvent;
+
+std::uint32_t Code(char const* name) { return ZUtil::FourCC(name).GetValue(); }
+
+InputScript Parse(std::string const& text)
+{
+    std::istringstream in(text);
+    return InputScript::Parse(in, "play.txt");
+}
+
+TEST(InputScriptTest, EveryKindOfEventIsReadInFrameOrder)
+{
+    InputScript const script = Parse("# a comment line\n"
+                                     "\n"
+                                     "30 key spc down   # jump\n"
+                                     "  12 pointer down 100.5 20\n"
+                                     "12 pointer move 101 22\n"
+                                     "31 key spc up\n"
+                                     "40 button 1 3 down\n"
+                                     "41 button 1 3 up\n"
+                                     "50 axis 0 x -100\n"
+                                     "50 axis 0 dpdY 37.5\n"
+                                     "12 pointer up 101 22\n"
+                                     "60 prompt yes\n"
+                                     "61 prompt no\n");
+    auto const& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[0].frame, 12u);
+    EXPECT_EQ(events[0].kind, ScriptEvent::Kind::Pointer);
+    EXPECT_EQ(events[0].pointer, 0);
+    EXPECT_DOUBLE_EQ(events[0].x, 100.5);
+    EXPECT_DOUBLE_EQ(events[0].y, 20.0);
+    EXPECT_EQ(events[1].pointer, 1);
+    EXPECT_EQ(events[2].pointer, 2) << "a later line of the same frame comes after the others";
+    EXPECT_EQ(events[3].device, (DeviceEvent{DeviceEvent::Kind::KeyDown, 0, Code("spc"), 0.0f}));
+    EXPECT_EQ(events[4].device, (DeviceEvent{DeviceEvent::Kind::KeyUp, 0, Code("spc"), 0.0f}));
+    EXPECT_EQ(events[5].device, (DeviceEvent{DeviceEvent::Kind::ButtonDown, 1, 3, 0.0f}));
+    EXPECT_EQ(events[6].device, (DeviceEvent{DeviceEvent::Kind::ButtonUp, 1, 3, 0.0f}));
+    EXPECT_EQ(events[7].device, (DeviceEvent{DeviceEvent::Kind::AxisMoved, 0, Code("x"), -100.0f}));
+    EXPECT_EQ(events[8].device, (DeviceEvent{DeviceEvent::Kind::AxisMoved, 0, Code("dpdY"), 37.5f}));
+    EXPECT_EQ(events[9].kind, ScriptEvent::Kind::Prompt);
+    EXPECT_TRUE(events[9].yes);
+    EXPECT_FALSE(events[10].yes);
+}
+
+// Enough lines that an unstable sort would reorder the lines of a frame.
+TEST(InputScriptTest, AScriptWrittenBackwardsIsReadInFrameOrderKeepingTheOrderWithinAFrame)
+{
+    std::string text;
+    int const frames = 1000;
+    for (int frame = frames - 1; frame >= 0; --frame) {
+        std::string const f = std::to_string(frame);
+        text += f + " key a down\n" + f + " pointer move " + f + " 1\n" + f + " key a up\n" + f + " prompt no\n";
+    }
+    InputScript const script = Parse(text);
+    auto const& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 4u * frames);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ASSERT_EQ(events[i].frame, i / 4) << "event " << i;
+        ASSERT_EQ(events[i].line, static_cast<int>(4 * (frames - 1 - events[i].frame) + i % 4 + 1))
+            << "the lines of frame " << events[i].frame << " come in the order written";
+    }
+}
+
+TEST(InputScriptTest, AnEventAddedAloneGoesAfterTheOthersOfItsFrame)
+{
+    InputScript const written = Parse("2 key a down\n2 key a up\n5 key b down\n");
+    InputScript added;
+    for (ScriptEvent const& event : written.GetEvents()) {
+        added.Add(event); // in order, as a recording adds
+    }
+    EXPECT_EQ(added.GetEvents(), written.GetEvents());
+    for (char const* line : {"1 key c down", "2 key c down", "9 key d down", "5 key e down"}) {
+        added.Add(Parse(std::string(line) + "\n").GetEvents()[0]);
+    }
+    std::vector<std::string> lines;
+    for (ScriptEvent const& event : added.GetEvents()) {
+        lines.push_back(InputScript::FormatLine(event));
+    }
+    EXPECT_THAT(lines, testing::ElementsAre("1 key c down", "2 key a down", "2 key a up", "2 key c down",
+                                            "5 key b down", "5 key e down", "9 key d down"));
+}
+
+TEST(InputScriptTest, AWrittenScriptReadsBackAsTheSameEvents)
+{
+    InputScript const script = Parse("3 key a down\n4 key rght up\n5 button 0 7 down\n6 axis 2 v 12.25\n"
+                                     "7 pointer down 0.125 639\n8 prompt no\n");
+    std::ostringstream out;
+    script.Write(out);
+    EXPECT_EQ(out.str().rfind(InputScript::Header(), 0), 0u) << "the format is explained at the top";
+    EXPECT_EQ(Parse(out.str()).GetEvents(), script.GetEvents());
+}
+
+TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
+{
+    struct Case {
+        char const* line;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"x key a down", "play.txt:2: \"x\" is not a valid frame number"},
+        {"-1 key a down", "play.txt:2: \"-1\" is not a valid frame number"},
+        {"5", "play.txt:2: an event is missing after the frame number"},
+        {"5 jump", "play.txt:2: unknown event \"jump\" (key, button, axis, pointer or prompt)"},
+        {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key zzz down", "play.txt:2: \"zzz\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key X down", "play.txt:2: \"X\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 axis 0 w 1", "play.txt:2: \"w\" is not an axis name (x, y, z, r, u, v, dpdX or dpdY)"},
+        {"5 key a \x1b[2J\x07", "play.txt:2: a key goes \"down\" or \"up\", not \"\\x1b[2J\\x07\""},
+        {"5 key a sideways", "play.txt:2: a key goes \"down\" or \"up\", not \"sideways\""},
+        {"5 key a", "play.txt:2: expected \"FRAME key NAME down|up\""},
+        {"5 button 0 x down", "play.txt:2: \"x\" is not a valid button number"},
+        {"5 axis 0 x 101", "play.txt:2: an axis value lies between -100 and 100"},
+        {"5 axis 0 x nan", "play.txt:2: an axis value lies between -100 and 100"},
+        {"5 pointer tap 1 2", "play.txt:2: a pointer goes \"down\", \"move\" or \"up\", not \"tap\""},
+        {"5 pointer down 1 inf", "play.txt:2: a pointer position is a finite number of pixels"},
+        {"5 pointer down 1", "play.txt:2: expected \"FRAME pointer down|move|up X Y\""},
+        {"5 prompt maybe", "play.txt:2: a prompt is answered \"yes\" or \"no\", not \"maybe\""},
+    };
+    for (Case const& c : cases) {
+        try {
+            Parse(std::string("1 key a down\n") + c.line + "\n");
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (InputScriptError const& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    EXPECT_THROW(InputScript::Load("/nonexistent/script.txt"), InputScriptError);
+}
+
+TEST(InputScriptTest, EveryKeyTheWindowSendsCanBeNamedInAScript)
+{
+    std::vector<SDL_Keycode> keys;
+    for (SDL_Keycode key = 0; key < 0x80; ++key) {
+        keys.push_back(key);
+    }
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        keys.push_back(SDL_SCANCODE_TO_KEYCODE(scancode));
+    }
+    int named = 0;
+    for (SDL_Keycode const key : keys) {
+        std::uint32_t const code = App::EngineKeyFromSDL(key);
+        if (code == 0) {
+            continue;
+        }
+        ScriptEvent event;
+        event.device = {DeviceEvent::Kind::KeyDown, 0, code, 0.0f};
+        std::string const line = InputScript::FormatLine(event);
+        EXPECT_NO_THROW(Parse(line + "\n")) << "a recorded key does not replay: " << line;
+        ++named;
+    }
+    EXPECT_GT(named, 100);
+}
+
+TEST(InputScriptTest, AScriptThatIsNotARegularFileIsRefusedUnread)
+{
+    // /dev/zero never ends: read line by line it would fill the memory.
+    try {
+        InputScript::Load("/dev/zero");
+        ADD_FAILURE() << "/dev/zero was read as a script";
+    } catch (InputScriptError const& error) {
+        EXPECT_STREQ(error.what(), "/dev/zero: cannot be read: it is not a regular file");
+    }
+}
+
+TEST(InputScriptTest, RecordedFrameInputBecomesEventsOfThatFrame)
+{
+    App::FrameInput input;
+    App::TouchEvent touch;
+    touch.type = App::TouchEvent::Kind::Began;
+    touch.x = 4;
+    touch.y = 5;
+    input.touches.push_back(touch);
+    touch.type = App::TouchEvent::Kind::CancelAll; // a cancel-all is not the mouse's
+    input.touches.push_back(touch);
+    input.devices.push_back({DeviceEvent::Kind::KeyDown, 0, Code("up"), 0.0f});
+    input.promptYes = true;
+    input.promptNo = true;
+    auto const events = InputScript::FromFrameInput(9, input);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(InputScript::FormatLine(events[0]), "9 pointer down 4 5");
+    EXPECT_EQ(InputScript::FormatLine(events[1]), "9 key up down");
+    EXPECT_EQ(InputScript::FormatLine(events[2]), "9 prompt no") << "in the order the game hears them";
+    EXPECT_EQ(InputScript::FormatLine(events[3]), "9 prompt yes");
+}
+
+} // namespace

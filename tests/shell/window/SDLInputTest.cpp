@@ -1,0 +1,120 @@
+#include "shell/ShellFakes.h"
+
+#include "shell/window/SDLInput.h"
+#include "util/FourCC.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::ElementsAre;
+
+std::string KeyCall(char const* name) { return "KeyDown " + std::to_string(ZUtil::FourCC(name).GetValue()); }
+
+SDL_Event Key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat;
+    return event;
+}
+
+SDL_Event Mouse(Uint32 type, Uint8 button, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.button = button;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    return event;
+}
+
+SDL_WindowEvent Window(SDL_WindowEventID id)
+{
+    SDL_WindowEvent event{};
+    event.type = SDL_WINDOWEVENT;
+    event.event = static_cast<Uint8>(id);
+    return event;
+}
+
+TEST(SDLKeysTest, KeysTakeTheEngineNames)
+{
+    struct Case {
+        SDL_Keycode key;
+        char const* name;
+    };
+    for (Case const c : {Case{SDLK_a, "a"}, Case{SDLK_1, "1"}, Case{SDLK_SPACE, "spc"}, Case{SDLK_RIGHT, "rght"},
+                         Case{SDLK_RETURN, "ret"}, Case{SDLK_KP_ENTER, "kent"}, Case{SDLK_ESCAPE, "esc"},
+                         Case{SDLK_BACKSPACE, "bksp"}, Case{SDLK_F12, "f12"}, Case{SDLK_KP_7, "k7"},
+                         Case{SDLK_LSHIFT, "lsft"}, Case{SDLK_SLASH, "/"}, Case{SDLK_APPLICATION, "menu"},
+                         Case{SDLK_MENU, "menu"}}) {
+        EXPECT_EQ(App::EngineKeyFromSDL(c.key), ZUtil::FourCC(c.name).GetValue()) << c.name;
+    }
+    EXPECT_EQ(App::EngineKeyFromSDL(SDLK_AUDIOPLAY), 0u);
+}
+
+using SDLInputTest = ShellTest::ShellFixture;
+
+TEST_F(SDLInputTest, KeysAndTheLeftMouseButtonReachTheShellAsTheGameReadsThem)
+{
+    Launch();
+    App::SDLInputTranslator input(2.0f);
+    input.Translate(Key(SDL_KEYDOWN, SDLK_SPACE), *m_Shell);
+    input.Translate(Key(SDL_KEYDOWN, SDLK_SPACE, 1), *m_Shell); // auto-repeat
+    input.Translate(Mouse(SDL_MOUSEMOTION, 0, 1, 1), *m_Shell); // no button held
+    input.Translate(Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5), *m_Shell);
+    input.Translate(Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 20), *m_Shell);
+    input.Translate(Mouse(SDL_MOUSEMOTION, 0, 101, 21), *m_Shell);
+    input.Translate(Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 102, 22), *m_Shell);
+    input.Translate(Key(SDL_KEYUP, SDLK_SPACE), *m_Shell);
+    m_Log.Take();
+    StepFrame();
+    std::string const up = "KeyUp " + std::to_string(ZUtil::FourCC("spc").GetValue());
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Pressed 1 200,40", "Moved 1 202,42", "Released 1 204,44",
+                                          KeyCall("spc"), up));
+}
+
+TEST_F(SDLInputTest, LosingFocusWithTheButtonHeldCancelsTheTouchWhereItLastWas)
+{
+    Launch();
+    App::SDLInputTranslator input(2.0f);
+    SDL_Event focusLost{};
+    focusLost.window = Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(input.Translate(focusLost, *m_Shell)) << "no button held: nothing to cancel";
+    input.Translate(Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 20), *m_Shell);
+    input.Translate(Mouse(SDL_MOUSEMOTION, 0, 110, 30), *m_Shell);
+    EXPECT_TRUE(input.Translate(focusLost, *m_Shell));
+    // The release comes back with focus; the touch is over already.
+    input.Translate(Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 300), *m_Shell);
+    m_Log.Take();
+    StepFrame();
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Pressed 1 200,40", "Moved 1 220,60", "Cancelled 1 220,60"));
+}
+
+TEST_F(SDLInputTest, WindowFocusAndMinimisingDriveTheLifecycle)
+{
+    Launch();
+    m_Log.Take();
+    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED), *m_Shell); });
+    EXPECT_TRUE(m_Shell->IsActive());
+    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST), *m_Shell); });
+    EXPECT_FALSE(m_Shell->IsActive());
+    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_RESTORED), *m_Shell); });
+    EXPECT_TRUE(m_Shell->IsActive());
+    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_MINIMIZED), *m_Shell); });
+    EXPECT_FALSE(m_Shell->IsActive());
+    // The first frame already counted as active, so gaining focus then adds
+    // no notice of its own.
+    auto const calls = m_Log.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Activated"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Deactivated"), 2);
+}
+
+} // namespace
