@@ -466,6 +466,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         return FailWindowStart(std::string("The window could not be opened: ") + SDL_GetError());
     }
     WatchX11Window(sdl.window);
+    X11HangUpWatch const hangUpWatch(sdl.window);
     std::unique_ptr<SDLGLView> view;
     try {
         view = std::make_unique<SDLGLView>(sdl.window);

@@ -5,11 +5,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -155,6 +158,54 @@ void WatchX11Window(SDL_Window* window)
     s_Window = static_cast<unsigned long>(info.info.x11.window);
 }
 
+X11HangUpWatch::X11HangUpWatch(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    m_Stop = ::eventfd(0, EFD_CLOEXEC);
+    if (m_Stop < 0) {
+        return;
+    }
+    m_Thread = std::thread(&X11HangUpWatch::Run, this, ConnectionNumber(info.info.x11.display));
+}
+
+X11HangUpWatch::~X11HangUpWatch()
+{
+    if (m_Thread.joinable()) {
+        std::uint64_t const one = 1;
+        [[maybe_unused]] ssize_t const written = ::write(m_Stop, &one, sizeof one);
+        m_Thread.join();
+    }
+    if (m_Stop >= 0) {
+        ::close(m_Stop);
+    }
+}
+
+void X11HangUpWatch::Run(int connection)
+{
+    // Asking for no events still reports a hang-up or an error; nothing of
+    // the connection is read here.
+    pollfd watched[2] = {{connection, 0, 0}, {m_Stop, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            return;
+        }
+        if ((watched[0].revents & (POLLHUP | POLLERR)) != 0) {
+            TakeConnectionBreak();
+            return;
+        }
+    }
+}
+
 bool IsX11WindowLost() { return s_Lost.load(); }
 
 bool IsX11DisplayLost() { return s_DisplayLost.load(); }
@@ -175,6 +226,19 @@ extern "C" Display* XOpenDisplay(char const* name)
         App::SurviveBreakOf(display);
     }
     return display;
+}
+
+// SDL reads the modifier map it asks for when the window gains the focus
+// without checking it, and a broken connection gives none: an empty map,
+// made without the server, takes its place (SDL frees it as its own). Once
+// the display is known lost the server is not asked at all: Xlib, whose
+// exit on the break was not taken, would read on into a reply cut short.
+extern "C" XModifierKeymap* XGetModifierMapping(Display* display)
+{
+    using Get = XModifierKeymap* (*)(Display*);
+    static Get const xlibGet = reinterpret_cast<Get>(dlsym(RTLD_NEXT, "XGetModifierMapping"));
+    XModifierKeymap* const map = xlibGet != nullptr && !App::IsX11DisplayLost() ? xlibGet(display) : nullptr;
+    return map != nullptr ? map : XNewModifiermap(0);
 }
 
 // Mesa's GLX, as it starts on a display (in SDL_CreateWindow), reads the

@@ -3,6 +3,7 @@
 #include "shell/app/QuitSignal.h" // DisplayLostExitStatus
 
 #include <functional>
+#include <thread>
 
 struct SDL_Window;
 
@@ -40,6 +41,28 @@ void LeaveDisplayLossToTheGame();
 
 // Watches the window when it is an X11 one; nothing on other video drivers.
 void WatchX11Window(SDL_Window* window);
+
+// Watches the window's connection for the display hanging up, on a thread
+// of its own, for as long as it lives. Xlib hears of a break only when a call
+// reads or writes the connection, and a break that comes while every thread
+// that talks to the display waits inside a library for a reply (Xlib's and
+// Mesa's waits on one connection) may never be read: the hang-up is taken as
+// the display's loss all the same, so the run ends on its path or, stuck, by
+// the quit grace. Nothing on other video drivers. Stop it before SDL closes
+// the display.
+class X11HangUpWatch {
+public:
+    explicit X11HangUpWatch(SDL_Window* window);
+    ~X11HangUpWatch();
+    X11HangUpWatch(X11HangUpWatch const&) = delete;
+    X11HangUpWatch& operator=(X11HangUpWatch const&) = delete;
+
+private:
+    void Run(int connection);
+
+    int m_Stop = -1; // an eventfd that ends the watch
+    std::thread m_Thread;
+};
 
 // Whether the watched window was destroyed. Any thread.
 bool IsX11WindowLost();

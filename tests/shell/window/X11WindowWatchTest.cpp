@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -147,6 +148,64 @@ TEST_F(X11BreakTest, AReplyABrokenConnectionNeverGivesEndsARunNotLaunchedYet)
             std::_Exit(5); // the library would read the null reply here
         },
         testing::ExitedWithCode(App::DisplayLostExitStatus), "the loss was reported");
+}
+
+// A hang-up that comes while no thread reads the connection (each waiting
+// in a library for a reply that will not come, say) is taken as the
+// display's loss all the same, so the run ends on its path or by the quit
+// grace: here nothing of the game's talks to the display after the kill.
+TEST_F(X11BreakTest, AHangUpNoCallReadsIsTakenAsTheDisplaysLoss)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            ::setenv("DISPLAY", Name().c_str(), 1);
+            App::InstallX11ErrorHandler();
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                std::_Exit(4);
+            }
+            SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, 0);
+            if (window == nullptr) {
+                std::_Exit(5);
+            }
+            App::WatchX11Window(window);
+            App::X11HangUpWatch const watch(window);
+            {
+                ShellTest::OutsideClient const outside(Number());
+                outside.KillClientOf(outside.GameWindow());
+            }
+            // The watch wakes at the hang-up; a minute is far beyond any load.
+            for (int i = 0; i < 6000 && !App::IsX11DisplayLost(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::_Exit(App::IsX11DisplayLost() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// SDL reads the modifier map it asks for on a focus change without checking
+// it: on a broken connection the game hands it an empty one, not Xlib's null
+// (nor a read into a reply cut short, once the loss is known).
+TEST_F(X11BreakTest, TheModifierMapOfABrokenConnectionIsEmptyNotNull)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            App::InstallX11ErrorHandler();
+            ::Display* const game = ShellTest::KilledConnection(Number());
+            if (game == nullptr) {
+                std::_Exit(4);
+            }
+            for (int asked = 0; asked < 2; ++asked) { // finding the break, then after it
+                XModifierKeymap* const map = XGetModifierMapping(game);
+                if (map == nullptr || map->max_keypermod != 0) {
+                    std::_Exit(3);
+                }
+                XFreeModifiermap(map);
+            }
+            std::_Exit(App::IsX11DisplayLost() ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // The handler exists so that the programs the game starts (its box program,
