@@ -42,6 +42,26 @@ protected:
     std::string const& Number() const { return m_Display->Display(); }
     std::string Name() const { return ":" + Number(); }
 
+    // In the child: a window of the game's on the display, watched as a run
+    // watches its own (exit status 4 or 5 when SDL or the window fails),
+    // with an alarm for a call that never returns.
+    SDL_Window* WatchedWindow(Uint32 flags) const
+    {
+        ::alarm(120);
+        ::setenv("DISPLAY", Name().c_str(), 1);
+        App::InstallX11ErrorHandler();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::_Exit(4);
+        }
+        App::SDLGLView::SetContextAttributes();
+        SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, flags);
+        if (window == nullptr) {
+            std::_Exit(5);
+        }
+        App::WatchX11Window(window);
+        return window;
+    }
+
 private:
     std::unique_ptr<ShellTest::VirtualDisplay> m_Display;
 };
@@ -64,18 +84,7 @@ TEST_F(X11BreakTest, ABrokenConnectionEndsNoCallAndIsTakenAsTheDisplaysLoss)
 {
     EXPECT_EXIT(
         {
-            ::alarm(120);
-            ::setenv("DISPLAY", Name().c_str(), 1);
-            App::InstallX11ErrorHandler();
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-                std::_Exit(4);
-            }
-            App::SDLGLView::SetContextAttributes();
-            SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, SDL_WINDOW_OPENGL);
-            if (window == nullptr) {
-                std::_Exit(5);
-            }
-            App::WatchX11Window(window);
+            SDL_Window* const window = WatchedWindow(SDL_WINDOW_OPENGL);
             App::SDLGLView view(window);
             view.SetCurrent();
             glClear(GL_COLOR_BUFFER_BIT);
@@ -158,17 +167,7 @@ TEST_F(X11BreakTest, AHangUpNoCallReadsIsTakenAsTheDisplaysLoss)
 {
     EXPECT_EXIT(
         {
-            ::alarm(120);
-            ::setenv("DISPLAY", Name().c_str(), 1);
-            App::InstallX11ErrorHandler();
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-                std::_Exit(4);
-            }
-            SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, 0);
-            if (window == nullptr) {
-                std::_Exit(5);
-            }
-            App::WatchX11Window(window);
+            SDL_Window* const window = WatchedWindow(0);
             App::X11HangUpWatch const watch(window);
             {
                 ShellTest::OutsideClient const outside(Number());
