@@ -452,7 +452,6 @@ std::string DisplayLostMessage(std::string const& outcome)
 
 int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
 {
-    InstallX11ErrorHandler(); // before SDL, which then keeps it for its whole life
     SDLWindow sdl;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());

@@ -119,19 +119,21 @@ void SurviveBreakOf(Display* display)
 
 void InstallX11ErrorHandler()
 {
-    XErrorHandler const previous = XSetErrorHandler(OnXError);
-    if (previous != OnXError) {
-        s_Previous = previous;
-    }
-    XSetIOErrorHandler(OnXIOError);
-    // A write to the broken connection raises SIGPIPE, whose default ends
-    // the process before anyone sees the break. A handler, unlike ignoring
-    // the signal, is not passed on to the programs the game starts.
-    struct sigaction action {};
-    action.sa_handler = OnBrokenPipe;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &action, nullptr);
+    // Once: installed again after SDL started, the handler would pass errors
+    // on to SDL's, which passes them back to it.
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        s_Previous = XSetErrorHandler(OnXError);
+        XSetIOErrorHandler(OnXIOError);
+        // A write to the broken connection raises SIGPIPE, whose default ends
+        // the process before anyone sees the break. A handler, unlike ignoring
+        // the signal, is not passed on to the programs the game starts.
+        struct sigaction action {};
+        action.sa_handler = OnBrokenPipe;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGPIPE, &action, nullptr);
+    });
 }
 
 void EndProcessOnDisplayLoss(std::function<void()> report)

@@ -26,7 +26,8 @@ namespace App {
 // it is opened. A write to a broken connection fails rather than raise
 // SIGPIPE. Call it before SDL starts: SDL's own error handler then passes
 // errors on to this one and puts this one back at its end, so errors still
-// read while SDL closes the display are taken here too.
+// read while SDL closes the display are taken here too. It installs once;
+// later calls do nothing.
 void InstallX11ErrorHandler();
 
 // Until the game is launched a lost display has no game to quit: the thread

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
 #include "shell/VirtualDisplay.h"
+#include <SDL_syswm.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -205,6 +206,30 @@ TEST_F(X11BreakTest, TheModifierMapOfABrokenConnectionIsEmptyNotNull)
             std::_Exit(App::IsX11DisplayLost() ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// SDL puts an error handler of its own in front of the game's as its video
+// starts, and passes errors on to the one it found. Installing the game's
+// again after that (a run whose video was started first) must not make the
+// game's pass errors back to SDL's: an error about no window of the game's
+// then went round the two until the stack ran out. It reaches Xlib's own
+// handler, which names it and exits.
+TEST_F(X11BreakTest, AnErrorAboutAnotherResourceReachesXlibsHandlerOnceAfterSdlStarted)
+{
+    EXPECT_EXIT(
+        {
+            SDL_Window* const window = WatchedWindow(0);
+            App::InstallX11ErrorHandler();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+                std::_Exit(6);
+            }
+            XUnmapWindow(info.info.x11.display, 0x3fffffff); // no window of anyone's
+            XSync(info.info.x11.display, False);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(1), "BadWindow");
 }
 
 // The handler exists so that the programs the game starts (its box program,
