@@ -12,18 +12,12 @@
 #include <cstddef>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace {
 
 using MovieTest::Near;
-
-std::string ReadAll(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using MovieTest::ReadAll;
 
 // The most this process has held in memory so far, in kB.
 long PeakResidentKb()
