@@ -208,16 +208,27 @@ TEST_F(X11BreakTest, TheModifierMapOfABrokenConnectionIsEmptyNotNull)
         testing::ExitedWithCode(0), "");
 }
 
+// Errors the game's handler passes on, counted by the handler it found.
+int s_ErrorsPassedOn = 0;
+
+// Stands for Xlib's own handler, which would name the error and exit.
+int CountPassedOnError(::Display*, XErrorEvent*)
+{
+    ++s_ErrorsPassedOn;
+    return 0;
+}
+
 // SDL puts an error handler of its own in front of the game's as its video
 // starts, and passes errors on to the one it found. Installing the game's
 // again after that (a run whose video was started first) must not make the
 // game's pass errors back to SDL's: an error about no window of the game's
-// then went round the two until the stack ran out. It reaches Xlib's own
-// handler, which names it and exits.
-TEST_F(X11BreakTest, AnErrorAboutAnotherResourceReachesXlibsHandlerOnceAfterSdlStarted)
+// then went round the two for ever. It reaches the handler found before
+// the game's, once.
+TEST_F(X11BreakTest, AnErrorAboutAnotherResourceIsPassedOnOnceAfterAnInstallAfterSdlStarted)
 {
     EXPECT_EXIT(
         {
+            XSetErrorHandler(CountPassedOnError);
             SDL_Window* const window = WatchedWindow(0);
             App::InstallX11ErrorHandler();
             SDL_SysWMinfo info;
@@ -227,9 +238,9 @@ TEST_F(X11BreakTest, AnErrorAboutAnotherResourceReachesXlibsHandlerOnceAfterSdlS
             }
             XUnmapWindow(info.info.x11.display, 0x3fffffff); // no window of anyone's
             XSync(info.info.x11.display, False);
-            std::_Exit(0);
+            std::_Exit(s_ErrorsPassedOn == 1 ? 0 : 3);
         },
-        testing::ExitedWithCode(1), "BadWindow");
+        testing::ExitedWithCode(0), "");
 }
 
 // The handler exists so that the programs the game starts (its box program,
