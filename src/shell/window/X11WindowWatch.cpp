@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 // Last: Xlib's internal header defines macros (min, max) that would clash.
@@ -104,6 +105,17 @@ void OnXIOErrorExit(Display* display, void* bufferSize)
 // Does nothing: the write that raised it fails instead.
 extern "C" void OnBrokenPipe(int) {}
 
+// What SDL knows of the window, when it is an X11 one.
+std::optional<SDL_SysWMinfo> X11InfoOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return info;
+}
+
 // A connection just opened is made to survive its break.
 void SurviveBreakOf(Display* display)
 {
@@ -152,26 +164,22 @@ void WatchX11Window(SDL_Window* window)
 {
     s_Lost = false;
     s_Window = 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return;
+    if (std::optional<SDL_SysWMinfo> const info = X11InfoOf(window)) {
+        s_Window = static_cast<unsigned long>(info->info.x11.window);
     }
-    s_Window = static_cast<unsigned long>(info.info.x11.window);
 }
 
 X11HangUpWatch::X11HangUpWatch(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
+    if (!info) {
         return;
     }
     m_Stop = ::eventfd(0, EFD_CLOEXEC);
     if (m_Stop < 0) {
         return;
     }
-    m_Thread = std::thread(&X11HangUpWatch::Run, this, ConnectionNumber(info.info.x11.display));
+    m_Thread = std::thread(&X11HangUpWatch::Run, this, ConnectionNumber(info->info.x11.display));
 }
 
 X11HangUpWatch::~X11HangUpWatch()
@@ -266,10 +274,9 @@ extern "C" void* xcb_wait_for_reply(xcb_connection_t* connection, unsigned int r
 // size then wraps, and a swap begun after the break spins for seconds or
 // tens of seconds, by the window's width, with the game thread inside it.
 // Another thread may find the break at any moment before the swap reads the
-// limit, so no check of ours can come first. A
-// broken connection drops every request whatever the limit says: it answers
-// a usual server's limit here, the swap sends pieces that go nowhere, and
-// returns. Defined in the program, this takes the place of xcb's own for
+// limit, so no check of ours can come first. A broken connection drops
+// every request whatever the limit says: it answers a usual server's limit
+// here, the swap sends pieces that go nowhere, and returns. Defined in the program, this takes the place of xcb's own for
 // every library in the process; a live connection answers as xcb does.
 extern "C" std::uint32_t xcb_get_maximum_request_length(xcb_connection_t* connection)
 {

@@ -63,6 +63,20 @@ protected:
         return window;
     }
 
+    // In the child: a connection of the game's to the display, its handlers
+    // installed, that an outside client closed (exit status 4 when it could
+    // not be opened), with an alarm for a call that never returns.
+    ::Display* KilledGameConnection() const
+    {
+        ::alarm(120);
+        App::InstallX11ErrorHandler();
+        ::Display* const game = ShellTest::KilledConnection(Number());
+        if (game == nullptr) {
+            std::_Exit(4);
+        }
+        return game;
+    }
+
 private:
     std::unique_ptr<ShellTest::VirtualDisplay> m_Display;
 };
@@ -117,12 +131,7 @@ TEST_F(X11BreakTest, AConnectionBrokenBeforeAnyWindowEndsNoCallOnAnyThread)
 {
     EXPECT_EXIT(
         {
-            ::alarm(120);
-            App::InstallX11ErrorHandler();
-            ::Display* const game = ShellTest::KilledConnection(Number());
-            if (game == nullptr) {
-                std::_Exit(4);
-            }
+            ::Display* const game = KilledGameConnection();
             XSync(game, False); // finds the break
             if (!App::IsX11DisplayLost()) {
                 std::_Exit(3);
@@ -190,12 +199,7 @@ TEST_F(X11BreakTest, TheModifierMapOfABrokenConnectionIsEmptyNotNull)
 {
     EXPECT_EXIT(
         {
-            ::alarm(120);
-            App::InstallX11ErrorHandler();
-            ::Display* const game = ShellTest::KilledConnection(Number());
-            if (game == nullptr) {
-                std::_Exit(4);
-            }
+            ::Display* const game = KilledGameConnection();
             for (int asked = 0; asked < 2; ++asked) { // finding the break, then after it
                 XModifierKeymap* const map = XGetModifierMapping(game);
                 if (map == nullptr || map->max_keypermod != 0) {
