@@ -1,6 +1,5 @@
 #include "shell/movie/library/MovieDecoder.h"
 
-#include "shell/movie/library/MovieLayout.h"
 #include "shell/movie/library/MoviePictureSize.h"
 
 extern "C" {
@@ -117,9 +116,6 @@ MovieDecoder::MovieDecoder(std::string const& path)
     // refused before FFmpeg looks at it.
     if (std::string const head = m_File.ReadHead(8); head.size() < 8 || head.compare(4, 4, "ftyp") != 0) {
         throw MovieError(NotAGameMovie(path, "it is not an MP4 file"));
-    }
-    if (std::string const fault = MovieLayoutFault(m_File); !fault.empty()) {
-        throw MovieError(NotAGameMovie(path, fault));
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
