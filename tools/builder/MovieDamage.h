@@ -1,5 +1,7 @@
 #pragma once
 
+#include "builder/MovieBoxes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@
 // std::runtime_error when the movie is not laid out as the builder writes.
 namespace Builder::MovieDamage {
 
-enum class Track { Pictures, Sound };
+using Track = MovieBoxes::Track;
 
 // Sound frame `index` (an MPEG audio frame) says it is stereo; the builder's are mono.
 std::string SoundFrameInStereo(std::string movie, int index);
