@@ -2,7 +2,11 @@
 
 #include "builder/PictureHeader.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -83,6 +87,111 @@ std::size_t DecoderDescription(std::string const& bytes, Track track)
     return DescriptorBody(bytes, at, 0x04);
 }
 
+// The picture track's own header (the sequence and layer headers that give
+// the size), from the decoder's description: after its object type, stream
+// kind, buffer size, top and mean rates.
+struct PictureHeaderSpan {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
+PictureHeaderSpan PictureHeaderIn(std::string const& bytes)
+{
+    PictureHeaderSpan span;
+    span.at = DescriptorBody(bytes, DecoderDescription(bytes, Track::Pictures) + 13, 0x05, &span.length);
+    if (span.at + span.length > bytes.size()) {
+        Unexpected("the picture header");
+    }
+    return span;
+}
+
+std::string PictureHeaderOf(std::string const& bytes)
+{
+    PictureHeaderSpan const span = PictureHeaderIn(bytes);
+    return bytes.substr(span.at, span.length);
+}
+
+// Compressed with zlib at its best: `head`, then `zeros` bytes of zeros,
+// which are never held whole.
+std::string Deflated(std::string const& head, std::uint64_t zeros)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("damaging a movie: zlib does not start");
+    }
+    std::string out;
+    std::string chunk(std::size_t{1} << 16, '\0');
+    std::string const zeroChunk(std::size_t{1} << 20, '\0');
+    auto const pour = [&](char const* data, std::size_t size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = static_cast<uInt>(size);
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            result = deflate(&stream, flush);
+            out.append(chunk.data(), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    pour(head.data(), head.size(), Z_NO_FLUSH);
+    for (std::uint64_t left = zeros; left > 0;) {
+        std::size_t const size = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeroChunk.size()));
+        pour(zeroChunk.data(), size, Z_NO_FLUSH);
+        left -= size;
+    }
+    pour(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A box type: four characters.
+void CheckType(char const* type)
+{
+    if (std::strlen(type) != 4) {
+        throw std::runtime_error(std::string("damaging a movie: a box type of four characters, not ") + type);
+    }
+}
+
+// The index, checked to be the last box of the file, as the builder writes it.
+Box LastBoxIndex(std::string const& bytes)
+{
+    Box const moov = MovieBox(bytes);
+    if (moov.end != bytes.size() || moov.largeSize) {
+        Unexpected("the index at the end");
+    }
+    return moov;
+}
+
+// The track's number, from its header.
+std::uint32_t TrackId(std::string const& bytes, Track track)
+{
+    Box const trak = TrackBox(bytes, track);
+    Box const tkhd = Child(bytes, trak.body, trak.end, "tkhd");
+    // After the version and flags and the two times, four bytes each in version 0.
+    return U32(bytes, tkhd.body + (bytes.at(tkhd.body) == 0 ? 12 : 20));
+}
+
+// How long the track's first packet lasts, in ticks of its clock.
+std::uint32_t FirstPacketTicks(std::string const& bytes, Track track)
+{
+    Box const stts = SampleTable(bytes, track, "stts");
+    if (U32(bytes, stts.body + 4) == 0) {
+        Unexpected("the packet times");
+    }
+    return U32(bytes, stts.body + 12);
+}
+
+// The sound track's tables, each a type and its contents, in place of its
+// own. Each table moves those after it: each is found anew.
+std::string WithSoundTables(std::string movie, std::string const (&tables)[4][2])
+{
+    for (auto const& [type, body] : tables) {
+        std::vector<Box> const lineage = TrackLineage(movie, Track::Sound, {"mdia", "minf", "stbl", type.c_str()});
+        movie = ReplaceBody(std::move(movie), lineage, body);
+    }
+    return movie;
+}
+
 } // namespace
 
 std::string SoundFrameInStereo(std::string movie, int index)
@@ -140,17 +249,30 @@ std::string EmptyPacket(std::string movie, Track track, int index)
 
 std::string PicturesResizedFrom(std::string movie, int index, std::string const& other)
 {
-    // Object type, stream kind, buffer size, top and mean rates; then the
-    // decoder's header, the sequence and layer headers that give the size.
-    std::size_t length = 0;
-    std::size_t const header = DescriptorBody(other, DecoderDescription(other, Track::Pictures) + 13, 0x05, &length);
+    std::string const header = PictureHeaderOf(other);
     Packets const packets = PacketsOf(movie, Track::Pictures);
-    if (index < 0 || static_cast<std::size_t>(index) >= packets.offsets.size() || header + length > other.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= packets.offsets.size()) {
         Unexpected("the picture to resize from");
     }
     std::string const picture = movie.substr(packets.offsets[static_cast<std::size_t>(index)],
                                              packets.sizes[static_cast<std::size_t>(index)]);
-    return ReplacePacket(std::move(movie), Track::Pictures, index, other.substr(header, length) + picture);
+    return ReplacePacket(std::move(movie), Track::Pictures, index, header + picture);
+}
+
+std::string PicturesReplacedFrom(std::string movie, int index, std::string const& other)
+{
+    std::string const header = PictureHeaderOf(other);
+    Packets const theirs = PacketsOf(other, Track::Pictures);
+    std::size_t const count = PacketsOf(movie, Track::Pictures).offsets.size();
+    if (index < 0 || static_cast<std::size_t>(index) >= count || theirs.offsets.size() < count) {
+        Unexpected("the pictures to replace");
+    }
+    for (auto i = static_cast<std::size_t>(index); i < count; ++i) {
+        std::string const picture = other.substr(theirs.offsets[i], theirs.sizes[i]);
+        movie = ReplacePacket(std::move(movie), Track::Pictures, static_cast<int>(i),
+                              i == static_cast<std::size_t>(index) ? header + picture : picture);
+    }
+    return movie;
 }
 
 std::string SoundFrameRepeated(std::string movie, std::uint32_t count)
@@ -173,12 +295,7 @@ std::string SoundFrameRepeated(std::string movie, std::uint32_t count)
         {"stsz", Big(0, 4) + Big(packets.sizes[0], 4) + Big(count, 4)},
         {"stco", offsets},
     };
-    // Each table moves those after it: each is found anew.
-    for (auto const& [type, body] : tables) {
-        std::vector<Box> const lineage = TrackLineage(movie, Track::Sound, {"mdia", "minf", "stbl", type.c_str()});
-        movie = ReplaceBody(std::move(movie), lineage, body);
-    }
-    return movie;
+    return WithSoundTables(std::move(movie), tables);
 }
 
 std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count)
@@ -242,13 +359,129 @@ std::string PictureLasting(std::string movie, int index, std::uint32_t ticks)
 
 std::string PicturesSized(std::string movie, int width, int height)
 {
-    std::size_t length = 0;
-    std::size_t const header = DescriptorBody(movie, DecoderDescription(movie, Track::Pictures) + 13, 0x05, &length);
-    if (header + length > movie.size()) {
-        Unexpected("the picture header");
-    }
-    movie.replace(header, length, PictureHeader::WithSize(movie.substr(header, length), width, height));
+    PictureHeaderSpan const header = PictureHeaderIn(movie);
+    movie.replace(header.at, header.length,
+                  PictureHeader::WithSize(movie.substr(header.at, header.length), width, height));
     return movie;
+}
+
+std::string IndexRenamed(std::string movie, char const* type)
+{
+    CheckType(type);
+    movie.replace(MovieBox(movie).start + 4, 4, type);
+    return movie;
+}
+
+std::string IndexSizedToFileEnd(std::string movie)
+{
+    Box const moov = LastBoxIndex(movie);
+    movie.replace(moov.start, 8, Big(1, 4) + "moov" + Big(8, 8));
+    return movie;
+}
+
+std::string IndexCompressed(std::string const& movie, std::uint32_t padding)
+{
+    Box const moov = LastBoxIndex(movie);
+    std::string const paddingHead = padding > 0 ? Big(std::uint64_t{8} + padding, 4) + "free" : "";
+    std::uint64_t const inflated = moov.end - moov.start + paddingHead.size() + padding;
+    if (padding > 0xffffffffu - 8 || inflated > 0xffffffffu) {
+        throw std::runtime_error("damaging a movie: an index of more than 4 GB cannot be compressed");
+    }
+    std::string const head =
+        Big(inflated, 4) + "moov" + movie.substr(moov.body, moov.end - moov.body) + paddingHead;
+    std::string const compressed = MakeBox(
+        "cmov", MakeBox("dcom", "zlib") + MakeBox("cmvd", Big(inflated, 4) + Deflated(head, padding)));
+    return movie.substr(0, moov.start) + MakeBox("moov", compressed);
+}
+
+std::string EditListIn(std::string movie, Track track, char const* type)
+{
+    CheckType(type);
+    Box const trak = TrackBox(movie, track);
+    movie.replace(Child(movie, trak.body, trak.end, "edts").start + 4, 4, type);
+    return movie;
+}
+
+std::string FrameSizesIn(std::string movie, Track track, char const* type)
+{
+    CheckType(type);
+    Box const stsz = SampleTable(movie, track, "stsz");
+    std::string const sizes = movie.substr(stsz.start, stsz.end - stsz.start);
+    std::vector<Box> const tables = TrackLineage(movie, track, {"mdia", "minf", "stbl"});
+    Box const& stbl = tables.back();
+    std::string const others =
+        movie.substr(stbl.body, stsz.start - stbl.body) + movie.substr(stsz.end, stbl.end - stsz.end);
+    movie = ReplaceBody(std::move(movie), tables, others);
+    std::vector<Box> const trak = TrackLineage(movie, track, {});
+    std::string const body = movie.substr(trak.back().body, trak.back().end - trak.back().body) + MakeBox(type, sizes);
+    return ReplaceBody(std::move(movie), trak, body);
+}
+
+std::string FragmentClaiming(std::string movie, Track track, std::uint32_t count, bool sampleDurations)
+{
+    std::uint32_t const id = TrackId(movie, track);
+    std::uint32_t const ticks = FirstPacketTicks(movie, track);
+    Packets const packets = PacketsOf(movie, track);
+    // The track's defaults: its first description, and its first packet's length and size.
+    std::string const trex = MakeBox("trex", Big(0, 4) + Big(id, 4) + Big(1, 4) + Big(ticks, 4) +
+                                                 Big(packets.sizes.at(0), 4) + Big(0, 4));
+    Box const moov = LastBoxIndex(movie);
+    std::string const index = movie.substr(moov.body, moov.end - moov.body) + MakeBox("mvex", trex);
+    movie = ReplaceBody(std::move(movie), {moov}, index);
+    // The fragment follows the index. Its samples start at the track's first
+    // packet, counted back from the fragment's own start.
+    std::size_t const fragment = movie.size();
+    std::string const mfhd = MakeBox("mfhd", Big(0, 4) + Big(1, 4));
+    std::string const tfhd = MakeBox("tfhd", Big(0x020000, 4) + Big(id, 4)); // data counted from the fragment
+    std::uint32_t const flags = 0x000001 | (sampleDurations ? 0x000100 : 0);
+    auto const dataOffset = static_cast<std::uint32_t>(static_cast<std::int64_t>(packets.offsets.at(0)) -
+                                                       static_cast<std::int64_t>(fragment));
+    std::uint64_t const trunSize = 20 + (sampleDurations ? std::uint64_t{4} * count : 0);
+    std::uint64_t const trafSize = 8 + tfhd.size() + trunSize;
+    std::uint64_t const moofSize = 8 + mfhd.size() + trafSize;
+    if (moofSize > 0xffffffffu) {
+        throw std::runtime_error("damaging a movie: a fragment of more than 4 GB");
+    }
+    movie += Big(moofSize, 4) + "moof" + mfhd + Big(trafSize, 4) + "traf" + tfhd + Big(trunSize, 4) + "trun" +
+             Big(flags, 4) + Big(count, 4) + Big(dataOffset, 4);
+    if (sampleDurations) {
+        // The file ends after the fourth.
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 4); ++i) {
+            movie += Big(ticks, 4);
+        }
+    }
+    return movie;
+}
+
+std::string SoundInOnePacket(std::string movie, std::uint32_t frames)
+{
+    Packets const packets = PacketsOf(movie, Track::Sound);
+    std::uint32_t const ticks = FirstPacketTicks(movie, Track::Sound);
+    if (packets.offsets.empty() || std::uint64_t{frames} * ticks > 0xffffffffu) {
+        Unexpected("the sound to pack");
+    }
+    std::string packet;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        std::size_t const each = i % packets.offsets.size();
+        packet.append(movie, packets.offsets[each], packets.sizes[each]);
+    }
+    // The packet goes at the end of the packets, before the index: no packet moves.
+    Box const mdat = Child(movie, 0, movie.size(), "mdat");
+    std::size_t const at = mdat.end;
+    if (MovieBox(movie).start < at) {
+        Unexpected("the index before the packets");
+    }
+    movie.insert(at, packet);
+    Grow(movie, mdat, static_cast<std::int64_t>(packet.size()));
+    // One packet, lasting as long as its frames, alone in its chunk; the
+    // other packets stay in the file, no longer named.
+    std::string const tables[][2] = {
+        {"stts", TableHead(1) + Big(1, 4) + Big(std::uint64_t{frames} * ticks, 4)},
+        {"stsc", TableHead(1) + Big(1, 4) + Big(1, 4) + Big(1, 4)},
+        {"stsz", Big(0, 4) + Big(0, 4) + Big(1, 4) + Big(packet.size(), 4)},
+        {"stco", TableHead(1) + Big(at, 4)},
+    };
+    return WithSoundTables(std::move(movie), tables);
 }
 
 } // namespace Builder::MovieDamage

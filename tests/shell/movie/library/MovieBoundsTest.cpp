@@ -64,6 +64,26 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
                 testing::ElementsAre(path + " ends early: its sound runs on, past the movie's end at 1.02 s"));
 }
 
+// One packet may hold thousands of MPEG audio frames (here 15,000 of 72
+// bytes, 18 minutes of sound in 1.08 MB): they are decoded frame by frame as
+// the clock comes to them, the rest left in the decoder, never much past the
+// lead.
+TEST_F(MovieBoundsTest, ASoundPacketOfThousandsOfFramesIsDecodedOnlyAsItComesDue)
+{
+    Builder::MovieContent content = MovieTest::SolidMovie({MovieTest::Red}, 20, 10, 2.0, 32, 16, 16000);
+    content.soundBitRate = 8000;
+    Builder::WriteMovie(m_Path, content);
+    std::string const path = Write("one-packet.mp4", SoundInOnePacket(ReadAll(m_Path), 15000));
+    auto const decoder = App::OpenMovieDecoder(path);
+    ASSERT_TRUE(decoder->HasSound());
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_LT(played.soundAhead, 1.0) << "seconds of sound decoded past the clock";
+    EXPECT_GE(played.endedAt, 2.0);
+    EXPECT_LT(played.endedAt, 2.05) << "the movie's stated length";
+    double const sound = static_cast<double>(played.sound.size()) / decoder->GetSampleRate();
+    EXPECT_GE(sound, 2.0) << "the sound plays to the movie's end";
+}
+
 // A movie that states no length (0 in every header, no edit list) ends by
 // what it holds: 3 s past its sound, or, silent, 3 s past its last picture
 // that came in time. A picture stamped days later, or lasting for hours (the
