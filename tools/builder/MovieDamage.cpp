@@ -192,6 +192,22 @@ std::string WithSoundTables(std::string movie, std::string const (&tables)[4][2]
     return movie;
 }
 
+// The track's edit list holds `count` edits, each `length` ticks of the
+// movie's clock, edit i starting at i * step / per ticks of the track's.
+std::string WithEdits(std::string movie, Track track, std::uint32_t count, std::uint64_t length, std::uint64_t step,
+                      std::uint64_t per)
+{
+    // Each edit: its length on the movie's clock, where it starts on the
+    // track's, and its rate (1.0 in 16.16 bits).
+    std::string edits = TableHead(count);
+    edits.reserve(edits.size() + 12 * std::size_t{count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+        edits += Big(length, 4) + Big(i * step / per, 4) + Big(0x10000, 4);
+    }
+    std::vector<Box> const lineage = TrackLineage(movie, track, {"edts", "elst"});
+    return ReplaceBody(std::move(movie), lineage, edits);
+}
+
 } // namespace
 
 std::string SoundFrameInStereo(std::string movie, int index)
@@ -306,15 +322,26 @@ std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count
     if (movieTicks % 1000 != 0) {
         Unexpected("the movie's clock");
     }
-    // Each edit: its length on the movie's clock, where it starts on the
-    // track's, and its rate (1.0 in 16.16 bits).
-    std::string edits = TableHead(count);
-    edits.reserve(edits.size() + 12 * std::size_t{count});
-    for (std::uint32_t i = 0; i < count; ++i) {
-        edits += Big(movieTicks / 1000, 4) + Big(i * trackTicks / 1000, 4) + Big(0x10000, 4);
+    return WithEdits(std::move(movie), track, count, movieTicks / 1000, trackTicks, 1000);
+}
+
+std::string WholeTrackEdits(std::string movie, Track track, std::uint32_t count)
+{
+    Box const moov = MovieBox(movie);
+    std::uint64_t const movieTicks = Timescale(movie, Child(movie, moov.body, moov.end, "mvhd"));
+    std::uint64_t const trackTicks = Timescale(movie, Path(movie, TrackBox(movie, track), {"mdia", "mdhd"}));
+    // The track's length: each run of packets' count times their length.
+    Box const stts = SampleTable(movie, track, "stts");
+    std::uint64_t length = 0;
+    for (std::uint32_t run = 0, runs = U32(movie, stts.body + 4); run < runs; ++run) {
+        std::size_t const entry = stts.body + 8 + 8 * std::size_t{run};
+        length += std::uint64_t{U32(movie, entry)} * U32(movie, entry + 4);
     }
-    std::vector<Box> const lineage = TrackLineage(movie, track, {"edts", "elst"});
-    return ReplaceBody(std::move(movie), lineage, edits);
+    std::uint64_t const onMovieClock = (length * movieTicks + trackTicks - 1) / trackTicks;
+    if (trackTicks == 0 || onMovieClock > 0xffffffffu) {
+        Unexpected("the track's length");
+    }
+    return WithEdits(std::move(movie), track, count, onMovieClock, 0, 1);
 }
 
 std::string WithoutStatedLength(std::string movie)

@@ -39,6 +39,9 @@ std::string SoundFrameRepeated(std::string movie, std::uint32_t count);
 // The track's edit list holds `count` edits, each a millisecond of the track
 // from where the one before ended.
 std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count);
+// The track's edit list holds `count` edits, each the whole track from its
+// start: a reader indexes its packets once for each.
+std::string WholeTrackEdits(std::string movie, Track track, std::uint32_t count);
 // The movie states no length: the duration is 0 in its header and in each
 // track's.
 std::string WithoutStatedLength(std::string movie);
