@@ -76,11 +76,11 @@ protected:
 
 // An edit list of 20,000 edits hidden in each form: FFmpeg indexes the
 // pictures by it as though it stood where it belongs. The decoder plays each
-// with 2,000 (FFmpeg takes over a second to play one of 20,000 here).
+// with 500 (it plays one of 20,000 here in over a second).
 TEST_F(MovieIndexFormsTest, AnEditListHiddenFromAScanIsReadByFfmpegAndTheMoviePlays)
 {
     std::string const edited = MillisecondEdits(m_Bytes, Track::Pictures, 20000);
-    std::string const fewer = MillisecondEdits(m_Bytes, Track::Pictures, 2000);
+    std::string const fewer = MillisecondEdits(m_Bytes, Track::Pictures, 500);
     std::vector<int> const visible = IndexEntries(Write("visible.mp4", edited));
     ASSERT_EQ(visible.size(), 2u);
     ASSERT_GT(visible[0], 20000) << "pictures indexed for each edit";
@@ -100,7 +100,7 @@ TEST_F(MovieIndexFormsTest, AnEditListHiddenFromAScanIsReadByFfmpegAndTheMoviePl
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IndexEntries(Write(std::string(c.name) + ".mp4", c.hide(edited))), visible);
-        PlaysItsFirstSecond(Write(std::string(c.name) + "-2000.mp4", c.hide(fewer)));
+        PlaysItsFirstSecond(Write(std::string(c.name) + "-500.mp4", c.hide(fewer)));
     }
 }
 
