@@ -47,8 +47,13 @@ bool RunMovie(std::uint8_t const* data, std::size_t size)
 // have been found damaged: sound frames of another layout or rate, pictures
 // stamped far ahead, at one time or going back, another codec's sound,
 // empty packets, pictures that change size, sound tables running far past
-// the pictures, as many edits as a game movie may have, and no stated
-// length, with sound or (a silent copy) without.
+// the pictures, an edit list of many edits, and no stated length, with sound
+// or (a silent copy) without. Then the forms of the index a scan of the
+// usual boxes would miss, at small counts: an edit list in a renamed,
+// overlong or compressed index or in another box of the track, a frame table
+// in another box of the track under edits of the whole track, a fragment
+// claiming many pictures, a compressed index padded far, and one sound packet
+// of many frames.
 std::vector<Bytes> MovieSeeds()
 {
     using namespace Builder::MovieDamage;
@@ -74,6 +79,8 @@ std::vector<Bytes> MovieSeeds()
 
     std::string const cutscene = AsText(seeds.back());
     int const second = game.movies.back().fps; // a picture that starts a group, one second in
+    std::string const edited = MillisecondEdits(cutscene, Track::Pictures, 200);
+    std::string const frameTable = WholeTrackEdits(SoundFrameRepeated(cutscene, 3000), Track::Sound, 4);
     for (std::string const& damaged : {
              SoundFrameInStereo(cutscene, 0),
              SoundFrameInStereo(cutscene, 10),
@@ -91,6 +98,19 @@ std::vector<Bytes> MovieSeeds()
              MillisecondEdits(cutscene, Track::Pictures, 64),
              WithoutEditLists(WithoutStatedLength(PictureSpacing(cutscene, 0x7fffffff))),
              WithoutEditLists(WithoutStatedLength(PictureLasting(silentMovie, silentContent.frameCount - 1, 0x7fffffff))),
+             IndexRenamed(edited, "hoov"),
+             IndexRenamed(edited, "free"),
+             IndexSizedToFileEnd(edited),
+             IndexCompressed(edited),
+             EditListIn(edited, Track::Pictures, "moof"),
+             EditListIn(edited, Track::Pictures, "mvex"),
+             EditListIn(edited, Track::Pictures, "traf"),
+             EditListIn(edited, Track::Pictures, "tref"),
+             FrameSizesIn(frameTable, Track::Sound, "tref"),
+             FrameSizesIn(frameTable, Track::Sound, "moof"),
+             FragmentClaiming(cutscene, Track::Pictures, 1000, false),
+             IndexCompressed(cutscene, 1u << 20),
+             SoundInOnePacket(cutscene, 2000),
          }) {
         seeds.push_back(AsBytes(damaged));
     }

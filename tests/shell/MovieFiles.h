@@ -16,25 +16,34 @@
 namespace MovieTest {
 
 // A movie of solid pictures, picture i in colours[i % size], with a 440 Hz
-// tone lasting soundSeconds (none when 0), written with the builder's writer.
-inline void WriteSolidMovie(std::string const& path, std::vector<Builder::Rgba> const& colours, int frames, int fps,
-                            double soundSeconds, int width = 32, int height = 16)
+// tone lasting soundSeconds (none when 0), for the builder's writer.
+inline Builder::MovieContent SolidMovie(std::vector<Builder::Rgba> const& colours, int frames, int fps,
+                                        double soundSeconds, int width = 32, int height = 16, int sampleRate = 22050)
 {
     Builder::MovieContent content;
     content.width = width;
     content.height = height;
     content.fps = fps;
     content.frameCount = frames;
+    content.sampleRate = sampleRate;
     content.draw = [colours, width, height](int index, Builder::Canvas& canvas) {
         canvas.FillRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height),
                         colours[static_cast<std::size_t>(index) % colours.size()]);
     };
     auto const samples = static_cast<std::size_t>(soundSeconds * content.sampleRate);
+    content.sound.resize(samples);
     for (std::size_t i = 0; i < samples; ++i) {
-        content.sound.push_back(0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) /
-                                                                content.sampleRate)));
+        content.sound[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) /
+                                                               content.sampleRate));
     }
-    Builder::WriteMovie(path, content);
+    return content;
+}
+
+// The same, written with the builder's writer.
+inline void WriteSolidMovie(std::string const& path, std::vector<Builder::Rgba> const& colours, int frames, int fps,
+                            double soundSeconds, int width = 32, int height = 16)
+{
+    Builder::WriteMovie(path, SolidMovie(colours, frames, fps, soundSeconds, width, height));
 }
 
 inline Builder::Rgba const Red{255, 0, 0, 255};

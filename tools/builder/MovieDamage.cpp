@@ -2,7 +2,11 @@
 
 #include "builder/PictureHeader.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -10,176 +14,9 @@
 
 namespace Builder::MovieDamage {
 
+using namespace MovieBoxes;
+
 namespace {
-
-[[noreturn]] void Unexpected(std::string const& what)
-{
-    throw std::runtime_error("damaging a movie: " + what + " is not as the builder writes it");
-}
-
-std::uint64_t ReadBig(std::string const& bytes, std::size_t at, int count)
-{
-    if (at + static_cast<std::size_t>(count) > bytes.size()) {
-        Unexpected("the file's length");
-    }
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
-void WriteBig(std::string& bytes, std::size_t at, int count, std::uint64_t value)
-{
-    for (int i = count - 1; i >= 0; --i, value >>= 8) {
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
-    }
-}
-
-std::uint32_t U32(std::string const& bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(ReadBig(bytes, at, 4));
-}
-
-// An MP4 box: where it starts, where its contents start, where it ends.
-struct Box {
-    std::size_t start = 0;
-    std::size_t body = 0;
-    std::size_t end = 0;
-    bool largeSize = false;
-};
-
-std::vector<Box> BoxesIn(std::string const& bytes, std::size_t from, std::size_t to)
-{
-    std::vector<Box> boxes;
-    for (std::size_t at = from; at + 8 <= to;) {
-        Box box{at, at + 8, 0, false};
-        std::uint64_t size = U32(bytes, at);
-        if (size == 1) {
-            size = ReadBig(bytes, at + 8, 8);
-            box.body = at + 16;
-            box.largeSize = true;
-        } else if (size == 0) {
-            size = to - at;
-        }
-        if (size < box.body - at || size > to - at) {
-            Unexpected("a box's size");
-        }
-        box.end = at + size;
-        boxes.push_back(box);
-        at = box.end;
-    }
-    return boxes;
-}
-
-bool IsType(std::string const& bytes, Box const& box, char const* type)
-{
-    return bytes.compare(box.start + 4, 4, type) == 0;
-}
-
-Box Child(std::string const& bytes, std::size_t from, std::size_t to, char const* type)
-{
-    for (Box const& box : BoxesIn(bytes, from, to)) {
-        if (IsType(bytes, box, type)) {
-            return box;
-        }
-    }
-    Unexpected(std::string("the box ") + type);
-}
-
-Box Path(std::string const& bytes, Box box, std::initializer_list<char const*> types)
-{
-    for (char const* type : types) {
-        box = Child(bytes, box.body, box.end, type);
-    }
-    return box;
-}
-
-// Every track of the movie, a silent one's too.
-std::vector<Box> TracksOf(std::string const& bytes)
-{
-    Box const moov = Child(bytes, 0, bytes.size(), "moov");
-    std::vector<Box> tracks;
-    for (Box const& box : BoxesIn(bytes, moov.body, moov.end)) {
-        if (IsType(bytes, box, "trak")) {
-            tracks.push_back(box);
-        }
-    }
-    return tracks;
-}
-
-Box TrackBox(std::string const& bytes, Track track)
-{
-    char const* const handler = track == Track::Pictures ? "vide" : "soun";
-    for (Box const& trak : TracksOf(bytes)) {
-        if (bytes.compare(Path(bytes, trak, {"mdia", "hdlr"}).body + 8, 4, handler) == 0) {
-            return trak;
-        }
-    }
-    Unexpected(std::string("the ") + handler + " track");
-}
-
-Box SampleTable(std::string const& bytes, Track track, char const* type)
-{
-    return Path(bytes, TrackBox(bytes, track), {"mdia", "minf", "stbl", type});
-}
-
-// The movie box, then the track's boxes down to the last type named: each
-// inside the one before.
-std::vector<Box> TrackLineage(std::string const& bytes, Track track, std::initializer_list<char const*> types)
-{
-    std::vector<Box> lineage{Child(bytes, 0, bytes.size(), "moov"), TrackBox(bytes, track)};
-    for (char const* type : types) {
-        lineage.push_back(Child(bytes, lineage.back().body, lineage.back().end, type));
-    }
-    return lineage;
-}
-
-// A box's size field set for a box `growth` bytes longer than it is.
-void Grow(std::string& bytes, Box const& box, std::int64_t growth)
-{
-    std::uint64_t const size = box.end - box.start + static_cast<std::uint64_t>(growth);
-    if (box.largeSize) {
-        WriteBig(bytes, box.start + 8, 8, size);
-    } else if (size <= 0xffffffffu) {
-        WriteBig(bytes, box.start, 4, size);
-    } else {
-        Unexpected("a box's size");
-    }
-}
-
-// Puts `body` in place of the contents of the last box of `lineage`, the
-// boxes around it growing with it. The index lies after the packets, as the
-// builder writes it, so no packet moves.
-std::string ReplaceBody(std::string bytes, std::vector<Box> const& lineage, std::string const& body)
-{
-    if (lineage.front().start < Child(bytes, 0, bytes.size(), "mdat").end) {
-        Unexpected("the index before the packets");
-    }
-    Box const& box = lineage.back();
-    auto const growth = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(box.end - box.body);
-    bytes.replace(box.body, box.end - box.body, body);
-    for (Box const& each : lineage) {
-        Grow(bytes, each, growth);
-    }
-    return bytes;
-}
-
-std::string Big(std::uint64_t value, int count)
-{
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    WriteBig(bytes, 0, count, value);
-    return bytes;
-}
-
-// A table's version and flags (all 0), then its count of entries.
-std::string TableHead(std::size_t count) { return Big(0, 4) + Big(count, 4); }
-
-// The ticks a second of a movie's or a track's clock, from its header (mvhd, mdhd).
-std::uint32_t Timescale(std::string const& bytes, Box const& header)
-{
-    return U32(bytes, header.body + (bytes.at(header.body) == 0 ? 12 : 20));
-}
 
 // Sets a header's duration to 0: it stands `at` bytes into a header of
 // version 0; in version 1 the times before it are twice as wide.
@@ -187,95 +24,6 @@ void ClearDuration(std::string& bytes, Box const& header, std::size_t at)
 {
     bool const wide = bytes.at(header.body) == 1;
     WriteBig(bytes, header.body + at + (wide ? 8 : 0), wide ? 8 : 4, 0);
-}
-
-// The chunk offsets of a track: where each stands and how wide it is.
-struct ChunkOffsets {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    int width = 4;
-};
-
-ChunkOffsets ChunksOf(std::string const& bytes, Track track)
-{
-    Box const stbl = Path(bytes, TrackBox(bytes, track), {"mdia", "minf", "stbl"});
-    for (Box const& box : BoxesIn(bytes, stbl.body, stbl.end)) {
-        if (IsType(bytes, box, "stco") || IsType(bytes, box, "co64")) {
-            return ChunkOffsets{box.body + 8, U32(bytes, box.body + 4), IsType(bytes, box, "co64") ? 8 : 4};
-        }
-    }
-    Unexpected("the chunk offsets");
-}
-
-// Where each packet of a track lies and how long it is.
-struct Packets {
-    std::vector<std::size_t> offsets;
-    std::vector<std::size_t> sizes;
-    std::size_t sizeTable = 0; // where the table of sizes starts; 0 when all are one size
-};
-
-Packets PacketsOf(std::string const& bytes, Track track)
-{
-    Packets packets;
-    Box const stsz = SampleTable(bytes, track, "stsz");
-    std::uint32_t const commonSize = U32(bytes, stsz.body + 4);
-    std::uint32_t const count = U32(bytes, stsz.body + 8);
-    if (commonSize == 0) {
-        packets.sizeTable = stsz.body + 12;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        packets.sizes.push_back(commonSize != 0 ? commonSize : U32(bytes, stsz.body + 12 + 4 * std::size_t{i}));
-    }
-    Box const stsc = SampleTable(bytes, track, "stsc");
-    std::uint32_t const runs = U32(bytes, stsc.body + 4);
-    ChunkOffsets const chunks = ChunksOf(bytes, track);
-    std::size_t run = 0;
-    for (std::size_t chunk = 0; chunk < chunks.count && packets.offsets.size() < count; ++chunk) {
-        // Each run of chunks gives its first chunk (from 1) and its packets per chunk.
-        while (run + 1 < runs && U32(bytes, stsc.body + 8 + 12 * (run + 1)) <= chunk + 1) {
-            ++run;
-        }
-        std::size_t at = ReadBig(bytes, chunks.first + chunk * static_cast<std::size_t>(chunks.width), chunks.width);
-        for (std::uint32_t i = U32(bytes, stsc.body + 8 + 12 * run + 4); i > 0 && packets.offsets.size() < count; --i) {
-            packets.offsets.push_back(at);
-            at += packets.sizes[packets.offsets.size() - 1];
-        }
-    }
-    if (packets.offsets.size() != count) {
-        Unexpected("the packet table");
-    }
-    return packets;
-}
-
-// Puts `replacement` in place of a packet's bytes; the packets and chunks
-// after it move along.
-std::string ReplacePacket(std::string bytes, Track track, int index, std::string const& replacement)
-{
-    Packets const packets = PacketsOf(bytes, track);
-    auto const i = static_cast<std::size_t>(index);
-    if (index < 0 || i >= packets.sizes.size() || packets.sizeTable == 0) {
-        Unexpected("the packet to change");
-    }
-    std::size_t const at = packets.offsets[i];
-    auto const growth = static_cast<std::int64_t>(replacement.size()) - static_cast<std::int64_t>(packets.sizes[i]);
-    Box const mdat = Child(bytes, 0, bytes.size(), "mdat");
-    if (at < mdat.body || at + packets.sizes[i] > mdat.end) {
-        Unexpected("the packet's place");
-    }
-    bytes.replace(at, packets.sizes[i], replacement);
-    Grow(bytes, mdat, growth);
-    for (Track const each : {Track::Pictures, Track::Sound}) {
-        ChunkOffsets const chunks = ChunksOf(bytes, each);
-        for (std::size_t c = 0; c < chunks.count; ++c) {
-            std::size_t const where = chunks.first + c * static_cast<std::size_t>(chunks.width);
-            std::uint64_t const offset = ReadBig(bytes, where, chunks.width);
-            if (offset > at) {
-                WriteBig(bytes, where, chunks.width, offset + static_cast<std::uint64_t>(growth));
-            }
-        }
-    }
-    WriteBig(bytes, PacketsOf(bytes, track).sizeTable + 4 * i, 4, replacement.size());
-    return bytes;
 }
 
 // The header of sound frame `index`, checked to be an MPEG audio frame's.
@@ -339,6 +87,127 @@ std::size_t DecoderDescription(std::string const& bytes, Track track)
     return DescriptorBody(bytes, at, 0x04);
 }
 
+// The picture track's own header (the sequence and layer headers that give
+// the size), from the decoder's description: after its object type, stream
+// kind, buffer size, top and mean rates.
+struct PictureHeaderSpan {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
+PictureHeaderSpan PictureHeaderIn(std::string const& bytes)
+{
+    PictureHeaderSpan span;
+    span.at = DescriptorBody(bytes, DecoderDescription(bytes, Track::Pictures) + 13, 0x05, &span.length);
+    if (span.at + span.length > bytes.size()) {
+        Unexpected("the picture header");
+    }
+    return span;
+}
+
+std::string PictureHeaderOf(std::string const& bytes)
+{
+    PictureHeaderSpan const span = PictureHeaderIn(bytes);
+    return bytes.substr(span.at, span.length);
+}
+
+// Compressed with zlib at its best: `head`, then `zeros` bytes of zeros,
+// which are never held whole.
+std::string Deflated(std::string const& head, std::uint64_t zeros)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("damaging a movie: zlib does not start");
+    }
+    std::string out;
+    std::string chunk(std::size_t{1} << 16, '\0');
+    std::string const zeroChunk(std::size_t{1} << 20, '\0');
+    auto const pour = [&](char const* data, std::size_t size, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = static_cast<uInt>(size);
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            result = deflate(&stream, flush);
+            out.append(chunk.data(), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    pour(head.data(), head.size(), Z_NO_FLUSH);
+    for (std::uint64_t left = zeros; left > 0;) {
+        std::size_t const size = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeroChunk.size()));
+        pour(zeroChunk.data(), size, Z_NO_FLUSH);
+        left -= size;
+    }
+    pour(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A box type: four characters.
+void CheckType(char const* type)
+{
+    if (std::strlen(type) != 4) {
+        throw std::runtime_error(std::string("damaging a movie: a box type of four characters, not ") + type);
+    }
+}
+
+// The index, checked to be the last box of the file, as the builder writes it.
+Box LastBoxIndex(std::string const& bytes)
+{
+    Box const moov = MovieBox(bytes);
+    if (moov.end != bytes.size() || moov.largeSize) {
+        Unexpected("the index at the end");
+    }
+    return moov;
+}
+
+// The track's number, from its header.
+std::uint32_t TrackId(std::string const& bytes, Track track)
+{
+    Box const trak = TrackBox(bytes, track);
+    Box const tkhd = Child(bytes, trak.body, trak.end, "tkhd");
+    // After the version and flags and the two times, four bytes each in version 0.
+    return U32(bytes, tkhd.body + (bytes.at(tkhd.body) == 0 ? 12 : 20));
+}
+
+// How long the track's first packet lasts, in ticks of its clock.
+std::uint32_t FirstPacketTicks(std::string const& bytes, Track track)
+{
+    Box const stts = SampleTable(bytes, track, "stts");
+    if (U32(bytes, stts.body + 4) == 0) {
+        Unexpected("the packet times");
+    }
+    return U32(bytes, stts.body + 12);
+}
+
+// The sound track's tables, each a type and its contents, in place of its
+// own. Each table moves those after it: each is found anew.
+std::string WithSoundTables(std::string movie, std::string const (&tables)[4][2])
+{
+    for (auto const& [type, body] : tables) {
+        std::vector<Box> const lineage = TrackLineage(movie, Track::Sound, {"mdia", "minf", "stbl", type.c_str()});
+        movie = ReplaceBody(std::move(movie), lineage, body);
+    }
+    return movie;
+}
+
+// The track's edit list holds `count` edits, each `length` ticks of the
+// movie's clock, edit i starting at i * step / per ticks of the track's.
+std::string WithEdits(std::string movie, Track track, std::uint32_t count, std::uint64_t length, std::uint64_t step,
+                      std::uint64_t per)
+{
+    // Each edit: its length on the movie's clock, where it starts on the
+    // track's, and its rate (1.0 in 16.16 bits).
+    std::string edits = TableHead(count);
+    edits.reserve(edits.size() + 12 * std::size_t{count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+        edits += Big(length, 4) + Big(i * step / per, 4) + Big(0x10000, 4);
+    }
+    std::vector<Box> const lineage = TrackLineage(movie, track, {"edts", "elst"});
+    return ReplaceBody(std::move(movie), lineage, edits);
+}
+
 } // namespace
 
 std::string SoundFrameInStereo(std::string movie, int index)
@@ -396,17 +265,30 @@ std::string EmptyPacket(std::string movie, Track track, int index)
 
 std::string PicturesResizedFrom(std::string movie, int index, std::string const& other)
 {
-    // Object type, stream kind, buffer size, top and mean rates; then the
-    // decoder's header, the sequence and layer headers that give the size.
-    std::size_t length = 0;
-    std::size_t const header = DescriptorBody(other, DecoderDescription(other, Track::Pictures) + 13, 0x05, &length);
+    std::string const header = PictureHeaderOf(other);
     Packets const packets = PacketsOf(movie, Track::Pictures);
-    if (index < 0 || static_cast<std::size_t>(index) >= packets.offsets.size() || header + length > other.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= packets.offsets.size()) {
         Unexpected("the picture to resize from");
     }
     std::string const picture = movie.substr(packets.offsets[static_cast<std::size_t>(index)],
                                              packets.sizes[static_cast<std::size_t>(index)]);
-    return ReplacePacket(std::move(movie), Track::Pictures, index, other.substr(header, length) + picture);
+    return ReplacePacket(std::move(movie), Track::Pictures, index, header + picture);
+}
+
+std::string PicturesReplacedFrom(std::string movie, int index, std::string const& other)
+{
+    std::string const header = PictureHeaderOf(other);
+    Packets const theirs = PacketsOf(other, Track::Pictures);
+    std::size_t const count = PacketsOf(movie, Track::Pictures).offsets.size();
+    if (index < 0 || static_cast<std::size_t>(index) >= count || theirs.offsets.size() < count) {
+        Unexpected("the pictures to replace");
+    }
+    for (auto i = static_cast<std::size_t>(index); i < count; ++i) {
+        std::string const picture = other.substr(theirs.offsets[i], theirs.sizes[i]);
+        movie = ReplacePacket(std::move(movie), Track::Pictures, static_cast<int>(i),
+                              i == static_cast<std::size_t>(index) ? header + picture : picture);
+    }
+    return movie;
 }
 
 std::string SoundFrameRepeated(std::string movie, std::uint32_t count)
@@ -429,36 +311,42 @@ std::string SoundFrameRepeated(std::string movie, std::uint32_t count)
         {"stsz", Big(0, 4) + Big(packets.sizes[0], 4) + Big(count, 4)},
         {"stco", offsets},
     };
-    // Each table moves those after it: each is found anew.
-    for (auto const& [type, body] : tables) {
-        std::vector<Box> const lineage = TrackLineage(movie, Track::Sound, {"mdia", "minf", "stbl", type.c_str()});
-        movie = ReplaceBody(std::move(movie), lineage, body);
-    }
-    return movie;
+    return WithSoundTables(std::move(movie), tables);
 }
 
 std::string MillisecondEdits(std::string movie, Track track, std::uint32_t count)
 {
-    Box const moov = Child(movie, 0, movie.size(), "moov");
+    Box const moov = MovieBox(movie);
     std::uint32_t const movieTicks = Timescale(movie, Child(movie, moov.body, moov.end, "mvhd"));
     std::uint64_t const trackTicks = Timescale(movie, Path(movie, TrackBox(movie, track), {"mdia", "mdhd"}));
     if (movieTicks % 1000 != 0) {
         Unexpected("the movie's clock");
     }
-    // Each edit: its length on the movie's clock, where it starts on the
-    // track's, and its rate (1.0 in 16.16 bits).
-    std::string edits = TableHead(count);
-    edits.reserve(edits.size() + 12 * std::size_t{count});
-    for (std::uint32_t i = 0; i < count; ++i) {
-        edits += Big(movieTicks / 1000, 4) + Big(i * trackTicks / 1000, 4) + Big(0x10000, 4);
+    return WithEdits(std::move(movie), track, count, movieTicks / 1000, trackTicks, 1000);
+}
+
+std::string WholeTrackEdits(std::string movie, Track track, std::uint32_t count)
+{
+    Box const moov = MovieBox(movie);
+    std::uint64_t const movieTicks = Timescale(movie, Child(movie, moov.body, moov.end, "mvhd"));
+    std::uint64_t const trackTicks = Timescale(movie, Path(movie, TrackBox(movie, track), {"mdia", "mdhd"}));
+    // The track's length: each run of packets' count times their length.
+    Box const stts = SampleTable(movie, track, "stts");
+    std::uint64_t length = 0;
+    for (std::uint32_t run = 0, runs = U32(movie, stts.body + 4); run < runs; ++run) {
+        std::size_t const entry = stts.body + 8 + 8 * std::size_t{run};
+        length += std::uint64_t{U32(movie, entry)} * U32(movie, entry + 4);
     }
-    std::vector<Box> const lineage = TrackLineage(movie, track, {"edts", "elst"});
-    return ReplaceBody(std::move(movie), lineage, edits);
+    std::uint64_t const onMovieClock = (length * movieTicks + trackTicks - 1) / trackTicks;
+    if (trackTicks == 0 || onMovieClock > 0xffffffffu) {
+        Unexpected("the track's length");
+    }
+    return WithEdits(std::move(movie), track, count, onMovieClock, 0, 1);
 }
 
 std::string WithoutStatedLength(std::string movie)
 {
-    Box const moov = Child(movie, 0, movie.size(), "moov");
+    Box const moov = MovieBox(movie);
     // The duration's place in a header of version 0.
     ClearDuration(movie, Child(movie, moov.body, moov.end, "mvhd"), 16);
     for (Box const& trak : TracksOf(movie)) {
@@ -498,13 +386,129 @@ std::string PictureLasting(std::string movie, int index, std::uint32_t ticks)
 
 std::string PicturesSized(std::string movie, int width, int height)
 {
-    std::size_t length = 0;
-    std::size_t const header = DescriptorBody(movie, DecoderDescription(movie, Track::Pictures) + 13, 0x05, &length);
-    if (header + length > movie.size()) {
-        Unexpected("the picture header");
-    }
-    movie.replace(header, length, PictureHeader::WithSize(movie.substr(header, length), width, height));
+    PictureHeaderSpan const header = PictureHeaderIn(movie);
+    movie.replace(header.at, header.length,
+                  PictureHeader::WithSize(movie.substr(header.at, header.length), width, height));
     return movie;
+}
+
+std::string IndexRenamed(std::string movie, char const* type)
+{
+    CheckType(type);
+    movie.replace(MovieBox(movie).start + 4, 4, type);
+    return movie;
+}
+
+std::string IndexSizedToFileEnd(std::string movie)
+{
+    Box const moov = LastBoxIndex(movie);
+    movie.replace(moov.start, 8, Big(1, 4) + "moov" + Big(8, 8));
+    return movie;
+}
+
+std::string IndexCompressed(std::string const& movie, std::uint32_t padding)
+{
+    Box const moov = LastBoxIndex(movie);
+    std::string const paddingHead = padding > 0 ? Big(std::uint64_t{8} + padding, 4) + "free" : "";
+    std::uint64_t const inflated = moov.end - moov.start + paddingHead.size() + padding;
+    if (padding > 0xffffffffu - 8 || inflated > 0xffffffffu) {
+        throw std::runtime_error("damaging a movie: an index of more than 4 GB cannot be compressed");
+    }
+    std::string const head =
+        Big(inflated, 4) + "moov" + movie.substr(moov.body, moov.end - moov.body) + paddingHead;
+    std::string const compressed = MakeBox(
+        "cmov", MakeBox("dcom", "zlib") + MakeBox("cmvd", Big(inflated, 4) + Deflated(head, padding)));
+    return movie.substr(0, moov.start) + MakeBox("moov", compressed);
+}
+
+std::string EditListIn(std::string movie, Track track, char const* type)
+{
+    CheckType(type);
+    Box const trak = TrackBox(movie, track);
+    movie.replace(Child(movie, trak.body, trak.end, "edts").start + 4, 4, type);
+    return movie;
+}
+
+std::string FrameSizesIn(std::string movie, Track track, char const* type)
+{
+    CheckType(type);
+    Box const stsz = SampleTable(movie, track, "stsz");
+    std::string const sizes = movie.substr(stsz.start, stsz.end - stsz.start);
+    std::vector<Box> const tables = TrackLineage(movie, track, {"mdia", "minf", "stbl"});
+    Box const& stbl = tables.back();
+    std::string const others =
+        movie.substr(stbl.body, stsz.start - stbl.body) + movie.substr(stsz.end, stbl.end - stsz.end);
+    movie = ReplaceBody(std::move(movie), tables, others);
+    std::vector<Box> const trak = TrackLineage(movie, track, {});
+    std::string const body = movie.substr(trak.back().body, trak.back().end - trak.back().body) + MakeBox(type, sizes);
+    return ReplaceBody(std::move(movie), trak, body);
+}
+
+std::string FragmentClaiming(std::string movie, Track track, std::uint32_t count, bool sampleDurations)
+{
+    std::uint32_t const id = TrackId(movie, track);
+    std::uint32_t const ticks = FirstPacketTicks(movie, track);
+    Packets const packets = PacketsOf(movie, track);
+    // The track's defaults: its first description, and its first packet's length and size.
+    std::string const trex = MakeBox("trex", Big(0, 4) + Big(id, 4) + Big(1, 4) + Big(ticks, 4) +
+                                                 Big(packets.sizes.at(0), 4) + Big(0, 4));
+    Box const moov = LastBoxIndex(movie);
+    std::string const index = movie.substr(moov.body, moov.end - moov.body) + MakeBox("mvex", trex);
+    movie = ReplaceBody(std::move(movie), {moov}, index);
+    // The fragment follows the index. Its samples start at the track's first
+    // packet, counted back from the fragment's own start.
+    std::size_t const fragment = movie.size();
+    std::string const mfhd = MakeBox("mfhd", Big(0, 4) + Big(1, 4));
+    std::string const tfhd = MakeBox("tfhd", Big(0x020000, 4) + Big(id, 4)); // data counted from the fragment
+    std::uint32_t const flags = 0x000001 | (sampleDurations ? 0x000100 : 0);
+    auto const dataOffset = static_cast<std::uint32_t>(static_cast<std::int64_t>(packets.offsets.at(0)) -
+                                                       static_cast<std::int64_t>(fragment));
+    std::uint64_t const trunSize = 20 + (sampleDurations ? std::uint64_t{4} * count : 0);
+    std::uint64_t const trafSize = 8 + tfhd.size() + trunSize;
+    std::uint64_t const moofSize = 8 + mfhd.size() + trafSize;
+    if (moofSize > 0xffffffffu) {
+        throw std::runtime_error("damaging a movie: a fragment of more than 4 GB");
+    }
+    movie += Big(moofSize, 4) + "moof" + mfhd + Big(trafSize, 4) + "traf" + tfhd + Big(trunSize, 4) + "trun" +
+             Big(flags, 4) + Big(count, 4) + Big(dataOffset, 4);
+    if (sampleDurations) {
+        // The file ends after the fourth.
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 4); ++i) {
+            movie += Big(ticks, 4);
+        }
+    }
+    return movie;
+}
+
+std::string SoundInOnePacket(std::string movie, std::uint32_t frames)
+{
+    Packets const packets = PacketsOf(movie, Track::Sound);
+    std::uint32_t const ticks = FirstPacketTicks(movie, Track::Sound);
+    if (packets.offsets.empty() || std::uint64_t{frames} * ticks > 0xffffffffu) {
+        Unexpected("the sound to pack");
+    }
+    std::string packet;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        std::size_t const each = i % packets.offsets.size();
+        packet.append(movie, packets.offsets[each], packets.sizes[each]);
+    }
+    // The packet goes at the end of the packets, before the index: no packet moves.
+    Box const mdat = Child(movie, 0, movie.size(), "mdat");
+    std::size_t const at = mdat.end;
+    if (MovieBox(movie).start < at) {
+        Unexpected("the index before the packets");
+    }
+    movie.insert(at, packet);
+    Grow(movie, mdat, static_cast<std::int64_t>(packet.size()));
+    // One packet, lasting as long as its frames, alone in its chunk; the
+    // other packets stay in the file, no longer named.
+    std::string const tables[][2] = {
+        {"stts", TableHead(1) + Big(1, 4) + Big(std::uint64_t{frames} * ticks, 4)},
+        {"stsc", TableHead(1) + Big(1, 4) + Big(1, 4) + Big(1, 4)},
+        {"stsz", Big(0, 4) + Big(0, 4) + Big(1, 4) + Big(packet.size(), 4)},
+        {"stco", TableHead(1) + Big(at, 4)},
+    };
+    return WithSoundTables(std::move(movie), tables);
 }
 
 } // namespace Builder::MovieDamage

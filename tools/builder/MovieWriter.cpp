@@ -19,6 +19,9 @@ namespace {
 
 using namespace App::MovieCodec;
 
+// The samples in each frame of PCM sound.
+constexpr int PcmFrameSize = 1024;
+
 void Check(int result, std::string const& step)
 {
     if (result < 0) {
@@ -49,7 +52,8 @@ public:
     {
         QuietenLibraryLog();
         AVFormatContext* raw = nullptr;
-        Check(avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()), "choosing the MP4 muxer");
+        Check(avformat_alloc_output_context2(&raw, nullptr, content.quickTime ? "mov" : "mp4", path.c_str()),
+              "choosing the muxer");
         m_Output.reset(raw);
         m_Output->flags |= AVFMT_FLAG_BITEXACT;
         OpenVideo();
@@ -106,9 +110,12 @@ private:
 
     void OpenVideo()
     {
-        if (m_Content.width <= 0 || m_Content.height <= 0 || m_Content.width % 2 != 0 || m_Content.height % 2 != 0 ||
-            m_Content.fps <= 0 || m_Content.frameCount <= 0) {
-            throw std::runtime_error("writing a movie: the size must be even and the rate and length above 0");
+        m_StartTicks = std::lround(m_Content.startSeconds * m_Content.fps);
+        if (m_Content.width <= 0 || m_Content.height <= 0 || m_Content.fps <= 0 || m_Content.frameCount <= 0 ||
+            m_StartTicks < 0 ||
+            std::abs(static_cast<double>(m_StartTicks) / m_Content.fps - m_Content.startSeconds) > 1.0e-9) {
+            throw std::runtime_error("writing a movie: the size, the rate and the length must be above 0 and the "
+                                     "start a whole number of pictures");
         }
         m_Video = AddTrack(AV_CODEC_ID_MPEG4, "MPEG-4 video");
         AVCodecContext& c = *m_Video.codec;
@@ -137,18 +144,30 @@ private:
 
     void OpenAudio()
     {
-        m_Audio = AddTrack(AV_CODEC_ID_MP2, "MPEG audio layer II");
+        switch (m_Content.soundCodec) {
+        case MovieSoundCodec::Mp2:
+            m_Audio = AddTrack(AV_CODEC_ID_MP2, "MPEG audio layer II");
+            break;
+        case MovieSoundCodec::Aac:
+            m_Audio = AddTrack(AV_CODEC_ID_AAC, "AAC");
+            break;
+        case MovieSoundCodec::Pcm:
+            m_Audio = AddTrack(AV_CODEC_ID_PCM_S16BE, "PCM");
+            break;
+        }
         AVCodecContext& c = *m_Audio.codec;
-        c.sample_fmt = AV_SAMPLE_FMT_S16;
+        // S16 for MPEG audio and PCM, planar floats for AAC: each encoder's first.
+        c.sample_fmt = c.codec->sample_fmts[0];
         c.sample_rate = m_Content.sampleRate;
-        c.bit_rate = 64000;
+        c.bit_rate = m_Content.soundBitRate;
         c.time_base = AVRational{1, m_Content.sampleRate};
         av_channel_layout_default(&c.ch_layout, 1);
         OpenTrack(m_Audio, "sound");
         m_Sound = MakeFrame();
         m_Sound->format = c.sample_fmt;
         m_Sound->sample_rate = c.sample_rate;
-        m_Sound->nb_samples = c.frame_size;
+        // PCM takes frames of any length.
+        m_Sound->nb_samples = c.frame_size > 0 ? c.frame_size : PcmFrameSize;
         Check(av_channel_layout_copy(&m_Sound->ch_layout, &c.ch_layout), "describing the sound");
         Check(av_frame_get_buffer(m_Sound.get(), 0), "allocating sound");
     }
@@ -164,7 +183,7 @@ private:
         std::uint8_t const* planes[1] = {lastRow};
         int const strides[1] = {-stride};
         sws_scale(m_Scaler.get(), planes, strides, 0, m_Content.height, m_Picture->data, m_Picture->linesize);
-        m_Picture->pts = index;
+        m_Picture->pts = m_StartTicks + index;
         Encode(m_Video, m_Picture.get());
     }
 
@@ -175,16 +194,20 @@ private:
         }
         auto const total = static_cast<std::int64_t>(m_Content.sound.size());
         auto const until = std::min<std::int64_t>(total, static_cast<std::int64_t>(seconds * m_Content.sampleRate));
-        int const frameSize = m_Audio.codec->frame_size;
+        int const frameSize = m_Sound->nb_samples;
+        bool const floats = m_Sound->format == AV_SAMPLE_FMT_FLTP;
         while (m_SoundWritten < until) {
             Check(av_frame_make_writable(m_Sound.get()), "reusing sound");
-            auto* out = reinterpret_cast<std::int16_t*>(m_Sound->data[0]);
             for (int i = 0; i < frameSize; ++i) {
                 std::int64_t const at = m_SoundWritten + i;
                 float const v = at < total ? std::clamp(m_Content.sound[static_cast<std::size_t>(at)], -1.0f, 1.0f) : 0.0f;
-                out[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
+                if (floats) {
+                    reinterpret_cast<float*>(m_Sound->data[0])[i] = v;
+                } else {
+                    reinterpret_cast<std::int16_t*>(m_Sound->data[0])[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
+                }
             }
-            m_Sound->pts = m_SoundWritten;
+            m_Sound->pts = m_SoundWritten + m_StartTicks * m_Content.sampleRate / m_Content.fps;
             Encode(m_Audio, m_Sound.get());
             m_SoundWritten += frameSize;
         }
@@ -221,6 +244,7 @@ private:
     FramePtr m_Picture;
     FramePtr m_Sound;
     std::int64_t m_SoundWritten = 0;
+    std::int64_t m_StartTicks = 0; // the pictures' first stamp
 };
 
 } // namespace

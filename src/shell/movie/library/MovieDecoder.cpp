@@ -1,6 +1,5 @@
 #include "shell/movie/library/MovieDecoder.h"
 
-#include "shell/movie/library/MovieLayout.h"
 #include "shell/movie/library/MoviePictureSize.h"
 
 extern "C" {
@@ -117,9 +116,6 @@ MovieDecoder::MovieDecoder(std::string const& path)
     // refused before FFmpeg looks at it.
     if (std::string const head = m_File.ReadHead(8); head.size() < 8 || head.compare(4, 4, "ftyp") != 0) {
         throw MovieError(NotAGameMovie(path, "it is not an MP4 file"));
-    }
-    if (std::string const fault = MovieLayoutFault(m_File); !fault.empty()) {
-        throw MovieError(NotAGameMovie(path, fault));
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
@@ -269,13 +265,14 @@ void MovieDecoder::Resample(std::uint8_t const* const* samples, int count)
 
 bool MovieDecoder::ReadPacket()
 {
-    if (m_EndOfFile) {
+    // The sound decoder takes no packet while it holds frames of the last.
+    if (!ReceiveSound() || m_EndOfFile) {
         return false;
     }
     if (av_read_frame(m_Input.get(), m_Packet.get()) < 0) {
         // The end, or a fault: either way no more of the file plays.
         m_EndOfFile = true;
-        DecodeSound(nullptr);
+        SendSound(nullptr);
         return false;
     }
     // Once the pictures have ended, the rest of them is passed over.
@@ -284,26 +281,48 @@ bool MovieDecoder::ReadPacket()
         av_packet_move_ref(kept.get(), m_Packet.get());
         m_PicturePackets.push_back(std::move(kept));
     } else if (m_Packet->stream_index == m_SoundStream) {
-        DecodeSound(m_Packet.get());
+        SendSound(m_Packet.get());
     }
     av_packet_unref(m_Packet.get());
     return true;
 }
 
-void MovieDecoder::DecodeSound(AVPacket const* packet)
+void MovieDecoder::SendSound(AVPacket const* packet)
 {
-    if (!m_SoundCodec || avcodec_send_packet(m_SoundCodec.get(), packet) < 0) {
+    if (!m_SoundCodec) {
         return;
     }
-    while (m_SoundCodec && avcodec_receive_frame(m_SoundCodec.get(), m_SoundFrame.get()) >= 0) {
+    m_SoundFlushed = packet == nullptr;
+    m_SoundPending = avcodec_send_packet(m_SoundCodec.get(), packet) >= 0;
+    if (!m_SoundPending && m_SoundFlushed) {
+        m_SoundDrained = true;
+    }
+    ReceiveSound();
+}
+
+bool MovieDecoder::ReceiveSound()
+{
+    while (m_SoundCodec && m_SoundPending) {
+        // One packet may hold thousands of frames: past the lead, the rest
+        // wait in the decoder until the clock comes nearer.
+        if (SoundIsAhead(MaxSoundAhead)) {
+            return false;
+        }
+        if (avcodec_receive_frame(m_SoundCodec.get(), m_SoundFrame.get()) < 0) {
+            // The packet used up, or a fault that ends it here.
+            m_SoundPending = false;
+            if (m_SoundFlushed) {
+                Resample(nullptr, 0);
+                m_SoundDrained = true;
+            }
+            break;
+        }
         if (FitResampler(*m_SoundFrame)) {
             Resample(m_SoundFrame->extended_data, m_SoundFrame->nb_samples);
         }
         av_frame_unref(m_SoundFrame.get());
     }
-    if (packet == nullptr) {
-        Resample(nullptr, 0);
-    }
+    return true;
 }
 
 MovieDecoder::PictureRead MovieDecoder::DecodeNextPicture(AVFrame& into)
@@ -370,9 +389,8 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
 bool MovieDecoder::AdvanceTo(double seconds)
 {
     m_Clock = seconds;
-    while (!m_EndOfFile && m_PicturePackets.size() < MaxQueuedPicturePackets && HasSound() &&
-           !SoundIsAhead(SoundLead)) {
-        ReadPacket();
+    while (HasSound() && !SoundIsAhead(SoundLead) && m_PicturePackets.size() < MaxQueuedPicturePackets &&
+           ReadPacket()) {
     }
     bool changed = false;
     for (;;) {
@@ -430,7 +448,7 @@ double MovieDecoder::EndBound() const
     if (std::isfinite(m_StatedEnd)) {
         return m_StatedEnd;
     }
-    if (m_SoundCodec && !m_EndOfFile) {
+    if (m_SoundCodec && !m_SoundDrained) {
         return m_StatedEnd; // not known before all of the sound is decoded
     }
     if (m_SoundCodec && m_SoundFramesDecoded > 0) {
@@ -451,7 +469,7 @@ void MovieDecoder::NoticeEndingEarly(std::string const& what)
 bool MovieDecoder::HasPlayedOut(double seconds) const
 {
     bool const picturesOver = m_PicturesDone && !m_HasNext && seconds >= m_LastPictureEnd;
-    bool const soundOver = (!m_SoundCodec || m_EndOfFile) && seconds >= SoundSeconds();
+    bool const soundOver = (!m_SoundCodec || m_SoundDrained) && seconds >= SoundSeconds();
     return picturesOver && soundOver;
 }
 

@@ -42,10 +42,17 @@ private:
     // Leaves the movie silent from here, with a notice: the movie's name,
     // then `how`.
     void DropSound(std::string const& how);
-    // Reads one packet: pictures are kept for later, sound decoded at once.
-    // False at the end of the file or on a read fault.
+    // Reads one packet: pictures are kept for later, sound decoded at once,
+    // as far as the lead allows. False when nothing was read: at the end of
+    // the file, on a read fault, or while the sound decoder still holds
+    // frames that would take the sound past its lead.
     bool ReadPacket();
-    void DecodeSound(AVPacket const* packet);
+    // Hands the sound decoder a packet (none: the end of the sound) and
+    // receives what it decodes.
+    void SendSound(AVPacket const* packet);
+    // Receives the sound decoder's frames while the sound is within its lead;
+    // false when some are left for later.
+    bool ReceiveSound();
     // Makes the resampler take sound of this form to the movie's own.
     bool MakeResampler(AVChannelLayout const& layout, int format, int rate);
     // Whether the resampler takes the frame's form, made anew when it does not.
@@ -93,6 +100,9 @@ private:
     MovieCodec::FramePtr m_SoundFrame;
     std::deque<MovieCodec::PacketPtr> m_PicturePackets;
     bool m_EndOfFile = false;
+    bool m_SoundPending = false; // the sound decoder holds frames not yet received
+    bool m_SoundFlushed = false; // the end of the sound was sent
+    bool m_SoundDrained = false; // all of the sound is decoded
     bool m_PicturesFlushed = false;
     bool m_PicturesDone = false;
 

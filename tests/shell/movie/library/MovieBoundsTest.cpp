@@ -1,5 +1,5 @@
-// Movies whose own tables ask for far more than a game movie needs: refused
-// before FFmpeg reads them, or played within a game movie's bounds.
+// Movies whose own tables ask for far more than a game movie needs, played
+// within a game movie's bounds.
 #include "shell/MovieFiles.h"
 
 #include "builder/MovieDamage.h"
@@ -47,52 +47,6 @@ protected:
     std::string m_Bytes;
 };
 
-// FFmpeg's time grows faster than a list's count of edits, and it indexes a
-// track's frames once for each of its edits: an index that asks for far more
-// than a game movie's is refused before FFmpeg reads it, saying why, as
-// other movies the game does not play are.
-TEST_F(MovieBoundsTest, AnIndexThatAsksForFarMoreWorkThanAGameMoviesIsRefusedSayingWhy)
-{
-    std::string emptyBoxes;
-    for (int i = 0; i < 2000; ++i) {
-        emptyBoxes += std::string("\0\0\0\x08" "free", 8);
-    }
-    struct Case {
-        char const* name;
-        std::string movie;
-        char const* why;
-    };
-    // The movie's pictures are 10 frames, its sound 20 before the damage.
-    for (Case const& c : {
-             Case{"20000-edits.mp4", MillisecondEdits(m_Bytes, Track::Pictures, 20000),
-                  "an edit list holds 20000 edits (a game movie's at most 64)"},
-             Case{"600000-sound-frames.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, 600000)),
-                  "its index takes 600010 entries, a track's frames once for each of its edits (a game movie's at "
-                  "most 131072)"},
-             Case{"3000-sound-frames-64-edits.mp4", MillisecondEdits(SoundFrameRepeated(m_Bytes, 3000), Track::Sound, 64),
-                  "its index takes 192010 entries, a track's frames once for each of its edits (a game movie's at "
-                  "most 131072)"},
-             Case{"2000-boxes-more.mp4", m_Bytes + emptyBoxes, "it holds more than 1024 boxes (a game movie about 40)"},
-         }) {
-        SCOPED_TRACE(c.name);
-        std::string const path = Write(c.name, c.movie);
-        try {
-            auto const decoder = App::OpenMovieDecoder(path);
-            ADD_FAILURE() << "opened";
-        } catch (App::MovieError const& error) {
-            EXPECT_EQ(std::string(error.what()), path + " is not a movie this game plays: " + c.why);
-        }
-    }
-}
-
-TEST_F(MovieBoundsTest, AsManyEditsAsAGameMovieMayHavePlayToTheMoviesEnd)
-{
-    auto const decoder = App::OpenMovieDecoder(Write("64-edits.mp4", MillisecondEdits(m_Bytes, Track::Pictures, 64)));
-    PlayedOut const played = PlayOut(*decoder);
-    EXPECT_GE(played.endedAt, 1.0);
-    EXPECT_LT(played.endedAt, 1.05);
-}
-
 // Sound tables may name far more sound than the pictures run for, every frame
 // of it sound (here the first frame again and again, for an hour and a half):
 // it is decoded as the clock comes to it, never much past the half second of
@@ -108,6 +62,26 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
     EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
     EXPECT_THAT(played.notices,
                 testing::ElementsAre(path + " ends early: its sound runs on, past the movie's end at 1.02 s"));
+}
+
+// One packet may hold thousands of MPEG audio frames (here 15,000 of 72
+// bytes, 18 minutes of sound in 1.08 MB): they are decoded frame by frame as
+// the clock comes to them, the rest left in the decoder, never much past the
+// lead.
+TEST_F(MovieBoundsTest, ASoundPacketOfThousandsOfFramesIsDecodedOnlyAsItComesDue)
+{
+    Builder::MovieContent content = MovieTest::SolidMovie({MovieTest::Red}, 20, 10, 2.0, 32, 16, 16000);
+    content.soundBitRate = 8000;
+    Builder::WriteMovie(m_Path, content);
+    std::string const path = Write("one-packet.mp4", SoundInOnePacket(ReadAll(m_Path), 15000));
+    auto const decoder = App::OpenMovieDecoder(path);
+    ASSERT_TRUE(decoder->HasSound());
+    PlayedOut const played = PlayOut(*decoder);
+    EXPECT_LT(played.soundAhead, 1.0) << "seconds of sound decoded past the clock";
+    EXPECT_GE(played.endedAt, 2.0);
+    EXPECT_LT(played.endedAt, 2.05) << "the movie's stated length";
+    double const sound = static_cast<double>(played.sound.size()) / decoder->GetSampleRate();
+    EXPECT_GE(sound, 2.0) << "the sound plays to the movie's end";
 }
 
 // A movie that states no length (0 in every header, no edit list) ends by

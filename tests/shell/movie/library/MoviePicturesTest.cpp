@@ -135,6 +135,62 @@ TEST_F(MoviePicturesTest, PicturesResizedMidStreamToAnyWidthComeOutAtTheirNewSiz
     }
 }
 
+// Pictures that keep their width and grow only in height mid-stream (32 x 16,
+// then 32 x 128, truly encoded): each comes out at its own size, every row of
+// the taller ones holding the picture.
+TEST_F(MoviePicturesTest, PicturesThatGrowOnlyInHeightMidStreamComeOutWholeAtTheirNewSize)
+{
+    std::string const taller = m_Dir.File("taller.mp4");
+    MovieTest::WriteSolidMovie(taller, {MovieTest::Green}, 20, 10, 2.0, 32, 128);
+    auto const decoder = App::OpenMovieDecoder(
+        Write("grows.mp4", Builder::MovieDamage::PicturesReplacedFrom(ReadAll(m_Path), 10, ReadAll(taller))));
+    decoder->AdvanceTo(0.5);
+    EXPECT_EQ(decoder->GetPicture().height, 16);
+    EXPECT_TRUE(Is(decoder->GetPicture(), 16, 8, MovieTest::Red));
+    for (double const seconds : {1.0, 1.5, 1.9}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_TRUE(decoder->AdvanceTo(seconds));
+        App::MoviePicture const& picture = decoder->GetPicture();
+        ASSERT_EQ(picture.width, 32);
+        ASSERT_EQ(picture.height, 128);
+        ASSERT_EQ(picture.rgba.size(), 32u * 128u * 4u);
+        for (int const y : {0, 15, 16, 17, 64, 112, 127}) {
+            for (int const x : {0, 16, 31}) {
+                EXPECT_TRUE(Is(picture, x, y, MovieTest::Green)) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// Pictures exactly as wide as the game shows (4096 pixels, truly encoded)
+// play, edge to edge; a pixel wider is refused when the movie opens.
+TEST_F(MoviePicturesTest, PicturesAsWideAsTheGameShowsPlayAndAPixelWiderAreRefused)
+{
+    std::string const widest = m_Dir.File("4096.mp4");
+    WriteHalvedMovie(widest, 4096, 16, 3);
+    auto const decoder = App::OpenMovieDecoder(widest);
+    ASSERT_TRUE(decoder->AdvanceTo(0.0));
+    App::MoviePicture const& picture = decoder->GetPicture();
+    ASSERT_EQ(picture.width, 4096);
+    ASSERT_EQ(picture.height, 16);
+    EXPECT_TRUE(Is(picture, 0, 8, MovieTest::Red));
+    EXPECT_TRUE(Is(picture, 4095, 8, MovieTest::Blue));
+    MovieTest::PlayedOut const played = MovieTest::PlayOut(*decoder);
+    EXPECT_GE(played.endedAt, 0.3);
+    EXPECT_LT(played.endedAt, 0.35);
+    EXPECT_THAT(played.notices, testing::IsEmpty());
+
+    std::string const wider = m_Dir.File("4097.mp4");
+    WriteHalvedMovie(wider, 4097, 16, 3);
+    try {
+        App::OpenMovieDecoder(wider);
+        ADD_FAILURE() << "opened";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  wider + " has pictures of 4097 x 16, larger than the game shows (at most 4096 pixels on a side)");
+    }
+}
+
 // A header stating pictures larger than the game shows, on either side, is
 // refused when the movie opens, before a picture is decoded: the movie is
 // not played, and why is said.
