@@ -41,6 +41,9 @@ TEST(WindowFit, TheDefaultWindowShrinksToTheLargestOfItsShapeInsideTheUsableArea
         {"portrait 600x1024", {600, 1024}, {600, 400}},
         {"one pixel narrower than the default", {959, 1000}, {959, 639}},
         {"an area not known", {0, 0}, {960, 640}},
+        {"an area of no height", {1024, 0}, {960, 640}},
+        {"an area of no width", {0, 600}, {960, 640}},
+        {"an area of negative width", {-1, 600}, {960, 640}},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(FitWindowInside(Default, c.usable), c.expected) << c.screen;
