@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -73,11 +74,15 @@ std::string AskedDriver(std::string const& name)
            ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) + " asks for,";
 }
 
-// The names SDL_VIDEODRIVER gives (SDL takes a list, separated by commas).
+// The names SDL_VIDEODRIVER gives (SDL takes a list, separated by commas);
+// none when it is unset or empty.
 std::vector<std::string> AskedDrivers()
 {
     std::vector<std::string> names;
     std::string const asked = Variable("SDL_VIDEODRIVER");
+    if (asked.empty()) {
+        return names;
+    }
     std::string::size_type start = 0;
     while (start <= asked.size()) {
         std::string::size_type const end = std::min(asked.find(',', start), asked.size());
@@ -130,8 +135,7 @@ std::optional<std::string> X11NameFault(std::string const& name)
 
 std::string VideoNotStartedMessage(std::string const& sdlError)
 {
-    std::vector<std::string> const asked = Variable("SDL_VIDEODRIVER").empty() ? std::vector<std::string>{}
-                                                                                : AskedDrivers();
+    std::vector<std::string> const asked = AskedDrivers();
     bool x11 = asked.empty();
     bool wayland = asked.empty();
     std::string known;
