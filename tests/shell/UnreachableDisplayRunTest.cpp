@@ -118,6 +118,10 @@ TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndN
     for (auto const* display : {&plain, &noGlx, &indexed}) {
         ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
     }
+    // A client that stays, as a desktop's do: a server whose last client
+    // leaves (the game's open that failed) starts afresh meanwhile.
+    ShellTest::OutsideClient const stays(plain.Display());
+    ASSERT_TRUE(stays.IsOpen());
     std::string const live = ":" + plain.Display();
     std::string const headless = "Run with --headless to play without a window";
     std::string const unsetDriver = "Unset SDL_VIDEODRIVER";

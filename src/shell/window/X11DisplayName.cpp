@@ -53,12 +53,12 @@ std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name)
 
 std::optional<int> X11ScreenCount(std::string const& name)
 {
-    // A server may drop a connection made just as another of the process's
-    // closed (Xvfb does, now and then, after the open that failed): a few
+    // A server starts afresh when its last client leaves, as the open that
+    // failed may just have, and drops the connections made meanwhile: a few
     // tries, a moment apart.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         // Through xcb, beneath Xlib: the game's Xlib handlers see nothing of
         // this connection.

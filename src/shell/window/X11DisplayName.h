@@ -17,7 +17,7 @@ struct X11DisplayName {
 std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name);
 
 // How many screens the display's server has; none when no server answers
-// there. Opens a connection of its own and closes it.
+// there (for half a second). Opens a connection of its own and closes it.
 std::optional<int> X11ScreenCount(std::string const& name);
 
 } // namespace App
