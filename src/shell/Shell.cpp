@@ -450,10 +450,10 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
               AppDelegate::EngineFactory const& createEngine)
 {
     SDLWindow sdl;
+    std::unique_ptr<GameWindow> const window = std::move(opened); // closed before SDL ends
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
-    std::unique_ptr<GameWindow> const window = std::move(opened); // closed before SDL ends
     WatchX11Window(window->Get());
     X11HangUpWatch const hangUpWatch(window->Get());
     SDLGLView* const view = &window->GetView();
