@@ -10,6 +10,7 @@
 #include "audio/AudioSession.h"
 #include "shell/cloud/CloudSync.h"
 #include "shell/window/ContentScale.h"
+#include "shell/window/GameWindow.h"
 #include "shell/app/DeviceInfo.h"
 #include "shell/view/GLView.h"
 #include "shell/headless/HeadlessGLView.h"
@@ -22,7 +23,6 @@
 #include "shell/files/PngWriter.h"
 #include "shell/app/QuitSignal.h"
 #include "shell/window/SDLDisplayProvider.h"
-#include "shell/window/SDLGLView.h"
 #include "shell/window/SDLInput.h"
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
@@ -424,9 +424,8 @@ struct InstalledDisplayProvider {
     InstalledDisplayProvider& operator=(InstalledDisplayProvider const&) = delete;
 };
 
-// The SDL library and a window, released in the right order.
+// The SDL library, ended after the window.
 struct SDLWindow {
-    SDL_Window* window = nullptr;
     ~SDLWindow()
     {
         // A display gone took the window with it. SDL's end would wait on the
@@ -434,9 +433,6 @@ struct SDLWindow {
         // SDL's second connection, whose break Xlib answers with its exit.
         if (IsX11DisplayLost()) {
             return;
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
         }
         SDL_Quit();
     }
@@ -450,30 +446,20 @@ std::string DisplayLostMessage(std::string const& outcome)
            " was lost (the window was killed from outside, or the X server ended): " + outcome;
 }
 
-int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
+int RunWindow(ShellOptions const& options, InputScript const* script, std::unique_ptr<GameWindow> opened,
+              AppDelegate::EngineFactory const& createEngine)
 {
     SDLWindow sdl;
+    std::unique_ptr<GameWindow> const window = std::move(opened); // closed before SDL ends
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
-    SDLGLView::SetContextAttributes();
-    WindowSize const size = OpeningWindowSize(options);
-    sdl.window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay),
-                                  SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay), size.width, size.height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl.window == nullptr) {
-        return FailWindowStart(std::string("The window could not be opened: ") + SDL_GetError());
-    }
-    WatchX11Window(sdl.window);
-    X11HangUpWatch const hangUpWatch(sdl.window);
-    std::unique_ptr<SDLGLView> view;
-    try {
-        view = std::make_unique<SDLGLView>(sdl.window);
-    } catch (std::exception const& error) {
-        return FailWindowStart(error.what());
-    }
+    WatchX11Window(window->Get());
+    X11HangUpWatch const hangUpWatch(window->Get());
+    SDLGLView* const view = &window->GetView();
+    WindowSize const size = window->GetSize();
     int pixelsWide = 0;
-    SDL_GL_GetDrawableSize(sdl.window, &pixelsWide, nullptr);
+    SDL_GL_GetDrawableSize(window->Get(), &pixelsWide, nullptr);
     ScreenFacts facts;
     facts.scale = static_cast<double>(pixelsWide) / size.width;
     facts.shorterSidePoints = std::min(size.width, size.height);
@@ -484,9 +470,8 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
     // Window changes run on the main thread; the view then drops its
     // framebuffer and the game thread, finding a new one of another size,
     // has the game lay itself out again.
-    SDLGLView* const glView = view.get();
     auto const sdlDisplay = std::make_shared<SDLDisplayProvider>(
-        sdl.window, [glView](int /*width*/, int /*height*/) { glView->LayoutSubviews(); });
+        window->Get(), [view](int /*width*/, int /*height*/) { view->LayoutSubviews(); });
     InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
@@ -583,7 +568,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, AppDelegat
         // where the player looks: a game started from a launcher has no
         // terminal to print it on. (An error shown in a box already, before
         // it ended the game, is not among these.)
-        SDL_HideWindow(sdl.window);
+        SDL_HideWindow(window->Get());
         // Each error was printed as it happened, and the closing line says what became of the progress.
         ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
     }
@@ -614,7 +599,8 @@ bool HasDisplay()
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate::EngineFactory const& createEngine)
+int RunShell(ShellOptions const& options, InputScript const* script, std::unique_ptr<GameWindow> window,
+             AppDelegate::EngineFactory const& createEngine)
 {
     bool const headless = RunsHeadless(options);
     if (!options.headless && headless) {
@@ -627,7 +613,13 @@ int RunShell(ShellOptions const& options, InputScript const* script, AppDelegate
     } else {
         LevelTask::ClearFixedRandomSeed();
     }
-    return headless ? RunHeadless(options, script, createEngine) : RunWindow(options, script, createEngine);
+    if (headless) {
+        return RunHeadless(options, script, createEngine);
+    }
+    if (!window) {
+        throw std::logic_error("a window run needs its window opened");
+    }
+    return RunWindow(options, script, std::move(window), createEngine);
 }
 
 int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
@@ -636,6 +628,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
     ShellOptions options;
     std::optional<InputScript> script;
     std::optional<WindowVideo> video;
+    std::unique_ptr<GameWindow> window; // closed before the video ends
     try {
         options = ParseCommandLine(arguments, defaults);
         if (options.help) {
@@ -648,11 +641,13 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }
-        // A window run reaches its display before it makes anything: one
-        // that cannot be reached refuses the run with nothing written.
+        // A window run opens its window on its display, with the GL context
+        // it draws with, before it makes anything: a display that cannot be
+        // reached, or drawn on, refuses the run with nothing written.
         if (!RunsHeadless(options)) {
             EndRunOnDisplayLossBeforeLaunch(options);
             video.emplace();
+            window = std::make_unique<GameWindow>(GameTitle, OpeningWindow(options));
         }
         // A quit signal that came while the program started quits before the
         // game does: no folder is made, no file written.
@@ -665,7 +660,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         std::cerr << "rux: " << error.what() << std::endl;
         return 2;
     }
-    return RunShell(options, script ? &*script : nullptr, createEngine);
+    return RunShell(options, script ? &*script : nullptr, std::move(window), createEngine);
 }
 
 } // namespace App

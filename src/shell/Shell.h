@@ -4,11 +4,13 @@
 #include "shell/app/CommandLine.h"
 #include "shell/app/QuitSignal.h" // DisplayLostExitStatus
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace App {
 
+class GameWindow;
 class InputScript;
 
 // The game's name, as its window's title shows it.
@@ -17,14 +19,16 @@ inline constexpr char const* GameTitle = "Rux";
 // Runs the game as the options say: in an SDL window, or headless (asked for,
 // or no display to open a window on). Returns the exit status: 0 after a quit
 // or the last frame, 1 when the game stopped on an error, DisplayLostExitStatus
-// when the window's display went away. A window run takes SDL's video as
-// started (WindowVideo) and the X error handlers as installed before it.
-int RunShell(ShellOptions const& options, InputScript const* script,
+// when the window's display went away. A window run plays in the window
+// given, opened on SDL's video as started (WindowVideo), with the X error
+// handlers installed before it.
+int RunShell(ShellOptions const& options, InputScript const* script, std::unique_ptr<GameWindow> window,
              AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 
 // The rux program: reads the command line, checks the folders and the script,
 // and runs. Usage errors (unknown options, unreadable files) and a display
-// that cannot be reached for a window run print a message and return 2.
+// that cannot be reached or drawn on for a window run print a message and
+// return 2.
 int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
            AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 

@@ -1,8 +1,9 @@
 // A window run whose display cannot be reached (a stale DISPLAY, a server
-// that ended before the game connected) is refused before it makes
-// anything, with a message that names the display, says why and how to run
-// without one; SDL does not fall back to a driver that shows no window. A
-// driver named in SDL_VIDEODRIVER is still taken as SDL documents.
+// that ended before the game connected) or drawn on (no GLX there) is
+// refused before it makes anything, with a message that names the display
+// (or the variable at fault), says why and how to run without one; SDL does
+// not fall back to a driver that shows no window. A driver named in
+// SDL_VIDEODRIVER is still taken as SDL documents.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,14 +55,15 @@ protected:
         std::vector<std::string> environment = ShellTest::WindowEnvironment(display);
         environment.insert(environment.end(), variables.begin(), variables.end());
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
-        ShellTest::Child game({Rux, "--bundle", SampleBundle.string(), "--documents", Documents().string(), "--size",
-                               "480x320", "--frames", "30"},
+        ShellTest::Child game({Rux, "--bundle", SampleBundle.string(), "--documents", Documents().string(),
+                               "--cloud-dir", Cloud().string(), "--size", "480x320", "--frames", "30"},
                               environment, toFile.Get());
         return game.Started() ? game.Wait(std::chrono::seconds(120)) : -1;
     }
 
     std::string const& NoServer() const { return m_NoServer; }
     fs::path Documents() const { return m_Temp.Path() / "docs"; }
+    fs::path Cloud() const { return m_Temp.Path() / "cloud"; }
     std::string Printed() const { return ShellTest::FileBytes(m_Output); }
     std::string RuntimeFolder() const { return m_Temp.Path().string(); }
 
@@ -97,6 +100,60 @@ TEST_F(UnreachableDisplayRunTest, ARunWithNoDisplayToReachIsRefusedNamingItAndMa
                                                                c.unsetHow + " to run headless.")))
             << c.named;
         EXPECT_FALSE(fs::exists(Documents())) << c.named << ": a refused run makes no folder";
+        EXPECT_FALSE(fs::exists(Cloud())) << c.named;
+    }
+}
+
+// Each says the real cause in its one line, and nothing else is printed (no
+// line of a box helper, no closing line): the run never started.
+TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndNothingElse)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const plain(xvfb);
+    ShellTest::VirtualDisplay const noGlx(xvfb, "1024x768", {"-extension", "GLX"});
+    ShellTest::VirtualDisplay const indexed(xvfb, "1024x768x8");
+    for (auto const* display : {&plain, &noGlx, &indexed}) {
+        ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
+    }
+    // A client that stays, as a desktop's do: a server whose last client
+    // leaves (the game's open that failed) starts afresh meanwhile.
+    ShellTest::OutsideClient const stays(plain.Display());
+    ASSERT_TRUE(stays.IsOpen());
+    std::string const live = ":" + plain.Display();
+    std::string const headless = "Run with --headless to play without a window";
+    std::string const unsetDriver = "Unset SDL_VIDEODRIVER";
+    struct Case {
+        std::string display;
+        std::string driver;
+        std::vector<std::string> says;
+    };
+    std::vector<Case> const cases = {
+        {live, "nonsense", {"SDL_VIDEODRIVER=nonsense asks for a video driver SDL does not have", unsetDriver}},
+        {live, "dummy", {"SDL's video driver dummy, which SDL_VIDEODRIVER=dummy asks for, shows no window", unsetDriver}},
+        {live + ".3", "", {live + ".3 (DISPLAY): its server has no screen 3, only screen 0", headless}},
+        {"garbage", "", {"garbage (DISPLAY): the name is malformed: a display's name reads HOST:NUMBER", headless}},
+        {":", "", {": (DISPLAY): the name is malformed", headless}},
+        {":1.", "", {":1. (DISPLAY): the name is malformed", headless}},
+        {":" + noGlx.Display(), "", {":" + noGlx.Display() + " (DISPLAY): it offers no OpenGL ES 1.1", "GLX", headless}},
+        {":" + indexed.Display(), "", {":" + indexed.Display() + " (DISPLAY): it offers no OpenGL ES 1.1", headless}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("DISPLAY=" + c.display + " SDL_VIDEODRIVER=" + c.driver);
+        // With no runtime folder, libwayland would say so if SDL tried a
+        // display the run was not given.
+        int const status = Run(c.display, {"WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER=" + c.driver});
+        std::string const printed = Printed();
+        EXPECT_EQ(status, 2) << printed;
+        EXPECT_THAT(printed, testing::StartsWith("rux: no window can be opened"));
+        for (std::string const& words : c.says) {
+            EXPECT_THAT(printed, testing::HasSubstr(words));
+        }
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        EXPECT_FALSE(fs::exists(Documents()));
+        EXPECT_FALSE(fs::exists(Cloud()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,10 +34,12 @@ inline std::string ReadDisplay(int fd)
 }
 
 // A virtual X server on a display number it picks itself; empty Display()
-// when it could not start.
+// when it could not start. Its one screen is WIDTHxHEIGHT at depth 24, or
+// WIDTHxHEIGHTxDEPTH; the options are more of Xvfb's ("-extension GLX").
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(std::string const& xvfb, std::string const& screen = "1024x768")
+    explicit VirtualDisplay(std::string const& xvfb, std::string const& screen = "1024x768",
+                            std::vector<std::string> const& options = {})
     {
         // Xvfb writes the display number to the pipe.
         int fds[2];
@@ -46,10 +49,11 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        m_Server = std::make_unique<Child>(
-            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, &actions);
+        bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
+        std::vector<std::string> arguments{xvfb,     "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           screen + (depthGiven ? "" : "x24"), "-nolisten", "tcp"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        m_Server = std::make_unique<Child>(arguments, std::vector<std::string>{}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (m_Server->Started()) {

@@ -1,7 +1,9 @@
 #include "shell/window/SDLGLView.h"
 
+#include "shell/window/WindowFit.h"
 #include "util/Exceptions.h"
 
+#include <bitset>
 #include <string>
 
 namespace App {
@@ -13,6 +15,9 @@ namespace {
     throw ZUtil::OpenGLESException("SDL: " + step + " failed: " + SDL_GetError());
 }
 
+// The bits of a channel's mask.
+int Bits(Uint32 mask) { return static_cast<int>(std::bitset<32>(mask).count()); }
+
 } // namespace
 
 void SDLGLView::SetContextAttributes()
@@ -20,10 +25,23 @@ void SDLGLView::SetContextAttributes()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // The colour sizes of the display's own pixels (8 bits a channel where
+    // they are not known), and no alpha: the game keeps none in the window.
+    // Asked for more than its display has (alpha on a 16-bit display, as
+    // some VNC servers give), the window could not be made.
+    SDL_DisplayMode mode{};
+    int bitsPerPixel = 0;
+    Uint32 red = 0;
+    Uint32 green = 0;
+    Uint32 blue = 0;
+    Uint32 alpha = 0;
+    bool const known = SDL_GetDesktopDisplayMode(WindowDisplay, &mode) == 0 &&
+                       SDL_PixelFormatEnumToMasks(mode.format, &bitsPerPixel, &red, &green, &blue, &alpha) == SDL_TRUE &&
+                       red != 0 && green != 0 && blue != 0;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, known ? Bits(red) : 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, known ? Bits(green) : 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, known ? Bits(blue) : 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }

@@ -18,8 +18,9 @@ public:
     SDLGLView(SDLGLView const&) = delete;
     SDLGLView& operator=(SDLGLView const&) = delete;
 
-    // Asks SDL for OpenGL ES 1.1 with 8-bit colour channels; call before the
-    // window is created.
+    // Asks SDL for OpenGL ES 1.1 with the colour sizes of the display's own
+    // pixels and no alpha; call once SDL's video started, before the window
+    // is created.
     static void SetContextAttributes();
 
     void SetCurrent() override;

@@ -25,19 +25,30 @@ WindowSize FitWindowInside(WindowSize preferred, WindowSize usable)
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-WindowSize OpeningWindowSize(ShellOptions const& options)
+WindowPosition CentreWindowIn(WindowSize window, ScreenArea usable)
+{
+    auto const centred = [](int start, int area, int side) { return start + std::max(0, (area - side) / 2); };
+    return {centred(usable.corner.x, usable.size.width, window.width),
+            centred(usable.corner.y, usable.size.height, window.height)};
+}
+
+WindowOpening OpeningWindow(ShellOptions const& options)
 {
     WindowSize const preferred{options.width, options.height};
-    if (options.sizeGiven) {
-        return preferred;
-    }
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
-        ZUtil::Log(std::string("The screen's size is not known (") + SDL_GetError() + "): the window opens at " +
-                   std::to_string(preferred.width) + "x" + std::to_string(preferred.height) + ".");
-        return preferred;
+        if (!options.sizeGiven) {
+            ZUtil::Log(std::string("The screen's size is not known (") + SDL_GetError() + "): the window opens at " +
+                       std::to_string(preferred.width) + "x" + std::to_string(preferred.height) + ".");
+        }
+        return {preferred, std::nullopt};
     }
-    return FitWindowInside(preferred, {usable.w, usable.h});
+    WindowSize const area{usable.w, usable.h};
+    WindowSize const size = options.sizeGiven ? preferred : FitWindowInside(preferred, area);
+    if (area.width <= 0 || area.height <= 0) {
+        return {size, std::nullopt};
+    }
+    return {size, CentreWindowIn(size, {{usable.x, usable.y}, area})};
 }
 
 } // namespace App

@@ -1,44 +1,34 @@
 #include "shell/window/WindowVideo.h"
 
+#include "shell/window/DisplayRefusal.h"
 #include "shell/window/X11WindowWatch.h"
-#include "util/EscapedText.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace App {
 
 namespace {
 
-// The drivers that show a window, in SDL's own order.
-constexpr char const* WindowDrivers = "x11,wayland";
-
-// The variable's value, or empty when it is unset.
-std::string Variable(char const* name)
+bool IsSet(char const* name)
 {
     char const* value = std::getenv(name);
-    return value != nullptr ? value : "";
+    return value != nullptr && value[0] != '\0';
 }
 
-std::string UnreachableMessage(std::string const& sdlError)
+// The drivers that show a window on the displays the variables give, in
+// SDL's own order. A driver whose variable is unset would guess a display
+// the run was not given (and libwayland says so on the terminal).
+std::string WindowDrivers()
 {
-    std::string const x11 = Variable("DISPLAY");
-    std::string const wayland = Variable("WAYLAND_DISPLAY");
-    std::string displays;
-    std::string variables;
-    if (!x11.empty()) {
-        displays = ZUtil::Escaped(x11) + " (DISPLAY)";
-        variables = "DISPLAY";
+    std::string drivers = IsSet("DISPLAY") ? "x11" : "";
+    if (IsSet("WAYLAND_DISPLAY")) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
     }
-    if (!wayland.empty()) {
-        displays += (displays.empty() ? "" : " or ") + ZUtil::Escaped(wayland) + " (WAYLAND_DISPLAY)";
-        variables += (variables.empty() ? "" : " and ") + std::string("WAYLAND_DISPLAY");
-    }
-    return "no window can be opened on the display " + displays +
-           ": no display server answers there, or it refused the game (SDL: " + ZUtil::Escaped(sdlError, 200) +
-           "). Run with --headless to play without a window, or unset " + variables + " to run headless.";
+    return drivers.empty() ? "x11,wayland" : drivers;
 }
 
 } // namespace
@@ -47,11 +37,15 @@ WindowVideo::WindowVideo()
 {
     InstallX11ErrorHandler(); // before SDL's first connection
     // SDL takes an empty variable as none.
-    if (Variable("SDL_VIDEODRIVER").empty()) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, WindowDrivers, SDL_HINT_OVERRIDE);
+    if (!IsSet("SDL_VIDEODRIVER")) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, WindowDrivers().c_str(), SDL_HINT_OVERRIDE);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw DisplayUnreachable(UnreachableMessage(SDL_GetError()));
+        throw DisplayUnreachable(VideoNotStartedMessage(SDL_GetError()));
+    }
+    if (std::optional<std::string> const refused = NoWindowDriverMessage()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw DisplayUnreachable(*refused);
     }
 }
 

@@ -4,8 +4,8 @@
 
 namespace App {
 
-// A display a window run cannot reach; the message names it, says why and
-// how to run without one.
+// A display a window run cannot reach or draw on; the message names it,
+// says why and how to run without one.
 class DisplayUnreachable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -16,12 +16,15 @@ public:
 // to itself, SDL falls back to a video driver that shows no window (its
 // off-screen one) when the display cannot be reached, and the game would
 // play on unseen with no input; here it may take only a driver that shows a
-// window (x11, then wayland, as SDL orders them), unless SDL_VIDEODRIVER
-// names one, which it takes as SDL documents. The X error handlers are
-// installed first, so the game's every X connection survives its break.
+// window on a display the run was given (x11 for DISPLAY, wayland for
+// WAYLAND_DISPLAY, as SDL orders them), unless SDL_VIDEODRIVER names one,
+// which it takes as SDL documents, short of the dummy driver, which shows
+// nothing. The X error handlers are installed first, so the game's every X
+// connection survives its break.
 class WindowVideo {
 public:
-    // Throws DisplayUnreachable when SDL's video cannot start.
+    // Throws DisplayUnreachable when SDL's video cannot start, or starts a
+    // driver that shows no window.
     WindowVideo();
     // Stops the video, unless the display was lost (nothing may wait on it).
     ~WindowVideo();

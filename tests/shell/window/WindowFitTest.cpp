@@ -14,11 +14,18 @@ std::ostream& operator<<(std::ostream& out, WindowSize const& size)
     return out << size.width << "x" << size.height;
 }
 
+std::ostream& operator<<(std::ostream& out, WindowPosition const& position)
+{
+    return out << position.x << "," << position.y;
+}
+
 } // namespace App
 
 namespace {
 
+using App::CentreWindowIn;
 using App::FitWindowInside;
+using App::WindowPosition;
 using App::WindowSize;
 
 WindowSize const Default{960, 640};
@@ -41,6 +48,9 @@ TEST(WindowFit, TheDefaultWindowShrinksToTheLargestOfItsShapeInsideTheUsableArea
         {"portrait 600x1024", {600, 1024}, {600, 400}},
         {"one pixel narrower than the default", {959, 1000}, {959, 639}},
         {"an area not known", {0, 0}, {960, 640}},
+        {"an area of no height", {1024, 0}, {960, 640}},
+        {"an area of no width", {0, 600}, {960, 640}},
+        {"an area of negative width", {-1, 600}, {960, 640}},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(FitWindowInside(Default, c.usable), c.expected) << c.screen;
@@ -63,6 +73,28 @@ TEST(WindowFit, AFittedWindowFitsKeepsItsShapeAndFillsTheAreaOnOneSide)
             bool const filled = fitted.width == std::min(width, Default.width) || (fitted.width + 1) * 2 > height * 3;
             ASSERT_TRUE(filled) << fitted << " in " << width << "x" << height;
         }
+    }
+}
+
+// Centred in the usable area, not the screen; where the window is larger,
+// at the area's edge.
+TEST(WindowFit, TheWindowSitsCentredInTheUsableArea)
+{
+    struct Case {
+        char const* screen;
+        App::ScreenArea usable;
+        WindowSize window;
+        WindowPosition expected;
+    };
+    Case const cases[] = {
+        {"1024x600, a panel along the bottom", {{0, 0}, {1024, 570}}, {855, 570}, {84, 0}},
+        {"800x480, a panel along the top", {{0, 30}, {800, 450}}, {675, 450}, {62, 30}},
+        {"a dock at the left", {{64, 0}, {1856, 1080}}, {960, 640}, {512, 220}},
+        {"a window taller than the area", {{0, 30}, {1024, 570}}, {480, 640}, {272, 30}},
+        {"a window larger than the area", {{10, 20}, {320, 240}}, {480, 320}, {10, 20}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(CentreWindowIn(c.window, c.usable), c.expected) << c.screen;
     }
 }
 

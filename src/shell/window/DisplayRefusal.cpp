@@ -1,0 +1,188 @@
+#include "shell/window/DisplayRefusal.h"
+
+#include "shell/window/X11DisplayName.h"
+#include "util/EscapedText.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// The variable's value, or empty when it is unset.
+std::string Variable(char const* name)
+{
+    char const* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && SDL_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// SDL's reason, quoted.
+std::string Sdl(std::string const& sdlError) { return " (SDL: " + ZUtil::Escaped(sdlError, 200) + ")"; }
+
+// A display the run was given: its name and the variable that gives it.
+struct GivenDisplay {
+    std::string name;
+    char const* variable;
+};
+
+// The displays the variables give, X11's first.
+std::vector<GivenDisplay> GivenDisplays(bool x11, bool wayland)
+{
+    std::vector<GivenDisplay> displays;
+    if (std::string const name = Variable("DISPLAY"); x11 && !name.empty()) {
+        displays.push_back({name, "DISPLAY"});
+    }
+    if (std::string const name = Variable("WAYLAND_DISPLAY"); wayland && !name.empty()) {
+        displays.push_back({name, "WAYLAND_DISPLAY"});
+    }
+    return displays;
+}
+
+std::string OnDisplays(std::vector<GivenDisplay> const& displays, std::string const& reason)
+{
+    std::string named;
+    std::string variables;
+    for (GivenDisplay const& display : displays) {
+        named += (named.empty() ? "" : " or ") + ZUtil::Escaped(display.name) + " (" + display.variable + ")";
+        variables += (variables.empty() ? "" : " and ") + std::string(display.variable);
+    }
+    return "no window can be opened on the display " + named + ": " + reason +
+           ". Run with --headless to play without a window, or unset " + variables + " to run headless.";
+}
+
+std::string ForDriver(std::string const& reason)
+{
+    return "no window can be opened: " + reason +
+           ". Unset SDL_VIDEODRIVER to let SDL take the display's own driver, or run with --headless to play "
+           "without a window.";
+}
+
+// "SDL's video driver NAME, which SDL_VIDEODRIVER=VALUE asks for"
+std::string AskedDriver(std::string const& name)
+{
+    return "SDL's video driver " + ZUtil::Escaped(name) + ", which SDL_VIDEODRIVER=" +
+           ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) + " asks for,";
+}
+
+// The names SDL_VIDEODRIVER gives (SDL takes a list, separated by commas);
+// none when it is unset or empty.
+std::vector<std::string> AskedDrivers()
+{
+    std::vector<std::string> names;
+    std::string const asked = Variable("SDL_VIDEODRIVER");
+    if (asked.empty()) {
+        return names;
+    }
+    std::string::size_type start = 0;
+    while (start <= asked.size()) {
+        std::string::size_type const end = std::min(asked.find(',', start), asked.size());
+        names.push_back(asked.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+bool SdlHasDriver(std::string const& name)
+{
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (SameName(name, SDL_GetVideoDriver(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SdlDrivers()
+{
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        list += (list.empty() ? "" : ", ") + std::string(SDL_GetVideoDriver(i));
+    }
+    return list;
+}
+
+// What is wrong with the X display's name, where its server cannot tell
+// (Xlib says only that it could not open it).
+std::optional<std::string> X11NameFault(std::string const& name)
+{
+    std::optional<X11DisplayName> const read = ReadX11DisplayName(name);
+    if (!read) {
+        return "the name is malformed: a display's name reads HOST:NUMBER or HOST:NUMBER.SCREEN, the host left out for this "
+               "machine, as :0, :1.0 or localhost:10.0";
+    }
+    if (read->screen == 0) {
+        return std::nullopt;
+    }
+    std::optional<int> const screens = X11ScreenCount(name);
+    if (!screens || static_cast<unsigned long>(*screens) > read->screen) {
+        return std::nullopt;
+    }
+    return "its server has no screen " + std::to_string(read->screen) +
+           (*screens == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(*screens - 1));
+}
+
+} // namespace
+
+std::string VideoNotStartedMessage(std::string const& sdlError)
+{
+    std::vector<std::string> const asked = AskedDrivers();
+    bool x11 = asked.empty();
+    bool wayland = asked.empty();
+    std::string known;
+    for (std::string const& name : asked) {
+        x11 = x11 || SameName(name, "x11");
+        wayland = wayland || SameName(name, "wayland");
+        if (known.empty() && SdlHasDriver(name)) {
+            known = name;
+        }
+    }
+    if (!asked.empty() && known.empty()) {
+        return ForDriver("SDL_VIDEODRIVER=" + ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) +
+                         " asks for a video driver SDL does not have (it has " + SdlDrivers() + ")");
+    }
+    std::vector<GivenDisplay> const displays = GivenDisplays(x11, wayland);
+    if (displays.empty()) {
+        return ForDriver(AskedDriver(known) + " did not start" + Sdl(sdlError));
+    }
+    if (displays.front().variable == std::string_view("DISPLAY")) {
+        if (std::optional<std::string> const fault = X11NameFault(displays.front().name)) {
+            return OnDisplays({displays.front()}, *fault);
+        }
+    }
+    return OnDisplays(displays, "no display server answers there, or it refused the game" + Sdl(sdlError));
+}
+
+std::optional<std::string> NoWindowDriverMessage()
+{
+    char const* const driver = SDL_GetCurrentVideoDriver();
+    // The dummy driver's two names: without and with evdev's input.
+    if (driver == nullptr || (!SameName(driver, "dummy") && !SameName(driver, "evdev"))) {
+        return std::nullopt;
+    }
+    return ForDriver(AskedDriver(driver) + " shows no window");
+}
+
+std::string NoDrawingWindowMessage(std::string const& sdlError)
+{
+    char const* const driver = SDL_GetCurrentVideoDriver();
+    std::string const lacks = "offers no OpenGL ES 1.1 window the game can draw in" + Sdl(sdlError);
+    std::vector<GivenDisplay> const displays =
+        driver != nullptr ? GivenDisplays(SameName(driver, "x11"), SameName(driver, "wayland"))
+                          : std::vector<GivenDisplay>{};
+    if (displays.empty()) {
+        return ForDriver(AskedDriver(driver != nullptr ? driver : "") + " " + lacks);
+    }
+    return OnDisplays(displays, "it " + lacks);
+}
+
+} // namespace App

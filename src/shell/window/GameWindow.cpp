@@ -1,0 +1,84 @@
+#include "shell/window/GameWindow.h"
+
+#include "shell/window/DisplayRefusal.h"
+#include "shell/window/WindowVideo.h"
+#include "shell/window/WindowVisual.h"
+#include "shell/window/X11WindowWatch.h"
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+namespace App {
+
+GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size(opening.size)
+{
+    SDLGLView::SetContextAttributes();
+    Open(title, opening);
+    try {
+        m_View->SetCurrent();
+    } catch (std::exception const&) {
+        Refuse();
+    }
+    std::optional<unsigned long> const visual = VisualTheContextNeeds(m_Window);
+    m_View->ReleaseCurrent();
+    if (!visual) {
+        return;
+    }
+    // Made again in the visual its context draws for: SDL picks the same
+    // configuration again.
+    Close();
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
+    try {
+        Open(title, opening);
+    } catch (...) {
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+        throw;
+    }
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+}
+
+GameWindow::~GameWindow()
+{
+    m_View.reset();
+    // A display gone took the window with it: SDL would wait on the dead
+    // connection for the window's unmapping, for ever.
+    if (!IsX11DisplayLost()) {
+        Close();
+    }
+}
+
+void GameWindow::Open(char const* title, WindowOpening const& opening)
+{
+    int const centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay));
+    m_Window = SDL_CreateWindow(title, opening.position ? opening.position->x : centred,
+                                opening.position ? opening.position->y : centred, opening.size.width,
+                                opening.size.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (m_Window == nullptr) {
+        Refuse();
+    }
+    try {
+        m_View = std::make_unique<SDLGLView>(m_Window);
+    } catch (std::exception const&) {
+        Refuse();
+    }
+}
+
+void GameWindow::Refuse()
+{
+    std::string const why = SDL_GetError();
+    Close();
+    throw DisplayUnreachable(NoDrawingWindowMessage(why));
+}
+
+void GameWindow::Close()
+{
+    m_View.reset();
+    if (m_Window != nullptr) {
+        SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
+    }
+}
+
+} // namespace App

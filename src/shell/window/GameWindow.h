@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/window/SDLGLView.h"
+#include "shell/window/WindowFit.h"
+
+#include <memory>
+
+struct SDL_Window;
+
+namespace App {
+
+// The window a run plays in, with the OpenGL ES view the game draws into,
+// opened before the run makes anything: a display the game cannot draw on
+// (an X server with no GLX, say) refuses the run as one it cannot reach
+// does, with nothing written. The view's context is left current on no
+// thread. Needs SDL's video started (WindowVideo), and goes before it.
+class GameWindow {
+public:
+    // Throws DisplayUnreachable, saying why, when the window or its view
+    // cannot be made on the display.
+    GameWindow(char const* title, WindowOpening const& opening);
+    // Closes the view, and the window unless the display was lost (nothing
+    // may wait on it).
+    ~GameWindow();
+    GameWindow(GameWindow const&) = delete;
+    GameWindow& operator=(GameWindow const&) = delete;
+
+    SDL_Window* Get() const { return m_Window; }
+    SDLGLView& GetView() const { return *m_View; }
+    // The size it opened at, in screen coordinates.
+    WindowSize GetSize() const { return m_Size; }
+
+private:
+    void Open(char const* title, WindowOpening const& opening);
+    void Close();
+    // Closes what was opened and refuses the run with SDL's reason.
+    [[noreturn]] void Refuse();
+
+    SDL_Window* m_Window = nullptr;
+    std::unique_ptr<SDLGLView> m_View;
+    WindowSize m_Size;
+};
+
+} // namespace App

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace App {
+
+// What a display's name says to X clients: [PROTOCOL/][HOST]:NUMBER[.SCREEN],
+// the host left out for this machine (":0", ":1.0", "localhost:10.0").
+struct X11DisplayName {
+    unsigned long number = 0;
+    unsigned long screen = 0;
+};
+
+// The name's display and screen numbers, read as Xlib reads them (through
+// xcb), or none when Xlib cannot read the name.
+std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name);
+
+// How many screens the display's server has; none when no server answers
+// there (for half a second). Opens a connection of its own and closes it.
+std::optional<int> X11ScreenCount(std::string const& name);
+
+} // namespace App

@@ -1,0 +1,114 @@
+// The game's window on virtual X servers of 16 and 24 bits a pixel (some VNC
+// servers give 16): what the game draws is what the display shows.
+#include "shell/window/GameWindow.h"
+#include "shell/window/WindowVideo.h"
+
+#include <GLES/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "shell/VirtualDisplay.h"
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A channel of the pixel, scaled to 0-255.
+int Channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+}
+
+// The red, green and blue the display shows at the window's corner, read by
+// a client of its own in the window's own visual; -1s when it cannot tell.
+std::array<int, 3> ShownColour(std::string const& display, Window window)
+{
+    std::array<int, 3> colour{-1, -1, -1};
+    ::Display* const connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return colour;
+    }
+    if (XImage* const image = XGetImage(connection, window, 8, 8, 1, 1, AllPlanes, ZPixmap)) {
+        unsigned long const pixel = XGetPixel(image, 0, 0);
+        colour = {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                  Channel(pixel, image->blue_mask)};
+        XDestroyImage(image);
+    }
+    XCloseDisplay(connection);
+    return colour;
+}
+
+// The colour the window is cleared to, in 0-255.
+constexpr std::array<int, 3> Drawn{255, 128, 64};
+
+bool Near(std::array<int, 3> const& colour, std::array<int, 3> const& wanted)
+{
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        if (std::abs(colour[i] - wanted[i]) > 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// In a child process, as a run opens its window (SDL's video and the X error
+// handlers are the process's own): clears the window on the display to a
+// colour and reads it back from outside until it shows (exit status 0), or
+// says what it saw.
+[[noreturn]] void DrawAndLook(std::string const& name)
+{
+    ::alarm(120);
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    App::WindowVideo const video;
+    App::GameWindow const window("Rux", {{480, 320}, App::WindowPosition{0, 0}});
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window.Get(), &info) != SDL_TRUE) {
+        std::_Exit(4);
+    }
+    window.GetView().SetCurrent();
+    std::array<int, 3> shown{};
+    for (int frame = 0; frame < 100; ++frame) {
+        glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window.GetView().Present();
+        shown = ShownColour(name, info.info.x11.window);
+        if (Near(shown, Drawn)) {
+            std::_Exit(0);
+        }
+        SDL_Delay(20);
+    }
+    std::fprintf(stderr, "the display shows %d,%d,%d\n", shown[0], shown[1], shown[2]);
+    std::_Exit(1);
+}
+
+TEST(GameWindowTest, WhatTheGameDrawsIsWhatADisplayOf16Or24BitsAPixelShows)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    for (char const* screen : {"1024x768x16", "1024x768x24"}) {
+        SCOPED_TRACE(screen);
+        ShellTest::VirtualDisplay const display(xvfb, screen);
+        ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+        EXPECT_EXIT(DrawAndLook(":" + display.Display()), testing::ExitedWithCode(0), "");
+    }
+}
+
+} // namespace
