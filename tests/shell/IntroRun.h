@@ -21,6 +21,14 @@ namespace ShellTest {
 
 inline fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
 
+// Why a movie ended when its decoder crashed (SIGSEGV): a sanitizer build's
+// decoder reports the crash, then aborts.
+#ifdef RUX_SANITIZED
+inline constexpr char const* CrashedDecoder = "its decoder died (Aborted)";
+#else
+inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";
+#endif
+
 // The sample game run headless with `intro` in place of its intro movie, the
 // rest of its media as built: how it ended, what it printed and the most
 // memory the game itself held. `during`, when given, runs while the game does,

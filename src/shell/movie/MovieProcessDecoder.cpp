@@ -126,13 +126,25 @@ void MovieProcessDecoder::Pump(Clock::time_point until)
             return;
         }
         if (!Awaiting()) {
-            return;
+            break;
         }
         CheckBounds();
         if (Clock::now() >= until) {
-            return;
+            break;
         }
     }
+    WatchMemory();
+}
+
+void MovieProcessDecoder::WatchMemory()
+{
+#ifdef RUX_SANITIZED
+    // The decoder cannot limit itself under the sanitizers, whose shadow
+    // memory no limit allows: its resident size is watched instead.
+    if (m_Stage != Stage::Stopped && m_Child.ResidentBytes() > DecoderMemoryBytes) {
+        Stop("its decoder took more than " + std::to_string(DecoderMemoryBytes >> 20) + " MB of memory");
+    }
+#endif
 }
 
 void MovieProcessDecoder::CheckBounds()
@@ -141,13 +153,11 @@ void MovieProcessDecoder::CheckBounds()
         Stop(ended);
         return;
     }
-#ifdef RUX_SANITIZED
-    if (m_Child.ResidentBytes() > DecoderMemoryBytes) {
-        Stop("its decoder took more than " + std::to_string(DecoderMemoryBytes >> 20) + " MB of memory");
+    WatchMemory();
+    Clock::time_point const now = Clock::now();
+    if (m_Stage == Stage::Stopped) {
         return;
     }
-#endif
-    Clock::time_point const now = Clock::now();
     if (m_Stage == Stage::Opening && now >= m_OpenDue) {
         Stop("its decoder took more than " + std::to_string(OpenBound.count()) + " s to open it");
     } else if (m_Stage == Stage::Playing && m_Asked && now >= m_AnswerDue) {

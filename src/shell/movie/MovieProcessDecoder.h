@@ -63,6 +63,9 @@ private:
     bool TakeNotice(MovieMessages::PayloadReader& reader);
     // Ends the movie if one of the bounds says so.
     void CheckBounds();
+    // Ends the movie if the decoder holds more than its memory limit (in
+    // a sanitizer build; otherwise it limits itself).
+    void WatchMemory();
     // Ends the movie for `why`, killing the program: said once, by the
     // MovieError a call then throws or by a notice.
     void Stop(std::string const& why);

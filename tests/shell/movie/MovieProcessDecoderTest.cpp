@@ -7,6 +7,7 @@
 #include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/MovieChild.h"
 #include "shell/movie/MoviePlayer.h"
+#include "shell/movie/MovieScreen.h"
 #include "shell/movie/MovieProcessDecoder.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
@@ -166,7 +167,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
         int signal;
         char const* why;
     };
-    for (Case const c : {Case{SIGSEGV, "its decoder died (Segmentation fault)"},
+    for (Case const c : {Case{SIGSEGV, ShellTest::CrashedDecoder},
                          Case{SIGKILL, "its decoder died (Killed)"},
                          Case{SIGSTOP, "its decoder gave no picture within 1 s"}}) {
         SCOPED_TRACE(c.why);
@@ -326,6 +327,14 @@ TEST_F(MovieProcessScreenTest, InAWindowNoFrameOfALargeMovieTakesTheGameThreadOv
     TestSupport::TempDir dir;
     std::string const path = dir.File("large.mp4");
     MovieTest::WriteSolidMovie(path, {MovieTest::Red, MovieTest::Blue}, 6, 10, 0.0, 2048, 2048);
+    {
+        // Mesa's software renderer builds its textured drawing when first
+        // asked: done here, once, and not counted as the movie's.
+        std::vector<std::uint8_t> const white(4, 255);
+        App::MovieScreen screen;
+        screen.Upload({1, 1, white});
+        screen.Draw(Width, Height);
+    }
     App::MoviePlayer player(App::OpenMovieDecoder(path, {false, Width, Height}));
     auto const threadSeconds = [] {
         timespec now{};

@@ -142,11 +142,11 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
     struct Case {
         char const* name;
         int signal; // 0: the movie itself makes the decoder swell
-        char const* line; // after "Movie ", the intro's path and a space
+        char const* why;
     };
-    for (Case const c : {Case{"crashes", SIGSEGV, "stopped: its decoder died (Segmentation fault)"},
-                         Case{"is killed", SIGKILL, "stopped: its decoder died (Killed)"},
-                         Case{"hangs", SIGSTOP, "stopped: its decoder gave no picture within 1 s"},
+    for (Case const c : {Case{"crashes", SIGSEGV, ShellTest::CrashedDecoder},
+                         Case{"is killed", SIGKILL, "its decoder died (Killed)"},
+                         Case{"hangs", SIGSTOP, "its decoder gave no picture within 1 s"},
                          Case{"swells", 0, ""}}) {
         SCOPED_TRACE(c.name);
         // An index that inflates to 512 MB: twice what the decoder may take.
@@ -167,7 +167,7 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
         ASSERT_EQ(run.Status(), 0) << run.Printed();
         std::string const path = run.Intro().string();
         if (c.signal != 0) {
-            EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie " + path + " " + c.line + "\n"));
+            EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie " + path + " stopped: " + c.why + "\n"));
         } else {
             // Refused by the limit (an allocation the system denies), or, in
             // a sanitizer build, ended by the game as it passed it.

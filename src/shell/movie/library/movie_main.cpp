@@ -16,6 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef RUX_SANITIZED
+// The game watches this program's resident size against its limit: the
+// address sanitizer's store of freed memory, which a long movie would fill
+// to 256 MB of pictures freed long ago, is kept small, so that the size is
+// the decoder's own.
+extern "C" char const* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 int main(int argc, char** argv)
 {
     char* end = nullptr;
