@@ -136,16 +136,20 @@ TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePict
 // larger ones are scaled down to fit, keeping their shape; none is scaled up.
 TEST_F(MovieProcessDecoderTest, PicturesLargerThanTheFramebufferAreScaledDownToFitAndNoneUp)
 {
-    std::string const path = m_Dir.File("green.mp4");
-    MovieTest::WriteSolidMovie(path, {MovieTest::Green}, 2, 10, 0.0, 64, 48);
     struct Case {
+        int movieWidth;
+        int movieHeight;
         int maxWidth;
         int maxHeight;
         int width;
         int height;
     };
-    for (Case const c : {Case{32, 32, 32, 24}, Case{16, 64, 16, 12}, Case{960, 640, 64, 48}}) {
+    // The last: a width libswscale reads in blocks that run past a row's end.
+    for (Case const c : {Case{64, 48, 32, 32, 32, 24}, Case{64, 48, 16, 64, 16, 12}, Case{64, 48, 960, 640, 64, 48},
+                         Case{198, 34, 64, 64, 64, 11}}) {
         SCOPED_TRACE(testing::Message() << c.maxWidth << " x " << c.maxHeight);
+        std::string const path = m_Dir.File("green.mp4");
+        MovieTest::WriteSolidMovie(path, {MovieTest::Green}, 2, 10, 0.0, c.movieWidth, c.movieHeight);
         auto const decoder = App::OpenMovieDecoder(path, {true, c.maxWidth, c.maxHeight});
         ASSERT_TRUE(decoder->AdvanceTo(0.0));
         App::MoviePicture const& picture = decoder->GetPicture();

@@ -25,11 +25,14 @@ bool MoviePictureConverter::Convert(AVFrame const& picture, MoviePicture& into)
         return false;
     }
     int const rowBytes = picture.width * BytesPerPixel;
-    m_Pixels.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(picture.height));
+    std::size_t const bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(picture.height);
+    // A block's worth of bytes past the last row: scaled again (to fit the
+    // game's framebuffer), the pixels are read in whole blocks too.
+    m_Pixels.resize(bytes + RowAlignment);
     av_image_copy_plane(m_Pixels.data(), rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, picture.height);
     into.width = picture.width;
     into.height = picture.height;
-    into.rgba = m_Pixels;
+    into.rgba = std::span<std::uint8_t const>(m_Pixels.data(), bytes);
     return true;
 }
 
