@@ -10,7 +10,8 @@
 // calls the movie, the game's peak resident memory and how much the intro
 // added to it, the time from the movie's open to its first picture, the
 // longest frame (the movie's call, on the clock and on the calling thread's
-// processor), and what the decoder program used (its processor time and peak
+// processor), the time to let the movie go at its end (for rux-movie, killed
+// and reaped), and what the decoder program used (its processor time and peak
 // memory, 0 when there is none). The game's sound output and the GL's first
 // textured drawing are made before the figures start, as a game has them.
 //     bench_movie [MOVIE]   (default: the built sample game's intro)
@@ -54,6 +55,7 @@ struct Figures {
     double firstPicture = 0.0; // s from the open
     double longestFrame = 0.0; // s on the clock
     double longestFrameCpu = 0.0;
+    double end = 0.0; // s to let the movie go (the decoder program killed and reaped)
     double decoderCpu = 0.0;
     long decoderPeakKb = 0;
     int frames = 0;
@@ -139,6 +141,7 @@ Figures Play(Way way, std::string const& path)
     double const gameCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     double const callingCpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
     Clock::time_point const opened = Clock::now();
+    Clock::time_point ended;
     {
         std::unique_ptr<App::IMovieDecoder> decoder = Open(way, path, Width, Height);
         App::IMovieDecoder const& shown = *decoder;
@@ -165,7 +168,9 @@ Figures Play(Way way, std::string const& path)
             }
         }
         ReadDecoder(shown, figures);
+        ended = Clock::now();
     }
+    figures.end = std::chrono::duration<double>(Clock::now() - ended).count();
     figures.gameCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - gameCpu;
     figures.callingCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - callingCpu;
     figures.peakKb = PeakKb();
@@ -216,8 +221,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", path.c_str());
-    std::printf("%-30s %7s %8s %8s %8s %9s %9s %9s %8s %9s %7s\n", "way", "frames", "game cpu", "calling",
-                "peak MB", "added MB", "1st pic", "longest", "(cpu)", "decoder", "dec MB");
+    std::printf("%-31s %6s %8s %8s %8s %9s %9s %9s %8s %8s %8s %7s\n", "way", "frames", "game cpu", "calling",
+                "peak MB", "added MB", "1st pic", "longest", "(cpu)", "end", "decoder", "dec MB");
     struct Named {
         Way way;
         char const* name;
@@ -230,9 +235,10 @@ int main(int argc, char** argv)
             std::printf("%-30s failed\n", each.name);
             continue;
         }
-        std::printf("%-30s %7d %7.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %7.0fms %7.1f\n", each.name, f.frames,
-                    f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0, f.firstPicture * 1e3,
-                    f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.decoderCpu * 1e3, f.decoderPeakKb / 1024.0);
+        std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.1f\n", each.name,
+                    f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0,
+                    f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.end * 1e3, f.decoderCpu * 1e3,
+                    f.decoderPeakKb / 1024.0);
     }
     return 0;
 }

@@ -16,9 +16,11 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -175,12 +177,22 @@ MovieChild::~MovieChild() { Kill(); }
 
 void MovieChild::Kill()
 {
-    if (m_Pid > 0) {
-        // Killed rather than asked: whatever it is doing, it ends at once.
-        ::kill(m_Pid, SIGKILL);
-        while (::waitpid(m_Pid, nullptr, 0) < 0 && errno == EINTR) {
+    pid_t const pid = std::exchange(m_Pid, -1);
+    if (pid <= 0) {
+        return;
+    }
+    // Killed rather than asked: whatever it is doing, it ends at once.
+    ::kill(pid, SIGKILL);
+    auto const reap = [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        m_Pid = -1;
+    };
+    // Reaped on a thread of its own: a killed process takes some
+    // milliseconds to end (its memory is unmapped), which no frame waits for.
+    try {
+        std::thread(reap).detach();
+    } catch (std::exception const&) {
+        reap();
     }
 }
 

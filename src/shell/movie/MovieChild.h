@@ -41,7 +41,7 @@ public:
     // messages), for pictures of at most maxWidth x maxHeight. Throws
     // MovieError naming the movie when it cannot be started.
     MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
-    // Kills the program and reaps it.
+    // Kills the program (reaped apart, see Kill).
     ~MovieChild();
     MovieChild(MovieChild const&) = delete;
     MovieChild& operator=(MovieChild const&) = delete;
@@ -57,7 +57,8 @@ public:
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
     // then; empty while it runs.
     std::string HowItEnded();
-    // Kills the program, if it still runs, and reaps it; the pictures stay.
+    // Kills the program, if it still runs, without waiting for it to end:
+    // it is reaped on a thread of its own. The pictures stay.
     void Kill();
     // Its resident memory in bytes; 0 when it cannot be read.
     std::size_t ResidentBytes() const;

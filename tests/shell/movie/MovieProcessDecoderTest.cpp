@@ -186,7 +186,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
         EXPECT_FALSE(decoder.AdvanceTo(0.6));
         EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + c.why));
         EXPECT_EQ(decoder.ProgramId(), -1);
-        EXPECT_TRUE(ShellTest::HasEnded(program)) << "reaped";
+        EXPECT_TRUE(ShellTest::WaitFor([&] { return ShellTest::HasEnded(program); }, std::chrono::seconds(10)));
         EXPECT_EQ(decoder.GetPicture().width, 32) << "the last picture stays";
     }
 }

@@ -162,7 +162,11 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
             ASSERT_TRUE(ShellTest::WaitFor(
                 [&] { return ShellTest::FileBytes(printed).find("Movie ") != std::string::npos; },
                 std::chrono::seconds(60)));
-            left = ShellTest::MovieDecoderOf(game.Pid()) > 0 || (decoder > 0 && !ShellTest::HasEnded(decoder));
+            left = !ShellTest::WaitFor(
+                [&] {
+                    return ShellTest::MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || ShellTest::HasEnded(decoder));
+                },
+                std::chrono::seconds(10));
         });
         ASSERT_EQ(run.Status(), 0) << run.Printed();
         std::string const path = run.Intro().string();
