@@ -36,6 +36,8 @@ public:
 
     bool AdvanceTo(double seconds) override;
     MoviePicture const& GetPicture() const override { return m_Picture; }
+    // What the last answer said of the time last asked for (in a window, a
+    // call or so behind the clock), or that the movie stopped.
     bool HasEnded(double seconds) const override;
     bool HasSound() const override { return m_Channels > 0; }
     int GetSampleRate() const override { return m_SampleRate; }
