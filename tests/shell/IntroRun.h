@@ -6,13 +6,11 @@
 
 #include <sys/syscall.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <string>
 
 // The rux program run headless on the sample game with another intro movie,
@@ -30,9 +28,9 @@ inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fa
 #endif
 
 // The sample game run headless with `intro` in place of its intro movie, the
-// rest of its media as built: how it ended, what it printed and the most
-// memory the game itself held. `during`, when given, runs while the game does,
-// with the game and the file its output goes to.
+// rest of its media as built: how it ended and what it printed. `during`,
+// when given, runs while the game does, with the game and the file its
+// output goes to.
 class IntroRun {
 public:
     using During = std::function<void(Child& game, fs::path const& printed)>;
@@ -57,14 +55,7 @@ public:
         if (game.Started() && during) {
             during(game, printed);
         }
-        // Read while it runs: the peak a parent learns when it reaps a
-        // child counts the child's reaped children too (here its decoders).
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-        while (game.Running() && std::chrono::steady_clock::now() < until) {
-            m_PeakResidentKb = std::max(m_PeakResidentKb, PeakResidentKbOf(game.Pid()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        m_Status = game.Started() ? game.Wait(std::chrono::seconds(1)) : -1;
+        m_Status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
         m_Printed = FileBytes(printed);
     }
 
@@ -72,27 +63,27 @@ public:
     std::string const& Printed() const { return m_Printed; }
     fs::path const& Intro() const { return m_Intro; }
     fs::path Shots() const { return m_Temp.File("shots"); }
-    // The most memory the game itself held (its VmHWM), its children's aside.
-    long PeakResidentKb() const { return m_PeakResidentKb; }
 
 private:
-    static long PeakResidentKbOf(pid_t pid)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::stol(line.substr(6));
-            }
-        }
-        return 0;
-    }
-
     TestSupport::TempDir m_Temp;
     fs::path m_Intro;
     int m_Status = -1;
     std::string m_Printed;
-    long m_PeakResidentKb = 0;
 };
+
+// The most memory the process has held so far (its VmHWM), in kB; read
+// while it runs, as the peak a parent learns when it reaps a child counts
+// the child's reaped children too (the game's movie decoders).
+inline long PeakResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
 
 // Whether the process is gone or dead, waiting to be reaped.
 inline bool HasEnded(pid_t pid)

@@ -97,6 +97,12 @@ pid_t PlayingDecoder(Child const& game)
     return decoder;
 }
 
+// Whether the game runs no decoder and the one it ran (if known) has ended.
+bool NoDecoderLeft(Child const& game, pid_t decoder)
+{
+    return ShellTest::MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || ShellTest::HasEnded(decoder));
+}
+
 bool ShowsTheTitle(IntroRun const& run)
 {
     auto const sky = ShellTest::ColourAt(run.Shots(), 240, 4, 4);
@@ -133,11 +139,20 @@ TEST_F(MovieProcessRunTest, WhileTheIntroPlaysTheGameMapsNoFfmpegAndItsDecoderDo
 }
 
 // Whatever becomes of the decoder, the game says in one line that the intro
-// ended and why, goes on to the title, holds no more memory than with the
-// plain intro, and leaves no decoder behind.
+// ended and why, goes on to the title, has held no more memory by the
+// intro's end than with the plain intro, and leaves no decoder behind. (The
+// game's peak is read as the movie ends: a movie cut short leaves the game
+// more frames of its title, whose memory is not the movie's; a sanitizer
+// build's game keeps much of what it freed.)
 TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntroWithOneLineAndTheGameGoesOn)
 {
-    IntroRun const plain(SampleBundle, SampleIntro(), 240);
+    long plainPeakKb = 0;
+    IntroRun const plain(SampleBundle, SampleIntro(), 240, [&](Child& game, fs::path const&) {
+        pid_t const decoder = PlayingDecoder(game);
+        ASSERT_GT(decoder, 0);
+        ASSERT_TRUE(ShellTest::WaitFor([&] { return NoDecoderLeft(game, decoder); }, std::chrono::seconds(60)));
+        plainPeakKb = ShellTest::PeakResidentKb(game.Pid());
+    });
     ASSERT_EQ(plain.Status(), 0) << plain.Printed();
     struct Case {
         char const* name;
@@ -153,6 +168,7 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
         std::string const intro = c.signal != 0 ? SampleIntro() : WithCompressedIndex(SampleIntro(), 512u << 20);
         pid_t decoder = -1;
         bool left = true;
+        long peakKb = 0;
         IntroRun const run(SampleBundle, intro, 240, [&](Child& game, fs::path const& printed) {
             if (c.signal != 0) {
                 decoder = PlayingDecoder(game);
@@ -162,11 +178,8 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
             ASSERT_TRUE(ShellTest::WaitFor(
                 [&] { return ShellTest::FileBytes(printed).find("Movie ") != std::string::npos; },
                 std::chrono::seconds(60)));
-            left = !ShellTest::WaitFor(
-                [&] {
-                    return ShellTest::MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || ShellTest::HasEnded(decoder));
-                },
-                std::chrono::seconds(10));
+            left = !ShellTest::WaitFor([&] { return NoDecoderLeft(game, decoder); }, std::chrono::seconds(10));
+            peakKb = ShellTest::PeakResidentKb(game.Pid());
         });
         ASSERT_EQ(run.Status(), 0) << run.Printed();
         std::string const path = run.Intro().string();
@@ -180,8 +193,8 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
         EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
         EXPECT_FALSE(left) << "a decoder is left";
         EXPECT_TRUE(ShowsTheTitle(run));
-        EXPECT_LT(run.PeakResidentKb(), plain.PeakResidentKb() + 20 * 1024)
-            << "kB at the most; with the plain intro " << plain.PeakResidentKb();
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, plainPeakKb + 20 * 1024) << "kB at the most; with the plain intro " << plainPeakKb;
     }
 }
 
