@@ -66,7 +66,7 @@ std::vector<Bytes> SampleSourcesSeeds();
 // The cloud folder's files.
 bool RunCloudFile(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> CloudFileSeeds();
-// Movies, played through the movie library.
+// Movies, decoded in this process by the movie decoder.
 bool RunMovie(std::uint8_t const* data, std::size_t size);
 std::vector<Bytes> MovieSeeds();
 

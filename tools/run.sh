@@ -8,9 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 
-# The game, its alert helper and the sample game: the tests, benchmarks and
-# fuzz targets are the test command's to build.
-bash "$root/tools/build.sh" rux rux-alert sample_bundle
+# The game, its alert helper, its movie decoder and the sample game: the
+# tests, benchmarks and fuzz targets are the test command's to build.
+bash "$root/tools/build.sh" rux rux-alert rux-movie sample_bundle
 
 bundle=$(sed -n 's/^RUX_DEFAULT_BUNDLE_DIR:PATH=//p' "$build/CMakeCache.txt")
 args=()

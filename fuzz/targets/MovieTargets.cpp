@@ -1,6 +1,7 @@
 // The movie reader: a movie file in the bundle is outside data. The input is
-// opened through the movie library by the shell's own player, as the game
-// opens its intro and cutscenes, and played to its end: pictures drawn,
+// decoded by the movie decoder in this process (the game runs the same code
+// in the program rux-movie), shown by the shell's own player as the game
+// shows its intro and cutscenes, and played to its end: pictures drawn,
 // sound handed to OpenAL, the end reported.
 
 #include "fuzz/FuzzEnvironment.h"
@@ -9,8 +10,9 @@
 #include "builder/MovieDamage.h"
 #include "builder/Sample.h"
 #include "builder/SampleMovies.h"
-#include "shell/movie/library/MovieDecoding.h"
+#include "shell/movie/library/MovieDecoder.h"
 #include "shell/movie/MoviePlayer.h"
+#include "util/RegularFile.h"
 
 namespace Fuzz {
 
@@ -32,9 +34,13 @@ bool RunMovie(std::uint8_t const* data, std::size_t size)
 {
     Environment& environment = Environment::Get();
     std::string const path = environment.WriteScratchFile("movie.mp4", ToBytes(data, size));
+    int const fd = ZUtil::OpenRegularFile(path);
+    if (fd < 0) {
+        return false;
+    }
     std::unique_ptr<App::Movie> movie;
     try {
-        movie = App::MoviePlayer::Open(path);
+        movie = std::make_unique<App::MoviePlayer>(std::make_unique<App::MovieDecoder>(path, fd));
     } catch (App::MovieError const&) {
         return false;
     }

@@ -309,13 +309,14 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     MainThreadQueue mainThread;
     AudioSession audioSession(mainThread, false);
     RunFrameHooks runHooks(options, script, *view);
-    AppDelegate shell(*view, createEngine, StartInfo(options, true), runHooks.Make());
+    ShellStartInfo const startInfo = StartInfo(options, true);
+    AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
     runHooks.SetShell(shell);
     auto alerts = std::make_unique<ScriptedAlertPresenter>(script);
     runHooks.CountPromptsOf(*alerts);
     InstalledServices services(MakeShellServices(mainThread, shell, std::move(alerts), {}, options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
-    shell.SetMovieFactory(&MoviePlayer::Open);
+    shell.SetMovieFactory(MoviePlayer::Factory(startInfo.steppedClock));
     FpsReport fps(options.showFps, runHooks);
     App::ClearQuitRequest();
 
@@ -476,14 +477,15 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
     RunFrameHooks runHooks(options, script, *view);
-    AppDelegate shell(*view, createEngine, StartInfo(options, false), runHooks.Make());
+    ShellStartInfo const startInfo = StartInfo(options, false);
+    AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
     runHooks.SetShell(shell);
     auto boxes = std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()});
     SDLAlertPresenter& alerts = *boxes;
     InstalledServices services(MakeShellServices(mainThread, shell, std::move(boxes), IdleTimer::SDLScreenSaver(),
                                                  options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
-    shell.SetMovieFactory(&MoviePlayer::Open);
+    shell.SetMovieFactory(MoviePlayer::Factory(startInfo.steppedClock));
     FpsReport fps(options.showFps, runHooks);
 
     shell.WindowDidBecomeKey(true);

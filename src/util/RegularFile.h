@@ -26,8 +26,7 @@ public:
 // fifo, a device, a socket, a folder); a symbolic link counts as what it
 // points to. A missing path is not one: its opener reports it as it does.
 // For libraries that open by name only (the file could change between this
-// check and their open, which a local game folder does not do). Inline, so
-// that the movie library, which links none of the layers, can use it.
+// check and their open, which a local game folder does not do).
 inline bool IsSpecialFile(std::string const& path)
 {
     struct stat status {};

@@ -1,4 +1,5 @@
 // The sample game's intro, as the rux program plays it headless at start.
+#include "IntroRun.h"
 #include "MovieFiles.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
@@ -42,44 +43,8 @@ TEST(MovieSampleRunTest, TheSampleGameOpensWithItsIntroMovieThenShowsTheTitle)
     EXPECT_GT(later[0], 100) << later[0] << "," << later[1] << "," << later[2];
 }
 
-// The sample game run headless with `intro` in place of its intro movie, the
-// rest of its media as built: how it ended and what it printed.
-class IntroRun {
-public:
-    IntroRun(fs::path const& sample, std::string const& intro, int frames)
-    {
-        fs::path const bundle = m_Temp.File("bundle");
-        fs::create_directories(bundle / "Media/Video");
-        for (auto const& entry : fs::directory_iterator(sample / "Media")) {
-            if (entry.path().filename() != "Video") {
-                fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
-            }
-        }
-        m_Intro = bundle / "Media/Video/intro.mp4";
-        std::ofstream(m_Intro, std::ios::binary) << intro;
-        std::string const printed = m_Temp.File("printed.txt");
-        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
-        ShellTest::Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames",
-                               std::to_string(frames), "--bundle", bundle.string(), "--screenshot",
-                               Shots().string() + "@60", "--documents", m_Temp.File("docs")},
-                              {}, toFile.Get());
-        m_Status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
-        m_Printed = ShellTest::FileBytes(printed);
-    }
-
-    int Status() const { return m_Status; }
-    std::string const& Printed() const { return m_Printed; }
-    fs::path const& Intro() const { return m_Intro; }
-    fs::path Shots() const { return m_Temp.File("shots"); }
-
-private:
-    TestSupport::TempDir m_Temp;
-    fs::path m_Intro;
-    int m_Status = -1;
-    std::string m_Printed;
-};
-
-fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
+using ShellTest::IntroRun;
+using ShellTest::SampleBundle;
 
 // The sample's cutscene in place of the intro, its first sound frame's
 // header saying stereo where the rest say mono: the game plays the movie

@@ -43,13 +43,13 @@ fi
 grep -q -- "--headless" "$work/rux-arguments.txt" || fail "the program was not started headless"
 
 # What the game needs is built.
-for made in src/rux src/rux-alert src/librux-movie.so tools/rux-builder sample_bundle.stamp; do
+for made in src/rux src/rux-alert src/rux-movie tools/rux-builder sample_bundle.stamp; do
   [[ -e $build/$made && $build/$made -nt $build/CMakeCache.txt ]] || fail "$made was not built"
 done
 
 # Nothing else is: every object compiled belongs to the game's layers, its
-# programs, its movie library or the sample game's builder.
+# programs, its movie decoder or the sample game's builder.
 compiled=$(cd "$build" && find . -name '*.o' | sed -n 's|.*/CMakeFiles/\([^/]*\)\.dir/.*|\1|p' | sort -u)
-others=$(grep -vxE 'rux|rux-alert|rux-movie|rux_[a-z]+|rux-builder|samplebuilder|assetwriter' <<<"$compiled" || true)
+others=$(grep -vxE 'rux|rux-alert|rux-movie|rux_[a-z]+|rux_movie_(decoder|messages)|rux-builder|samplebuilder|assetwriter' <<<"$compiled" || true)
 [[ -z $others ]] || fail "the run command builds more than the game:"$'\n'"$others"
 echo "The run command builds only: $(tr '\n' ' ' <<<"$compiled")"

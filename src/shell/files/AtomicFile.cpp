@@ -1,5 +1,7 @@
 #include "shell/files/AtomicFile.h"
 
+#include "util/WholeWrite.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,18 +31,7 @@ namespace {
 
 bool WriteAll(int fd, std::string const& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t const wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
+    return ZUtil::WriteWhole(bytes, [fd](char const* data, std::size_t count) { return ::write(fd, data, count); });
 }
 
 std::atomic<unsigned long> g_TempCounter{0};

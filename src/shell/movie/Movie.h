@@ -18,7 +18,8 @@ public:
     virtual bool Show(double seconds, int width, int height) = 0;
 };
 
-// Opens the movie at path; throws (MovieError) when it cannot be played.
-using MovieFactory = std::function<std::unique_ptr<Movie>(std::string const& path)>;
+// Opens the movie at path, to be shown in a framebuffer of width x height
+// pixels; throws (MovieError) when it cannot be played.
+using MovieFactory = std::function<std::unique_ptr<Movie>(std::string const& path, int width, int height)>;
 
 } // namespace App

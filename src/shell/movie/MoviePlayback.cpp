@@ -11,8 +11,11 @@ namespace App {
 bool MoviePlayback::Show(GLView& view, std::string const& newPath, std::int64_t now, bool& ended)
 {
     try {
+        int width = 0;
+        int height = 0;
+        view.GetSize(&width, &height);
         if (!newPath.empty()) {
-            m_Movie = m_Factory ? m_Factory(newPath) : nullptr;
+            m_Movie = m_Factory ? m_Factory(newPath, width, height) : nullptr;
             if (!m_Movie) {
                 throw std::runtime_error("no movie player for " + newPath);
             }
@@ -26,9 +29,6 @@ bool MoviePlayback::Show(GLView& view, std::string const& newPath, std::int64_t 
             ended = true;
             return false;
         }
-        int width = 0;
-        int height = 0;
-        view.GetSize(&width, &height);
         if (!m_Movie->Show(static_cast<double>(now - m_Start) * 1e-6, width, height)) {
             m_Movie.reset();
             ended = true;

@@ -4,17 +4,16 @@
 
 namespace App {
 
-MoviePlayer::MoviePlayer(std::string const& path) : m_Decoder(OpenMovieDecoder(path))
-{
-    if (m_Decoder->HasSound()) {
-        m_Sound = std::make_unique<MovieSound>(m_Decoder->GetSampleRate(), m_Decoder->GetChannels());
-    }
-}
+MoviePlayer::MoviePlayer(std::unique_ptr<IMovieDecoder> decoder) : m_Decoder(std::move(decoder)) {}
 
 bool MoviePlayer::Show(double seconds, int width, int height)
 {
     if (m_Decoder->AdvanceTo(seconds)) {
         m_Screen.Upload(m_Decoder->GetPicture());
+    }
+    // A decoder still opening says it has sound only once it is open.
+    if (!m_Sound && m_Decoder->HasSound()) {
+        m_Sound = std::make_unique<MovieSound>(m_Decoder->GetSampleRate(), m_Decoder->GetChannels());
     }
     if (m_Sound) {
         m_Sound->Feed(*m_Decoder);
@@ -26,6 +25,11 @@ bool MoviePlayer::Show(double seconds, int width, int height)
     return !m_Decoder->HasEnded(seconds);
 }
 
-std::unique_ptr<Movie> MoviePlayer::Open(std::string const& path) { return std::make_unique<MoviePlayer>(path); }
+MovieFactory MoviePlayer::Factory(bool steppedClock)
+{
+    return [steppedClock](std::string const& path, int width, int height) -> std::unique_ptr<Movie> {
+        return std::make_unique<MoviePlayer>(OpenMovieDecoder(path, {steppedClock, width, height}));
+    };
+}
 
 } // namespace App

@@ -10,17 +10,19 @@
 
 namespace App {
 
-// The movie player of the shell: the movie library decodes, the GL view
-// shows the pictures, OpenAL plays the sound.
+// The movie player of the shell: a decoder decodes, the GL view shows the
+// pictures, OpenAL plays the sound.
 class MoviePlayer final : public Movie {
 public:
-    // Opens the file; throws MovieError when it cannot be played.
-    explicit MoviePlayer(std::string const& path);
+    explicit MoviePlayer(std::unique_ptr<IMovieDecoder> decoder);
 
     bool Show(double seconds, int width, int height) override;
 
-    // The factory the shell installs.
-    static std::unique_ptr<Movie> Open(std::string const& path);
+    // The factory the shell installs: each movie decoded by the program
+    // rux-movie, pictures no larger than the framebuffer; with a stepped
+    // clock (headless) every frame waits for the decoder's answer, so a run
+    // shows the same pictures every time.
+    static MovieFactory Factory(bool steppedClock);
 
 private:
     std::unique_ptr<IMovieDecoder> m_Decoder;

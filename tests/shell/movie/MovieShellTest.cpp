@@ -74,8 +74,9 @@ protected:
     void LaunchWithMovies(int movieFrames, App::FrameHooks hooks = {})
     {
         Create(std::move(hooks));
-        m_Shell->SetMovieFactory([this, movieFrames](std::string const& path) -> std::unique_ptr<App::Movie> {
-            m_Log.Add("Open " + path);
+        m_Shell->SetMovieFactory([this, movieFrames](std::string const& path, int width,
+                                                     int height) -> std::unique_ptr<App::Movie> {
+            m_Log.Add("Open " + path + " " + std::to_string(width) + "x" + std::to_string(height));
             if (path == "missing.mp4") {
                 throw std::runtime_error(path + " cannot be opened: No such file or directory");
             }
@@ -106,7 +107,7 @@ TEST_F(MovieShellTest, AMovieTakesTheScreenFromThePausedGameAndItsEndReachesTheG
     m_Shell->PlayMovie("other.mp4"); // one movie at a time: ignored
     Tick();
     Tick();
-    EXPECT_THAT(m_Log.Take(), ElementsAre("Open intro.mp4", "MovieFrame 960x640", "Present", "MovieFrame 960x640",
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Open intro.mp4 960x640", "MovieFrame 960x640", "Present", "MovieFrame 960x640",
                                           "Present"));
     Tick();
     EXPECT_THAT(m_Log.Take(), ElementsAre("MovieFrame 960x640", "MovieGone", "Present"));
@@ -183,7 +184,7 @@ TEST_F(MovieShellTest, AMovieThatCannotBeOpenedLogsALineAndCompletesAtOnce)
     EXPECT_FALSE(m_Shell->IsPlayingMovie());
     StepFrame();
     auto const calls = m_Log.Take();
-    EXPECT_EQ(calls.front(), "Open missing.mp4");
+    EXPECT_EQ(calls.front(), "Open missing.mp4 960x640");
     EXPECT_EQ(CountOf(calls, "MovieComplete"), 1u);
 
     // The next movie plays as usual.
@@ -236,7 +237,7 @@ TEST_F(MovieShellTest, AQuitInTheFrameInWhichTheMovieEndsStillShutsTheGameDown)
 {
     std::atomic<bool> showing{false};
     Create();
-    m_Shell->SetMovieFactory([&](std::string const&) -> std::unique_ptr<App::Movie> {
+    m_Shell->SetMovieFactory([&](std::string const&, int, int) -> std::unique_ptr<App::Movie> {
         return std::make_unique<LastFrameMovie>(m_Shell->GetFrameThrottle(), showing);
     });
     RunPasses(2, [&] { m_Shell->Launch(); });

@@ -101,9 +101,9 @@ int FindStreamInfo(AVFormatContext& input)
 
 } // namespace
 
-MovieDecoder::MovieDecoder(std::string const& path)
+MovieDecoder::MovieDecoder(std::string const& path, int fd)
     : m_Path(path)
-    , m_File(path)
+    , m_File(path, fd)
     , m_Packet(MakePacket())
     , m_SoundFrame(MakeFrame())
     , m_Current(MakeFrame())

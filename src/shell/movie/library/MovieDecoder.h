@@ -16,13 +16,13 @@ namespace App {
 // Reads a movie file (an MP4 file as the builder writes them, and nothing
 // else) with libavformat, decodes its pictures with libavcodec (turned into
 // RGBA by libswscale) and its sound (turned into 16-bit PCM, one or two
-// channels, by libswresample). It lives in the movie library, with FFmpeg;
-// the game opens it through OpenMovieDecoder.
+// channels, by libswresample). It runs in the program rux-movie, with
+// FFmpeg; the game reaches it through OpenMovieDecoder.
 class MovieDecoder final : public IMovieDecoder {
 public:
-    // Opens the file; throws MovieError when it cannot be played or is not a
-    // movie of the game's kind.
-    explicit MovieDecoder(std::string const& path);
+    // Reads the movie open on fd (taken), called `path` in messages; throws
+    // MovieError when it cannot be played or is not a movie of the game's kind.
+    MovieDecoder(std::string const& path, int fd);
     ~MovieDecoder() override;
     MovieDecoder(MovieDecoder const&) = delete;
     MovieDecoder& operator=(MovieDecoder const&) = delete;

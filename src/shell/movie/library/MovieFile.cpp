@@ -1,7 +1,6 @@
 #include "shell/movie/library/MovieFile.h"
 
 #include "shell/movie/library/MovieDecoding.h"
-#include "util/RegularFile.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -11,7 +10,6 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace App {
@@ -22,19 +20,15 @@ constexpr int ReaderBufferSize = 32 * 1024;
 
 } // namespace
 
-MovieFile::MovieFile(std::string const& path)
+MovieFile::MovieFile(std::string const& name, int fd) : m_Fd(fd)
 {
-    m_Fd = ZUtil::OpenRegularFile(path);
-    if (m_Fd < 0) {
-        throw MovieError(path + " cannot be opened: " + std::strerror(errno));
-    }
     auto* const buffer = static_cast<unsigned char*>(av_malloc(ReaderBufferSize));
     m_Reader = buffer != nullptr ? avio_alloc_context(buffer, ReaderBufferSize, 0, this, &Read, nullptr, &Seek)
                                  : nullptr;
     if (m_Reader == nullptr) {
         av_free(buffer);
         ::close(m_Fd);
-        throw MovieError(path + " cannot be read: out of memory");
+        throw MovieError(name + " cannot be read: out of memory");
     }
 }
 

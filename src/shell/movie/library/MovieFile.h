@@ -9,11 +9,12 @@ namespace App {
 
 // A movie file opened by the game itself and handed to FFmpeg as a stream of
 // bytes. FFmpeg then never opens anything by name, so no movie can make it
-// read another file or reach another protocol. Lives in the movie library.
+// read another file or reach another protocol. Lives in the movie decoder.
 class MovieFile {
 public:
-    // Opens path for reading; throws MovieError naming it and the reason.
-    explicit MovieFile(std::string const& path);
+    // Takes the open descriptor of the movie called `name` in messages;
+    // throws MovieError (the descriptor closed) when it cannot be read.
+    MovieFile(std::string const& name, int fd);
     ~MovieFile();
     MovieFile(MovieFile const&) = delete;
     MovieFile& operator=(MovieFile const&) = delete;

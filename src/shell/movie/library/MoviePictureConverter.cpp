@@ -21,20 +21,39 @@ MoviePictureConverter::MoviePictureConverter() : m_Rgba(MovieCodec::MakeFrame())
 
 bool MoviePictureConverter::Convert(AVFrame const& picture, MoviePicture& into)
 {
-    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), picture.width, picture.height,
-                                        static_cast<AVPixelFormat>(picture.format), picture.width, picture.height,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_Scaler || !FitFrame(picture.width, picture.height) ||
-        sws_scale(m_Scaler.get(), picture.data, picture.linesize, 0, picture.height, m_Rgba->data,
-                  m_Rgba->linesize) != picture.height) {
+    if (!Scale(picture, picture.width, picture.height)) {
         return false;
     }
     int const rowBytes = picture.width * BytesPerPixel;
+    std::size_t const bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(picture.height);
+    // A block's worth of bytes past the last row: scaled again (to fit the
+    // game's framebuffer), the pixels are read in whole blocks too.
+    m_Pixels.resize(bytes + RowAlignment);
+    av_image_copy_plane(m_Pixels.data(), rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, picture.height);
     into.width = picture.width;
     into.height = picture.height;
-    into.rgba.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(picture.height));
-    av_image_copy_plane(into.rgba.data(), rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, picture.height);
+    into.rgba = std::span<std::uint8_t const>(m_Pixels.data(), bytes);
     return true;
+}
+
+bool MoviePictureConverter::ConvertInto(AVFrame const& picture, int width, int height, std::uint8_t* into)
+{
+    if (!Scale(picture, width, height)) {
+        return false;
+    }
+    int const rowBytes = width * BytesPerPixel;
+    av_image_copy_plane(into, rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, height);
+    return true;
+}
+
+bool MoviePictureConverter::Scale(AVFrame const& picture, int width, int height)
+{
+    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), picture.width, picture.height,
+                                        static_cast<AVPixelFormat>(picture.format), width, height, AV_PIX_FMT_RGBA,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+    return m_Scaler && FitFrame(width, height) &&
+           sws_scale(m_Scaler.get(), picture.data, picture.linesize, 0, picture.height, m_Rgba->data,
+                     m_Rgba->linesize) == height;
 }
 
 bool MoviePictureConverter::FitFrame(int width, int height)

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "shell/movie/library/MovieCodec.h"
+#include "shell/movie/library/MovieDecoding.h"
 
 #include <cstdint>
 #include <string>
 
 namespace App {
 
-// The largest movie picture the game takes, on either side: far more than
-// any screen shows, and at most 64 MB of RGBA. Larger pictures are refused
-// before FFmpeg allocates for them.
-constexpr int MaxPictureSide = 4096;
 // FFmpeg's own bound on a picture's area (a codec's max_pixels), so that no
 // frame larger than the game shows is ever allocated.
 constexpr std::int64_t MaxPicturePixels = std::int64_t{MaxPictureSide} * MaxPictureSide;

@@ -372,53 +372,19 @@ TEST_F(MovieDecoderTest, DamagedPicturesStillLetTheMovieEnd)
     EXPECT_LT(seconds, 2.0);
 }
 
-// FFmpeg's libraries, some 17 MB, are loaded only while a movie is open:
-// the movie library that holds them goes with the last decoder, and a file
-// that does not open leaves nothing loaded.
-TEST_F(MovieDecoderTest, TheMovieLibraryIsLoadedOnlyWhileAMovieIsOpen)
-{
-#ifdef RUX_SANITIZED
-    GTEST_SKIP() << "sanitizer builds keep the library loaded, for the leak checker";
-#endif
-    auto const loaded = [] {
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            if (line.find("librux-movie.so") != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_FALSE(loaded());
-    {
-        auto const first = App::OpenMovieDecoder(m_Path);
-        {
-            auto const second = App::OpenMovieDecoder(m_Path);
-            EXPECT_TRUE(loaded());
-        }
-        EXPECT_TRUE(loaded());
-        EXPECT_TRUE(first->AdvanceTo(0.0));
-    }
-    EXPECT_FALSE(loaded());
-    EXPECT_THROW(App::OpenMovieDecoder(m_Dir.File("missing.mp4")), App::MovieError);
-    EXPECT_FALSE(loaded());
-}
-
 using MovieScreenTest = TestSupport::GLTest;
 
 TEST_F(MovieScreenTest, APictureIsScaledToFitWithBlackBarsAndTheGlStateIsLeftAsItWas)
 {
     // 4 x 2: red on the left, blue on the right, top row first.
-    App::MoviePicture picture;
-    picture.width = 4;
-    picture.height = 2;
+    std::vector<std::uint8_t> pixels;
     for (int row = 0; row < 2; ++row) {
         for (int x = 0; x < 4; ++x) {
             Builder::Rgba const c = x < 2 ? MovieTest::Red : MovieTest::Blue;
-            picture.rgba.insert(picture.rgba.end(), {c.r, c.g, c.b, 255});
+            pixels.insert(pixels.end(), {c.r, c.g, c.b, 255});
         }
     }
+    App::MoviePicture const picture{4, 2, pixels};
     GLuint theirs = 0;
     glGenTextures(1, &theirs);
     glBindTexture(GL_TEXTURE_2D, theirs);

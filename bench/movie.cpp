@@ -1,0 +1,244 @@
+// The sample game's intro played as the game plays a movie (decoded, shown
+// through the GL at 960x640 headless, its sound handed to OpenAL), three
+// ways: decoded in the game's own process, as before the decoder had a
+// process of its own (the decoder linked into this program); decoded by the
+// program rux-movie, each frame waiting for its answer, as a headless run
+// does; and by rux-movie as a window does, no frame waiting, frames paced at
+// 60 a second. Each way runs in a process of its own, so its peak memory is
+// its own. For each it prints the game's processor time over the intro (all
+// its threads; the rasteriser's are most of it) and of it the thread that
+// calls the movie, the game's peak resident memory and how much the intro
+// added to it, the time from the movie's open to its first picture, the
+// longest frame (the movie's call, on the clock and on the calling thread's
+// processor), the time to let the movie go at its end (for rux-movie, killed
+// and reaped), and what the decoder program used (its processor time and peak
+// memory, 0 when there is none). The game's sound output and the GL's first
+// textured drawing are made before the figures start, as a game has them.
+//     bench_movie [MOVIE]   (default: the built sample game's intro)
+#include "audio/OpenALObjects.h"
+#include "shell/headless/HeadlessGLContext.h"
+#include "shell/movie/library/MovieDecoder.h"
+#include "shell/movie/MoviePlayer.h"
+#include "shell/movie/MovieProcessDecoder.h"
+#include "shell/movie/MovieScreen.h"
+#include "util/RegularFile.h"
+
+#include <GLES/gl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Way { InTheGame, ProgramWaiting, ProgramInAWindow };
+
+struct Figures {
+    double gameCpu = 0.0;      // s, all the game's threads
+    double callingCpu = 0.0;   // s, the thread that calls the movie
+    long peakKb = 0;           // the game's own
+    long addedKb = 0;          // over its peak before the movie opened
+    double firstPicture = 0.0; // s from the open
+    double longestFrame = 0.0; // s on the clock
+    double longestFrameCpu = 0.0;
+    double end = 0.0; // s to let the movie go (the decoder program killed and reaped)
+    double decoderCpu = 0.0;
+    long decoderPeakKb = 0;
+    int frames = 0;
+    bool ok = false;
+};
+
+double Seconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+long PeakKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& path, int width, int height)
+{
+    if (way == Way::InTheGame) {
+        int const fd = ZUtil::OpenRegularFile(path);
+        if (fd < 0) {
+            throw App::MovieError(path + " cannot be opened");
+        }
+        return std::make_unique<App::MovieDecoder>(path, fd);
+    }
+    return App::OpenMovieDecoder(path, {way == Way::ProgramWaiting, width, height});
+}
+
+// What the game has made before any movie plays, made here before the
+// figures start: its sound output, and Mesa's textured drawing, which the
+// software renderer builds when first asked.
+std::shared_ptr<ZAudio::OpenALContext> MakeWhatTheGameHas(int width, int height)
+{
+    std::vector<std::uint8_t> const white(4, 255);
+    App::MovieScreen screen;
+    screen.Upload({1, 1, white});
+    screen.Draw(width, height);
+    ::glFinish();
+    try {
+        return ZAudio::SharedOutputContext();
+    } catch (std::exception const&) {
+        return nullptr; // no sound: the movies are silent
+    }
+}
+
+// The decoder program's processor time (s) and peak memory (kB), read
+// while it runs.
+void ReadDecoder(App::IMovieDecoder const& decoder, Figures& figures)
+{
+    auto const* const apart = dynamic_cast<App::MovieProcessDecoder const*>(&decoder);
+    if (apart == nullptr || apart->ProgramId() <= 0) {
+        return;
+    }
+    std::string const proc = "/proc/" + std::to_string(apart->ProgramId());
+    std::ifstream stat(proc + "/stat");
+    std::string const line((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
+    if (values.size() > 12) {
+        figures.decoderCpu = static_cast<double>(std::stoll(values[11]) + std::stoll(values[12])) /
+                             static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    std::ifstream status(proc + "/status");
+    for (std::string entry; std::getline(status, entry);) {
+        if (entry.rfind("VmHWM:", 0) == 0) {
+            figures.decoderPeakKb = std::stol(entry.substr(6));
+        }
+    }
+}
+
+Figures Play(Way way, std::string const& path)
+{
+    constexpr int Width = 960;
+    constexpr int Height = 640;
+    App::HeadlessGLContext context(Width, Height);
+    auto const sound = MakeWhatTheGameHas(Width, Height);
+    Figures figures;
+    long const before = PeakKb();
+    double const gameCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    double const callingCpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    Clock::time_point const opened = Clock::now();
+    Clock::time_point ended;
+    {
+        std::unique_ptr<App::IMovieDecoder> decoder = Open(way, path, Width, Height);
+        App::IMovieDecoder const& shown = *decoder;
+        App::MoviePlayer player(std::move(decoder));
+        bool playing = true;
+        for (; playing && figures.frames < 60 * 60; ++figures.frames) {
+            // A headless run's clock steps; a window's is the clock's, 60 frames a second.
+            Clock::time_point const tick = opened + std::chrono::microseconds(figures.frames * 1000000 / 60);
+            double const seconds = way == Way::ProgramInAWindow
+                                       ? std::chrono::duration<double>(Clock::now() - opened).count()
+                                       : figures.frames / 60.0;
+            Clock::time_point const start = Clock::now();
+            double const startCpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+            playing = player.Show(seconds, Width, Height);
+            ::glFinish();
+            figures.longestFrameCpu = std::max(figures.longestFrameCpu, Seconds(CLOCK_THREAD_CPUTIME_ID) - startCpu);
+            figures.longestFrame =
+                std::max(figures.longestFrame, std::chrono::duration<double>(Clock::now() - start).count());
+            if (figures.firstPicture == 0.0 && shown.GetPicture().width > 0) {
+                figures.firstPicture = std::chrono::duration<double>(Clock::now() - opened).count();
+            }
+            if (way == Way::ProgramInAWindow) {
+                std::this_thread::sleep_until(tick + std::chrono::microseconds(1000000 / 60));
+            }
+        }
+        ReadDecoder(shown, figures);
+        ended = Clock::now();
+    }
+    figures.end = std::chrono::duration<double>(Clock::now() - ended).count();
+    figures.gameCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - gameCpu;
+    figures.callingCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - callingCpu;
+    figures.peakKb = PeakKb();
+    figures.addedKb = figures.peakKb - before;
+    figures.ok = true;
+    return figures;
+}
+
+// Plays in a process of its own and hands the figures back through a pipe.
+Figures PlayApart(Way way, std::string const& path)
+{
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return {};
+    }
+    std::fflush(stdout); // printed once, not again by the child
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        Figures figures;
+        try {
+            figures = Play(way, path);
+        } catch (std::exception const& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+        }
+        [[maybe_unused]] ssize_t const written = ::write(ends[1], &figures, sizeof figures);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    Figures figures;
+    if (child < 0 || ::read(ends[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) {
+        figures = {};
+    }
+    ::close(ends[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string const path = argc > 1 ? argv[1] : std::string(RUX_BUNDLE_DIR) + "/Media/Video/intro.mp4";
+    if (!std::ifstream(path)) {
+        std::fprintf(stderr, "no movie at %s (build the sample game, or name one)\n", path.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    std::printf("%-31s %6s %8s %8s %8s %9s %9s %9s %8s %8s %8s %7s\n", "way", "frames", "game cpu", "calling",
+                "peak MB", "added MB", "1st pic", "longest", "(cpu)", "end", "decoder", "dec MB");
+    struct Named {
+        Way way;
+        char const* name;
+    };
+    for (Named const each : {Named{Way::InTheGame, "in the game's process"},
+                             Named{Way::ProgramWaiting, "rux-movie, waiting (headless)"},
+                             Named{Way::ProgramInAWindow, "rux-movie, not waiting (window)"}}) {
+        Figures const f = PlayApart(each.way, path);
+        if (!f.ok) {
+            std::printf("%-30s failed\n", each.name);
+            continue;
+        }
+        std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.1f\n", each.name,
+                    f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0,
+                    f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.end * 1e3, f.decoderCpu * 1e3,
+                    f.decoderPeakKb / 1024.0);
+    }
+    return 0;
+}

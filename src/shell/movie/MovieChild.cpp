@@ -1,0 +1,265 @@
+#include "shell/movie/MovieChild.h"
+
+#include "shell/movie/library/MovieDecoding.h"
+#include "util/WholeWrite.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace App {
+
+namespace {
+
+using namespace MovieMessages;
+using Clock = std::chrono::steady_clock;
+
+// The program's descriptors are handed over from copies above its own
+// numbers, so that none is moved onto one still to be handed over.
+constexpr int FirstFreeFd = PictureMemoryFd + 1;
+
+[[noreturn]] void Fail(std::string const& path, std::string const& what, int error)
+{
+    throw MovieError(path + " cannot be played: " + what + " (" + std::strerror(error) + ")");
+}
+
+// The requests go over a socket, so that a write to a program gone fails
+// with EPIPE and raises no SIGPIPE; the answers over a pipe, read without
+// waiting.
+MovieChild::Ends MakeRequestChannel(std::string const& path)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        Fail(path, "its decoder cannot be started", errno);
+    }
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+MovieChild::Ends MakeReplyChannel(std::string const& path)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        Fail(path, "its decoder cannot be started", errno);
+    }
+    if (::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
+        int const error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        Fail(path, "its decoder cannot be started", error);
+    }
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+std::string DescribeStatus(int status)
+{
+    if (WIFSIGNALED(status)) {
+        char const* const name = ::strsignal(WTERMSIG(status));
+        return "its decoder died (" +
+               (name != nullptr ? std::string(name) : "signal " + std::to_string(WTERMSIG(status))) + ")";
+    }
+    return "its decoder ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+} // namespace
+
+std::string MovieProgram()
+{
+    std::error_code error;
+    std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path const beside = self.parent_path() / "rux-movie";
+    if (!error && ::access(beside.c_str(), X_OK) == 0) {
+        return beside.string();
+    }
+#ifdef RUX_MOVIE_PROGRAM
+    return RUX_MOVIE_PROGRAM;
+#else
+    return beside.string();
+#endif
+}
+
+MoviePictureMemory::MoviePictureMemory(std::string const& path, std::size_t bytes)
+    : m_Fd(::memfd_create("rux-movie-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING))
+    , m_Size(bytes)
+{
+    if (m_Fd.Get() < 0 || ::ftruncate(m_Fd.Get(), static_cast<off_t>(bytes)) != 0 ||
+        ::fcntl(m_Fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        Fail(path, "no memory can be shared for its pictures", errno);
+    }
+    void* const mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, m_Fd.Get(), 0);
+    if (mapped == MAP_FAILED) {
+        Fail(path, "no memory can be shared for its pictures", errno);
+    }
+    m_Bytes = static_cast<std::uint8_t const*>(mapped);
+}
+
+MoviePictureMemory::~MoviePictureMemory()
+{
+    if (m_Bytes != nullptr) {
+        ::munmap(const_cast<std::uint8_t*>(m_Bytes), m_Size);
+    }
+}
+
+MovieChild::MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth,
+                       int maxHeight)
+    : m_Movie(movieFd)
+    , m_SlotBytes(SlotBytes(maxWidth, maxHeight))
+    , m_Memory(path, m_SlotBytes * PictureSlots)
+    , m_Requests(MakeRequestChannel(path))
+    , m_Replies(MakeReplyChannel(path))
+{
+    Start(program, path);
+    // Only the program holds its ends now: its death closes the pipe.
+    m_Movie.Close();
+    m_Requests.program.Close();
+    m_Replies.program.Close();
+}
+
+void MovieChild::Start(std::string const& program, std::string const& path)
+{
+    int const given[] = {m_Movie.Get(), m_Requests.program.Get(), m_Replies.program.Get(), m_Memory.Fd()};
+    int const targets[] = {MovieFileFd, RequestFd, ReplyFd, PictureMemoryFd};
+    std::deque<FileDescriptor> copies;
+    for (int const fd : given) {
+        copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, FirstFreeFd));
+        if (copies.back().Get() < 0) {
+            Fail(path, "its decoder cannot be started", errno);
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    // It reads nothing of the game's input and writes nothing to its log.
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        ::posix_spawn_file_actions_adddup2(&actions, copies[i].Get(), targets[i]);
+    }
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, FirstFreeFd);
+    // Signals as a fresh program has them, whatever the game's thread blocks.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string game = std::to_string(::getpid());
+    std::string programCopy = program;
+    char* const argv[] = {programCopy.data(), game.data(), nullptr};
+    int const failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        m_Pid = -1;
+        Fail(path, "its decoder " + program + " cannot be started", failed);
+    }
+}
+
+MovieChild::~MovieChild() { Kill(); }
+
+void MovieChild::Kill()
+{
+    pid_t const pid = std::exchange(m_Pid, -1);
+    if (pid <= 0) {
+        return;
+    }
+    // Killed rather than asked: whatever it is doing, it ends at once.
+    ::kill(pid, SIGKILL);
+    auto const reap = [pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    };
+    // Reaped on a thread of its own: a killed process takes some
+    // milliseconds to end (its memory is unmapped), which no frame waits for.
+    try {
+        std::thread(reap).detach();
+    } catch (std::exception const&) {
+        reap();
+    }
+}
+
+bool MovieChild::Send(std::string const& framed)
+{
+    // Never waiting: the program reads each request before the next is sent.
+    int const fd = m_Requests.game.Get();
+    return ZUtil::WriteWhole(framed, [fd](char const* data, std::size_t count) {
+        return ::send(fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+}
+
+MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock::time_point until)
+{
+    if (m_Closed) {
+        // Nothing more comes; the caller is waiting to learn how it ended.
+        std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(1)));
+        return Read::Closed;
+    }
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    pollfd ready{m_Replies.game.Get(), POLLIN, 0};
+    int const polled = ::poll(&ready, 1, static_cast<int>(std::clamp<std::int64_t>(left, 0, 1000)));
+    if (polled <= 0) {
+        return Read::Nothing;
+    }
+    Read read = Read::Nothing;
+    char bytes[64 * 1024];
+    // At most a message's length a call, however fast the program writes.
+    for (std::size_t taken = 0; taken < MaxMessageBytes;) {
+        ssize_t const count = ::read(m_Replies.game.Get(), bytes, sizeof bytes);
+        if (count > 0) {
+            into.Add(bytes, static_cast<std::size_t>(count));
+            read = Read::Bytes;
+            taken += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            m_Closed = true;
+            return read == Read::Bytes ? read : Read::Closed;
+        } else if (errno != EINTR) {
+            return read;
+        }
+    }
+    return read;
+}
+
+std::string MovieChild::HowItEnded()
+{
+    if (m_Pid <= 0) {
+        return {};
+    }
+    int status = 0;
+    pid_t const ended = ::waitpid(m_Pid, &status, WNOHANG);
+    if (ended != m_Pid) {
+        return {};
+    }
+    m_Pid = -1;
+    return DescribeStatus(status);
+}
+
+std::size_t MovieChild::ResidentBytes() const
+{
+    std::ifstream statm("/proc/" + std::to_string(m_Pid) + "/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    if (m_Pid <= 0 || !(statm >> size >> resident)) {
+        return 0;
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace App

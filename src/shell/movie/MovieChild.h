@@ -1,0 +1,97 @@
+#pragma once
+
+#include "shell/files/AtomicFile.h"
+#include "shell/movie/library/MovieMessages.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace App {
+
+// Memory the pictures cross in: made by the game, sealed at its size (a
+// program that shrank it could make the game's reads fault) and mapped here
+// read-only; the decoder program maps it to write.
+class MoviePictureMemory {
+public:
+    // Throws MovieError naming the movie at path when it cannot be made.
+    MoviePictureMemory(std::string const& path, std::size_t bytes);
+    ~MoviePictureMemory();
+    MoviePictureMemory(MoviePictureMemory const&) = delete;
+    MoviePictureMemory& operator=(MoviePictureMemory const&) = delete;
+
+    int Fd() const { return m_Fd.Get(); }
+    std::uint8_t const* Bytes() const { return m_Bytes; }
+
+private:
+    FileDescriptor m_Fd;
+    std::uint8_t const* m_Bytes = nullptr;
+    std::size_t m_Size;
+};
+
+// The movie decoder program, rux-movie, started on one movie: the process,
+// the two channels to it and the picture memory it shares with the game,
+// two slots of pictures of the largest size asked for. Game thread.
+class MovieChild {
+public:
+    // Starts program on the open movie file (taken; called `path` in
+    // messages), for pictures of at most maxWidth x maxHeight. Throws
+    // MovieError naming the movie when it cannot be started.
+    MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
+    // Kills the program (reaped apart, see Kill).
+    ~MovieChild();
+    MovieChild(MovieChild const&) = delete;
+    MovieChild& operator=(MovieChild const&) = delete;
+
+    // Sends a framed request; false when the program no longer reads them.
+    bool Send(std::string const& framed);
+
+    enum class Read { Bytes, Nothing, Closed };
+    // Adds what the program has written to `into`, waiting for it until
+    // `until` at most; Closed once the program's end of the pipe is.
+    Read ReadInto(MovieMessages::MessageStream& into, std::chrono::steady_clock::time_point until);
+
+    // How the program ended ("its decoder died (Segmentation fault)"), reaped
+    // then; empty while it runs.
+    std::string HowItEnded();
+    // Kills the program, if it still runs, without waiting for it to end:
+    // it is reaped on a thread of its own. The pictures stay.
+    void Kill();
+    // Its resident memory in bytes; 0 when it cannot be read.
+    std::size_t ResidentBytes() const;
+
+    // The first byte of a picture slot, read-only.
+    std::uint8_t const* Slot(int index) const
+    {
+        return m_Memory.Bytes() + static_cast<std::size_t>(index) * m_SlotBytes;
+    }
+
+    pid_t Pid() const { return m_Pid; }
+
+    // A channel's two ends: the game's, and the program's until it has it.
+    struct Ends {
+        FileDescriptor game;
+        FileDescriptor program;
+    };
+
+private:
+    void Start(std::string const& program, std::string const& path);
+
+    FileDescriptor m_Movie; // the program's once it starts
+    std::size_t m_SlotBytes;
+    MoviePictureMemory m_Memory;
+    Ends m_Requests;
+    Ends m_Replies;
+    bool m_Closed = false;
+    pid_t m_Pid = -1;
+};
+
+// Where rux-movie is: beside the running program first, as a game is
+// shipped; then where the build put it, for programs run from elsewhere in
+// the build tree (tests, benchmarks).
+std::string MovieProgram();
+
+} // namespace App

@@ -1,0 +1,310 @@
+#include "shell/movie/MovieProcessDecoder.h"
+
+#include "util/EscapedText.h"
+#include "util/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+namespace App {
+
+namespace {
+
+using namespace MovieMessages;
+
+// The highest sound rate taken from the program: no sound the decoder plays
+// comes near it.
+constexpr std::uint32_t MaxSampleRate = 192000;
+
+int OpenMovie(std::string const& path)
+{
+    int fd = -1;
+    try {
+        fd = ZUtil::OpenRegularFile(path);
+    } catch (std::exception const& error) {
+        throw MovieError(error.what());
+    }
+    if (fd < 0) {
+        throw MovieError(path + " cannot be opened: " + std::strerror(errno));
+    }
+    return fd;
+}
+
+// The largest picture side asked for: the framebuffer's, at most the cap.
+int Bound(int side) { return side > 0 ? std::min(side, MaxPictureSide) : MaxPictureSide; }
+
+MovieDecoderOptions Bounded(MovieDecoderOptions options)
+{
+    options.maxWidth = Bound(options.maxWidth);
+    options.maxHeight = Bound(options.maxHeight);
+    return options;
+}
+
+// What the program says, made safe to print.
+std::string Outside(std::string const& text) { return ZUtil::Escaped(text, MaxTextBytes); }
+
+} // namespace
+
+std::unique_ptr<IMovieDecoder> OpenMovieDecoder(std::string const& path, MovieDecoderOptions const& options)
+{
+    return std::make_unique<MovieProcessDecoder>(MovieProgram(), path, options);
+}
+
+MovieProcessDecoder::MovieProcessDecoder(std::string const& program, std::string const& path,
+                                         MovieDecoderOptions const& options)
+    : m_Path(path)
+    , m_Options(Bounded(options))
+    , m_Child(program, path, OpenMovie(path), m_Options.maxWidth, m_Options.maxHeight)
+    , m_OpenDue(Clock::now() + OpenBound)
+{
+    // A program that cannot read it is found out by its answer not coming.
+    m_Child.Send(Frame(Kind::Open, PayloadWriter()
+                                       .U32(static_cast<std::uint32_t>(m_Options.maxWidth))
+                                       .U32(static_cast<std::uint32_t>(m_Options.maxHeight))
+                                       .Text(path)
+                                       .Bytes()));
+    if (m_Options.waits) {
+        Pump(Clock::time_point::max());
+        ThrowIfNotPlayed();
+    }
+}
+
+bool MovieProcessDecoder::AdvanceTo(double seconds)
+{
+    m_Changed = false;
+    Clock::time_point const until = m_Options.waits ? Clock::time_point::max() : Clock::now() + WindowWait;
+    if (m_Stage == Stage::Opening) {
+        Pump(until);
+        ThrowIfNotPlayed();
+        if (m_Stage != Stage::Playing) {
+            return false; // still opening: black meanwhile
+        }
+        // The movie's clock starts once it is open.
+        m_Start = m_Options.waits ? 0.0 : seconds;
+    }
+    if (m_Asked) {
+        Pump(until); // the answer to the last call's request
+    }
+    if (m_Stage == Stage::Playing && !m_Asked) {
+        Ask(seconds - m_Start);
+        Pump(until);
+    }
+    return m_Changed;
+}
+
+void MovieProcessDecoder::Ask(double seconds)
+{
+    m_Asked = true;
+    m_AskedSeconds = seconds;
+    m_AnswerDue = Clock::now() + AnswerBound;
+    m_NoticesInAnswer = 0;
+    // A program that no longer reads is found out by its answer not coming.
+    m_Child.Send(Frame(Kind::Advance, PayloadWriter().F64(seconds).Bytes()));
+}
+
+void MovieProcessDecoder::Pump(Clock::time_point until)
+{
+    while (Awaiting()) {
+        Clock::time_point const now = Clock::now();
+        Clock::time_point const due = m_Stage == Stage::Opening ? m_OpenDue : m_AnswerDue;
+        // Woken at least every few milliseconds to look at the bounds.
+        m_Child.ReadInto(m_Replies, std::min({until, due, now + std::chrono::milliseconds(10)}));
+        while (std::optional<Message> const message = m_Replies.Next()) {
+            if (!Take(*message)) {
+                Stop("its decoder sent a message that does not parse or is out of place");
+            }
+            if (m_Stage == Stage::Stopped) {
+                return;
+            }
+        }
+        if (m_Replies.IsBroken()) {
+            Stop("its decoder sent a message that does not parse or is out of place");
+            return;
+        }
+        if (!Awaiting()) {
+            break;
+        }
+        CheckBounds();
+        if (Clock::now() >= until) {
+            break;
+        }
+    }
+    WatchMemory();
+}
+
+void MovieProcessDecoder::WatchMemory()
+{
+#ifdef RUX_SANITIZED
+    // The decoder cannot limit itself under the sanitizers, whose shadow
+    // memory no limit allows: its resident size is watched instead.
+    if (m_Stage != Stage::Stopped && m_Child.ResidentBytes() > DecoderMemoryBytes) {
+        Stop("its decoder took more than " + std::to_string(DecoderMemoryBytes >> 20) + " MB of memory");
+    }
+#endif
+}
+
+void MovieProcessDecoder::CheckBounds()
+{
+    if (std::string const ended = m_Child.HowItEnded(); !ended.empty()) {
+        Stop(ended);
+        return;
+    }
+    WatchMemory();
+    Clock::time_point const now = Clock::now();
+    if (m_Stage == Stage::Stopped) {
+        return;
+    }
+    if (m_Stage == Stage::Opening && now >= m_OpenDue) {
+        Stop("its decoder took more than " + std::to_string(OpenBound.count()) + " s to open it");
+    } else if (m_Stage == Stage::Playing && m_Asked && now >= m_AnswerDue) {
+        Stop("its decoder gave no picture within " + std::to_string(AnswerBound.count()) + " s");
+    }
+}
+
+bool MovieProcessDecoder::Take(Message const& message)
+{
+    PayloadReader reader(message.payload);
+    bool const opening = m_Stage == Stage::Opening;
+    bool const answering = m_Stage == Stage::Playing && m_Asked;
+    switch (message.kind) {
+    case Kind::Opened:
+        return opening && TakeOpened(reader);
+    case Kind::Refused: {
+        std::string text;
+        if (!opening || !reader.Text(text)) {
+            return false;
+        }
+        // The decoder's own words, which name the movie.
+        m_Refusal = Outside(text);
+        m_Stage = Stage::Stopped;
+        m_Child.Kill();
+        return true;
+    }
+    case Kind::Picture:
+        return answering && TakePicture(reader);
+    case Kind::Sound:
+        return answering && TakeSoundSamples(reader);
+    case Kind::Notice:
+        return (opening || answering) && TakeNotice(reader);
+    case Kind::Answered: {
+        std::uint8_t ended = 0;
+        if (!answering || !reader.U8(ended) || !reader.AtEnd() || ended > 1) {
+            return false;
+        }
+        m_Ended = ended == 1;
+        m_Asked = false;
+        return true;
+    }
+    case Kind::Failed: {
+        std::string text;
+        if (!reader.Text(text)) {
+            return false;
+        }
+        Stop("its decoder failed: " + Outside(text));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool MovieProcessDecoder::TakeOpened(PayloadReader& reader)
+{
+    std::uint8_t sound = 0;
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 0;
+    if (!reader.U8(sound) || !reader.U32(rate) || !reader.U32(channels) || !reader.AtEnd() || sound > 1) {
+        return false;
+    }
+    if (sound == 1 ? (rate < 1 || rate > MaxSampleRate || channels < 1 || channels > 2)
+                   : (rate != 0 || channels != 0)) {
+        return false;
+    }
+    m_SampleRate = static_cast<int>(rate);
+    m_Channels = static_cast<int>(channels);
+    m_Stage = Stage::Playing;
+    return true;
+}
+
+bool MovieProcessDecoder::TakePicture(PayloadReader& reader)
+{
+    std::uint32_t slot = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!reader.U32(slot) || !reader.U32(width) || !reader.U32(height) || !reader.AtEnd() ||
+        slot >= static_cast<std::uint32_t>(PictureSlots) || width < 1 || height < 1 ||
+        width > static_cast<std::uint32_t>(m_Options.maxWidth) ||
+        height > static_cast<std::uint32_t>(m_Options.maxHeight)) {
+        return false;
+    }
+    m_Picture.width = static_cast<int>(width);
+    m_Picture.height = static_cast<int>(height);
+    m_Picture.rgba = {m_Child.Slot(static_cast<int>(slot)), SlotBytes(m_Picture.width, m_Picture.height)};
+    m_Changed = true;
+    return true;
+}
+
+bool MovieProcessDecoder::TakeSoundSamples(PayloadReader& reader)
+{
+    std::vector<std::int16_t> samples;
+    if (m_Channels <= 0 || !reader.Samples(samples) || samples.size() % static_cast<std::size_t>(m_Channels) != 0) {
+        return false;
+    }
+    // No more than the clock allows: the game holds about a second of sound.
+    m_SoundReceived += static_cast<std::int64_t>(samples.size());
+    if (m_SoundReceived > SoundFramesAllowed(m_AskedSeconds, m_SampleRate) * m_Channels) {
+        return false;
+    }
+    m_Sound.insert(m_Sound.end(), samples.begin(), samples.end());
+    return true;
+}
+
+bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
+{
+    std::string text;
+    if (!reader.Text(text) || ++m_NoticesInAnswer > MaxNoticesPerAnswer) {
+        return false;
+    }
+    m_Notices.push_back(Outside(text));
+    return true;
+}
+
+void MovieProcessDecoder::Stop(std::string const& why)
+{
+    if (m_Stage == Stage::Stopped) {
+        return;
+    }
+    if (m_Stage == Stage::Opening) {
+        m_Refusal = m_Path + ": " + why;
+    } else {
+        m_Notices.push_back(m_Path + " stopped: " + why);
+    }
+    m_Stage = Stage::Stopped;
+    m_Asked = false;
+    m_Child.Kill();
+}
+
+void MovieProcessDecoder::ThrowIfNotPlayed() const
+{
+    if (m_Stage == Stage::Stopped && !m_Refusal.empty()) {
+        throw MovieError(m_Refusal);
+    }
+}
+
+bool MovieProcessDecoder::HasEnded(double) const { return m_Stage == Stage::Stopped || m_Ended; }
+
+std::vector<std::int16_t> MovieProcessDecoder::TakeSound(std::size_t maxSamples)
+{
+    std::size_t const count = std::min(maxSamples, m_Sound.size());
+    std::vector<std::int16_t> taken(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
+    m_Sound.erase(m_Sound.begin(), m_Sound.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
+}
+
+std::vector<std::string> MovieProcessDecoder::TakeNotices() { return std::exchange(m_Notices, {}); }
+
+} // namespace App

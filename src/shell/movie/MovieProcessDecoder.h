@@ -1,0 +1,100 @@
+#pragma once
+
+#include "shell/movie/MovieChild.h"
+#include "shell/movie/library/MovieDecoding.h"
+#include "shell/movie/library/MovieMessages.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace App {
+
+// A movie decoded by the program rux-movie, seen from the game: each call
+// asks it to advance to the time given and takes its answer (the picture in
+// the shared memory, the sound, the notices). Everything the program sends
+// is read as outside input: a message that does not parse, or one out of
+// place, ends the movie. So do the system's bounds, whatever the movie
+// says: an open that takes over OpenBound, an answer not there AnswerBound
+// after it was asked for, the program's death, and (in a sanitizer build,
+// where the program cannot limit itself) its memory past its limit. Each
+// ending is said in one line naming the movie: before the movie is open by
+// a MovieError, after it by a notice "PATH stopped: why".
+class MovieProcessDecoder final : public IMovieDecoder {
+public:
+    static constexpr std::chrono::seconds OpenBound{5};
+    static constexpr std::chrono::seconds AnswerBound{1};
+    // The longest a call waits when the options say not to wait.
+    static constexpr std::chrono::milliseconds WindowWait{3};
+
+    // Starts `program` on the movie at path (opened here; a file that is not
+    // a regular file is refused by name unopened); waiting, until it is open.
+    // Throws MovieError when the movie cannot be played.
+    MovieProcessDecoder(std::string const& program, std::string const& path, MovieDecoderOptions const& options);
+
+    bool AdvanceTo(double seconds) override;
+    MoviePicture const& GetPicture() const override { return m_Picture; }
+    // What the last answer said of the time last asked for (in a window, a
+    // call or so behind the clock), or that the movie stopped.
+    bool HasEnded(double seconds) const override;
+    bool HasSound() const override { return m_Channels > 0; }
+    int GetSampleRate() const override { return m_SampleRate; }
+    int GetChannels() const override { return m_Channels; }
+    std::vector<std::int16_t> TakeSound(std::size_t maxSamples) override;
+    std::vector<std::string> TakeNotices() override;
+
+    // The program's process id while it runs.
+    int ProgramId() const { return m_Child.Pid(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Stage { Opening, Playing, Stopped };
+
+    // Asks for the movie at `seconds` on its own clock.
+    void Ask(double seconds);
+    // Takes what the program has sent until nothing is awaited any more (the
+    // open's answer, or the last request's), the movie stops, or `until`.
+    void Pump(Clock::time_point until);
+    // Whether the message is one that may come now, and what it says is sound.
+    bool Take(MovieMessages::Message const& message);
+    bool TakeOpened(MovieMessages::PayloadReader& reader);
+    bool TakePicture(MovieMessages::PayloadReader& reader);
+    bool TakeSoundSamples(MovieMessages::PayloadReader& reader);
+    bool TakeNotice(MovieMessages::PayloadReader& reader);
+    // Ends the movie if one of the bounds says so.
+    void CheckBounds();
+    // Ends the movie if the decoder holds more than its memory limit (in
+    // a sanitizer build; otherwise it limits itself).
+    void WatchMemory();
+    // Ends the movie for `why`, killing the program: said once, by the
+    // MovieError a call then throws or by a notice.
+    void Stop(std::string const& why);
+    // Throws the MovieError of a movie stopped before it opened.
+    void ThrowIfNotPlayed() const;
+    bool Awaiting() const { return m_Stage == Stage::Opening || (m_Stage == Stage::Playing && m_Asked); }
+
+    std::string m_Path;
+    MovieDecoderOptions m_Options;
+    MovieChild m_Child;
+    MovieMessages::MessageStream m_Replies;
+    Stage m_Stage = Stage::Opening;
+    Clock::time_point m_OpenDue;
+    std::string m_Refusal; // why it was not played
+    bool m_Asked = false;  // a request not yet answered
+    Clock::time_point m_AnswerDue;
+    double m_AskedSeconds = 0.0;
+    double m_Start = 0.0; // the game's time at which the movie's clock starts
+    bool m_Ended = false;
+    bool m_Changed = false;
+    int m_NoticesInAnswer = 0;
+    MoviePicture m_Picture;
+    int m_SampleRate = 0;
+    int m_Channels = 0;
+    std::int64_t m_SoundReceived = 0; // samples, all channels
+    std::deque<std::int16_t> m_Sound;
+    std::vector<std::string> m_Notices;
+};
+
+} // namespace App

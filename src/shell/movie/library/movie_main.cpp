@@ -1,0 +1,50 @@
+// rux-movie GAME_PID: decodes one movie for the game whose process id is
+// GAME_PID, which started it with the movie file, its requests, the answers'
+// pipe and the shared picture memory on the descriptors MovieMessages names.
+// FFmpeg is loaded here and never in the game. It prints nothing on
+// standard output (the game's output is its log): all it has to say goes
+// through the answers' pipe. It ends when the game closes its requests, and
+// is killed when the game ends, however that happens.
+#include "shell/movie/library/MovieMessages.h"
+#include "shell/movie/library/MovieService.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef RUX_SANITIZED
+// The game watches this program's resident size against its limit: the
+// address sanitizer's store of freed memory, which a long movie would fill
+// to 256 MB of pictures freed long ago, is kept small, so that the size is
+// the decoder's own.
+extern "C" char const* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
+int main(int argc, char** argv)
+{
+    char* end = nullptr;
+    long const game = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+    if (argc != 2 || *end != '\0' || game <= 1) {
+        std::fprintf(stderr, "usage: rux-movie GAME_PID (the game starts it)\n");
+        return 2;
+    }
+    // Killed with the game. A game that ended before this line left the
+    // program another parent, and nothing to decode for.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != static_cast<pid_t>(game)) {
+        return 2;
+    }
+#ifndef RUX_SANITIZED
+    // The data limit, not the address space: FFmpeg's libraries and the
+    // shared pictures map far more than they take, and count only there.
+    rlimit const memory{App::MovieMessages::DecoderMemoryBytes, App::MovieMessages::DecoderMemoryBytes};
+    if (::setrlimit(RLIMIT_DATA, &memory) != 0) {
+        std::perror("rux-movie: its memory limit cannot be set");
+        return 2;
+    }
+#endif
+    return App::ServeMovie();
+}

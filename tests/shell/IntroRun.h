@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ProcessHelpers.h"
+#include "shell/movie/library/MovieMessages.h"
+#include "support/TempDir.h"
+
+#include <sys/syscall.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+// The rux program run headless on the sample game with another intro movie,
+// and the movie decoder program it starts.
+namespace ShellTest {
+
+inline fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
+
+// Why a movie ended when its decoder crashed (SIGSEGV): a sanitizer build's
+// decoder reports the crash, then aborts.
+#ifdef RUX_SANITIZED
+inline constexpr char const* CrashedDecoder = "its decoder died (Aborted)";
+#else
+inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";
+#endif
+
+// The sample game run headless with `intro` in place of its intro movie, the
+// rest of its media as built: how it ended and what it printed. `during`,
+// when given, runs while the game does, with the game and the file its
+// output goes to.
+class IntroRun {
+public:
+    using During = std::function<void(Child& game, fs::path const& printed)>;
+
+    IntroRun(fs::path const& sample, std::string const& intro, int frames, During const& during = {})
+    {
+        fs::path const bundle = m_Temp.File("bundle");
+        fs::create_directories(bundle / "Media/Video");
+        for (auto const& entry : fs::directory_iterator(sample / "Media")) {
+            if (entry.path().filename() != "Video") {
+                fs::create_directory_symlink(entry.path(), bundle / "Media" / entry.path().filename());
+            }
+        }
+        m_Intro = bundle / "Media/Video/intro.mp4";
+        std::ofstream(m_Intro, std::ios::binary) << intro;
+        std::string const printed = m_Temp.File("printed.txt");
+        OutputTo const toFile(printed, WithErrors{});
+        Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
+                    "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60", "--documents",
+                    m_Temp.File("docs")},
+                   {}, toFile.Get());
+        if (game.Started() && during) {
+            during(game, printed);
+        }
+        m_Status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
+        m_Printed = FileBytes(printed);
+    }
+
+    int Status() const { return m_Status; }
+    std::string const& Printed() const { return m_Printed; }
+    fs::path const& Intro() const { return m_Intro; }
+    fs::path Shots() const { return m_Temp.File("shots"); }
+
+private:
+    TestSupport::TempDir m_Temp;
+    fs::path m_Intro;
+    int m_Status = -1;
+    std::string m_Printed;
+};
+
+// The most memory the process has held so far (its VmHWM), in kB; read
+// while it runs, as the peak a parent learns when it reaps a child counts
+// the child's reaped children too (the game's movie decoders).
+inline long PeakResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// Whether the process is gone or dead, waiting to be reaped.
+inline bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string const text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t const state = text.rfind(')');
+    return state == std::string::npos || state + 2 >= text.size() || text[state + 2] == 'Z' || text[state + 2] == 'X';
+}
+
+// The movie decoder program the game is running now, or -1.
+inline pid_t MovieDecoderOf(pid_t game)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path("/proc") / std::to_string(game) / "task", error), end;
+         !error && it != end; it.increment(error)) {
+        std::ifstream children(it->path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "rux-movie" && !HasEnded(child)) {
+                return child;
+            }
+        }
+    }
+    return -1;
+}
+
+// Whether the movie decoder program has opened its movie and waits for the
+// game's next request: the movie is playing.
+inline bool DecoderAwaitsARequest(pid_t decoder)
+{
+    std::string const proc = "/proc/" + std::to_string(decoder);
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string fd;
+    if (!(call >> number >> fd) || number != SYS_read ||
+        std::strtol(fd.c_str(), nullptr, 16) != App::MovieMessages::RequestFd) {
+        return false;
+    }
+    std::ifstream movie(proc + "/fdinfo/" + std::to_string(App::MovieMessages::MovieFileFd));
+    std::string key;
+    long long position = 0;
+    return movie >> key >> position && key == "pos:" && position > 0;
+}
+
+// Whether the process has a file whose path holds `name` mapped.
+inline bool Maps(pid_t pid, std::string const& name)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace ShellTest

@@ -1,0 +1,363 @@
+// The game's side of a movie decoded by the program rux-movie: against the
+// real program on the builder's movies, and against small programs of the
+// tests' own in its place, for what the real one does not do.
+#include "shell/MovieFiles.h"
+#include "shell/IntroRun.h"
+
+#include "shell/movie/library/MovieMessages.h"
+#include "shell/movie/MovieChild.h"
+#include "shell/movie/MoviePlayer.h"
+#include "shell/movie/MovieScreen.h"
+#include "shell/movie/MovieProcessDecoder.h"
+#include "support/GLTest.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace App::MovieMessages;
+using App::MovieDecoderOptions;
+using App::MovieProcessDecoder;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr MovieDecoderOptions Waiting{true, 64, 64};
+constexpr MovieDecoderOptions InAWindow{false, 64, 64};
+
+// What a picture shows, in a number: equal pictures give equal numbers.
+std::size_t Digest(App::MoviePicture const& picture)
+{
+    std::string_view const bytes(reinterpret_cast<char const*>(picture.rgba.data()), picture.rgba.size());
+    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::size_t>(picture.width * 8191 + picture.height);
+}
+
+std::string OpenedSilent() { return Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).U32(0).Bytes()); }
+std::string OpenedWithSound(std::uint32_t rate, std::uint32_t channels)
+{
+    return Frame(Kind::Opened, PayloadWriter().U8(1).U32(rate).U32(channels).Bytes());
+}
+std::string Picture(std::uint32_t slot, std::uint32_t width, std::uint32_t height)
+{
+    return Frame(Kind::Picture, PayloadWriter().U32(slot).U32(width).U32(height).Bytes());
+}
+std::string Sound(std::size_t samples)
+{
+    return Frame(Kind::Sound, PayloadWriter().Samples(std::vector<std::int16_t>(samples, 100)).Bytes());
+}
+std::string Said(Kind kind, std::string const& text) { return Frame(kind, PayloadWriter().Text(text).Bytes()); }
+std::string Answered() { return Frame(Kind::Answered, PayloadWriter().U8(0).Bytes()); }
+
+class MovieProcessDecoderTest : public testing::Test {
+protected:
+    MovieProcessDecoderTest()
+    {
+        // Ten pictures a second for a second: red, green, blue, red, ...
+        MovieTest::WriteSolidMovie(m_Path, {MovieTest::Red, MovieTest::Green, MovieTest::Blue}, 10, 10, 1.0);
+    }
+
+    // A program in rux-movie's place, a shell's script: it runs `script`,
+    // writes `opening` on the answers' pipe, then, once the game has asked
+    // for the first picture, `answer`; then waits, reading nothing.
+    std::string FakeDecoder(std::string const& opening, std::string const& answer = "",
+                            std::string const& script = "")
+    {
+        std::string const name = m_Dir.File("fake-" + std::to_string(m_Fakes++));
+        std::ofstream(name + ".opening", std::ios::binary) << opening;
+        std::ofstream(name + ".answer", std::ios::binary) << answer;
+        // The open's request, and the first picture's, read byte by byte.
+        std::size_t const asked = Frame(Kind::Open, PayloadWriter().U32(0).U32(0).Text(m_Path).Bytes()).size() +
+                                  Frame(Kind::Advance, PayloadWriter().F64(0.0).Bytes()).size();
+        std::ofstream(name) << "#!/bin/sh\n"
+                            << script << "\n"
+                            << "cat '" << name << ".opening' >&5\n"
+                            << "dd bs=1 count=" << asked << " <&" << RequestFd << " >/dev/null 2>&1\n"
+                            << "cat '" << name << ".answer' >&5\n"
+                            << "exec sleep 60\n";
+        fs::permissions(name, fs::perms::owner_all);
+        return name;
+    }
+
+    TestSupport::TempDir m_Dir;
+    std::string const m_Path = m_Dir.File("rgb.mp4");
+    int m_Fakes = 0;
+};
+
+// A headless run waits for each answer: the same clock values give the same
+// pictures and the same sound, every time.
+TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePicturesAndSound)
+{
+    struct Step {
+        bool changed;
+        std::size_t picture;
+        std::size_t sound;
+        bool ended;
+    };
+    auto const play = [this] {
+        auto const decoder = App::OpenMovieDecoder(m_Path, Waiting);
+        std::vector<Step> steps;
+        for (int frame = 0; frame < 90; ++frame) {
+            double const seconds = frame / 60.0;
+            bool const changed = decoder->AdvanceTo(seconds);
+            steps.push_back({changed, Digest(decoder->GetPicture()), decoder->TakeSound(1u << 20).size(),
+                             decoder->HasEnded(seconds)});
+        }
+        return steps;
+    };
+    std::vector<Step> const first = play();
+    std::vector<Step> const second = play();
+    ASSERT_EQ(first.size(), second.size());
+    int changes = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[i].changed, second[i].changed);
+        EXPECT_EQ(first[i].picture, second[i].picture);
+        EXPECT_EQ(first[i].sound, second[i].sound);
+        EXPECT_EQ(first[i].ended, second[i].ended);
+        changes += first[i].changed ? 1 : 0;
+    }
+    EXPECT_EQ(changes, 10) << "each of the ten pictures, once";
+    EXPECT_TRUE(first.back().ended);
+}
+
+// Pictures cross at most as large as the framebuffer the game draws at:
+// larger ones are scaled down to fit, keeping their shape; none is scaled up.
+TEST_F(MovieProcessDecoderTest, PicturesLargerThanTheFramebufferAreScaledDownToFitAndNoneUp)
+{
+    struct Case {
+        int movieWidth;
+        int movieHeight;
+        int maxWidth;
+        int maxHeight;
+        int width;
+        int height;
+    };
+    // The last: a width libswscale reads in blocks that run past a row's end.
+    for (Case const c : {Case{64, 48, 32, 32, 32, 24}, Case{64, 48, 16, 64, 16, 12}, Case{64, 48, 960, 640, 64, 48},
+                         Case{198, 34, 64, 64, 64, 11}}) {
+        SCOPED_TRACE(testing::Message() << c.maxWidth << " x " << c.maxHeight);
+        std::string const path = m_Dir.File("green.mp4");
+        MovieTest::WriteSolidMovie(path, {MovieTest::Green}, 2, 10, 0.0, c.movieWidth, c.movieHeight);
+        auto const decoder = App::OpenMovieDecoder(path, {true, c.maxWidth, c.maxHeight});
+        ASSERT_TRUE(decoder->AdvanceTo(0.0));
+        App::MoviePicture const& picture = decoder->GetPicture();
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.rgba.size(), static_cast<std::size_t>(c.width * c.height * 4));
+        for (std::size_t at : {std::size_t{0}, picture.rgba.size() - 4}) {
+            EXPECT_TRUE(MovieTest::Near(picture.rgba[at], 0) && MovieTest::Near(picture.rgba[at + 1], 255) &&
+                        MovieTest::Near(picture.rgba[at + 2], 0));
+        }
+    }
+}
+
+// The decoder dies, or stops answering, part way: the movie ends there, in
+// one line that names it and says why, and the program is gone.
+TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine)
+{
+    struct Case {
+        int signal;
+        char const* why;
+    };
+    for (Case const c : {Case{SIGSEGV, ShellTest::CrashedDecoder},
+                         Case{SIGKILL, "its decoder died (Killed)"},
+                         Case{SIGSTOP, "its decoder gave no picture within 1 s"}}) {
+        SCOPED_TRACE(c.why);
+        MovieProcessDecoder decoder(App::MovieProgram(), m_Path, Waiting);
+        EXPECT_TRUE(decoder.AdvanceTo(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), testing::IsEmpty());
+        pid_t const program = decoder.ProgramId();
+        ASSERT_GT(program, 0);
+        ::kill(program, c.signal);
+        EXPECT_FALSE(decoder.AdvanceTo(0.5));
+        EXPECT_TRUE(decoder.HasEnded(0.5));
+        EXPECT_FALSE(decoder.AdvanceTo(0.6));
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + c.why));
+        EXPECT_EQ(decoder.ProgramId(), -1);
+        EXPECT_TRUE(ShellTest::WaitFor([&] { return ShellTest::HasEnded(program); }, std::chrono::seconds(10)));
+        EXPECT_EQ(decoder.GetPicture().width, 32) << "the last picture stays";
+    }
+}
+
+// What the decoder program sends is outside input: a message that does not
+// parse, or comes where it may not, ends the movie with a line; before the
+// movie is open, as a movie not played. (Each fake sends its opening at
+// once, its answer once the first picture is asked for.)
+TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfPlaceEndsTheMovie)
+{
+    std::string const why = "its decoder sent a message that does not parse or is out of place";
+    struct Case {
+        char const* name;
+        std::string opening;
+        std::string answer; // none: the movie is not played
+    };
+    std::string tooManyNotices;
+    for (int i = 0; i <= MaxNoticesPerAnswer; ++i) {
+        tooManyNotices += Said(Kind::Notice, "notice");
+    }
+    std::string const silent = OpenedSilent();
+    for (Case const& c : {
+             Case{"a length past the bound", "\xff\xff\xff\x7f\x0a", ""},
+             Case{"a length of nothing", std::string(4, '\0'), ""},
+             Case{"a kind there is not", Frame(static_cast<Kind>(99)), ""},
+             Case{"an open's answer cut short", Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).Bytes()), ""},
+             Case{"sound of three channels", OpenedWithSound(22050, 3), ""},
+             Case{"a picture before the movie is open", Picture(0, 4, 4), ""},
+             Case{"a picture before it is asked for", silent + Picture(0, 4, 4), Answered()},
+             Case{"a slot that is not there", silent, Picture(2, 4, 4) + Answered()},
+             Case{"a picture larger than asked for", silent, Picture(0, 65, 4) + Answered()},
+             Case{"a picture of no rows", silent, Picture(0, 4, 0) + Answered()},
+             Case{"sound from a silent movie", silent, Sound(2) + Answered()},
+             Case{"sound past the second the clock allows", OpenedWithSound(8000, 1),
+                  Sound(8000) + Sound(2) + Answered()},
+             Case{"sound of half a frame", OpenedWithSound(8000, 2), Sound(3) + Answered()},
+             Case{"more notices than an answer holds", silent, tooManyNotices + Answered()},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string const program = FakeDecoder(c.opening, c.answer);
+        if (c.answer.empty()) {
+            try {
+                MovieProcessDecoder decoder(program, m_Path, Waiting);
+                ADD_FAILURE() << "opened";
+            } catch (App::MovieError const& error) {
+                EXPECT_EQ(std::string(error.what()), m_Path + ": " + why);
+            }
+            continue;
+        }
+        MovieProcessDecoder decoder(program, m_Path, Waiting);
+        EXPECT_FALSE(decoder.AdvanceTo(0.0));
+        EXPECT_TRUE(decoder.HasEnded(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), testing::Contains(m_Path + " stopped: " + why));
+        EXPECT_EQ(decoder.ProgramId(), -1);
+    }
+}
+
+// What the decoder says in words reaches the log made safe to print, and
+// its own end is said as it came.
+TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerIsSaid)
+{
+    try {
+        MovieProcessDecoder decoder(FakeDecoder(Said(Kind::Refused, m_Path + " is \x1b[2Jnot a movie")), m_Path,
+                                    Waiting);
+        ADD_FAILURE() << "opened";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()), m_Path + " is \\x1b[2Jnot a movie");
+    }
+    try {
+        MovieProcessDecoder decoder(FakeDecoder("", "", "exit 3"), m_Path, Waiting);
+        ADD_FAILURE() << "opened";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder ended with exit status 3");
+    }
+    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, "out of\nmemory")), m_Path, Waiting);
+    decoder.AdvanceTo(0.0);
+    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder failed: out of\\x0amemory"));
+}
+
+// The picture memory is sealed at its size: a decoder that shrinks it to
+// nothing cannot make the game's reads of a picture fault.
+TEST_F(MovieProcessDecoderTest, ADecoderCannotShrinkThePictureMemoryUnderTheGame)
+{
+    std::string const program =
+        FakeDecoder(OpenedSilent(), Picture(1, 64, 64) + Answered(),
+                    "truncate -s 0 /proc/$$/fd/" + std::to_string(PictureMemoryFd) + " 2>/dev/null");
+    MovieProcessDecoder decoder(program, m_Path, Waiting);
+    ASSERT_TRUE(decoder.AdvanceTo(0.0));
+    App::MoviePicture const& picture = decoder.GetPicture();
+    ASSERT_EQ(picture.rgba.size(), 64u * 64u * 4u);
+    EXPECT_EQ(picture.rgba.back(), 0) << "read to its last byte";
+}
+
+// In a window no call waits on the decoder more than a few milliseconds:
+// one that never answers leaves the game's frames going, black, until the
+// open's bound ends the movie as one not played.
+TEST_F(MovieProcessDecoderTest, InAWindowADecoderThatNeverAnswersHoldsNoFrameAndTheOpensBoundEndsIt)
+{
+    MovieProcessDecoder decoder(FakeDecoder(""), m_Path, InAWindow);
+    int calls = 0;
+    try {
+        for (double seconds = 0.0; calls < 100000; seconds += 1.0 / 60.0) {
+            ++calls;
+            EXPECT_FALSE(decoder.AdvanceTo(seconds));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "never ended";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder took more than 5 s to open it");
+    }
+    // A call that waited for the open would have been the only one.
+    EXPECT_GT(calls, 100);
+}
+
+// In a window the movie's clock starts once it is open, however long the
+// game has run, and each call shows what the decoder has answered by then.
+TEST_F(MovieProcessDecoderTest, InAWindowTheMoviesClockStartsOnceItIsOpen)
+{
+    auto const decoder = App::OpenMovieDecoder(m_Path, InAWindow);
+    int calls = 0;
+    int changes = 0;
+    int shown = 0; // calls from the first picture on
+    for (double seconds = 1000.0; calls < 6000 && !decoder->HasEnded(seconds); seconds += 1.0 / 60.0) {
+        ++calls;
+        changes += decoder->AdvanceTo(seconds) ? 1 : 0;
+        shown += changes > 0 ? 1 : 0;
+        decoder->TakeSound(1u << 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_THAT(decoder->TakeNotices(), testing::IsEmpty());
+    EXPECT_GE(shown, 55) << "a second of movie, at a 60th a call";
+    EXPECT_LT(calls, 6000);
+}
+
+// The game's own work in a window, per frame of a movie of large pictures:
+// taking the answer and uploading a picture no larger than the framebuffer,
+// measured as the game thread's processor time, not the machine's clock.
+using MovieProcessScreenTest = TestSupport::GLTest;
+
+TEST_F(MovieProcessScreenTest, InAWindowNoFrameOfALargeMovieTakesTheGameThreadOver100Ms)
+{
+    TestSupport::TempDir dir;
+    std::string const path = dir.File("large.mp4");
+    MovieTest::WriteSolidMovie(path, {MovieTest::Red, MovieTest::Blue}, 6, 10, 0.0, 2048, 2048);
+    {
+        // Mesa's software renderer builds its textured drawing when first
+        // asked: done here, once, and not counted as the movie's.
+        std::vector<std::uint8_t> const white(4, 255);
+        App::MovieScreen screen;
+        screen.Upload({1, 1, white});
+        screen.Draw(Width, Height);
+    }
+    App::MoviePlayer player(App::OpenMovieDecoder(path, {false, Width, Height}));
+    auto const threadSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    double longest = 0.0;
+    int frames = 0;
+    for (bool playing = true; playing && frames < 6000; ++frames) {
+        double const before = threadSeconds();
+        playing = player.Show(frames / 60.0, Width, Height);
+        longest = std::max(longest, threadSeconds() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(longest, 0.1) << "seconds of the game thread's time in one frame";
+    EXPECT_GE(frames, 36) << "the movie played its 0.6 s";
+    EXPECT_LT(frames, 6000);
+    TestSupport::Pixel const centre = PixelAt(32, 32);
+    EXPECT_TRUE(MovieTest::Near(centre.r, 0) && MovieTest::Near(centre.b, 255)) << "its last picture, blue";
+}
+
+} // namespace
