@@ -19,6 +19,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -260,6 +262,39 @@ std::size_t MovieChild::ResidentBytes() const
         return 0;
     }
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::chrono::nanoseconds MovieChild::WorkTime() const
+{
+    if (m_Pid <= 0) {
+        return {};
+    }
+    std::string const process = "/proc/" + std::to_string(m_Pid);
+    // The scheduler's own count, in nanoseconds, where the kernel keeps it.
+    std::ifstream schedule(process + "/schedstat");
+    std::uint64_t onCpu = 0;
+    if (schedule >> onCpu) {
+        return std::chrono::nanoseconds(onCpu);
+    }
+    // Otherwise its user and system time, in clock ticks, the 14th and 15th
+    // fields, counted after the name, which may hold spaces.
+    std::ifstream statFile(process + "/stat");
+    std::string const line((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    std::size_t const nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 3; field <= 13 && fields >> skipped; ++field) {
+    }
+    std::uint64_t user = 0;
+    std::uint64_t system = 0;
+    long const ticks = ::sysconf(_SC_CLK_TCK);
+    if (!(fields >> user >> system) || ticks <= 0) {
+        return {};
+    }
+    return std::chrono::nanoseconds((user + system) * (1000000000 / static_cast<std::uint64_t>(ticks)));
 }
 
 } // namespace App

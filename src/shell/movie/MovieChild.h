@@ -62,6 +62,8 @@ public:
     void Kill();
     // Its resident memory in bytes; 0 when it cannot be read.
     std::size_t ResidentBytes() const;
+    // The processor time it has used so far; zero when it cannot be read.
+    std::chrono::nanoseconds WorkTime() const;
 
     // The first byte of a picture slot, read-only.
     std::uint8_t const* Slot(int index) const

@@ -59,8 +59,8 @@ MovieProcessDecoder::MovieProcessDecoder(std::string const& program, std::string
     : m_Path(path)
     , m_Options(Bounded(options))
     , m_Child(program, path, OpenMovie(path), m_Options.maxWidth, m_Options.maxHeight)
-    , m_OpenDue(Clock::now() + OpenBound)
 {
+    StartBound(OpenBound);
     // A program that cannot read it is found out by its answer not coming.
     m_Child.Send(Frame(Kind::Open, PayloadWriter()
                                        .U32(static_cast<std::uint32_t>(m_Options.maxWidth))
@@ -100,7 +100,7 @@ void MovieProcessDecoder::Ask(double seconds)
 {
     m_Asked = true;
     m_AskedSeconds = seconds;
-    m_AnswerDue = Clock::now() + AnswerBound;
+    StartBound(AnswerBound);
     m_NoticesInAnswer = 0;
     // A program that no longer reads is found out by its answer not coming.
     m_Child.Send(Frame(Kind::Advance, PayloadWriter().F64(seconds).Bytes()));
@@ -110,7 +110,7 @@ void MovieProcessDecoder::Pump(Clock::time_point until)
 {
     while (Awaiting()) {
         Clock::time_point const now = Clock::now();
-        Clock::time_point const due = m_Stage == Stage::Opening ? m_OpenDue : m_AnswerDue;
+        Clock::time_point const due = m_Options.waits ? m_StallDue : m_Due;
         // Woken at least every few milliseconds to look at the bounds.
         m_Child.ReadInto(m_Replies, std::min({until, due, now + std::chrono::milliseconds(10)}));
         while (std::optional<Message> const message = m_Replies.Next()) {
@@ -154,15 +154,36 @@ void MovieProcessDecoder::CheckBounds()
         return;
     }
     WatchMemory();
+    if (std::string why; Awaiting() && IsOverdue(Clock::now(), why)) {
+        Stop(why);
+    }
+}
+
+void MovieProcessDecoder::StartBound(std::chrono::seconds bound)
+{
+    m_Bound = bound;
     Clock::time_point const now = Clock::now();
-    if (m_Stage == Stage::Stopped) {
-        return;
+    m_Due = now + bound;
+    if (m_Options.waits) {
+        m_StallDue = now + StallBound;
+        m_WorkAtStart = m_Child.WorkTime();
     }
-    if (m_Stage == Stage::Opening && now >= m_OpenDue) {
-        Stop("its decoder took more than " + std::to_string(OpenBound.count()) + " s to open it");
-    } else if (m_Stage == Stage::Playing && m_Asked && now >= m_AnswerDue) {
-        Stop("its decoder gave no picture within " + std::to_string(AnswerBound.count()) + " s");
+}
+
+bool MovieProcessDecoder::IsOverdue(Clock::time_point now, std::string& why) const
+{
+    std::string const bound = std::to_string(m_Bound.count()) + " s";
+    bool overdue = now >= m_Due;
+    if (m_Options.waits) {
+        if (now >= m_StallDue) {
+            why = "its decoder did not answer for " + std::to_string(StallBound.count()) + " s";
+            return true;
+        }
+        overdue = m_Child.WorkTime() - m_WorkAtStart >= m_Bound;
     }
+    why = m_Stage == Stage::Opening ? "its decoder took more than " + bound + " to open it"
+                                    : "its decoder gave no picture within " + bound;
+    return overdue;
 }
 
 bool MovieProcessDecoder::Take(Message const& message)

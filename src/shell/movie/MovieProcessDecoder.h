@@ -22,10 +22,16 @@ namespace App {
 // where the program cannot limit itself) its memory past its limit. Each
 // ending is said in one line naming the movie: before the movie is open by
 // a MovieError, after it by a notice "PATH stopped: why".
+// In a window the two times are the player's, on the steady clock. A call
+// that waits (a headless run's) counts them in the decoder's own processor
+// time instead, so a busy machine cannot end a movie early and the run's
+// frames stay the same on every run; a decoder that does no work at all
+// meanwhile (stopped, or blocked) ends it after StallBound.
 class MovieProcessDecoder final : public IMovieDecoder {
 public:
     static constexpr std::chrono::seconds OpenBound{5};
     static constexpr std::chrono::seconds AnswerBound{1};
+    static constexpr std::chrono::seconds StallBound{10};
     // The longest a call waits when the options say not to wait.
     static constexpr std::chrono::milliseconds WindowWait{3};
 
@@ -65,6 +71,11 @@ private:
     bool TakeNotice(MovieMessages::PayloadReader& reader);
     // Ends the movie if one of the bounds says so.
     void CheckBounds();
+    // Whether the time bound of what is awaited (the open's or an answer's)
+    // has passed; `why` says which.
+    bool IsOverdue(Clock::time_point now, std::string& why) const;
+    // Starts the time bound of what is awaited from now.
+    void StartBound(std::chrono::seconds bound);
     // Ends the movie if the decoder holds more than its memory limit (in
     // a sanitizer build; otherwise it limits itself).
     void WatchMemory();
@@ -80,10 +91,14 @@ private:
     MovieChild m_Child;
     MovieMessages::MessageStream m_Replies;
     Stage m_Stage = Stage::Opening;
-    Clock::time_point m_OpenDue;
+    // The bound of what is awaited: when it is due on the steady clock, and,
+    // waiting, the decoder's work time when it began and when it stalls.
+    std::chrono::seconds m_Bound{0};
+    Clock::time_point m_Due;
+    Clock::time_point m_StallDue;
+    std::chrono::nanoseconds m_WorkAtStart{0};
     std::string m_Refusal; // why it was not played
     bool m_Asked = false;  // a request not yet answered
-    Clock::time_point m_AnswerDue;
     double m_AskedSeconds = 0.0;
     double m_Start = 0.0; // the game's time at which the movie's clock starts
     bool m_Ended = false;

@@ -70,9 +70,10 @@ protected:
 
     // A program in rux-movie's place, a shell's script: it runs `script`,
     // writes `opening` on the answers' pipe, then, once the game has asked
-    // for the first picture, `answer`; then waits, reading nothing.
+    // for the first picture, runs `beforeAnswer` and writes `answer`; then
+    // waits, reading nothing.
     std::string FakeDecoder(std::string const& opening, std::string const& answer = "",
-                            std::string const& script = "")
+                            std::string const& script = "", std::string const& beforeAnswer = "")
     {
         std::string const name = m_Dir.File("fake-" + std::to_string(m_Fakes++));
         std::ofstream(name + ".opening", std::ios::binary) << opening;
@@ -84,6 +85,7 @@ protected:
                             << script << "\n"
                             << "cat '" << name << ".opening' >&5\n"
                             << "dd bs=1 count=" << asked << " <&" << RequestFd << " >/dev/null 2>&1\n"
+                            << beforeAnswer << "\n"
                             << "cat '" << name << ".answer' >&5\n"
                             << "exec sleep 60\n";
         fs::permissions(name, fs::perms::owner_all);
@@ -173,7 +175,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
     };
     for (Case const c : {Case{SIGSEGV, ShellTest::CrashedDecoder},
                          Case{SIGKILL, "its decoder died (Killed)"},
-                         Case{SIGSTOP, "its decoder gave no picture within 1 s"}}) {
+                         Case{SIGSTOP, "its decoder did not answer for 10 s"}}) {
         SCOPED_TRACE(c.why);
         MovieProcessDecoder decoder(App::MovieProgram(), m_Path, Waiting);
         EXPECT_TRUE(decoder.AdvanceTo(0.0));
@@ -278,6 +280,32 @@ TEST_F(MovieProcessDecoderTest, ADecoderCannotShrinkThePictureMemoryUnderTheGame
     App::MoviePicture const& picture = decoder.GetPicture();
     ASSERT_EQ(picture.rgba.size(), 64u * 64u * 4u);
     EXPECT_EQ(picture.rgba.back(), 0) << "read to its last byte";
+}
+
+// A waiting run measures the answer's bound in the decoder's own work, so
+// a busy machine cannot end its movie early: an answer that comes after
+// seconds of idle waiting is taken, one that the decoder works on for more
+// than the bound is not, and a decoder that does nothing at all (stopped)
+// is given up on after the stall bound.
+TEST_F(MovieProcessDecoderTest, WaitingTheAnswersBoundIsTheDecodersWorkAndAStoppedOneIsGivenUpOn)
+{
+    std::string const answer = Picture(1, 64, 64) + Answered();
+    {
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), answer, "", "sleep 2"), m_Path, Waiting);
+        EXPECT_TRUE(decoder.AdvanceTo(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), testing::IsEmpty());
+    }
+    {
+        // Busy for ever before it would answer.
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), answer, "", "while :; do :; done"), m_Path, Waiting);
+        EXPECT_FALSE(decoder.AdvanceTo(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder gave no picture within 1 s"));
+    }
+    {
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), answer, "", "kill -STOP $$"), m_Path, Waiting);
+        EXPECT_FALSE(decoder.AdvanceTo(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder did not answer for 10 s"));
+    }
 }
 
 // In a window no call waits on the decoder more than a few milliseconds:
