@@ -1,13 +1,17 @@
 #pragma once
 
 #include "builder/MovieWriter.h"
+#include "shell/movie/library/MovieDecoder.h"
 #include "shell/movie/library/MovieDecoding.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -44,6 +48,13 @@ inline void WriteSolidMovie(std::string const& path, std::vector<Builder::Rgba> 
                             double soundSeconds, int width = 32, int height = 16)
 {
     Builder::WriteMovie(path, SolidMovie(colours, frames, fps, soundSeconds, width, height));
+}
+
+// The decoder in the test's own process, where what it allocates can be
+// measured and no bound of the decoder program's cuts the work short.
+inline std::unique_ptr<App::IMovieDecoder> OpenInThisProcess(std::string const& path)
+{
+    return std::make_unique<App::MovieDecoder>(path, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 inline Builder::Rgba const Red{255, 0, 0, 255};

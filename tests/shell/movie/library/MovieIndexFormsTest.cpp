@@ -6,14 +6,11 @@
 
 #include "builder/MovieDamage.h"
 #include "shell/movie/library/MovieCodec.h"
-#include "shell/movie/library/MovieDecoder.h"
 #include "shell/movie/library/MovieDecoding.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 
 #include <cstddef>
 #include <fstream>
@@ -179,7 +176,7 @@ TEST_F(MovieIndexFormsTest, ASoundPacketOfManyFramesAndAPictureAtTheSizeCapAreWh
         Write("at-cap.mp4", PicturesResizedFrom(movie, 24, PicturesSized(movie, 4096, 4096)));
     // The decoder in this process: what the file is, not how long a busy
     // machine's decoder program takes over so large a picture.
-    auto const decoder = std::make_unique<App::MovieDecoder>(atCap, ::open(atCap.c_str(), O_RDONLY | O_CLOEXEC));
+    auto const decoder = MovieTest::OpenInThisProcess(atCap);
     decoder->AdvanceTo(2.35);
     EXPECT_EQ(decoder->GetPicture().width, 32);
     decoder->AdvanceTo(2.45);

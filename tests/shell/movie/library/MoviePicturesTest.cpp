@@ -196,8 +196,8 @@ TEST_F(MoviePicturesTest, PicturesAsWideAsTheGameShowsPlayAndAPixelWiderAreRefus
 // not played, and why is said.
 TEST_F(MoviePicturesTest, AMovieWhosePicturesAreLargerThanTheGameShowsIsRefusedAtOpen)
 {
-    // FFmpeg and the library loaded first, so what follows counts only the refused movie.
-    App::OpenMovieDecoder(m_Path)->AdvanceTo(0.0);
+    // In this process, FFmpeg first, so what follows counts only the refused movie.
+    MovieTest::OpenInThisProcess(m_Path)->AdvanceTo(0.0);
     struct Size {
         int width;
         int height;
@@ -209,7 +209,7 @@ TEST_F(MoviePicturesTest, AMovieWhosePicturesAreLargerThanTheGameShowsIsRefusedA
             Write("large.mp4", Builder::MovieDamage::PicturesSized(ReadAll(m_Path), size.width, size.height));
         long const growth = PeakGrowthKb([&] {
             try {
-                App::OpenMovieDecoder(path);
+                MovieTest::OpenInThisProcess(path);
                 ADD_FAILURE() << "opened";
             } catch (App::MovieError const& error) {
                 EXPECT_EQ(std::string(error.what()),
@@ -227,7 +227,7 @@ TEST_F(MoviePicturesTest, AMovieWhosePicturesAreLargerThanTheGameShowsIsRefusedA
 // area; one merely too wide is decoded, small as it is, and refused then.
 TEST_F(MoviePicturesTest, ALaterPictureLargerThanTheGameShowsEndsThePicturesThereWithALine)
 {
-    App::OpenMovieDecoder(m_Path)->AdvanceTo(0.0);
+    MovieTest::OpenInThisProcess(m_Path)->AdvanceTo(0.0);
     std::string const movie = ReadAll(m_Path);
     struct Size {
         int width;
@@ -240,7 +240,7 @@ TEST_F(MoviePicturesTest, ALaterPictureLargerThanTheGameShowsEndsThePicturesTher
                                                                        movie, size.width, size.height)));
         MovieTest::PlayedOut played;
         long const growth = PeakGrowthKb([&] {
-            auto const decoder = App::OpenMovieDecoder(path);
+            auto const decoder = MovieTest::OpenInThisProcess(path);
             played = MovieTest::PlayOut(*decoder);
             EXPECT_EQ(decoder->GetPicture().width, 32);
             EXPECT_EQ(decoder->GetPicture().height, 16);
