@@ -1,10 +1,9 @@
 // The display going away under a window run (the game's X connection killed
 // from outside, as xkill and a window manager's kill do, or the X server
-// ended) ends the run on the game's own path: the game shuts down and commits
-// its progress, the closing line says so, and the exit status says the
+// ended) ends the run at once, where it was met: what the game committed
+// before is kept, the closing line says so, and the exit status says the
 // display went away. The real program runs on a virtual X server.
 #include "ProcessHelpers.h"
-#include "shell/Shell.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
 
@@ -16,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +36,26 @@ constexpr std::chrono::seconds Patience{120};
 
 enum class Loss { ClientKilled, ServerEnded };
 
-class DisplayLostRunTest : public testing::TestWithParam<Loss> {
+// What a run plays before its display is lost: a bundle where every level
+// is the named one, a script, and the frame after which the display goes.
+struct Play {
+    std::string level;
+    std::string script;
+    int lossAfterFrame;
+};
+
+// The turbo toggle as the options screen lays it out at 480x320: pressed on
+// frame 20 and released on 21, which commits it; the display goes once a
+// later frame was drawn, mid-level, the game thread drawing.
+Play const TurboOnTheOptionsScreen{"options", "20 pointer down 380 190\n21 pointer up 380 190\n", 40};
+
+// Holding right (the right half of the window is the touch control), the
+// hero crosses the first level onto its goal; with the headless runs' seed
+// the completion is committed as frame 991 is made: the display goes as
+// frame 990 has been drawn, as the level's end is saved.
+Play const TheFirstLevelToItsGoal{"w1-1", "0 pointer down 450 160\n", 990};
+
+class DisplayLossFixture : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,23 +70,14 @@ protected:
 
     fs::path const& Documents() const { return m_Documents; }
 
-    fs::path File(std::string const& name) const { return m_Temp.Path() / name; }
-
-    // Plays the options screen in a window, where the script turns turbo
-    // mode on (committed as it is made), and takes the display away once a
-    // later frame was drawn: mid-level, the game thread drawing. The
-    // arguments are added to the command line; what must happen before the
-    // loss, happens just before it. The run's exit status; what it printed is
-    // in Printed().
-    int PlayAndLoseTheDisplay(Loss loss, std::vector<std::string> const& arguments = {},
-                              std::function<void()> const& beforeTheLoss = {})
+    // Plays in a window as the play says, then takes the display away. The
+    // run's exit status; what it printed is in Printed().
+    int PlayAndLoseTheDisplay(Loss loss, Play const& play)
     {
         fs::path const bundle =
-            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / "only-options", "options");
-        // The turbo toggle as the options screen lays it out at 480x320:
-        // pressed on frame 20 and released on 21, which commits it.
-        std::string const script = m_Temp.File("turbo.txt");
-        std::ofstream(script) << "20 pointer down 380 190\n21 pointer up 380 190\n";
+            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / ("only-" + play.level), play.level);
+        std::string const script = m_Temp.File("script.txt");
+        std::ofstream(script) << play.script;
         fs::path const shots = m_Temp.File("shots");
 
         VirtualDisplay display(m_Xvfb);
@@ -78,22 +86,19 @@ protected:
             return -1;
         }
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
-        std::vector<std::string> argv = {Rux,      "--bundle", bundle.string(), "--documents", m_Documents.string(),
-                                         "--size", "480x320",  "--script",      script,       "--screenshot",
-                                         shots.string() + "@10"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        Child game(argv, ShellTest::WindowEnvironment(display), toFile.Get());
+        Child game({Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size", "480x320",
+                    "--seed", "1", "--script", script, "--screenshot",
+                    shots.string() + "@" + std::to_string(play.lossAfterFrame)},
+                   ShellTest::WindowEnvironment(display), toFile.Get());
         if (!game.Started()) {
             ADD_FAILURE() << "the game did not start";
             return -1;
         }
-        if (!WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 40)) || !game.Running(); }, Patience) ||
+        if (!WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, play.lossAfterFrame)) || !game.Running(); },
+                     Patience, std::chrono::milliseconds(1)) ||
             !game.Running()) {
-            ADD_FAILURE() << "the game did not draw frame 40 in its window";
+            ADD_FAILURE() << "the game did not draw frame " << play.lossAfterFrame << " in its window";
             return -1;
-        }
-        if (beforeTheLoss) {
-            beforeTheLoss();
         }
         if (loss == Loss::ClientKilled) {
             OutsideClient const outside(display.Display());
@@ -111,6 +116,21 @@ protected:
 
     std::string Printed() const { return ShellTest::FileBytes(m_Output); }
 
+    // The closing line of a run that its display's loss ended once the game
+    // had its progress open.
+    testing::Matcher<std::string> ClosingLineKeepingTheLastSave() const
+    {
+        return testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 3);"),
+                              testing::EndsWith("; progress kept in " + Documents().string() +
+                                                " as of its last save before the display was lost."));
+    }
+
+    std::vector<std::string> Dictionary(char const* where) const
+    {
+        return TestSupport::Rows((Documents() / "persistent-data.db").string(),
+                                 (std::string("SELECT key, value FROM persistent_dictionary WHERE ") + where + ";").c_str());
+    }
+
 private:
     std::string m_Xvfb;
     TestSupport::TempDir m_Temp;
@@ -118,42 +138,36 @@ private:
     std::string const m_Output = m_Temp.File("output.txt");
 };
 
-TEST_P(DisplayLostRunTest, TheRunEndsWithItsProgressCommittedItsClosingLineAndTheDisplayLostStatus)
+class DisplayLostRunTest : public DisplayLossFixture, public testing::WithParamInterface<Loss> {};
+
+TEST_P(DisplayLostRunTest, TheRunEndsAtOnceWithWhatItCommittedItsClosingLineAndStatusThree)
 {
-    int const status = PlayAndLoseTheDisplay(GetParam());
+    int const status = PlayAndLoseTheDisplay(GetParam(), TurboOnTheOptionsScreen);
     std::string const printed = Printed();
-    EXPECT_EQ(status, App::DisplayLostExitStatus) << printed;
+    EXPECT_EQ(status, 3) << printed;
     EXPECT_THAT(printed, testing::HasSubstr("The connection to the display :"));
     // No library had the last word: no message of Xlib's ending the process,
     // no sound device left open or failed assertion at exit.
-    EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "),
-                               testing::HasSubstr(" (exit status " + std::to_string(App::DisplayLostExitStatus) + ");"),
-                               testing::EndsWith("; progress kept in " + Documents().string() + ".")))
-        << printed;
-    EXPECT_THAT(TestSupport::Rows((Documents() / "persistent-data.db").string(),
-                                  "SELECT key, value FROM persistent_dictionary WHERE key = 'turbo-mode';"),
-                testing::ElementsAre("turbo-mode:1"));
+    EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
+    EXPECT_THAT(Dictionary("key = 'turbo-mode'"), testing::ElementsAre("turbo-mode:1"));
 }
 
-// With the display gone there is nowhere to show the box that an error on
-// the way out would open: the error is printed, the run ends with status 1
-// and its closing line, and nothing waits on the dead display.
-TEST_P(DisplayLostRunTest, AnErrorOnTheWayOutIsPrintedAndEndsTheRunWithStatusOne)
+using DisplayLostAtTheLevelsEndRunTest = DisplayLossFixture;
+
+// The display goes as the level's end is saved: whichever side of the
+// commit the end lands, the save is whole, holding the completion entire or
+// not at all, and what was committed before.
+TEST_F(DisplayLostAtTheLevelsEndRunTest, TheSaveIsWhole)
 {
-    fs::path const folder = File("recordings");
-    fs::create_directories(folder);
-    std::string const recording = (folder / "play.txt").string();
-    // The recording is written at the quit, into a folder gone by then.
-    int const status =
-        PlayAndLoseTheDisplay(GetParam(), {"--record", recording}, [&] { fs::remove_all(folder); });
+    int const status = PlayAndLoseTheDisplay(Loss::ServerEnded, TheFirstLevelToItsGoal);
     std::string const printed = Printed();
-    EXPECT_EQ(status, 1) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("The input recording could not be written to " + recording));
-    EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 1);"),
-                               testing::EndsWith("; progress kept in " + Documents().string() + ".")))
-        << printed;
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
+    EXPECT_THAT(TestSupport::Rows((Documents() / "persistent-data.db").string(),
+                                  "SELECT integrity_check, '' FROM pragma_integrity_check;"),
+                testing::ElementsAre("ok:"));
+    EXPECT_THAT(Dictionary("key = 'tobo-stats/1101/finished'"),
+                testing::AnyOf(testing::IsEmpty(), testing::ElementsAre("tobo-stats/1101/finished:1")));
 }
 
 // The X server ends at moments through a window run's start, from main's
@@ -198,7 +212,7 @@ TEST(DisplayLostAtStartRunTest, EveryRunWhoseServerEndsAsItStartsEndsOnTheGamesO
                                  std::string::npos &&
                              !fs::exists(documents);
         std::string const closing = ShellTest::LastLine(printed);
-        bool const lost = status == App::DisplayLostExitStatus &&
+        bool const lost = status == 3 &&
                           printed.find("The connection to the display " + name + " was lost") != std::string::npos &&
                           closing.rfind("Window run of ", 0) == 0 &&
                           closing.find(" (exit status " + std::to_string(status) + ");") != std::string::npos;
