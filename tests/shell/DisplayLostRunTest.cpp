@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,25 +80,32 @@ protected:
         std::string const script = m_Temp.File("script.txt");
         std::ofstream(script) << play.script;
         fs::path const shots = m_Temp.File("shots");
+        std::string const drawn = ShellTest::FramePath(shots, play.lossAfterFrame);
+        return RunAndLoseTheDisplay(loss,
+                                    {Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size",
+                                     "480x320", "--seed", "1", "--script", script, "--screenshot",
+                                     shots.string() + "@" + std::to_string(play.lossAfterFrame)},
+                                    [drawn] { return fs::exists(drawn); });
+    }
 
+    // Runs the program in a window and takes the display away once the run
+    // is ready. The run's exit status; what it printed is in Printed().
+    int RunAndLoseTheDisplay(Loss loss, std::vector<std::string> const& argv, std::function<bool()> const& ready)
+    {
         VirtualDisplay display(m_Xvfb);
         if (display.Display().empty()) {
             ADD_FAILURE() << "Xvfb did not start";
             return -1;
         }
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
-        Child game({Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size", "480x320",
-                    "--seed", "1", "--script", script, "--screenshot",
-                    shots.string() + "@" + std::to_string(play.lossAfterFrame)},
-                   ShellTest::WindowEnvironment(display), toFile.Get());
+        Child game(argv, ShellTest::WindowEnvironment(display), toFile.Get());
         if (!game.Started()) {
             ADD_FAILURE() << "the game did not start";
             return -1;
         }
-        if (!WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, play.lossAfterFrame)) || !game.Running(); },
-                     Patience, std::chrono::milliseconds(1)) ||
+        if (!WaitFor([&] { return ready() || !game.Running(); }, Patience, std::chrono::milliseconds(1)) ||
             !game.Running()) {
-            ADD_FAILURE() << "the game did not draw frame " << play.lossAfterFrame << " in its window";
+            ADD_FAILURE() << "the run ended before it was ready to lose its display:\n" << Printed();
             return -1;
         }
         if (loss == Loss::ClientKilled) {
@@ -113,6 +121,8 @@ protected:
         }
         return game.Wait(Patience);
     }
+
+    fs::path TempPath() const { return m_Temp.Path(); }
 
     std::string Printed() const { return ShellTest::FileBytes(m_Output); }
 
@@ -153,6 +163,7 @@ TEST_P(DisplayLostRunTest, TheRunEndsAtOnceWithWhatItCommittedItsClosingLineAndS
 }
 
 using DisplayLostAtTheLevelsEndRunTest = DisplayLossFixture;
+using DisplayLostWhileAnErrorIsShownRunTest = DisplayLossFixture;
 
 // The display goes as the level's end is saved: whichever side of the
 // commit the end lands, the save is whole, holding the completion entire or
@@ -168,6 +179,35 @@ TEST_F(DisplayLostAtTheLevelsEndRunTest, TheSaveIsWhole)
                 testing::ElementsAre("ok:"));
     EXPECT_THAT(Dictionary("key = 'tobo-stats/1101/finished'"),
                 testing::AnyOf(testing::IsEmpty(), testing::ElementsAre("tobo-stats/1101/finished:1")));
+}
+
+// A game whose progress file could not be opened waits on its error's box
+// when the display goes: the closing line says the progress was not kept,
+// and why. The real program runs beside a stand-in box program that stays
+// open until the game that showed it ends.
+TEST_F(DisplayLostWhileAnErrorIsShownRunTest, TheClosingLineSaysWhyTheProgressWasNotKept)
+{
+    fs::path const bin = TempPath() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(Rux, bin / "rux");
+    std::string const opened = (TempPath() / "box-opened").string();
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\ntouch '" << opened << "'\nexec cat <&3 >/dev/null\n";
+    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+    fs::create_directories(Documents());
+    std::string const file = (Documents() / "persistent-data.db").string();
+    std::ofstream(file, std::ios::binary) << std::string(5000, '\x9c');
+
+    int const status =
+        RunAndLoseTheDisplay(Loss::ServerEnded,
+                             {(bin / "rux").string(), "--bundle", SampleBundle.string(), "--documents",
+                              Documents().string(), "--size", "480x320"},
+                             [&] { return fs::exists(opened); });
+    std::string const printed = Printed();
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 3);"),
+                               testing::HasSubstr("; progress not kept: " + file + " could not be opened: ")))
+        << printed;
 }
 
 // The X server ends at moments through a window run's start, from main's
