@@ -95,19 +95,21 @@ left_over() {
   echo "${pids:-none}"
 }
 
-# What the run printed, in a word: lost (the display-lost line, then the
-# closing line true to status 3), refused (status 2, the display unreachable),
-# or other.
+# What the run printed, in a word: lost-... (the display-lost line, then the
+# closing line true to status 3: the game not started, its progress files not
+# opened yet, or its progress kept as of its last save), refused (status 2,
+# the display unreachable, nothing made), or other.
 lines_of() {
   local out=$work/out.txt closing
   closing=$(tail -n 1 "$out")
   if [[ $status == 3 ]] && grep -q '^The connection to the display .* was lost' "$out" &&
-     [[ $closing == "Window run of "*" (exit status 3); progress "* ]]; then
-    if [[ $closing == *"progress kept in $work/docs as of its last save before the display was lost." ]]; then
-      echo lost-kept
-    else
-      echo lost-not-kept
-    fi
+     [[ $closing == "Window run of "*" (exit status 3);"*"; progress "* ]]; then
+    case $closing in
+      *"; progress kept in $work/docs as of its last save before the display was lost.") echo lost-kept ;;
+      *"; progress not kept: the display was lost before the game started.") echo lost-unstarted ;;
+      *"; progress not kept: the display was lost before the game opened its progress files.") echo lost-unopened ;;
+      *) echo lost-other ;;
+    esac
   elif [[ $status == 2 ]] && grep -q '^rux: no window can be opened on the display' "$out" && [[ ! -e $work/docs ]]; then
     echo refused
   else
@@ -126,6 +128,12 @@ record() {
   database=-
   if [[ -f $work/docs/persistent-data.db ]]; then
     database=$(sqlite3 "$work/docs/persistent-data.db" 'PRAGMA integrity_check;' 2>&1 | head -1)
+    # The first level's results, once it was finished, are there whole.
+    if [[ $kind == mid && $database == ok ]] &&
+       [[ -n $(sqlite3 "$work/docs/persistent-data.db" \
+         "SELECT value FROM persistent_dictionary WHERE key = 'tobo-stats/1101/finished';" 2>&1) ]]; then
+      database=ok,finished
+    fi
   fi
   printf '%-7s %-5s %-12s %-8s status=%-3s lines=%-13s took=%6.2fs left=%s db=%s\n' \
     "$kind" "$transport" "$how" "$moment" "$status" "$lines" "$took" "$left" "$database" | tee -a "$rows"
@@ -156,8 +164,9 @@ for ((i = 0; i < starts; i++)); do
   how=$([[ $((i / 2 % 2)) == 0 ]] && echo server-TERM || echo server-KILL)
   if ((i < 60)); then ms=$((380 + RANDOM % 171)); else ms=$((RANDOM % 2001)); fi
   start_server "$transport"
+  before=$(now)
   start_game "$(display_name "$transport")" --frames 600
-  sleep "$(echo "scale=3; $ms / 1000" | bc)"
+  sleep "$(echo "scale=3; ($ms / 1000) - ($(now) - $before)" | bc | sed 's/^-.*/0/')"
   lost=$(now)
   take_display "$how"
   wait_for_end "$lost"
@@ -212,7 +221,7 @@ awk '{
   split($6, l, "="); lines[key, l[2]]++; kinds[key] = kinds[key] (index(kinds[key], "|" l[2] "|") ? "" : "|" l[2] "|")
   split($7, t, "="); sub(/s$/, "", t[2]); if (t[2] + 0 > slowest[key]) slowest[key] = t[2] + 0
   if ($8 != "left=none") left[key]++
-  if ($9 != "db=-" && $9 != "db=ok") damaged[key]++
+  if ($9 != "db=-" && $9 !~ /^db=ok/) damaged[key]++
   if (s[2] == "-1") hung[key]++
   if (s[2] + 0 >= 128) crashed[key]++
 }

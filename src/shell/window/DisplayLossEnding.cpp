@@ -3,6 +3,7 @@
 #include "game/level/GameSetup.h"
 #include "util/EscapedText.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,8 +38,8 @@ static_assert(std::atomic<EndingText const*>::is_always_lock_free && std::atomic
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read from a signal handler");
 
-// A line put together without allocating, then written whole with one
-// write where the pipe takes it so.
+// Lines put together without allocating, then written at once, so that no
+// other thread's line comes between their parts.
 class LineBuffer {
 public:
     void Add(char const* text, std::size_t size)
@@ -81,9 +82,13 @@ public:
     }
 
 private:
-    char m_Bytes[16384];
+    char m_Bytes[32768];
     std::size_t m_Size = 0;
 };
+
+// Ends the process when writing the lines takes too long (standard output
+// a pipe that no one reads, say).
+extern "C" void OnEndingTooLong(int) { ::_exit(DisplayLostExitStatus); }
 
 // Used by the one thread that ends the process, which may be in a signal
 // handler on a small stack: not on the stack.
@@ -168,8 +173,13 @@ void EndProcessOnDisplayLoss(bool flushLog)
     if (closed >= 0) {
         ::_exit(closed); // the run has said its last line
     }
-    // The log writes each line whole and flushes it; one cut short by
-    // another thread's loss of the display could be in the stream still.
+    struct sigaction tooLong {};
+    tooLong.sa_handler = OnEndingTooLong;
+    sigemptyset(&tooLong.sa_mask);
+    ::sigaction(SIGALRM, &tooLong, nullptr);
+    ::alarm(5);
+    // What the log's stream still holds goes first, unless another thread
+    // is writing to it (that thread may be the one waiting inside X).
     if (flushLog && ::ftrylockfile(stdout) == 0) {
         std::fflush(stdout);
         ::funlockfile(stdout);

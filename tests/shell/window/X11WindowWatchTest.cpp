@@ -14,6 +14,7 @@
 #include "shell/VirtualDisplay.h"
 #include <SDL_syswm.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -141,6 +142,36 @@ TEST_F(X11BreakTest, ABreakMetByAnyCallEndsTheProcessWithTheDisplayLostLines)
             testing::ExitedWithCode(3), LostLine)
             << name;
     }
+}
+
+// Standard output a pipe that no one reads (a launcher that ignores what the
+// game prints, say) holds the lines' write: the ending still ends the
+// process, soon, with the display-lost status.
+TEST_F(X11BreakTest, AnEndingWhoseLinesCannotBeWrittenStillEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            ::Display* const game = KilledGameConnection();
+            // The ending answers an alarm itself: a stuck write is told by
+            // a status of its own after a minute instead.
+            ::alarm(0);
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                std::_Exit(7);
+            }).detach();
+            int unread[2];
+            if (::pipe(unread) != 0 || ::dup2(unread[1], STDOUT_FILENO) < 0) {
+                std::_Exit(4);
+            }
+            ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+            char const full[4096] = {};
+            while (::write(STDOUT_FILENO, full, sizeof full) > 0) {
+            }
+            ::fcntl(STDOUT_FILENO, F_SETFL, 0);
+            XSync(game, False);
+            std::_Exit(6);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 // A hang-up that comes while no thread reads the connection (each waiting
