@@ -103,7 +103,7 @@ lines_of() {
   local out=$work/out.txt closing
   closing=$(tail -n 1 "$out")
   if [[ $status == 3 ]] && grep -q '^The connection to the display .* was lost' "$out" &&
-     [[ $closing == "Window run of "*" (exit status 3);"*"; progress "* ]]; then
+     [[ $closing == "Window run of "*" (exit status 3)"*"; progress "* ]]; then
     case $closing in
       *"; progress kept in $work/docs as of its last save before the display was lost.") echo lost-kept ;;
       *"; progress not kept: the display was lost before the game started.") echo lost-unstarted ;;
