@@ -4,6 +4,7 @@
 #include "util/EscapedText.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,6 +91,21 @@ private:
 // a pipe that no one reads, say).
 extern "C" void OnEndingTooLong(int) { ::_exit(DisplayLostExitStatus); }
 
+// Holds the log's stream for the rest of the process's life, so that no
+// other thread's line comes after the closing line. A thread writing to it
+// is waited for a moment only: it may be held by a pipe no one reads.
+bool HoldTheLog()
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (::ftrylockfile(stdout) == 0) {
+            return true;
+        }
+        timespec const moment{0, 1000000};
+        ::nanosleep(&moment, nullptr);
+    }
+    return false;
+}
+
 // Used by the one thread that ends the process, which may be in a signal
 // handler on a small stack: not on the stack.
 LineBuffer s_Lines;
@@ -162,7 +178,7 @@ void NoteFramesForDisplayLoss(std::uint64_t framesDrawn, std::uint64_t screensho
 
 void NoteRunClosed(int status) { s_ClosedStatus.store(status); }
 
-void EndProcessOnDisplayLoss(bool flushLog)
+void EndProcessOnDisplayLoss(bool holdLog)
 {
     if (s_Ending.exchange(true)) {
         for (;;) {
@@ -178,11 +194,10 @@ void EndProcessOnDisplayLoss(bool flushLog)
     sigemptyset(&tooLong.sa_mask);
     ::sigaction(SIGALRM, &tooLong, nullptr);
     ::alarm(5);
-    // What the log's stream still holds goes first, unless another thread
-    // is writing to it (that thread may be the one waiting inside X).
-    if (flushLog && ::ftrylockfile(stdout) == 0) {
+    // What the log's stream still holds goes first. (A signal handler
+    // leaves the stream alone.)
+    if (holdLog && HoldTheLog()) {
         std::fflush(stdout);
-        ::funlockfile(stdout);
     }
     EndingText const* const text = s_Text.load();
     bool const launched = s_Launched.load();

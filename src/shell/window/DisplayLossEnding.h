@@ -38,11 +38,12 @@ void NoteRunClosed(int status);
 
 // Ends the process on the display's loss: writes the display-lost line and
 // the closing line straight to standard output, then _exits with
-// DisplayLostExitStatus. The first thread to call it ends the process;
-// another that calls it meanwhile waits for that end. Async-signal-safe when
-// flushLog is false; with it, what the log's stream still holds is written
-// first, unless another thread is writing to it.
-[[noreturn]] void EndProcessOnDisplayLoss(bool flushLog);
+// DisplayLostExitStatus, within 5 s whatever holds the output. The first
+// thread to call it ends the process; another that calls it meanwhile waits
+// for that end. With holdLog, the lines are the run's last: the log's stream
+// is flushed first and takes no line after them (a line it is writing is
+// waited for a moment). Without it, it may be called from a signal handler.
+[[noreturn]] void EndProcessOnDisplayLoss(bool holdLog);
 
 // Whether the process is ending on the display's loss. Any thread.
 bool IsX11DisplayLost();

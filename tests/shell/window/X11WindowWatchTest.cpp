@@ -5,6 +5,7 @@
 #include "shell/window/SDLGLView.h"
 #include "shell/window/X11CrashCheck.h"
 #include "shell/window/X11WindowWatch.h"
+#include "util/Log.h"
 
 #include <GLES/gl.h>
 #include <SDL.h>
@@ -142,6 +143,26 @@ TEST_F(X11BreakTest, ABreakMetByAnyCallEndsTheProcessWithTheDisplayLostLines)
             testing::ExitedWithCode(3), LostLine)
             << name;
     }
+}
+
+// Another thread logging as the loss is met (the game thread saying sound
+// is off, say) cannot put a line after the closing line.
+TEST_F(X11BreakTest, TheEndingsLinesAreTheRunsLastEvenWithAnotherThreadLogging)
+{
+    EXPECT_EXIT(
+        {
+            ::Display* const game = KilledGameConnection();
+            std::thread([] {
+                for (;;) {
+                    ZUtil::Log("another thread's line");
+                }
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            XSync(game, False);
+            std::_Exit(6);
+        },
+        testing::ExitedWithCode(3),
+        testing::EndsWith("(exit status 3); progress not kept: the display was lost before the game started.\n"));
 }
 
 // Standard output a pipe that no one reads (a launcher that ignores what the
