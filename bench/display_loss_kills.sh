@@ -135,7 +135,7 @@ record() {
       database=ok,finished
     fi
   fi
-  printf '%-7s %-5s %-12s %-8s status=%-3s lines=%-13s took=%6.2fs left=%s db=%s\n' \
+  printf '%-7s %-5s %-12s %-8s status=%-3s lines=%-15s took=%.2fs left=%s db=%s\n' \
     "$kind" "$transport" "$how" "$moment" "$status" "$lines" "$took" "$left" "$database" | tee -a "$rows"
   if [[ $lines == other || $status == -1 || $left != none ]]; then
     sed 's/^/    | /' "$work/out.txt" | tail -n 5
