@@ -165,6 +165,10 @@ void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& 
     text->documents = documentsPath;
     std::lock_guard lock(mutex);
     made->push_back(std::move(text));
+    // A new run: nothing of an earlier one in the process counts.
+    s_Launched.store(false);
+    s_ClosedStatus.store(-1);
+    NoteFramesForDisplayLoss(0, 0);
     s_Text.store(made->back().get());
 }
 

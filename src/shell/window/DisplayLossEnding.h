@@ -20,7 +20,8 @@ inline constexpr int DisplayLostExitStatus = 3;
 
 // Prepares what a window run of the bundle, keeping its progress in the
 // documents folder (and its screenshots, if any, in screenshotDir), says as
-// it ends so. Until the game is launched it says that the game did not start.
+// it ends so, for a new run. Until the game is launched it says that the game
+// did not start.
 void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& documentsPath,
                               std::string const& screenshotDir);
 
