@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,27 +23,6 @@ namespace {
 
 // A sound server that never answers must not keep the game from starting.
 constexpr std::chrono::milliseconds DeviceProbeTimeout{5000};
-
-// OpenAL Soft picks its output backend once per process, at its first device
-// call, and a backend that loads but finds no card cannot be swapped out
-// afterwards. So the default device is tried in a short-lived child process
-// first; only when it fails there does this process ask for the null backend.
-bool DefaultDeviceOpensInChild()
-{
-    pid_t const child = fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        int const devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
-    }
-    return ChildExitsSuccessfully(child, DeviceProbeTimeout);
-}
 
 void ChooseOutputBackend()
 {
@@ -60,6 +40,33 @@ void ChooseOutputBackend()
 }
 
 } // namespace
+
+bool DefaultDeviceOpensInChild()
+{
+    pid_t const parent = getpid();
+    pid_t const child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        // A parent that ended before the request took effect is no longer
+        // this child's parent.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(1);
+        }
+        // The quit handlers the program installed would keep the child from
+        // ending on SIGINT and SIGTERM.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        int const devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
+    }
+    return ChildExitsSuccessfully(child, DeviceProbeTimeout);
+}
 
 bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout)
 {

@@ -16,6 +16,16 @@ namespace ZAudio {
 // then is killed and counts as failed. True when it exited with status 0.
 bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout);
 
+// Whether the default device opens, tried in a child process: OpenAL Soft
+// picks its output backend once per process, at its first device call, and a
+// backend that loads but finds no card cannot be swapped out afterwards. A
+// child that has not answered within 5 s (a sound server or a configuration
+// file that never answers) is killed and counts as failed. The child ends
+// with this process however it ends (kill -9 too): the kernel kills it when
+// the thread that forked it ends, and that thread waits here until the child
+// is gone.
+bool DefaultDeviceOpensInChild();
+
 // An open playback device. Opens the default device; when the machine has no
 // sound device at all, the first device of the process falls back to OpenAL
 // Soft's null output, so the game runs silently instead of failing.

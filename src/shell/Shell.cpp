@@ -1,6 +1,5 @@
 #include "shell/Shell.h"
 
-#include "util/EscapedText.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "game/level/LevelTask.h"
@@ -163,6 +162,7 @@ private:
             WritePng(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height, m_View.ReadPixels());
             ++m_Screenshots;
         }
+        NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
     }
 
     ShellOptions const& m_Options;
@@ -276,6 +276,7 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
         line += "; " + Frames(screenshots) + " written to " + options.screenshotDir;
     }
     ZUtil::Log(line + "; " + ProgressNote(options, progress));
+    NoteRunClosed(status);
 }
 
 // Quits: the game shuts down and commits its progress, what it posted last
@@ -429,23 +430,14 @@ struct InstalledDisplayProvider {
 struct SDLWindow {
     ~SDLWindow()
     {
-        // A display gone took the window with it. SDL's end would wait on the
-        // dead connection for the window's unmapping, for ever, and close
-        // SDL's second connection, whose break Xlib answers with its exit.
+        // The process is ending on the display's loss, from another thread:
+        // nothing may wait on the dead connection meanwhile.
         if (IsX11DisplayLost()) {
             return;
         }
         SDL_Quit();
     }
 };
-
-// Says that the display was lost, and what the run does about it.
-std::string DisplayLostMessage(std::string const& outcome)
-{
-    char const* name = std::getenv("DISPLAY");
-    return "The connection to the display " + ZUtil::Escaped(name != nullptr ? name : "") +
-           " was lost (the window was killed from outside, or the X server ended): " + outcome;
-}
 
 int RunWindow(ShellOptions const& options, InputScript const* script, std::unique_ptr<GameWindow> opened,
               AppDelegate::EngineFactory const& createEngine)
@@ -539,33 +531,23 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         fps.Poll();
         failed = services.IsStoppedByError();
         // The game's quit button, a quit signal and the window destroyed from
-        // outside close the window as the window's own close does; so does
-        // the display going away.
-        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost() ||
-               IsX11DisplayLost();
+        // outside close the window as the window's own close does. (The
+        // display going away ends the process where it is met.)
+        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
-    bool const displayLost = IsX11DisplayLost();
-    if (displayLost) {
-        ZUtil::Log(DisplayLostMessage("the game quits without its window."));
-    }
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
     alerts.CloseAll();
     failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    int status = Quit(shell, mainThread, runHooks, failed, errors);
-    if (displayLost && status == 0) {
-        status = DisplayLostExitStatus;
-    }
+    int const status = Quit(shell, mainThread, runHooks, failed, errors);
     ProgressOutcome const progress = shell.GetProgressOutcome();
-    // With no display there is nowhere to show a box (hiding the window
-    // would wait on the dead connection for ever): the errors were printed.
-    if (!errors.empty() && !displayLost) {
+    if (!errors.empty()) {
         // What ended the game, and what became of its progress, is shown
         // where the player looks: a game started from a launcher has no
         // terminal to print it on. (An error shown in a box already, before
@@ -580,14 +562,11 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
 
 bool RunsHeadless(ShellOptions const& options) { return options.headless || !HasDisplay(); }
 
-// Until the game is launched a lost display ends the run at once, from the
-// thread that found the loss: there is nothing to save yet.
+// From the first contact with the display its loss ends the run at once,
+// from the thread that met it; until the launch there is nothing to save.
 void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
 {
-    EndProcessOnDisplayLoss([options] {
-        ZUtil::Log(DisplayLostMessage("the game does not start."));
-        Summarise(options, false, 0, 0, DisplayLostExitStatus, {false, "the display was lost before the game started"});
-    });
+    PrepareDisplayLossEnding(options.bundlePath, options.documentsPath, options.screenshotDir);
 }
 
 } // namespace

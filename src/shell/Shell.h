@@ -2,7 +2,7 @@
 
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CommandLine.h"
-#include "shell/app/QuitSignal.h" // DisplayLostExitStatus
+#include "shell/window/DisplayLossEnding.h" // DisplayLostExitStatus
 
 #include <memory>
 #include <string>

@@ -1,10 +1,14 @@
 #include "audio/OpenALObjects.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 TEST(OpenALDevice, OpensWithOrWithoutASoundCardAndSaysOnceWhenSoundIsOff)
@@ -84,4 +88,29 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
         EXPECT_EQ(kill(child, 0), -1);
         EXPECT_EQ(errno, ESRCH);
     }
+}
+
+// A sound configuration that never answers (a fifo no one writes, which
+// OpenAL Soft reads as it starts) holds the probe until its bound of about
+// 5 s; then the probe gives up and the default device counts as failed.
+// Run in a process of its own, since a process reads the configuration once.
+TEST(OpenALDevice, AProbeThatNeverAnswersGivesUpAfterAboutFiveSeconds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestSupport::TempDir dir;
+    std::string const fifo = dir.File("alsoft.conf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_CONF", fifo.c_str(), 1);
+            unsetenv("ALSOFT_DRIVERS");
+            auto const start = std::chrono::steady_clock::now();
+            bool const opened = ZAudio::DefaultDeviceOpensInChild();
+            double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fprintf(stderr, "opened %d after %.2f s\n", opened ? 1 : 0, seconds);
+            // At least 4 s, so no shorter bound passes; the upper bound only
+            // tells a probe that never gives up from a slow one.
+            _exit(!opened && seconds >= 4.0 && seconds < 60.0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "opened 0 after");
 }

@@ -1,10 +1,9 @@
 // The display going away under a window run (the game's X connection killed
 // from outside, as xkill and a window manager's kill do, or the X server
-// ended) ends the run on the game's own path: the game shuts down and commits
-// its progress, the closing line says so, and the exit status says the
+// ended) ends the run at once, where it was met: what the game committed
+// before is kept, the closing line says so, and the exit status says the
 // display went away. The real program runs on a virtual X server.
 #include "ProcessHelpers.h"
-#include "shell/Shell.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
 
@@ -38,7 +37,26 @@ constexpr std::chrono::seconds Patience{120};
 
 enum class Loss { ClientKilled, ServerEnded };
 
-class DisplayLostRunTest : public testing::TestWithParam<Loss> {
+// What a run plays before its display is lost: a bundle where every level
+// is the named one, a script, and the frame after which the display goes.
+struct Play {
+    std::string level;
+    std::string script;
+    int lossAfterFrame;
+};
+
+// The turbo toggle as the options screen lays it out at 480x320: pressed on
+// frame 20 and released on 21, which commits it; the display goes once a
+// later frame was drawn, mid-level, the game thread drawing.
+Play const TurboOnTheOptionsScreen{"options", "20 pointer down 380 190\n21 pointer up 380 190\n", 40};
+
+// Holding right (the right half of the window is the touch control), the
+// hero crosses the first level onto its goal; with the headless runs' seed
+// the completion is committed as frame 991 is made: the display goes as
+// frame 990 has been drawn, as the level's end is saved.
+Play const TheFirstLevelToItsGoal{"w1-1", "0 pointer down 450 160\n", 990};
+
+class DisplayLossFixture : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,47 +71,42 @@ protected:
 
     fs::path const& Documents() const { return m_Documents; }
 
-    fs::path File(std::string const& name) const { return m_Temp.Path() / name; }
-
-    // Plays the options screen in a window, where the script turns turbo
-    // mode on (committed as it is made), and takes the display away once a
-    // later frame was drawn: mid-level, the game thread drawing. The
-    // arguments are added to the command line; what must happen before the
-    // loss, happens just before it. The run's exit status; what it printed is
-    // in Printed().
-    int PlayAndLoseTheDisplay(Loss loss, std::vector<std::string> const& arguments = {},
-                              std::function<void()> const& beforeTheLoss = {})
+    // Plays in a window as the play says, then takes the display away. The
+    // run's exit status; what it printed is in Printed().
+    int PlayAndLoseTheDisplay(Loss loss, Play const& play)
     {
         fs::path const bundle =
-            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / "only-options", "options");
-        // The turbo toggle as the options screen lays it out at 480x320:
-        // pressed on frame 20 and released on 21, which commits it.
-        std::string const script = m_Temp.File("turbo.txt");
-        std::ofstream(script) << "20 pointer down 380 190\n21 pointer up 380 190\n";
+            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / ("only-" + play.level), play.level);
+        std::string const script = m_Temp.File("script.txt");
+        std::ofstream(script) << play.script;
         fs::path const shots = m_Temp.File("shots");
+        std::string const drawn = ShellTest::FramePath(shots, play.lossAfterFrame);
+        return RunAndLoseTheDisplay(loss,
+                                    {Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size",
+                                     "480x320", "--seed", "1", "--script", script, "--screenshot",
+                                     shots.string() + "@" + std::to_string(play.lossAfterFrame)},
+                                    [drawn] { return fs::exists(drawn); });
+    }
 
+    // Runs the program in a window and takes the display away once the run
+    // is ready. The run's exit status; what it printed is in Printed().
+    int RunAndLoseTheDisplay(Loss loss, std::vector<std::string> const& argv, std::function<bool()> const& ready)
+    {
         VirtualDisplay display(m_Xvfb);
         if (display.Display().empty()) {
             ADD_FAILURE() << "Xvfb did not start";
             return -1;
         }
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
-        std::vector<std::string> argv = {Rux,      "--bundle", bundle.string(), "--documents", m_Documents.string(),
-                                         "--size", "480x320",  "--script",      script,       "--screenshot",
-                                         shots.string() + "@10"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
         Child game(argv, ShellTest::WindowEnvironment(display), toFile.Get());
         if (!game.Started()) {
             ADD_FAILURE() << "the game did not start";
             return -1;
         }
-        if (!WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 40)) || !game.Running(); }, Patience) ||
+        if (!WaitFor([&] { return ready() || !game.Running(); }, Patience, std::chrono::milliseconds(1)) ||
             !game.Running()) {
-            ADD_FAILURE() << "the game did not draw frame 40 in its window";
+            ADD_FAILURE() << "the run ended before it was ready to lose its display:\n" << Printed();
             return -1;
-        }
-        if (beforeTheLoss) {
-            beforeTheLoss();
         }
         if (loss == Loss::ClientKilled) {
             OutsideClient const outside(display.Display());
@@ -109,7 +122,24 @@ protected:
         return game.Wait(Patience);
     }
 
+    fs::path TempPath() const { return m_Temp.Path(); }
+
     std::string Printed() const { return ShellTest::FileBytes(m_Output); }
+
+    // The closing line of a run that its display's loss ended once the game
+    // had its progress open.
+    testing::Matcher<std::string> ClosingLineKeepingTheLastSave() const
+    {
+        return testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 3);"),
+                              testing::EndsWith("; progress kept in " + Documents().string() +
+                                                " as of its last save before the display was lost."));
+    }
+
+    std::vector<std::string> Dictionary(char const* where) const
+    {
+        return TestSupport::Rows((Documents() / "persistent-data.db").string(),
+                                 (std::string("SELECT key, value FROM persistent_dictionary WHERE ") + where + ";").c_str());
+    }
 
 private:
     std::string m_Xvfb;
@@ -118,41 +148,65 @@ private:
     std::string const m_Output = m_Temp.File("output.txt");
 };
 
-TEST_P(DisplayLostRunTest, TheRunEndsWithItsProgressCommittedItsClosingLineAndTheDisplayLostStatus)
+class DisplayLostRunTest : public DisplayLossFixture, public testing::WithParamInterface<Loss> {};
+
+TEST_P(DisplayLostRunTest, TheRunEndsAtOnceWithWhatItCommittedItsClosingLineAndStatusThree)
 {
-    int const status = PlayAndLoseTheDisplay(GetParam());
+    int const status = PlayAndLoseTheDisplay(GetParam(), TurboOnTheOptionsScreen);
     std::string const printed = Printed();
-    EXPECT_EQ(status, App::DisplayLostExitStatus) << printed;
+    EXPECT_EQ(status, 3) << printed;
     EXPECT_THAT(printed, testing::HasSubstr("The connection to the display :"));
     // No library had the last word: no message of Xlib's ending the process,
     // no sound device left open or failed assertion at exit.
-    EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "),
-                               testing::HasSubstr(" (exit status " + std::to_string(App::DisplayLostExitStatus) + ");"),
-                               testing::EndsWith("; progress kept in " + Documents().string() + ".")))
-        << printed;
-    EXPECT_THAT(TestSupport::Rows((Documents() / "persistent-data.db").string(),
-                                  "SELECT key, value FROM persistent_dictionary WHERE key = 'turbo-mode';"),
-                testing::ElementsAre("turbo-mode:1"));
+    EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
+    EXPECT_THAT(Dictionary("key = 'turbo-mode'"), testing::ElementsAre("turbo-mode:1"));
 }
 
-// With the display gone there is nowhere to show the box that an error on
-// the way out would open: the error is printed, the run ends with status 1
-// and its closing line, and nothing waits on the dead display.
-TEST_P(DisplayLostRunTest, AnErrorOnTheWayOutIsPrintedAndEndsTheRunWithStatusOne)
+using DisplayLostAtTheLevelsEndRunTest = DisplayLossFixture;
+using DisplayLostWhileAnErrorIsShownRunTest = DisplayLossFixture;
+
+// The display goes as the level's end is saved: whichever side of the
+// commit the end lands, the save is whole, holding the completion entire or
+// not at all, and what was committed before.
+TEST_F(DisplayLostAtTheLevelsEndRunTest, TheSaveIsWhole)
 {
-    fs::path const folder = File("recordings");
-    fs::create_directories(folder);
-    std::string const recording = (folder / "play.txt").string();
-    // The recording is written at the quit, into a folder gone by then.
-    int const status =
-        PlayAndLoseTheDisplay(GetParam(), {"--record", recording}, [&] { fs::remove_all(folder); });
+    int const status = PlayAndLoseTheDisplay(Loss::ServerEnded, TheFirstLevelToItsGoal);
     std::string const printed = Printed();
-    EXPECT_EQ(status, 1) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("The input recording could not be written to " + recording));
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
+    EXPECT_THAT(TestSupport::Rows((Documents() / "persistent-data.db").string(),
+                                  "SELECT integrity_check, '' FROM pragma_integrity_check;"),
+                testing::ElementsAre("ok:"));
+    EXPECT_THAT(Dictionary("key = 'tobo-stats/1101/finished'"),
+                testing::AnyOf(testing::IsEmpty(), testing::ElementsAre("tobo-stats/1101/finished:1")));
+}
+
+// A game whose progress file could not be opened waits on its error's box
+// when the display goes: the closing line says the progress was not kept,
+// and why. The real program runs beside a stand-in box program that stays
+// open until the game that showed it ends.
+TEST_F(DisplayLostWhileAnErrorIsShownRunTest, TheClosingLineSaysWhyTheProgressWasNotKept)
+{
+    fs::path const bin = TempPath() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(Rux, bin / "rux");
+    std::string const opened = (TempPath() / "box-opened").string();
+    std::ofstream(bin / "rux-alert") << "#!/bin/sh\ntouch '" << opened << "'\nexec cat <&3 >/dev/null\n";
+    fs::permissions(bin / "rux-alert", fs::perms::owner_all);
+    fs::create_directories(Documents());
+    std::string const file = (Documents() / "persistent-data.db").string();
+    std::ofstream(file, std::ios::binary) << std::string(5000, '\x9c');
+
+    int const status =
+        RunAndLoseTheDisplay(Loss::ServerEnded,
+                             {(bin / "rux").string(), "--bundle", SampleBundle.string(), "--documents",
+                              Documents().string(), "--size", "480x320"},
+                             [&] { return fs::exists(opened); });
+    std::string const printed = Printed();
+    EXPECT_EQ(status, 3) << printed;
     EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 1);"),
-                               testing::EndsWith("; progress kept in " + Documents().string() + ".")))
+                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 3);"),
+                               testing::HasSubstr("; progress not kept: " + file + " could not be opened: ")))
         << printed;
 }
 
@@ -198,7 +252,7 @@ TEST(DisplayLostAtStartRunTest, EveryRunWhoseServerEndsAsItStartsEndsOnTheGamesO
                                  std::string::npos &&
                              !fs::exists(documents);
         std::string const closing = ShellTest::LastLine(printed);
-        bool const lost = status == App::DisplayLostExitStatus &&
+        bool const lost = status == 3 &&
                           printed.find("The connection to the display " + name + " was lost") != std::string::npos &&
                           closing.rfind("Window run of ", 0) == 0 &&
                           closing.find(" (exit status " + std::to_string(status) + ");") != std::string::npos;

@@ -1,13 +1,11 @@
 // A quit signal ends the game even while it is stuck in its start: the main
 // thread's waits for the first frames give way, and a game still not ended
-// after the grace is ended with a line that says so. So is a game stuck after
-// its display was lost.
+// after the grace is ended with a line that says so, with status 1.
 #include "ProcessHelpers.h"
 #include "ShellFakes.h"
 
 #include "shell/app/AppDelegate.h"
 #include "shell/app/QuitSignal.h"
-#include "shell/window/X11WindowWatch.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -79,39 +77,45 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
     EXPECT_THAT(ShellTest::FileBytes(output),
-                testing::HasSubstr("The game did not end within " + std::to_string(App::QuitGrace.count()) +
-                                   " s of the quit signal"));
+                testing::HasSubstr("The game did not end within 30 s of the quit signal"));
 }
 
-// The display lost, the quit it starts is stuck (here: nothing ever ends
-// the process): after the grace the program says so and ends with the
-// display-lost status. Run in a child process, whose line goes to standard
-// error to be read.
-TEST(QuitWhileStuckTest, ARunStuckAfterItsDisplayWasLostEndsAfterTheGraceWithALineSayingSo)
+// A display server that stops answering (stopped by SIGSTOP, say) is not a
+// lost one: nothing of its connection breaks. The game, stuck waiting on it,
+// is quit by SIGTERM: after the grace it says it is stuck and ends with
+// status 1, never with the display-lost line.
+TEST(QuitWhileStuckTest, AStoppedDisplayServerIsNotALostOneAndTheStuckQuitEndsAfterTheGrace)
 {
+    std::string const binary = RUX_BINARY_DIR;
     std::string const xvfb = ShellTest::FindProgram("Xvfb");
     if (xvfb.empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
     }
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir dir;
     ShellTest::VirtualDisplay display(xvfb);
     ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
-    EXPECT_EXIT(
-        {
-            ::alarm(static_cast<unsigned>(App::QuitGrace.count()) * 4);
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-            App::InstallQuitSignalHandler();
-            App::InstallX11ErrorHandler();
-            ::Display* const game = ShellTest::KilledConnection(display.Display());
-            if (game == nullptr) {
-                std::_Exit(4);
-            }
-            XSync(game, False); // finds the break
-            for (;;) {
-                ::pause();
-            }
-        },
-        testing::ExitedWithCode(App::DisplayLostExitStatus),
-        "The game did not end within " + std::to_string(App::QuitGrace.count()) + " s of the display's loss");
+    std::string const output = dir.File("output.txt");
+    std::string const shots = dir.File("shots");
+    ShellTest::OutputTo const toFile(output, ShellTest::WithErrors{});
+    ShellTest::Child game({binary + "/src/rux", "--documents", dir.File("docs"), "--size", "480x320", "--screenshot",
+                           shots + "@10"},
+                          ShellTest::WindowEnvironment(display), toFile.Get());
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)) || !game.Running(); },
+                                   std::chrono::seconds(120)) &&
+                game.Running())
+        << "the game did not draw in its window";
+    display.Signal(SIGSTOP);
+    game.Signal(SIGTERM);
+    int const status = game.Wait(std::chrono::seconds(180));
+    display.Signal(SIGCONT);
+    std::string const printed = ShellTest::FileBytes(output);
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_THAT(printed, testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+    EXPECT_THAT(printed, testing::Not(testing::HasSubstr("was lost")));
 }
 
 } // namespace

@@ -33,13 +33,17 @@ inline std::string ReadDisplay(int fd)
     return number;
 }
 
+// How clients reach a virtual X server: through its local socket only, or
+// over TCP as well (as an ssh forward's clients do, at localhost:NUMBER).
+enum class Reached { Locally, AlsoOverTcp };
+
 // A virtual X server on a display number it picks itself; empty Display()
 // when it could not start. Its one screen is WIDTHxHEIGHT at depth 24, or
 // WIDTHxHEIGHTxDEPTH; the options are more of Xvfb's ("-extension GLX").
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(std::string const& xvfb, std::string const& screen = "1024x768",
-                            std::vector<std::string> const& options = {})
+                            std::vector<std::string> const& options = {}, Reached reached = Reached::Locally)
     {
         // Xvfb writes the display number to the pipe.
         int fds[2];
@@ -50,8 +54,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
-        std::vector<std::string> arguments{xvfb,     "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                           screen + (depthGiven ? "" : "x24"), "-nolisten", "tcp"};
+        std::vector<std::string> arguments{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           screen + (depthGiven ? "" : "x24"),
+                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         m_Server = std::make_unique<Child>(arguments, std::vector<std::string>{}, &actions);
         posix_spawn_file_actions_destroy(&actions);
@@ -67,13 +72,22 @@ public:
 
     std::string const& Display() const { return m_Display; }
 
-    // Ends the server and waits for it: its clients' connections break. A
-    // client of this process must be closed first: Xlib ends a program whose
-    // connection breaks.
-    void End()
+    // Sends the server a signal (SIGSTOP stops it answering).
+    void Signal(int signal) const
     {
         if (m_Server && m_Server->Started()) {
-            m_Server->Signal(SIGTERM);
+            m_Server->Signal(signal);
+        }
+    }
+
+    // Ends the server (by SIGTERM unless another signal is named) and waits
+    // for it: its clients' connections break. A client of this process must
+    // be closed first: Xlib ends a program whose connection breaks.
+    void End(int signal = SIGTERM)
+    {
+        if (m_Server && m_Server->Started()) {
+            m_Server->Signal(signal);
+            m_Server->Signal(SIGCONT); // a stopped server takes it too
             m_Server->Wait(std::chrono::seconds(20));
         }
     }

@@ -16,6 +16,9 @@
 #include "util/Exceptions.h"
 #include "util/Log.h"
 
+#include <atomic>
+#include <deque>
+
 namespace App {
 
 namespace {
@@ -34,6 +37,23 @@ struct ProjectHolder {
 } g_Holder;
 
 ProgressOutcome g_Progress; // under the game mutex
+std::atomic<ProgressOutcome const*> g_ProgressRecord{nullptr};
+static_assert(std::atomic<ProgressOutcome const*>::is_always_lock_free, "read from a signal handler");
+
+// Sets the outcome and publishes a copy of it to ReadProgressRecord. The
+// copies are never freed, since a reader may hold one at any moment; a new
+// one is made only when the outcome changes, a few times in a run. Under the
+// game mutex.
+void SetProgress(ProgressOutcome outcome)
+{
+    static auto* const published = new std::deque<ProgressOutcome>;
+    g_Progress = std::move(outcome);
+    ProgressOutcome const* const current = g_ProgressRecord.load();
+    if (current == nullptr || current->kept != g_Progress.kept || current->whyNot != g_Progress.whyNot) {
+        published->push_back(g_Progress);
+        g_ProgressRecord.store(&published->back());
+    }
+}
 
 // Runs fn on the held project under the game mutex; nothing without one.
 template <typename Fn>
@@ -60,8 +80,8 @@ void Initialise()
     } catch (SaveFileError const& e) {
         // A fault of the player's save files, not of the game's data: the
         // message names the file and says what the player can do.
-        g_Progress = {false, e.GetPath().empty() ? std::string("a save file could not be opened: ") + e.what()
-                                                 : e.GetPath() + " could not be opened: " + e.GetFault()};
+        SetProgress({false, e.GetPath().empty() ? std::string("a save file could not be opened: ") + e.what()
+                                                : e.GetPath() + " could not be opened: " + e.GetFault()});
         ShowFatalError(e.what());
         return;
     } catch (std::exception const& e) {
@@ -72,11 +92,11 @@ void Initialise()
         std::string const file =
             (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
         std::string const why = ZUtil::ReasonOf(e, file);
-        g_Progress = {false, "the game's data could not be loaded"};
+        SetProgress({false, "the game's data could not be loaded"});
         ShowFatalError("The game's data could not be loaded. Project file \"" + file + "\": " + why + ".");
         return;
     }
-    g_Progress = {true, ""};
+    SetProgress({true, ""});
     std::unique_ptr<Project> earlier(g_Holder.project);
     g_Holder.project = project.release();
     earlier.reset();
@@ -110,11 +130,11 @@ void Shutdown()
         Achievements* achievements = project->GetAchievements();
         PersistentData const& data = project->GetPersistentData();
         if (!data.LastCommitSucceeded()) {
-            g_Progress = {false, data.GetSaveFailure()};
+            SetProgress({false, data.GetSaveFailure()});
         } else if (achievements != nullptr && !achievements->LastCommitSucceeded()) {
-            g_Progress = {false, achievements->GetSaveFailure()};
+            SetProgress({false, achievements->GetSaveFailure()});
         } else {
-            g_Progress = {true, ""};
+            SetProgress({true, ""});
         }
     }
 }
@@ -124,6 +144,8 @@ ProgressOutcome GetProgressOutcome()
     std::lock_guard lock(g_GameMutex);
     return g_Progress;
 }
+
+ProgressOutcome const* ReadProgressRecord() { return g_ProgressRecord.load(); }
 
 void HandleOpenUrl(std::string const& url)
 {

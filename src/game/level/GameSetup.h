@@ -48,6 +48,12 @@ struct ProgressOutcome {
 };
 ProgressOutcome GetProgressOutcome();
 
+// The same outcome for a thread that may take no lock (one ending the process
+// while another holds the game mutex, waiting in a library): null until a
+// project was first started. Each outcome read stays valid for the process's
+// life. Async-signal-safe.
+ProgressOutcome const* ReadProgressRecord();
+
 // The entry functions the shell's GameKit code calls. Each does nothing
 // while no project exists.
 void OnAchievementReported(std::string const& name);

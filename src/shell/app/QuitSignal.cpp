@@ -17,35 +17,22 @@ namespace App {
 
 namespace {
 
-// What started the quit's grace: nothing yet, a signal or the display's loss.
-enum GraceCause : int { NoGrace, SignalGrace, DisplayLossGrace };
-
 std::atomic<bool> s_QuitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-std::atomic<int> s_GraceCause{NoGrace};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-std::atomic<bool> s_Watching{false};
 // Posted (sem_post may be called in a signal handler) to wake the watch.
 sem_t s_Signal;
-
-// The first cause wakes the watch; later ones find its grace running.
-void StartGrace(GraceCause cause)
-{
-    int none = NoGrace;
-    if (s_GraceCause.compare_exchange_strong(none, cause)) {
-        sem_post(&s_Signal);
-    }
-}
 
 extern "C" void OnQuitSignal(int)
 {
     int const saved = errno;
-    s_QuitSignalled.store(true);
-    StartGrace(SignalGrace);
+    // The first signal wakes the watch; later ones find its grace running.
+    if (!s_QuitSignalled.exchange(true)) {
+        sem_post(&s_Signal);
+    }
     errno = saved;
 }
 
-// Waits for the first cause, then gives the game its grace to end.
+// Waits for the first signal, then gives the game its grace to end.
 void WatchForStuckQuit()
 {
     int waited = 0;
@@ -55,11 +42,10 @@ void WatchForStuckQuit()
         return;
     }
     std::this_thread::sleep_for(QuitGrace);
-    bool const displayLost = s_GraceCause.load() == DisplayLossGrace;
-    ZUtil::Log("The game did not end within " + std::to_string(QuitGrace.count()) + " s of " +
-               (displayLost ? "the display's loss" : "the quit signal") +
-               ": it is stuck waiting on something, and the program ends now with what its last save kept.");
-    std::_Exit(displayLost ? DisplayLostExitStatus : 1);
+    ZUtil::Log("The game did not end within " + std::to_string(QuitGrace.count()) +
+               " s of the quit signal: it is stuck waiting on something, and the program ends now with what its last "
+               "save kept.");
+    std::_Exit(1);
 }
 
 } // namespace
@@ -70,7 +56,6 @@ void InstallQuitSignalHandler()
     std::call_once(watching, [] {
         sem_init(&s_Signal, 0, 0);
         std::thread(WatchForStuckQuit).detach();
-        s_Watching = true;
     });
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
@@ -96,12 +81,5 @@ void InstallQuitSignalHandler()
 }
 
 bool IsQuitSignalled() { return s_QuitSignalled.load(); }
-
-void StartQuitGraceForDisplayLoss()
-{
-    if (s_Watching.load()) {
-        StartGrace(DisplayLossGrace);
-    }
-}
 
 } // namespace App

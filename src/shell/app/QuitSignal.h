@@ -18,19 +18,8 @@ namespace App {
 // says so and ends with status 1, keeping what its last save committed.
 void InstallQuitSignalHandler();
 
-// The exit status of a window run whose display went away (its connection
-// broken: the window killed from outside, the X server ended) and that then
-// quit without an error.
-inline constexpr int DisplayLostExitStatus = 3;
-
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
-
-// A lost display quits the game too, with the same grace from the loss on: a
-// game not ended by then says so and ends with DisplayLostExitStatus. Only
-// the grace of what came first runs. Any thread; nothing until the quit
-// signal handler is installed.
-void StartQuitGraceForDisplayLoss();
 
 // A clean quit takes well under a second; this leaves room for a loaded machine.
 constexpr std::chrono::seconds QuitGrace{30};

@@ -42,8 +42,8 @@ GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size
 GameWindow::~GameWindow()
 {
     m_View.reset();
-    // A display gone took the window with it: SDL would wait on the dead
-    // connection for the window's unmapping, for ever.
+    // The process may be ending on the display's loss, from another thread:
+    // SDL would wait on the dead connection for the window's unmapping.
     if (!IsX11DisplayLost()) {
         Close();
     }

@@ -19,14 +19,15 @@ public:
 // window on a display the run was given (x11 for DISPLAY, wayland for
 // WAYLAND_DISPLAY, as SDL orders them), unless SDL_VIDEODRIVER names one,
 // which it takes as SDL documents, short of the dummy driver, which shows
-// nothing. The X error handlers are installed first, so the game's every X
-// connection survives its break.
+// nothing. The X error handlers are installed first, so the loss of any X
+// connection of the game's, from the first, ends the run on its own path.
 class WindowVideo {
 public:
     // Throws DisplayUnreachable when SDL's video cannot start, or starts a
     // driver that shows no window.
     WindowVideo();
-    // Stops the video, unless the display was lost (nothing may wait on it).
+    // Stops the video, unless the process is ending on the display's loss
+    // (nothing may wait on the dead connection meanwhile).
     ~WindowVideo();
     WindowVideo(WindowVideo const&) = delete;
     WindowVideo& operator=(WindowVideo const&) = delete;

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 using AssetWriter::ProjectFile;
 
@@ -145,13 +146,27 @@ TEST_F(GameSetupTest, CloudPairsOfTheProjectsLevelsAreMergedIntoTheDictionaryAnd
     EXPECT_TRUE(App::PersistentData(m_Documents.Path().string()).GetBool("tobo-stats/7/finished", false));
 }
 
+namespace {
+
+// The outcome as its lock-free record holds it, for a reader that may take
+// no lock; "none" while there is no record.
+std::string Recorded()
+{
+    App::ProgressOutcome const* record = App::ReadProgressRecord();
+    return record == nullptr ? "none" : record->kept ? "kept" : record->whyNot;
+}
+
+} // namespace
+
 // The closing line tells the player whether progress was kept: a commit that
 // failed last, in either store (here a reader blocks it, as a full disk would
-// fail it), means what the game saved since is lost.
+// fail it), means what the game saved since is lost. The lock-free record
+// says the same.
 TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitOfEachStoreBeforeShutdownSucceeded)
 {
     WriteSmallProject();
     App::Initialise();
+    EXPECT_EQ(Recorded(), "kept") << "open, nothing failed yet";
     App::Shutdown();
     EXPECT_TRUE(App::GetProgressOutcome().kept);
 
@@ -181,12 +196,14 @@ TEST_F(GameSetupTest, ProgressCountsAsKeptOnlyWhenTheLastCommitOfEachStoreBefore
         App::ProgressOutcome const lost = App::GetProgressOutcome();
         EXPECT_FALSE(lost.kept);
         EXPECT_EQ(lost.whyNot, "saving to " + file + " failed: another game is using it");
+        EXPECT_EQ(Recorded(), lost.whyNot);
         sqlite3_finalize(select);
         sqlite3_close(reader);
     }
 
     App::Initialise();
     EXPECT_TRUE(App::GetProgressOutcome().kept) << "each run of the game answers for itself";
+    EXPECT_EQ(Recorded(), "kept");
 }
 
 // A save refused while playing because another program holds the progress

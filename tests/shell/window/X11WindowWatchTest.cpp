@@ -1,55 +1,75 @@
-// The window's connection to its display closed from outside, under a real
-// SDL window with an OpenGL ES context on a virtual X server.
+// The game's connections to its display broken from outside, under a real
+// SDL window with an OpenGL ES context on a virtual X server: wherever the
+// break is met, the process ends in place with the display-lost lines and
+// status 3, and a crash with no break behind it stays a crash.
 #include "shell/window/SDLGLView.h"
+#include "shell/window/X11CrashCheck.h"
 #include "shell/window/X11WindowWatch.h"
+#include "util/Log.h"
 
 #include <GLES/gl.h>
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
 #include "shell/VirtualDisplay.h"
 #include <SDL_syswm.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
-#include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
 
+// The display-lost line of a run not launched yet, as the ending writes it.
+std::string const LostLine = "The connection to the display .* was lost .*: the game does not start\\.";
+
+// In a child process: the ending's lines go to standard error, where the
+// death test reads them, and an alarm ends a call that never returns.
+void InChild(std::string const& display)
+{
+    ::alarm(120);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    App::PrepareDisplayLossEnding("bundle", "docs", "");
+}
+
 // A connection of the game's to Xvfb breaking; skipped without Xvfb.
 class X11BreakTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(ShellTest::Reached::Locally); }
+
+    void Start(ShellTest::Reached reached)
     {
         std::string const xvfb = ShellTest::FindProgram("Xvfb");
         if (xvfb.empty()) {
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
         }
-        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb);
+        m_Display.reset();
+        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{}, reached);
         ASSERT_FALSE(m_Display->Display().empty()) << "Xvfb did not start";
     }
 
+    ShellTest::VirtualDisplay& Server() const { return *m_Display; }
     std::string const& Number() const { return m_Display->Display(); }
     std::string Name() const { return ":" + Number(); }
 
-    // In the child: a window of the game's on the display, watched as a run
-    // watches its own (exit status 4 or 5 when SDL or the window fails),
-    // with an alarm for a call that never returns.
-    SDL_Window* WatchedWindow(Uint32 flags) const
+    // In the child: a window of the game's on the display (exit status 4
+    // or 5 when SDL or the window fails), watched as a run watches its own.
+    static SDL_Window* WatchedWindow(Uint32 flags)
     {
-        ::alarm(120);
-        ::setenv("DISPLAY", Name().c_str(), 1);
         App::InstallX11ErrorHandler();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::_Exit(4);
@@ -65,10 +85,10 @@ protected:
 
     // In the child: a connection of the game's to the display, its handlers
     // installed, that an outside client closed (exit status 4 when it could
-    // not be opened), with an alarm for a call that never returns.
+    // not be opened).
     ::Display* KilledGameConnection() const
     {
-        ::alarm(120);
+        InChild(Name());
         App::InstallX11ErrorHandler();
         ::Display* const game = ShellTest::KilledConnection(Number());
         if (game == nullptr) {
@@ -81,26 +101,20 @@ private:
     std::unique_ptr<ShellTest::VirtualDisplay> m_Display;
 };
 
-// The CPU time the calling thread has used, in seconds.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Swaps after the break return at once, and Xlib's report of the break is
-// taken as the display's loss rather than ending the process, in the call
-// that found it (where SDL goes on to make requests of its own) too. Run in
-// a child process, which ends as the break leaves it. A swap takes
-// milliseconds; one that spins on the broken connection takes seconds of
-// the thread's own work, and one that never returns is ended by the alarm.
-TEST_F(X11BreakTest, ABrokenConnectionEndsNoCallAndIsTakenAsTheDisplaysLoss)
+// Xlib meets the break in whichever call reads or writes the connection
+// next: a round trip, the modifier map SDL asks for on a focus change, the
+// events SDL reads after the window's swaps. Each ends the process there,
+// saying so; none returns into Xlib or reads a reply cut short. (Swaps
+// after the break, which Mesa's software swap may spin in for seconds, do
+// not hold the process: the watch of the window's hang-up ends it.)
+TEST_F(X11BreakTest, ABreakMetByAnyCallEndsTheProcessWithTheDisplayLostLines)
 {
     EXPECT_EXIT(
         {
+            InChild(Name());
             SDL_Window* const window = WatchedWindow(SDL_WINDOW_OPENGL);
             App::SDLGLView view(window);
+            App::X11HangUpWatch const watch(window);
             view.SetCurrent();
             glClear(GL_COLOR_BUFFER_BIT);
             view.Present();
@@ -108,108 +122,201 @@ TEST_F(X11BreakTest, ABrokenConnectionEndsNoCallAndIsTakenAsTheDisplaysLoss)
                 ShellTest::OutsideClient const outside(Number());
                 outside.KillClientOf(outside.GameWindow());
             }
-            // The first swap's write finds the connection closed; the second
-            // begins on a connection known to be broken.
-            double const before = ThreadSeconds();
             view.Present();
             view.Present();
-            if (ThreadSeconds() - before > 5.0) {
-                std::_Exit(6);
-            }
-            SDL_PumpEvents(); // where Xlib reads of the break
-            std::_Exit(App::IsX11DisplayLost() ? 0 : 3);
+            SDL_PumpEvents();
+            std::_Exit(6); // the break went unnoticed
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(3), LostLine);
+
+    for (auto const& [name, call] : std::initializer_list<std::pair<char const*, std::function<void(::Display*)>>>{
+             {"a round trip", [](::Display* game) { XSync(game, False); }},
+             {"the modifier map", [](::Display* game) { XFreeModifiermap(XGetModifierMapping(game)); }},
+         }) {
+        EXPECT_EXIT(
+            {
+                ::Display* const game = KilledGameConnection();
+                call(game);
+                call(game);
+                std::_Exit(6);
+            },
+            testing::ExitedWithCode(3), LostLine)
+            << name;
+    }
 }
 
-// A connection opened before there is any window (as SDL opens its two in
-// its start) survives its break: the call that found it returns, and Xlib,
-// which took the display's lock for the exit it expected, has it back, so a
-// call from another thread (the game thread's swap after the main thread
-// found the break) returns too rather than wait for ever.
-TEST_F(X11BreakTest, AConnectionBrokenBeforeAnyWindowEndsNoCallOnAnyThread)
+// Another thread logging as the loss is met (the game thread saying sound
+// is off, say) cannot put a line after the closing line.
+TEST_F(X11BreakTest, TheEndingsLinesAreTheRunsLastEvenWithAnotherThreadLogging)
 {
     EXPECT_EXIT(
         {
             ::Display* const game = KilledGameConnection();
-            XSync(game, False); // finds the break
-            if (!App::IsX11DisplayLost()) {
-                std::_Exit(3);
-            }
-            std::thread([game] { XSync(game, False); }).join();
-            std::_Exit(0);
+            std::thread([] {
+                for (;;) {
+                    ZUtil::Log("another thread's line");
+                }
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            XSync(game, False);
+            std::_Exit(6);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(3),
+        testing::EndsWith("(exit status 3); progress not kept: the display was lost before the game started.\n"));
 }
 
-// Mesa's GLX asks the server for its extensions as it starts and reads the
-// replies unchecked: on a connection broken before Xlib saw it, the reply
-// that never comes is the display's loss, and before the game's launch the
-// run ends then, saying so, rather than inside the library.
-TEST_F(X11BreakTest, AReplyABrokenConnectionNeverGivesEndsARunNotLaunchedYet)
+// Standard output a pipe that no one reads (a launcher that ignores what the
+// game prints, say) holds the lines' write: the ending still ends the
+// process, soon, with the display-lost status.
+TEST_F(X11BreakTest, AnEndingWhoseLinesCannotBeWrittenStillEndsTheProcess)
 {
     EXPECT_EXIT(
         {
-            ::alarm(120);
-            App::InstallX11ErrorHandler();
-            App::EndProcessOnDisplayLoss([] { std::fprintf(stderr, "the loss was reported\n"); });
-            xcb_connection_t* const game = xcb_connect(Name().c_str(), nullptr);
-            if (xcb_connection_has_error(game) != 0) {
+            ::Display* const game = KilledGameConnection();
+            // The ending answers an alarm itself: a stuck write is told by
+            // a status of its own after a minute instead.
+            ::alarm(0);
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                std::_Exit(7);
+            }).detach();
+            int unread[2];
+            if (::pipe(unread) != 0 || ::dup2(unread[1], STDOUT_FILENO) < 0) {
                 std::_Exit(4);
             }
-            xcb_screen_t const* const screen = xcb_setup_roots_iterator(xcb_get_setup(game)).data;
-            xcb_window_t const window = xcb_generate_id(game);
-            xcb_create_window(game, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 16, 16, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-            std::free(xcb_get_input_focus_reply(game, xcb_get_input_focus(game), nullptr)); // the window exists
-            ShellTest::OutsideClient(Number()).KillClientOf(window);
-            std::free(xcb_query_extension_reply(game, xcb_query_extension(game, 3, "GLX"), nullptr));
-            std::_Exit(5); // the library would read the null reply here
+            ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+            char const full[4096] = {};
+            while (::write(STDOUT_FILENO, full, sizeof full) > 0) {
+            }
+            ::fcntl(STDOUT_FILENO, F_SETFL, 0);
+            XSync(game, False);
+            std::_Exit(6);
         },
-        testing::ExitedWithCode(App::DisplayLostExitStatus), "the loss was reported");
+        testing::ExitedWithCode(3), "");
 }
 
 // A hang-up that comes while no thread reads the connection (each waiting
-// in a library for a reply that will not come, say) is taken as the
-// display's loss all the same, so the run ends on its path or by the quit
-// grace: here nothing of the game's talks to the display after the kill.
-TEST_F(X11BreakTest, AHangUpNoCallReadsIsTakenAsTheDisplaysLoss)
+// in a library for a reply that will not come, say) ends the process all
+// the same: here nothing of the game's talks to the display after the
+// break. Over TCP (an ssh forward's display) an ended server shuts the
+// connection down for reading, which counts too.
+TEST_F(X11BreakTest, AHangUpNoCallReadsEndsTheProcessOverALocalSocketAndOverTcp)
 {
-    EXPECT_EXIT(
-        {
+    enum class Break { ClientKilled, ServerEnded, ServerKilled };
+    struct Case {
+        ShellTest::Reached reached;
+        Break how;
+    };
+    for (Case const c : {Case{ShellTest::Reached::Locally, Break::ClientKilled},
+                         Case{ShellTest::Reached::Locally, Break::ServerEnded},
+                         Case{ShellTest::Reached::AlsoOverTcp, Break::ClientKilled},
+                         Case{ShellTest::Reached::AlsoOverTcp, Break::ServerEnded},
+                         Case{ShellTest::Reached::AlsoOverTcp, Break::ServerKilled}}) {
+        Start(c.reached);
+        bool const tcp = c.reached == ShellTest::Reached::AlsoOverTcp;
+        std::string const name = (tcp ? "localhost:" : ":") + Number();
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            InChild(name);
+            ::freopen("/dev/null", "w", stdout); // only the status is read
             SDL_Window* const window = WatchedWindow(0);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            ::sockaddr_storage peer{};
+            ::socklen_t length = sizeof peer;
+            ::getpeername(ConnectionNumber(info.info.x11.display), reinterpret_cast<::sockaddr*>(&peer), &length);
+            if ((peer.ss_family != AF_UNIX) != tcp) {
+                std::_Exit(7); // not reached as the case says
+            }
             App::X11HangUpWatch const watch(window);
-            {
-                ShellTest::OutsideClient const outside(Number());
-                outside.KillClientOf(outside.GameWindow());
+            char const ready = 1;
+            [[maybe_unused]] ssize_t const written = ::write(pipeEnds[1], &ready, 1);
+            for (;;) {
+                ::pause();
             }
-            // The watch wakes at the hang-up; a minute is far beyond any load.
-            for (int i = 0; i < 6000 && !App::IsX11DisplayLost(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(pipeEnds[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(pipeEnds[0], &ready, 1), 1) << "the window was not made";
+        ::close(pipeEnds[0]);
+        if (c.how == Break::ClientKilled) {
+            ShellTest::OutsideClient const outside(Number());
+            outside.KillClientOf(outside.GameWindow());
+        } else {
+            Server().End(c.how == Break::ServerEnded ? SIGTERM : SIGKILL);
+        }
+        // The watch wakes at the hang-up; a minute is far beyond any load.
+        int status = -1;
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                status = -1;
+                break;
             }
-            std::_Exit(App::IsX11DisplayLost() ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 3)
+            << name << ", break " << static_cast<int>(c.how) << ": wait status " << status;
+    }
 }
 
-// SDL reads the modifier map it asks for on a focus change without checking
-// it: on a broken connection the game hands it an empty one, not Xlib's null
-// (nor a read into a reply cut short, once the loss is known).
-TEST_F(X11BreakTest, TheModifierMapOfABrokenConnectionIsEmptyNotNull)
+// How a library crashes: on memory it may not touch (as on a reply a
+// broken connection never gave), on a failed assertion, on a trap.
+enum class Crash { Fault, Abort, Trap };
+
+[[noreturn]] void CrashBy(Crash crash)
 {
-    EXPECT_EXIT(
-        {
-            ::Display* const game = KilledGameConnection();
-            for (int asked = 0; asked < 2; ++asked) { // finding the break, then after it
-                XModifierKeymap* const map = XGetModifierMapping(game);
-                if (map == nullptr || map->max_keypermod != 0) {
-                    std::_Exit(3);
+    if (crash == Crash::Fault) {
+        void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<int volatile*>(page) = 1;
+    } else if (crash == Crash::Abort) {
+        std::abort();
+    }
+    __builtin_trap();
+}
+
+// A crash inside a library while a connection to the display is broken is
+// the display's loss: it ends as any loss does.
+TEST_F(X11BreakTest, ACrashWhileAConnectionIsBrokenEndsAsTheDisplaysLoss)
+{
+    for (Crash const crash : {Crash::Fault, Crash::Abort, Crash::Trap}) {
+        EXPECT_EXIT(
+            {
+                KilledGameConnection(); // nothing reads it: Xlib never hears of the break
+                CrashBy(crash);
+            },
+            testing::ExitedWithCode(3), LostLine)
+            << "crash " << static_cast<int>(crash);
+    }
+}
+
+// With the display alive, a crash stays the crash it is: the process ends by
+// its signal (or by the sanitizer's report of it), never with the
+// display-lost lines.
+TEST_F(X11BreakTest, ACrashWithNoBreakBehindItIsNeverHidden)
+{
+    for (Crash const crash : {Crash::Fault, Crash::Abort, Crash::Trap}) {
+        EXPECT_EXIT(
+            {
+                InChild(Name());
+                App::InstallX11ErrorHandler();
+                ::Display* const game = XOpenDisplay(Name().c_str());
+                if (game == nullptr) {
+                    std::_Exit(4);
                 }
-                XFreeModifiermap(map);
-            }
-            std::_Exit(App::IsX11DisplayLost() ? 0 : 5);
-        },
-        testing::ExitedWithCode(0), "");
+                XSync(game, False);
+                CrashBy(crash);
+            },
+            [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3); },
+            testing::Not(testing::HasSubstr("The connection to the display")))
+            << "crash " << static_cast<int>(crash);
+    }
 }
 
 // Errors the game's handler passes on, counted by the handler it found.
@@ -232,6 +339,7 @@ TEST_F(X11BreakTest, AnErrorAboutAnotherResourceIsPassedOnOnceAfterAnInstallAfte
 {
     EXPECT_EXIT(
         {
+            InChild(Name());
             XSetErrorHandler(CountPassedOnError);
             SDL_Window* const window = WatchedWindow(0);
             App::InstallX11ErrorHandler();
@@ -283,7 +391,7 @@ TEST(X11WindowWatchTest, AProgramStartedAfterTheHandlerHasSigpipeAtItsDefault)
 }
 
 // A write to a broken connection fails with EPIPE instead of ending the
-// process by SIGPIPE, which would come before anyone saw the break.
+// process by SIGPIPE, which would come before Xlib saw the break.
 TEST(X11WindowWatchTest, AWriteToABrokenConnectionFailsInsteadOfEndingTheProcess)
 {
     EXPECT_EXIT(

@@ -1,0 +1,220 @@
+#include "shell/window/DisplayLossEnding.h"
+
+#include "game/level/GameSetup.h"
+#include "util/EscapedText.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// What the ending says, made while allocating is still safe.
+struct EndingText {
+    std::string lostBeforeLaunch; // whole lines, each with its newline
+    std::string lostAfterLaunch;
+    std::string closingStart; // "Window run of BUNDLE ended after "
+    std::string screenshotDir;
+    std::string documents;
+};
+
+std::atomic<EndingText const*> s_Text{nullptr};
+std::atomic<bool> s_Launched{false};
+std::atomic<std::uint64_t> s_FramesDrawn{0};
+std::atomic<std::uint64_t> s_Screenshots{0};
+std::atomic<int> s_ClosedStatus{-1};
+std::atomic<bool> s_Ending{false};
+static_assert(std::atomic<EndingText const*>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read from a signal handler");
+
+// Lines put together without allocating, then written at once, so that no
+// other thread's line comes between their parts.
+class LineBuffer {
+public:
+    void Add(char const* text, std::size_t size)
+    {
+        std::size_t const room = sizeof m_Bytes - m_Size;
+        std::size_t const taken = size < room ? size : room;
+        std::memcpy(m_Bytes + m_Size, text, taken);
+        m_Size += taken;
+    }
+    void Add(char const* text) { Add(text, std::strlen(text)); }
+    void Add(std::string const& text) { Add(text.data(), text.size()); }
+    void AddNumber(std::uint64_t number)
+    {
+        char digits[24];
+        std::size_t at = sizeof digits;
+        do {
+            digits[--at] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        Add(digits + at, sizeof digits - at);
+    }
+    void AddFrames(std::uint64_t count)
+    {
+        AddNumber(count);
+        Add(count == 1 ? " frame" : " frames");
+    }
+    void WriteTo(int fd) const
+    {
+        std::size_t written = 0;
+        while (written < m_Size) {
+            ssize_t const done = ::write(fd, m_Bytes + written, m_Size - written);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done <= 0) {
+                return;
+            }
+            written += static_cast<std::size_t>(done);
+        }
+    }
+
+private:
+    char m_Bytes[32768];
+    std::size_t m_Size = 0;
+};
+
+// Ends the process when writing the lines takes too long (standard output
+// a pipe that no one reads, say).
+extern "C" void OnEndingTooLong(int) { ::_exit(DisplayLostExitStatus); }
+
+// Holds the log's stream for the rest of the process's life, so that no
+// other thread's line comes after the closing line. A thread writing to it
+// is waited for a moment only: it may be held by a pipe no one reads.
+bool HoldTheLog()
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (::ftrylockfile(stdout) == 0) {
+            return true;
+        }
+        timespec const moment{0, 1000000};
+        ::nanosleep(&moment, nullptr);
+    }
+    return false;
+}
+
+// Used by the one thread that ends the process, which may be in a signal
+// handler on a small stack: not on the stack.
+LineBuffer s_Lines;
+
+std::string LostLine(std::string const& displayName, char const* outcome)
+{
+    return "The connection to the display " + ZUtil::Escaped(displayName) +
+           " was lost (the window was killed from outside, or the X server ended): " + outcome + "\n";
+}
+
+// The closing line, as the run's own says it, of a run ended by the loss.
+void AddClosingLine(LineBuffer& lines, EndingText const& text, bool launched)
+{
+    lines.Add(text.closingStart);
+    lines.AddFrames(s_FramesDrawn.load());
+    lines.Add(" (exit status ");
+    lines.AddNumber(DisplayLostExitStatus);
+    lines.Add(")");
+    if (!text.screenshotDir.empty()) {
+        lines.Add("; ");
+        lines.AddFrames(s_Screenshots.load());
+        lines.Add(" written to ");
+        lines.Add(text.screenshotDir);
+    }
+    ProgressOutcome const* const progress = launched ? ReadProgressRecord() : nullptr;
+    if (!launched) {
+        lines.Add("; progress not kept: the display was lost before the game started.\n");
+    } else if (progress == nullptr) {
+        lines.Add("; progress not kept: the display was lost before the game opened its progress files.\n");
+    } else if (progress->kept) {
+        lines.Add("; progress kept in ");
+        lines.Add(text.documents);
+        lines.Add(" as of its last save before the display was lost.\n");
+    } else {
+        lines.Add("; progress not kept: ");
+        lines.Add(progress->whyNot);
+        lines.Add(".\n");
+    }
+}
+
+} // namespace
+
+void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& documentsPath,
+                              std::string const& screenshotDir)
+{
+    // Each text is kept for the process's life: the ending may be reading
+    // the one before at any moment.
+    static std::mutex mutex;
+    static auto* const made = new std::vector<std::unique_ptr<EndingText>>;
+    char const* name = std::getenv("DISPLAY");
+    std::string const display = name != nullptr ? name : "";
+    auto text = std::make_unique<EndingText>();
+    text->lostBeforeLaunch = LostLine(display, "the game does not start.");
+    text->lostAfterLaunch = LostLine(display, "the game ends at once, with what it saved before.");
+    text->closingStart = "Window run of " + bundlePath + " ended after ";
+    text->screenshotDir = screenshotDir;
+    text->documents = documentsPath;
+    std::lock_guard lock(mutex);
+    made->push_back(std::move(text));
+    // A new run: nothing of an earlier one in the process counts.
+    s_Launched.store(false);
+    s_ClosedStatus.store(-1);
+    NoteFramesForDisplayLoss(0, 0);
+    s_Text.store(made->back().get());
+}
+
+void LeaveDisplayLossToTheGame() { s_Launched.store(true); }
+
+void NoteFramesForDisplayLoss(std::uint64_t framesDrawn, std::uint64_t screenshots)
+{
+    s_FramesDrawn.store(framesDrawn);
+    s_Screenshots.store(screenshots);
+}
+
+void NoteRunClosed(int status) { s_ClosedStatus.store(status); }
+
+void EndProcessOnDisplayLoss(bool holdLog)
+{
+    if (s_Ending.exchange(true)) {
+        for (;;) {
+            ::pause(); // the first thread ends the process
+        }
+    }
+    int const closed = s_ClosedStatus.load();
+    if (closed >= 0) {
+        ::_exit(closed); // the run has said its last line
+    }
+    struct sigaction tooLong {};
+    tooLong.sa_handler = OnEndingTooLong;
+    sigemptyset(&tooLong.sa_mask);
+    ::sigaction(SIGALRM, &tooLong, nullptr);
+    ::alarm(5);
+    // What the log's stream still holds goes first. (A signal handler
+    // leaves the stream alone.)
+    if (holdLog && HoldTheLog()) {
+        std::fflush(stdout);
+    }
+    EndingText const* const text = s_Text.load();
+    bool const launched = s_Launched.load();
+    if (text == nullptr) {
+        s_Lines.Add("The connection to the display was lost.\n");
+    } else {
+        s_Lines.Add(launched ? text->lostAfterLaunch : text->lostBeforeLaunch);
+        AddClosingLine(s_Lines, *text, launched);
+    }
+    s_Lines.WriteTo(STDOUT_FILENO);
+    ::_exit(DisplayLostExitStatus);
+}
+
+bool IsX11DisplayLost() { return s_Ending.load(); }
+
+} // namespace App
