@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every include under src/ points down the layers (or stays in
 # its own): a file may include its own layer and those below, never one above.
+# Within the shell, the files at its top (the run, its services, main)
+# compose the folders beneath them: no file in a folder includes them.
 # Prints each include that points up and fails if there is any.
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
@@ -36,6 +38,9 @@ while IFS= read -r file; do
       status=1
     elif ((to > from)); then
       echo "$rel includes $target, a higher layer"
+      status=1
+    elif [[ $rel == shell/*/* && $target =~ ^shell/[^/]+$ ]]; then
+      echo "$rel includes $target, the shell's top, which composes its folders"
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")

@@ -212,14 +212,22 @@ ShellStartInfo StartInfo(ShellOptions const& options, bool headless)
     return info;
 }
 
-// The bridges reach these services for the length of a run.
+// The bridges reach these services for the length of a run, and the shell
+// tells them of its lifecycle.
 class InstalledServices {
 public:
-    explicit InstalledServices(std::shared_ptr<ShellServiceSet> services) : m_Services(std::move(services))
+    InstalledServices(AppDelegate& shell, std::shared_ptr<ShellServiceSet> services)
+        : m_Shell(shell)
+        , m_Services(std::move(services))
     {
         InstallShellServices(m_Services);
+        m_Shell.AttachServices(&m_Services->GetMainThread(), m_Services->MakeLifecycleListener());
     }
-    ~InstalledServices() { InstallShellServices(nullptr); }
+    ~InstalledServices()
+    {
+        m_Shell.AttachServices(nullptr, {});
+        InstallShellServices(nullptr);
+    }
     InstalledServices(InstalledServices const&) = delete;
     InstalledServices& operator=(InstalledServices const&) = delete;
 
@@ -230,6 +238,7 @@ public:
     AlertPresenter& GetAlerts() const { return m_Services->GetAlerts(); }
 
 private:
+    AppDelegate& m_Shell;
     std::shared_ptr<ShellServiceSet> m_Services;
 };
 
@@ -315,7 +324,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     runHooks.SetShell(shell);
     auto alerts = std::make_unique<ScriptedAlertPresenter>(script);
     runHooks.CountPromptsOf(*alerts);
-    InstalledServices services(MakeShellServices(mainThread, shell, std::move(alerts), {}, options.documentsPath));
+    InstalledServices services(shell, MakeShellServices(mainThread, shell, std::move(alerts), {}, options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(MoviePlayer::Factory(startInfo.steppedClock));
     FpsReport fps(options.showFps, runHooks);
@@ -474,7 +483,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     runHooks.SetShell(shell);
     auto boxes = std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()});
     SDLAlertPresenter& alerts = *boxes;
-    InstalledServices services(MakeShellServices(mainThread, shell, std::move(boxes), IdleTimer::SDLScreenSaver(),
+    InstalledServices services(shell, MakeShellServices(mainThread, shell, std::move(boxes), IdleTimer::SDLScreenSaver(),
                                                  options.documentsPath));
     CloudSync cloud(options.cloudPath, shell, mainThread);
     shell.SetMovieFactory(MoviePlayer::Factory(startInfo.steppedClock));

@@ -173,6 +173,20 @@ void ShellServiceSet::WillTerminate()
     m_Achievements->GoOffline();
 }
 
+ShellLifecycleListener ShellServiceSet::MakeLifecycleListener()
+{
+    std::weak_ptr<ShellServiceSet> weak = weak_from_this();
+    auto const forward = [weak](void (ShellServiceSet::*call)()) {
+        return [weak, call] {
+            if (auto const self = weak.lock()) {
+                (self.get()->*call)();
+            }
+        };
+    };
+    return {forward(&ShellServiceSet::DidBecomeActive), forward(&ShellServiceSet::DidEnterBackground),
+            forward(&ShellServiceSet::WillTerminate)};
+}
+
 std::shared_ptr<ShellServiceSet> MakeShellServices(MainThreadQueue& mainThread, AppDelegate& shell,
                                                    std::unique_ptr<AlertPresenter> alerts,
                                                    std::function<void(bool)> applyIdle,

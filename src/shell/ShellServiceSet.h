@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ShellServices.h"
+#include "shell/app/ShellLifecycleListener.h"
 
 #include <functional>
 #include <memory>
@@ -43,11 +44,14 @@ public:
     void SetIdleTimerEnabled(bool enabled);
     void SendPendingAchievements();
 
-    // The shell's lifecycle, as the delegate hears it. After termination
-    // no alert is shown any more: the game that would hear the answer is gone.
+    // The shell's lifecycle, as the delegate tells it once the run attached
+    // these services to it. After termination no alert is shown any more:
+    // the game that would hear the answer is gone.
     void DidBecomeActive();
     void DidEnterBackground();
     void WillTerminate();
+    // What the delegate calls for the three, holding the services weakly.
+    ShellLifecycleListener MakeLifecycleListener();
 
 private:
     void Answer(bool yes);

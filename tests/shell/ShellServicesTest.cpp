@@ -53,9 +53,11 @@ protected:
             std::make_unique<App::IdleTimer>(),
             std::make_shared<App::AchievementReporter>(m_MainThread, nullptr));
         App::InstallShellServices(m_Services);
+        m_Shell->AttachServices(&m_MainThread, m_Services->MakeLifecycleListener());
     }
     void TearDown() override
     {
+        m_Shell->AttachServices(nullptr, {});
         App::InstallShellServices(nullptr);
         App::SetUrlLauncher({});
     }
@@ -165,9 +167,11 @@ TEST_F(ShellServicesTest, TheBackgroundSignsThePlayerOutAndBecomingActiveAgainSi
     auto reporter = std::make_shared<App::AchievementReporter>(
         m_MainThread, std::make_unique<App::LocalGameService>(m_MainThread, docs.File("players"), "ann"),
         App::AchievementEntries{[](auto&, auto&, bool) {}, [](std::string const&) {}, [](std::string const&, int) {}});
-    App::InstallShellServices(std::make_shared<App::ShellServiceSet>(m_MainThread, *m_Shell,
-                                                                     std::make_unique<FakeAlerts>(m_Shown, m_PressYes),
-                                                                     std::make_unique<App::IdleTimer>(), reporter));
+    auto const services = std::make_shared<App::ShellServiceSet>(
+        m_MainThread, *m_Shell, std::make_unique<FakeAlerts>(m_Shown, m_PressYes), std::make_unique<App::IdleTimer>(),
+        reporter);
+    App::InstallShellServices(services);
+    m_Shell->AttachServices(&m_MainThread, services->MakeLifecycleListener());
     reporter->AuthenticateLocalPlayer();
     m_MainThread.RunPending();
     ASSERT_TRUE(reporter->IsOnline());
@@ -193,14 +197,17 @@ TEST_F(HeadlessQueueTest, AMainThreadCallThatWaitsForFramesIsNotStuckBehindFrame
     Launch(hooks);
     std::vector<std::string> shown;
     bool const pressYes = false;
-    App::InstallShellServices(std::make_shared<App::ShellServiceSet>(
+    auto const services = std::make_shared<App::ShellServiceSet>(
         mainThread, *m_Shell, std::make_unique<FakeAlerts>(shown, pressYes), std::make_unique<App::IdleTimer>(),
-        std::make_shared<App::AchievementReporter>(mainThread, nullptr)));
+        std::make_shared<App::AchievementReporter>(mainThread, nullptr));
+    App::InstallShellServices(services);
+    m_Shell->AttachServices(&mainThread, services->MakeLifecycleListener());
     int const done = m_View.GetUnlocks();
     // As a movie's start does: the call hands the game thread two frames and waits for them.
     mainThread.Post([this] { m_Shell->ApplicationWillResignActive(); });
     EXPECT_EQ(mainThread.RunPending(), 1u);
     EXPECT_GT(m_View.GetUnlocks(), done) << "frames ran while the call waited";
+    m_Shell->AttachServices(nullptr, {});
     App::InstallShellServices(nullptr);
     m_Shell.reset();
 }

@@ -7,7 +7,6 @@
 #include "shell/view/GLView.h"
 #include "shell/app/QuitSignal.h"
 #include "services/MainThreadQueue.h"
-#include "shell/ShellServiceSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +64,12 @@ AppDelegate::~AppDelegate()
     }
 }
 
+void AppDelegate::AttachServices(MainThreadQueue* mainThread, ShellLifecycleListener listener)
+{
+    m_MainThread = mainThread;
+    m_Lifecycle = std::move(listener);
+}
+
 void AppDelegate::Launch()
 {
     m_Throttle.CancelFrameThrottle();
@@ -90,16 +95,16 @@ void AppDelegate::ApplicationDidBecomeActive()
     if (AudioSession* const session = AudioSession::Get()) {
         session->ActivateMusic();
     }
-    if (auto const services = GetShellServices()) {
-        services->DidBecomeActive();
+    if (m_Lifecycle.didBecomeActive) {
+        m_Lifecycle.didBecomeActive();
     }
     WaitForGameLoop(2);
 }
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
-    if (auto const services = GetShellServices()) {
-        services->DidEnterBackground();
+    if (m_Lifecycle.didEnterBackground) {
+        m_Lifecycle.didEnterBackground();
     }
     Deactivate();
     if (AudioSession* const session = AudioSession::Get()) {
@@ -110,8 +115,8 @@ void AppDelegate::ApplicationDidEnterBackground()
 
 int AppDelegate::ApplicationWillTerminate()
 {
-    if (auto const services = GetShellServices()) {
-        services->WillTerminate();
+    if (m_Lifecycle.willTerminate) {
+        m_Lifecycle.willTerminate();
     }
     {
         std::lock_guard lock(m_RunInfoMutex);
@@ -250,12 +255,11 @@ void AppDelegate::WaitForGameLoop(std::int32_t n)
     // A quit signal ends the wait: the game thread may be stuck (in its start,
     // say), and the quit must go on without it.
     auto const signalled = [] { return IsQuitSignalled(); };
-    std::shared_ptr<ShellServiceSet> const services = GetShellServices();
-    if (!services) {
+    if (m_MainThread == nullptr) {
         m_Throttle.WaitForGameLoop(n, {}, signalled);
         return;
     }
-    MainThreadQueue& mainThread = services->GetMainThread();
+    MainThreadQueue& mainThread = *m_MainThread;
     bool const released = mainThread.ReleaseWaiters(true);
     m_Throttle.WaitForGameLoop(n, [&mainThread, released] { mainThread.ReleaseWaiters(released); }, signalled);
     mainThread.ReleaseWaiters(released);

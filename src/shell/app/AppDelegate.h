@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/FrameThrottle.h"
+#include "shell/app/ShellLifecycleListener.h"
 #include "shell/view/GameViewport.h"
 #include "shell/movie/Movie.h"
 #include "shell/movie/MoviePlayback.h"
@@ -21,6 +22,7 @@
 namespace App {
 
 class GLView;
+class MainThreadQueue;
 
 // One touch change as the main thread hands it over. Position in pixels,
 // origin upper left, y downward.
@@ -98,6 +100,12 @@ public:
     // How movies are opened (before Launch). Without one every movie is
     // reported unplayable and completes at once.
     void SetMovieFactory(MovieFactory factory) { m_MoviePlayback.SetFactory(std::move(factory)); }
+
+    // Main thread: the services of a run. The lifecycle calls tell the
+    // listener of each change, and while they wait for the game thread they
+    // keep the main-thread queue's waiters released, so a frame that waits
+    // for the queue cannot hold them up. Null and an empty listener detach.
+    void AttachServices(MainThreadQueue* mainThread, ShellLifecycleListener listener);
 
     // Starts the game thread and opens its start gate. The engine is made on
     // the game thread after this returns; the shell starts inactive and paused.
@@ -228,6 +236,10 @@ private:
     std::uint64_t m_MovieFirstPass = 0; // the first that may open the movie
 
     MoviePlayback m_MoviePlayback;
+
+    // Main thread only.
+    MainThreadQueue* m_MainThread = nullptr;
+    ShellLifecycleListener m_Lifecycle;
 
     // Game thread only.
     std::uint64_t m_SteppedFrames = 0;
