@@ -130,6 +130,50 @@ inline bool DecoderAwaitsARequest(pid_t decoder)
     return movie >> key >> position && key == "pos:" && position > 0;
 }
 
+// The decoder the game runs, once it is playing the intro; -1 if none came.
+inline pid_t PlayingDecoder(Child const& game)
+{
+    pid_t decoder = -1;
+    WaitFor(
+        [&] {
+            decoder = MovieDecoderOf(game.Pid());
+            return decoder > 0 && DecoderAwaitsARequest(decoder);
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(0));
+    return decoder;
+}
+
+// Whether the game runs no decoder and the one it ran (if known) has ended.
+inline bool NoDecoderLeft(Child const& game, pid_t decoder)
+{
+    return MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || HasEnded(decoder));
+}
+
+// Waits, while the game plays its intro, for the intro to be over: the game
+// has said something of the movie or has run a decoder, and none is left.
+// False when that does not come within `bound`.
+inline bool WaitForTheIntrosEnd(Child const& game, fs::path const& printed, std::chrono::seconds bound)
+{
+    pid_t seen = -1;
+    return WaitFor(
+        [&] {
+            if (pid_t const decoder = MovieDecoderOf(game.Pid()); decoder > 0) {
+                seen = decoder;
+                return false;
+            }
+            return (seen > 0 || FileBytes(printed).find("Movie ") != std::string::npos) &&
+                   NoDecoderLeft(game, seen);
+        },
+        bound);
+}
+
+// Whether the run's frame 240 shows the title: its lighter sky, not the intro's.
+inline bool ShowsTheTitle(IntroRun const& run)
+{
+    auto const sky = ColourAt(run.Shots(), 240, 4, 4);
+    return sky[0] > 100;
+}
+
 // Whether the process has a file whose path holds `name` mapped.
 inline bool Maps(pid_t pid, std::string const& name)
 {
