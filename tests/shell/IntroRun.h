@@ -89,7 +89,10 @@ inline long PeakResidentKb(pid_t pid)
 inline bool HasEnded(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string const text((std::istreambuf_iterator<char>(stat)), {});
+    // Read as a line: a process reaped between the open and the read fails
+    // the read (ESRCH), which a stream buffer's iterator would throw.
+    std::string text;
+    std::getline(stat, text);
     std::size_t const state = text.rfind(')');
     return state == std::string::npos || state + 2 >= text.size() || text[state + 2] == 'Z' || text[state + 2] == 'X';
 }
