@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The rux program run headless on the sample game with another intro movie,
 // and the movie decoder program it starts.
@@ -26,6 +27,22 @@ inline constexpr char const* CrashedDecoder = "its decoder died (Aborted)";
 #else
 inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";
 #endif
+
+// What the game's environment adds to the tests'. A sanitizer build's game
+// keeps what it frees, up to 256 MB: past its intro it grows by some 100 MB
+// a second, so its peak would say how late it was read. Its store of freed
+// memory is held to 16 MB, as its decoder's is, so that the peak is the
+// memory it uses.
+inline std::vector<std::string> GameEnvironment()
+{
+#ifdef RUX_SANITIZED
+    char const* const inherited = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS=" + (inherited != nullptr ? std::string(inherited) + ":" : std::string()) +
+            "quarantine_size_mb=16"};
+#else
+    return {};
+#endif
+}
 
 // The sample game run headless with `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
@@ -51,7 +68,7 @@ public:
         Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
                     "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60", "--documents",
                     m_Temp.File("docs")},
-                   {}, toFile.Get());
+                   GameEnvironment(), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
