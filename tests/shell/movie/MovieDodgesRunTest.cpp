@@ -133,8 +133,11 @@ private:
         };
         std::unique_ptr<App::IMovieDecoder> decoder;
         timed([&] { decoder = App::OpenMovieDecoder(path, {false, 960, 640}); });
+        // Frames enough for the bounds to end a movie even where they count
+        // a starved decoder's own time: only one that never ends uses them all.
+        int const mostFrames = 20000;
         int frames = 0;
-        for (bool playing = true; playing && frames < 6000; ++frames) {
+        for (bool playing = true; playing && frames < mostFrames; ++frames) {
             double const seconds = frames / 60.0;
             timed([&] {
                 try {
@@ -150,7 +153,7 @@ private:
         }
         timed([&] { decoder.reset(); });
         EXPECT_LT(longest, 0.1) << "seconds of the game thread's time in one call";
-        EXPECT_LT(frames, 6000) << "the movie ended";
+        EXPECT_LT(frames, mostFrames) << "the movie ended";
         RecordProperty(dodge.name + "-window-longest-ms", std::to_string(longest * 1000.0));
     }
 
