@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The rux program run headless on the sample game with another intro movie,
 // and the movie decoder program it starts.
@@ -26,6 +27,22 @@ inline constexpr char const* CrashedDecoder = "its decoder died (Aborted)";
 #else
 inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";
 #endif
+
+// What the game's environment adds to the tests'. A sanitizer build's game
+// keeps what it frees, up to 256 MB: past its intro it grows by some 100 MB
+// a second, so its peak would say how late it was read. Its store of freed
+// memory is held to 16 MB, as its decoder's is, so that the peak is the
+// memory it uses.
+inline std::vector<std::string> GameEnvironment()
+{
+#ifdef RUX_SANITIZED
+    char const* const inherited = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS=" + (inherited != nullptr ? std::string(inherited) + ":" : std::string()) +
+            "quarantine_size_mb=16"};
+#else
+    return {};
+#endif
+}
 
 // The sample game run headless with `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
@@ -51,7 +68,7 @@ public:
         Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
                     "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60", "--documents",
                     m_Temp.File("docs")},
-                   {}, toFile.Get());
+                   GameEnvironment(), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -89,7 +106,10 @@ inline long PeakResidentKb(pid_t pid)
 inline bool HasEnded(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string const text((std::istreambuf_iterator<char>(stat)), {});
+    // Read as a line: a process reaped between the open and the read fails
+    // the read (ESRCH), which a stream buffer's iterator would throw.
+    std::string text;
+    std::getline(stat, text);
     std::size_t const state = text.rfind(')');
     return state == std::string::npos || state + 2 >= text.size() || text[state + 2] == 'Z' || text[state + 2] == 'X';
 }
@@ -128,6 +148,50 @@ inline bool DecoderAwaitsARequest(pid_t decoder)
     std::string key;
     long long position = 0;
     return movie >> key >> position && key == "pos:" && position > 0;
+}
+
+// The decoder the game runs, once it is playing the intro; -1 if none came.
+inline pid_t PlayingDecoder(Child const& game)
+{
+    pid_t decoder = -1;
+    WaitFor(
+        [&] {
+            decoder = MovieDecoderOf(game.Pid());
+            return decoder > 0 && DecoderAwaitsARequest(decoder);
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(0));
+    return decoder;
+}
+
+// Whether the game runs no decoder and the one it ran (if known) has ended.
+inline bool NoDecoderLeft(Child const& game, pid_t decoder)
+{
+    return MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || HasEnded(decoder));
+}
+
+// Waits, while the game plays its intro, for the intro to be over: the game
+// has said something of the movie or has run a decoder, and none is left.
+// False when that does not come within `bound`.
+inline bool WaitForTheIntrosEnd(Child const& game, fs::path const& printed, std::chrono::seconds bound)
+{
+    pid_t seen = -1;
+    return WaitFor(
+        [&] {
+            if (pid_t const decoder = MovieDecoderOf(game.Pid()); decoder > 0) {
+                seen = decoder;
+                return false;
+            }
+            return (seen > 0 || FileBytes(printed).find("Movie ") != std::string::npos) &&
+                   NoDecoderLeft(game, seen);
+        },
+        bound);
+}
+
+// Whether the run's frame 240 shows the title: its lighter sky, not the intro's.
+inline bool ShowsTheTitle(IntroRun const& run)
+{
+    auto const sky = ColourAt(run.Shots(), 240, 4, 4);
+    return sky[0] > 100;
 }
 
 // Whether the process has a file whose path holds `name` mapped.

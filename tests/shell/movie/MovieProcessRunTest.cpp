@@ -4,15 +4,14 @@
 #include "shell/IntroRun.h"
 #include "shell/MovieFiles.h"
 
+#include "builder/MovieDamage.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <signal.h>
 
 #include <chrono>
-#include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -20,94 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using ShellTest::Child;
 using ShellTest::IntroRun;
+using ShellTest::NoDecoderLeft;
+using ShellTest::PlayingDecoder;
 using ShellTest::SampleBundle;
 
-constexpr auto Spin = std::chrono::milliseconds(0);
-
 std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
-
-void AppendBigEndian(std::string& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>((value >> shift) & 0xff));
-    }
-}
-
-std::string Box(char const* type, std::string const& body)
-{
-    std::string box;
-    AppendBigEndian(box, static_cast<std::uint32_t>(8 + body.size()));
-    return box + type + body;
-}
-
-// The movie with its index (its last box, as the builder writes it) stored
-// compressed, as QuickTime allows: the index followed by a free box of
-// zeros, `inflated` bytes in all, which the reader inflates whole.
-std::string WithCompressedIndex(std::string const& movie, std::uint32_t inflated)
-{
-    std::size_t const at = movie.rfind("moov") - 4;
-    std::string const index = movie.substr(at);
-    if (at + 8 > movie.size() || index.size() != ((std::size_t{static_cast<std::uint8_t>(index[0])} << 24) |
-                                                  (std::size_t{static_cast<std::uint8_t>(index[1])} << 16) |
-                                                  (std::size_t{static_cast<std::uint8_t>(index[2])} << 8) |
-                                                  std::size_t{static_cast<std::uint8_t>(index[3])})) {
-        throw std::runtime_error("the movie's index is not its last box");
-    }
-    std::string free;
-    AppendBigEndian(free, static_cast<std::uint32_t>(inflated - index.size()));
-    free += "free";
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_SPEED);
-    std::string compressed;
-    std::string const zeros(1 << 20, '\0');
-    auto const feed = [&](std::string const& bytes, std::size_t count, int flush) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        stream.avail_in = static_cast<uInt>(count);
-        char out[1 << 16];
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, flush);
-            compressed.append(out, sizeof out - stream.avail_out);
-        } while (stream.avail_out == 0);
-    };
-    feed(index, index.size(), Z_NO_FLUSH);
-    feed(free, free.size(), Z_NO_FLUSH);
-    for (std::size_t left = inflated - index.size() - free.size(); left > 0;) {
-        std::size_t const count = std::min(left, zeros.size());
-        left -= count;
-        feed(zeros, count, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-    }
-    deflateEnd(&stream);
-    std::string uncompressedSize;
-    AppendBigEndian(uncompressedSize, inflated);
-    return movie.substr(0, at) + Box("moov", Box("cmov", Box("dcom", "zlib") + Box("cmvd", uncompressedSize + compressed)));
-}
-
-// The decoder the game runs, once it is playing the intro; -1 if none came.
-pid_t PlayingDecoder(Child const& game)
-{
-    pid_t decoder = -1;
-    ShellTest::WaitFor(
-        [&] {
-            decoder = ShellTest::MovieDecoderOf(game.Pid());
-            return decoder > 0 && ShellTest::DecoderAwaitsARequest(decoder);
-        },
-        std::chrono::seconds(60), Spin);
-    return decoder;
-}
-
-// Whether the game runs no decoder and the one it ran (if known) has ended.
-bool NoDecoderLeft(Child const& game, pid_t decoder)
-{
-    return ShellTest::MovieDecoderOf(game.Pid()) < 0 && (decoder < 0 || ShellTest::HasEnded(decoder));
-}
-
-bool ShowsTheTitle(IntroRun const& run)
-{
-    auto const sky = ShellTest::ColourAt(run.Shots(), 240, 4, 4);
-    return sky[0] > 100; // the title's lighter sky, not the intro's
-}
 
 class MovieProcessRunTest : public testing::Test {
 protected:
@@ -165,7 +81,8 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
                          Case{"swells", 0, ""}}) {
         SCOPED_TRACE(c.name);
         // An index that inflates to 512 MB: twice what the decoder may take.
-        std::string const intro = c.signal != 0 ? SampleIntro() : WithCompressedIndex(SampleIntro(), 512u << 20);
+        std::string const intro =
+            c.signal != 0 ? SampleIntro() : Builder::MovieDamage::IndexCompressed(SampleIntro(), 512u << 20);
         pid_t decoder = -1;
         bool left = true;
         long peakKb = 0;
@@ -192,7 +109,7 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
         }
         EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
         EXPECT_FALSE(left) << "a decoder is left";
-        EXPECT_TRUE(ShowsTheTitle(run));
+        EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
         EXPECT_GT(peakKb, 0);
         EXPECT_LT(peakKb, plainPeakKb + 20 * 1024) << "kB at the most; with the plain intro " << plainPeakKb;
     }
