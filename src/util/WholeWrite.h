@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -28,6 +29,13 @@ bool WriteWhole(std::string_view bytes, Write&& write)
         done += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// Writes all of bytes to the descriptor, as WriteWhole does. Allocates
+// nothing: a signal handler may call it.
+inline bool WriteWholeTo(int fd, std::string_view bytes)
+{
+    return WriteWhole(bytes, [fd](char const* data, std::size_t count) { return ::write(fd, data, count); });
 }
 
 } // namespace ZUtil

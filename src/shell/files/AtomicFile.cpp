@@ -29,11 +29,6 @@ int FileDescriptor::Release() { return std::exchange(m_Fd, -1); }
 
 namespace {
 
-bool WriteAll(int fd, std::string const& bytes)
-{
-    return ZUtil::WriteWhole(bytes, [fd](char const* data, std::size_t count) { return ::write(fd, data, count); });
-}
-
 std::atomic<unsigned long> g_TempCounter{0};
 
 // The host name with anything but letters, digits, '-' and '.' dropped, so it
@@ -96,7 +91,7 @@ std::optional<std::string> ReplaceFileAtomically(std::string const& path, std::s
     }
     FileDescriptor fd(fdNumber);
     struct stat status {};
-    bool const done = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &status) == 0 &&
+    bool const done = ZUtil::WriteWholeTo(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &status) == 0 &&
                       fd.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!done) {
         std::string const why = std::strerror(errno);

@@ -2,13 +2,13 @@
 
 #include "game/level/GameSetup.h"
 #include "util/EscapedText.h"
+#include "util/WholeWrite.h"
 
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,20 +67,7 @@ public:
         AddNumber(count);
         Add(count == 1 ? " frame" : " frames");
     }
-    void WriteTo(int fd) const
-    {
-        std::size_t written = 0;
-        while (written < m_Size) {
-            ssize_t const done = ::write(fd, m_Bytes + written, m_Size - written);
-            if (done < 0 && errno == EINTR) {
-                continue;
-            }
-            if (done <= 0) {
-                return;
-            }
-            written += static_cast<std::size_t>(done);
-        }
-    }
+    void WriteTo(int fd) const { ZUtil::WriteWholeTo(fd, {m_Bytes, m_Size}); }
 
 private:
     char m_Bytes[32768];

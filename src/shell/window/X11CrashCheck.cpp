@@ -1,6 +1,7 @@
 #include "shell/window/X11CrashCheck.h"
 
 #include "shell/window/DisplayLossEnding.h"
+#include "shell/window/X11DisplayName.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace App {
 
@@ -33,24 +35,14 @@ int s_TcpPort = -1;
 int s_Descriptors = 1024;
 std::atomic<int> s_Watched{-1};
 
-// The TCP port of an X server named HOST:NUMBER[.SCREEN], where HOST is
-// neither empty nor "unix" (those are reached through a local socket).
+// s_TcpPort for the display of that name.
 int TcpPortOf(char const* display)
 {
-    if (display == nullptr) {
+    std::optional<X11DisplayName> const read = display != nullptr ? ReadX11DisplayName(display) : std::nullopt;
+    if (!read || !read->OverNetwork() || read->number > 59535) {
         return -1;
     }
-    char const* const colon = std::strrchr(display, ':');
-    std::size_t const hostLength = colon != nullptr ? static_cast<std::size_t>(colon - display) : 0;
-    if (colon == nullptr || hostLength == 0 || (hostLength == 4 && std::strncmp(display, "unix", 4) == 0)) {
-        return -1;
-    }
-    char* end = nullptr;
-    long const number = std::strtol(colon + 1, &end, 10);
-    if (end == colon + 1 || (*end != '\0' && *end != '.') || number < 0 || number > 59535) {
-        return -1;
-    }
-    return 6000 + static_cast<int>(number);
+    return 6000 + static_cast<int>(read->number);
 }
 
 bool Contains(char const* bytes, std::size_t size, char const* wanted)

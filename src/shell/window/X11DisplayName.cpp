@@ -31,6 +31,9 @@ std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name)
         return std::nullopt;
     }
     X11DisplayName read;
+    std::string::size_type const hostStart = slash == std::string::npos ? 0 : slash + 1;
+    read.protocol = name.substr(0, hostStart > 0 ? slash : 0);
+    read.host = name.substr(hostStart, colon - hostStart);
     char const* end = nullptr;
     std::optional<unsigned long> const number = Number(name.c_str() + colon + 1, end);
     if (!number) {
@@ -49,6 +52,14 @@ std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name)
     }
     read.screen = *screen;
     return read;
+}
+
+bool X11DisplayName::OverNetwork() const
+{
+    if (!protocol.empty()) {
+        return protocol != "unix";
+    }
+    return !host.empty() && host != "unix";
 }
 
 std::optional<int> X11ScreenCount(std::string const& name)

@@ -26,11 +26,6 @@ constexpr int ServedAll = 0;
 constexpr int Stopped = 1;
 constexpr int BadRequest = 2;
 
-bool WriteAll(int fd, std::string const& bytes)
-{
-    return ZUtil::WriteWhole(bytes, [fd](char const* data, std::size_t count) { return ::write(fd, data, count); });
-}
-
 // The game's requests, read as they come; none once it closes its end.
 class Requests {
 public:
@@ -118,7 +113,7 @@ public:
 private:
     bool Say(Kind kind, std::string const& text)
     {
-        return WriteAll(ReplyFd, Frame(kind, PayloadWriter().Text(text).Bytes()));
+        return ZUtil::WriteWholeTo(ReplyFd, Frame(kind, PayloadWriter().Text(text).Bytes()));
     }
 
     void AddNotices(std::string& out)
@@ -143,7 +138,7 @@ private:
                                        .Bytes());
         m_Channels = sound ? m_Decoder->GetChannels() : 0;
         m_SampleRate = sound ? m_Decoder->GetSampleRate() : 0;
-        return WriteAll(ReplyFd, out);
+        return ZUtil::WriteWholeTo(ReplyFd, out);
     }
 
     bool Answer(double seconds)
@@ -162,7 +157,7 @@ private:
         AddSound(seconds, out);
         AddNotices(out);
         out += Frame(Kind::Answered, PayloadWriter().U8(m_Decoder->HasEnded(seconds) ? 1 : 0).Bytes());
-        return WriteAll(ReplyFd, out);
+        return ZUtil::WriteWholeTo(ReplyFd, out);
     }
 
     // The sound decoded, as far as the game takes it ahead of the clock.
