@@ -6,6 +6,8 @@
 #include "game/ui/QuitRequest.h"
 #include "shell/alerts/Alerts.h"
 #include "shell/files/AtomicFile.h"
+#include "shell/files/LeftTemporaryFiles.h"
+#include "shell/gameservice/LocalGameService.h"
 #include "audio/AudioSession.h"
 #include "shell/cloud/CloudSync.h"
 #include "shell/window/ContentScale.h"
@@ -33,6 +35,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -578,6 +581,25 @@ void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
     PrepareDisplayLossEnding(options.bundlePath, options.documentsPath, options.screenshotDir);
 }
 
+// Every folder a run writes its own files to: what a writer of an earlier run
+// left there as it died (killed, its display lost, the power cut) goes before
+// this run writes.
+void RemoveWhatDeadWritersLeft(ShellOptions const& options)
+{
+    std::vector<std::string> folders{options.documentsPath, LocalGameService::FolderIn(options.documentsPath),
+                                     options.cloudPath};
+    if (!options.screenshotDir.empty()) {
+        folders.push_back(options.screenshotDir);
+    }
+    if (!options.recordPath.empty()) {
+        std::filesystem::path const folder = std::filesystem::path(options.recordPath).parent_path();
+        folders.push_back(folder.empty() ? "." : folder.string());
+    }
+    for (std::string const& folder : folders) {
+        RemoveLeftTemporaryFiles(folder);
+    }
+}
+
 } // namespace
 
 bool HasDisplay()
@@ -646,6 +668,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
             return 0;
         }
         MakeFolders(options);
+        RemoveWhatDeadWritersLeft(options);
     } catch (std::exception const& error) {
         std::cerr << "rux: " << error.what() << std::endl;
         return 2;

@@ -4,6 +4,7 @@
 // play is shown in a box before the game ends.
 #include "ProcessHelpers.h"
 #include "shell/cloud/CloudStore.h"
+#include "support/DatabaseRows.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -96,6 +97,42 @@ protected:
         return size;
     }
 
+    // Runs the program in a window until it plays, then has another program
+    // read the save file (the reader, until sqlite3_close) and another
+    // machine's coins arrive, which the game merges and commits at once: the
+    // save is refused, and the game stops with an error.
+    std::unique_ptr<Child> PlayUntilASaveIsRefused(std::string const& program, ShellTest::OutputTo const& output,
+                                                   sqlite3** reader)
+    {
+        std::string const shots = dir.File("shots");
+        auto game = std::make_unique<Child>(
+            std::vector<std::string>{program, "--documents", Docs(), "--cloud-dir", dir.File("cloud"), "--size",
+                                     "480x320", "--screenshot", shots + "@10"},
+            WindowEnvironment(*display), output.Get());
+        EXPECT_TRUE(game->Started());
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)); }, std::chrono::seconds(60)))
+            << "the game did not start playing";
+        EXPECT_EQ(sqlite3_open((Docs() + "/persistent-data.db").c_str(), reader), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(*reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        App::CloudStore(dir.File("cloud")).SetString("tobo-stats/1101/coin-count", "7");
+        return game;
+    }
+
+    std::string Docs() const { return dir.File("docs"); }
+
+    // The game's box program, once it runs.
+    static pid_t BoxOf(pid_t game)
+    {
+        for (pid_t const child : ShellTest::ChildrenOf(game)) {
+            if (ShellTest::FileBytes("/proc/" + std::to_string(child) + "/cmdline").find("rux-alert") !=
+                std::string::npos) {
+                return child;
+            }
+        }
+        return 0;
+    }
+
     TestSupport::TempDir dir;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<OutsideClient> outside; // goes before its server
@@ -167,12 +204,7 @@ TEST_F(AlertWindowTest, ABoxEndsWithItsGameHoweverTheGameEnds)
     ASSERT_TRUE(game.Started());
     ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown (SDL's X11 box needs the X fonts of the "
                                            "Debian package xfonts-base, installed by tools/install-deps.sh)";
-    pid_t box = 0;
-    for (pid_t const child : ShellTest::ChildrenOf(game.Pid())) {
-        if (ShellTest::FileBytes("/proc/" + std::to_string(child) + "/cmdline").find("rux-alert") != std::string::npos) {
-            box = child;
-        }
-    }
+    pid_t const box = BoxOf(game.Pid());
     ASSERT_GT(box, 0) << "the game has no box program";
     std::vector<pid_t> const members = GroupMembers(box);
     ASSERT_FALSE(members.empty());
@@ -203,25 +235,12 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     fs::path const bin = dir.Path() / "bin";
     std::string const boxes = dir.File("boxes.txt");
     GameWithStandInBoxes(bin, boxes);
-    std::string const docs = dir.File("docs");
-    std::string const cloud = dir.File("cloud");
-    std::string const shots = dir.File("shots");
+    std::string const docs = Docs();
     std::string const output = dir.File("output.txt");
-    ShellTest::OutputTo const toFile(output);
-    Child game({(bin / "rux").string(), "--documents", docs, "--cloud-dir", cloud, "--size", "480x320", "--screenshot",
-                shots + "@10"},
-               WindowEnvironment(*display), toFile.Get());
-    ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)); }, std::chrono::seconds(60)))
-        << "the game did not start playing";
-
-    // A reader's lock: the game can no longer commit.
     sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open((docs + "/persistent-data.db").c_str(), &reader), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
-    // Another machine's coins, which the game merges and commits at once.
-    App::CloudStore(cloud).SetString("tobo-stats/1101/coin-count", "7");
-    int const status = game.Wait(std::chrono::seconds(120));
+    std::unique_ptr<Child> const game =
+        PlayUntilASaveIsRefused((bin / "rux").string(), ShellTest::OutputTo(output), &reader);
+    int const status = game->Wait(std::chrono::seconds(120));
     sqlite3_close(reader);
 
     EXPECT_EQ(status, 1);
@@ -237,6 +256,51 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     std::size_t const first = printed.find(cause);
     EXPECT_NE(first, std::string::npos) << printed;
     EXPECT_EQ(printed.find(cause, first + 1), std::string::npos) << "printed twice:\n" << printed;
+}
+
+// A save is refused (another program reads the save file), and the real box
+// shows the error that ends the game; then the X server ends. The game ends
+// on the display's loss with its closing line as the run's last line: the
+// box, which loses its display too, says nothing, before or after, and goes
+// with the game.
+TEST_F(AlertWindowTest, TheDisplaysLossWithAnErrorsBoxOpenLeavesTheClosingLineLast)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(Build + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    std::string const output = dir.File("output.txt");
+    sqlite3* reader = nullptr;
+    std::unique_ptr<Child> const game =
+        PlayUntilASaveIsRefused(Build + "/src/rux", ShellTest::OutputTo(output, ShellTest::WithErrors{}), &reader);
+    bool const shown = WaitForWindow("Error").has_value();
+    sqlite3_close(reader);
+    ASSERT_TRUE(shown) << "the error's box was not shown:\n" << ShellTest::FileBytes(output);
+    pid_t const box = BoxOf(game->Pid());
+    ASSERT_GT(box, 0) << "the game has no box program";
+    std::vector<pid_t> const members = GroupMembers(box);
+
+    outside.reset(); // a client of this process would end it with the server
+    display->End();
+    int const status = game->Wait(std::chrono::seconds(120));
+    // Whatever the box had to say is written by the time it is gone.
+    bool const boxGone = WaitFor([&] { return std::all_of(members.begin(), members.end(), ProcessEnded); },
+                                 std::chrono::seconds(60));
+    ::kill(-box, SIGKILL); // never left behind by a failing run
+    std::string const printed = ShellTest::FileBytes(output);
+    EXPECT_TRUE(boxGone) << "the box outlived its game";
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 3);")))
+        << printed;
+    EXPECT_THAT(printed, testing::Not(testing::HasSubstr("X connection"))) << printed;
+    EXPECT_THAT(printed, testing::Not(testing::HasSubstr("An alert could not be shown"))) << printed;
+    EXPECT_THAT(
+        TestSupport::Rows(Docs() + "/persistent-data.db", "SELECT integrity_check, '' FROM pragma_integrity_check;"),
+        testing::ElementsAre("ok:"));
 }
 
 // A window game whose display no X server answers on (SDL held to X11)

@@ -12,6 +12,7 @@
 // committed in the first N frames is then on disk; the frames it may still
 // run before the signal lands decide nothing the test checks.
 #include "ProcessHelpers.h"
+#include "shell/files/AtomicFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,35 @@ TEST_F(CrashSafeProgressTest, SettingsCommittedBeforeAKillAreKeptAndLaterOnesAre
         before = after;
     }
     ExpectACleanRun(bundle);
+}
+
+// A writer killed mid-write (the game killed, its display lost, the power
+// cut) leaves its temporary file beside the file it was replacing. The next
+// start removes those of this machine's dead writers from every folder it
+// writes, and leaves another machine's, in a folder shared with it, alone.
+TEST_F(CrashSafeProgressTest, AStartRemovesTheTemporaryFilesKilledWritersLeftInItsFolders)
+{
+    fs::path const cloud = m_Temp.Path() / "cloud";
+    fs::path const shots = m_Temp.Path() / "shots";
+    std::vector<fs::path> const folders{m_Documents, m_Documents / "players", cloud, shots};
+    // No process here has this id, above the kernel's largest.
+    std::string const dead = ".rux-tmp-" + App::ThisHostInTemporaryNames() + "-99999999-0123456789abcdef-7";
+    std::string const anothers = ".rux-tmp-another-machine-99999999-0123456789abcdef-7";
+    for (fs::path const& folder : folders) {
+        fs::create_directories(folder);
+        std::ofstream(folder / dead) << "half a value";
+        std::ofstream(folder / anothers) << "another machine's value, being written";
+    }
+
+    ShellTest::Child game({Rux, "--headless", "--size", FrameSize, "--documents", m_Documents.string(), "--cloud-dir",
+                           cloud.string(), "--screenshot", shots.string() + "@10", "--frames", "10"},
+                          {}, m_Quiet.Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(Patience), 0);
+    for (fs::path const& folder : folders) {
+        EXPECT_FALSE(fs::exists(folder / dead)) << folder;
+        EXPECT_EQ(ShellTest::FileBytes(folder / anothers), "another machine's value, being written") << folder;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "shell/files/AtomicFile.h"
 #include "shell/script/InputScript.h"
+#include "util/EscapedText.h"
 #include "util/Log.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,6 +34,26 @@ constexpr int ParentPipeFd = 3;
 
 // How long a closed box program may take to end before it is killed.
 constexpr auto CloseGrace = std::chrono::milliseconds(500);
+
+// How much of what a box program prints is kept to be logged.
+constexpr std::size_t MaxBoxSaid = 1000;
+
+// What a box program printed, as one line: its lines joined, escaped.
+std::string OneLine(std::string said)
+{
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) {
+        said.pop_back();
+    }
+    std::string line;
+    for (char const c : said) {
+        if (c == '\n') {
+            line += "; ";
+        } else {
+            line.push_back(c);
+        }
+    }
+    return ZUtil::Escaped(line, MaxBoxSaid);
+}
 
 // Whether the child has ended, leaving it unreaped.
 bool HasEnded(pid_t child)
@@ -92,18 +115,28 @@ void SDLAlertPresenter::OpenNext()
         // too): only this program holds the pipe's write end (close-on-exec,
         // so no other child inherits it), and the box program ends its box
         // when it reads the end of the pipe.
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-            int const why = errno;
+        // The box program's output goes to a pipe of its own, read here, so
+        // that nothing it prints (Xlib's and SDL's lines as its display goes,
+        // say) can reach this program's output after this program's last line.
+        int pipeEnds[2] = {-1, -1};
+        int outputEnds[2] = {-1, -1};
+        bool const piped = ::pipe2(pipeEnds, O_CLOEXEC) == 0 && ::pipe2(outputEnds, O_CLOEXEC) == 0;
+        int const why = errno;
+        FileDescriptor readEnd(pipeEnds[0]);
+        FileDescriptor writeEnd(pipeEnds[1]);
+        FileDescriptor outputRead(outputEnds[0]);
+        FileDescriptor outputWrite(outputEnds[1]);
+        if (!piped) {
             ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(why));
             Finish(CancelPressed);
             continue;
         }
-        FileDescriptor readEnd(pipeEnds[0]);
-        FileDescriptor writeEnd(pipeEnds[1]);
+        ::fcntl(outputRead.Get(), F_SETFL, ::fcntl(outputRead.Get(), F_GETFL) | O_NONBLOCK);
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), ParentPipeFd);
+        ::posix_spawn_file_actions_adddup2(&actions, outputWrite.Get(), STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, outputWrite.Get(), STDERR_FILENO);
         // The box program leads a process group of its own: SDL's X11 box
         // draws in a child it forks, which a quit must end with it.
         posix_spawnattr_t attributes;
@@ -117,6 +150,7 @@ void SDLAlertPresenter::OpenNext()
         if (failed == 0) {
             m_Open = pid;
             m_ParentPipe = std::make_unique<FileDescriptor>(writeEnd.Release());
+            m_BoxOutput = std::make_unique<FileDescriptor>(outputRead.Release());
             return;
         }
         ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
@@ -128,10 +162,25 @@ void SDLAlertPresenter::Finish(int exitStatus)
 {
     Box box = std::move(m_Waiting.front());
     m_Waiting.pop_front();
+    std::string const said = OneLine(std::exchange(m_BoxSaid, {}));
     if (exitStatus != CancelPressed && exitStatus != OtherPressed) {
-        ZUtil::Log("An alert could not be shown: " + box.arguments[1] + ": " + box.arguments[2]);
+        ZUtil::Log("An alert could not be shown: " + box.arguments[1] + ": " + box.arguments[2] +
+                   (said.empty() ? "" : ": " + said));
     }
     box.answer(exitStatus == OtherPressed);
+}
+
+void SDLAlertPresenter::ReadWhatTheBoxSaid()
+{
+    if (!m_BoxOutput) {
+        return;
+    }
+    char bytes[4096];
+    ssize_t got = 0;
+    while ((got = ::read(m_BoxOutput->Get(), bytes, sizeof bytes)) > 0 || (got < 0 && errno == EINTR)) {
+        std::size_t const room = MaxBoxSaid - std::min(m_BoxSaid.size(), MaxBoxSaid);
+        m_BoxSaid.append(bytes, std::min(room, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+    }
 }
 
 void SDLAlertPresenter::Poll()
@@ -139,6 +188,7 @@ void SDLAlertPresenter::Poll()
     if (m_Open < 0) {
         return;
     }
+    ReadWhatTheBoxSaid(); // a box program that prints much never waits on a full pipe
     int status = 0;
     pid_t const ended = ::waitpid(m_Open, &status, WNOHANG);
     if (ended == 0 || (ended < 0 && errno == EINTR)) {
@@ -146,6 +196,8 @@ void SDLAlertPresenter::Poll()
     }
     pid_t const box = std::exchange(m_Open, -1);
     m_ParentPipe.reset();
+    ReadWhatTheBoxSaid(); // what it printed as it ended
+    m_BoxOutput.reset();
     Finish(ended == box && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     OpenNext();
 }
@@ -165,6 +217,8 @@ void SDLAlertPresenter::CloseAll()
         ::waitpid(m_Open, nullptr, 0);
         m_Open = -1;
         m_ParentPipe.reset();
+        m_BoxOutput.reset();
+        m_BoxSaid.clear();
     }
     // Answered in order, each as its cancel button; none is shown any more.
     while (!m_Waiting.empty()) {

@@ -44,7 +44,10 @@ public:
 // box (ending that program) and answers as its cancel button. A box that
 // cannot be shown is logged and answered as its cancel button. The box also
 // goes when this program ends without closing it (kill -9, say): the box
-// program watches a pipe whose only write end this program holds.
+// program watches a pipe whose only write end this program holds. What the
+// box program prints goes to a pipe this program reads, never to this
+// program's own output: a box that could not be shown is logged with what it
+// said, and nothing of a box can come after this program's last line.
 class SDLAlertPresenter final : public AlertPresenter {
 public:
     // command: the program and its first arguments; "--parent-pipe 3" (the
@@ -75,11 +78,15 @@ private:
     void Show(Box box);
     void OpenNext();
     void Finish(int exitStatus);
+    // Keeps the start of what the open box program printed.
+    void ReadWhatTheBoxSaid();
 
     std::vector<std::string> m_Command;
     std::deque<Box> m_Waiting; // the first is on screen while m_Open is set
     pid_t m_Open = -1;
     std::unique_ptr<FileDescriptor> m_ParentPipe; // the write end, while a box is open
+    std::unique_ptr<FileDescriptor> m_BoxOutput; // the read end of its output, while a box is open
+    std::string m_BoxSaid;
 };
 
 // Headless runs: every alert is logged. The n-th yes/no prompt is answered by

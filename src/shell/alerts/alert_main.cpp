@@ -7,10 +7,15 @@
 // close one (by ending this program) when the game quits. With
 // --parent-pipe, the box also goes when the pipe's write end closes: the
 // game holds it, so its box ends with it however it ends.
+// The box's display going away (the X server ended, or the box's client
+// killed from outside) closes the box, silently: status 0.
 #include "shell/alerts/AlertText.h"
 
 #include <SDL.h>
+// After SDL: X11's headers define None and Bool.
+#include <X11/Xlib.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +27,60 @@
 #include <thread>
 
 namespace {
+
+// The exit status of a box that was closed without a button.
+constexpr int Closed = 0;
+
+// This program, which SDL's X11 box forks to draw in.
+pid_t s_Leader = 0;
+
+// Ends the box as closed, with whatever it forked: when this program leads a
+// group of its own, every other member of it goes too.
+[[noreturn]] void EndClosed()
+{
+    if (::getpgrp() == ::getpid()) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTERM, &ignore, nullptr);
+        ::kill(0, SIGTERM);
+    }
+    ::_exit(Closed);
+}
+
+extern "C" void OnEndClosed(int) { EndClosed(); }
+
+// Xlib calls this on the break of a connection, in whichever process of the
+// box met it, instead of printing a line and exiting: SDL would take the
+// drawing child's end as a failure and try its other ways to show a box, each
+// with a message of its own. The child hands the end to this program and
+// waits to be ended with it (without a group of its own, until it is gone).
+extern "C" int OnDisplayGone(Display*)
+{
+    if (::getpid() == s_Leader) {
+        EndClosed();
+    }
+    ::kill(s_Leader, SIGUSR1);
+    timespec const moment{0, 1000000};
+    while (::getppid() == s_Leader) {
+        ::nanosleep(&moment, nullptr);
+    }
+    ::_exit(Closed);
+}
+
+// Does nothing: a write to the broken connection fails instead of ending the
+// process before Xlib hears of the break. (A handler, unlike ignoring the
+// signal, is not passed on to a program SDL starts.)
+extern "C" void OnBrokenPipe(int) {}
+
+void OnSignal(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
 
 // Waits on the pipe until its write end closes, then ends this program's
 // whole process group: SDL's X11 box draws in a child it forks.
@@ -60,6 +119,10 @@ std::string Fitted(char const* message)
 
 int main(int argc, char** argv)
 {
+    s_Leader = ::getpid();
+    OnSignal(SIGUSR1, OnEndClosed);
+    OnSignal(SIGPIPE, OnBrokenPipe);
+    XSetIOErrorHandler(OnDisplayGone);
     if (argc >= 3 && std::strcmp(argv[1], "--parent-pipe") == 0) {
         char* end = nullptr;
         long const fd = std::strtol(argv[2], &end, 10);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,12 +63,95 @@ std::string RandomPart()
 // How many taken names a write passes over before it gives up.
 constexpr int NameAttempts = 8;
 
+constexpr std::string_view TempPrefix = ".rux-tmp-";
+constexpr std::size_t RandomDigits = 16;
+
+bool AllOf(std::string_view text, char const* allowed)
+{
+    return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+// The last '-'-separated field of text, taken off it.
+std::string_view TakeLastField(std::string_view& text)
+{
+    std::size_t const dash = text.rfind('-');
+    if (dash == std::string_view::npos) {
+        std::string_view const all = text;
+        text = {};
+        return all;
+    }
+    std::string_view const field = text.substr(dash + 1);
+    text = text.substr(0, dash);
+    return field;
+}
+
+// How the writer's lock on its fresh temporary file went.
+enum class TempLock { Held, Taken, Unsupported };
+
+// Locks the temporary file just made. Between its creation and the lock, a
+// start's cleanup may have taken the file for a dead writer's: then it holds
+// the lock or has removed the file, and the name is lost to this writer.
+TempLock LockFreshTemp(int fd)
+{
+    int const failed = TryLockWholeFile(fd, F_WRLCK);
+    if (failed == EAGAIN || failed == EACCES) {
+        return TempLock::Taken;
+    }
+    if (failed != 0) {
+        return TempLock::Unsupported; // written unlocked: a cleanup leaves such folders alone
+    }
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && status.st_nlink == 0 ? TempLock::Taken : TempLock::Held;
+}
+
 } // namespace
+
+std::string const& ThisHostInTemporaryNames()
+{
+    static std::string const host = HostPart();
+    return host;
+}
 
 std::string TemporaryFileName()
 {
-    static std::string const fixed = HostPart() + "-" + std::to_string(::getpid()) + "-" + RandomPart();
-    return ".rux-tmp-" + fixed + "-" + std::to_string(++g_TempCounter);
+    static std::string const random = RandomPart();
+    // The process id as it is now: a forked child's names are its own.
+    return std::string(TempPrefix) + ThisHostInTemporaryNames() + "-" + std::to_string(::getpid()) + "-" + random +
+           "-" + std::to_string(++g_TempCounter);
+}
+
+std::optional<TemporaryFileWriter> WriterOfTemporaryFile(std::string_view name)
+{
+    if (name.substr(0, TempPrefix.size()) != TempPrefix) {
+        return std::nullopt;
+    }
+    std::string_view rest = name.substr(TempPrefix.size());
+    std::string_view const counter = TakeLastField(rest);
+    std::string_view const random = TakeLastField(rest);
+    std::string_view const pid = TakeLastField(rest);
+    std::string_view const host = rest;
+    char const* const digits = "0123456789";
+    if (!AllOf(counter, digits) || counter.size() > 20 || random.size() != RandomDigits ||
+        !AllOf(random, "0123456789abcdef") || !AllOf(pid, digits) || pid.size() > 10 || pid[0] == '0' ||
+        !AllOf(host, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.")) {
+        return std::nullopt;
+    }
+    long long const value = std::stoll(std::string(pid));
+    if (value > INT_MAX) {
+        return std::nullopt;
+    }
+    return TemporaryFileWriter{std::string(host), static_cast<pid_t>(value)};
+}
+
+int TryLockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET; // l_start 0, l_len 0: the whole file, however long
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        return 0;
+    }
+    return errno;
 }
 
 std::optional<std::string> ReplaceFileAtomically(std::string const& path, std::string const& bytes, struct stat* written,
@@ -78,25 +162,33 @@ std::optional<std::string> ReplaceFileAtomically(std::string const& path, std::s
     std::string const folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     std::string temp;
     int fdNumber = -1;
+    int why = EEXIST;
     for (int attempt = 0; attempt < NameAttempts && fdNumber < 0; ++attempt) {
         temp = folder + "/" + (makeName ? makeName() : TemporaryFileName());
         fdNumber = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fdNumber < 0 && errno != EEXIST) {
-            break;
+        if (fdNumber < 0) {
+            why = errno;
+            if (why != EEXIST) {
+                break;
+            }
+        } else if (LockFreshTemp(fdNumber) == TempLock::Taken) {
+            ::close(std::exchange(fdNumber, -1)); // the cleanup that took it removes it
         }
     }
     if (fdNumber < 0) {
         // Nothing of ours to remove: a file there belongs to another writer.
-        return std::string(std::strerror(errno));
+        return std::string(std::strerror(why));
     }
     FileDescriptor fd(fdNumber);
     struct stat status {};
+    // Renamed before it is closed: the lock, which the close drops, covers
+    // the temporary file for as long as it has its name.
     bool const done = ZUtil::WriteWholeTo(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &status) == 0 &&
-                      fd.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+                      ::rename(temp.c_str(), path.c_str()) == 0;
     if (!done) {
-        std::string const why = std::strerror(errno);
+        std::string const failure = std::strerror(errno);
         ::unlink(temp.c_str());
-        return why;
+        return failure;
     }
     if (written != nullptr) {
         *written = status;

@@ -57,12 +57,40 @@ TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnswe
         EXPECT_EQ(output.find("An alert could not be shown") != std::string::npos, c.logged) << output;
     }
 
+    // What the box said of its failure is in the line, as one line.
+    SDLAlertPresenter failing = Presenter("echo 'no display' >&2; echo ':0 refused' >&2; exit 2");
+    std::optional<bool> failed;
+    testing::internal::CaptureStdout();
+    failing.ShowError("Broken", [&](bool yes) { failed = yes; });
+    PollUntilAnswered(failing, failed);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::HasSubstr("An alert could not be shown: Error: Broken: no display; :0 refused\n"));
+
     SDLAlertPresenter missing({"/nonexistent/rux-alert"});
     std::optional<bool> answer;
     testing::internal::CaptureStdout();
     missing.ShowError("Broken", [&](bool yes) { answer = yes; });
     EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("An alert could not be shown"));
     EXPECT_EQ(answer, false) << "answered at once";
+}
+
+// Nothing a box program prints reaches the game's own output, where it
+// could come after the game's last line: only the game's log says what a
+// box said, and only of a box that could not be shown.
+TEST(AlertsTest, WhatABoxProgramPrintsNeverReachesTheGamesOutput)
+{
+    for (char const* script : {"echo shown; echo warned >&2; exit 0", "echo shown; echo warned >&2; exit 1",
+                               "yes 'a flood of lines' | head -c 200000 >&2; exit 0"}) {
+        SDLAlertPresenter alerts = Presenter(script);
+        std::optional<bool> answer;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        alerts.AskYesNo("Visit", "Open the web site?", [&](bool yes) { answer = yes; });
+        PollUntilAnswered(alerts, answer);
+        std::string const printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(answer) << script << ": the box never ended";
+        EXPECT_EQ(printed, "") << script;
+    }
 }
 
 TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)

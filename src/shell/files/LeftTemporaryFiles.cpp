@@ -1,0 +1,112 @@
+#include "shell/files/LeftTemporaryFiles.h"
+
+#include "shell/files/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// File systems whose locks the kernel here keeps for every process that
+// uses them: disks and memory. On any other (NFS, SMB, a FUSE file system
+// such as sshfs) a lock may be kept only on this machine, or not at all.
+bool KeepsLocksHere(int folder)
+{
+    constexpr unsigned long ZfsMagic = 0x2fc12fc1; // not in the kernel's list of magics
+    constexpr std::array<unsigned long, 12> local{EXT4_SUPER_MAGIC,  XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC,
+                                                  F2FS_SUPER_MAGIC,  TMPFS_MAGIC,          RAMFS_MAGIC,
+                                                  ZfsMagic,          NILFS_SUPER_MAGIC,    MSDOS_SUPER_MAGIC,
+                                                  EXFAT_SUPER_MAGIC, REISERFS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC};
+    struct statfs info {};
+    return ::fstatfs(folder, &info) == 0 &&
+           std::find(local.begin(), local.end(), static_cast<unsigned long>(info.f_type)) != local.end();
+}
+
+// Whether a process of that id runs here (one of another user's too).
+bool Runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+bool SameFile(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The names in the folder that are temporary files of a writer of this
+// machine that no longer runs.
+std::vector<std::string> DeadWritersNames(int folder)
+{
+    std::vector<std::string> names;
+    int const listed = ::dup(folder);
+    if (listed < 0) {
+        return names;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> const dir(::fdopendir(listed), &::closedir);
+    if (!dir) {
+        ::close(listed);
+        return names;
+    }
+    while (dirent const* entry = ::readdir(dir.get())) {
+        std::optional<TemporaryFileWriter> const writer = WriterOfTemporaryFile(entry->d_name);
+        if (writer && writer->host == ThisHostInTemporaryNames() && !Runs(writer->pid)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    return names;
+}
+
+// Removes the file when it is a regular file that no writer holds.
+bool RemoveIfNoWriterHolds(int folder, std::string const& name)
+{
+    struct stat named {};
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
+        return false;
+    }
+    int const fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    FileDescriptor const file(fd);
+    struct stat opened {};
+    // The lock is held to the end: a writer that made the file and has not
+    // locked it yet finds it taken, or finds it removed once it has the lock.
+    if (::fstat(fd, &opened) != 0 || !SameFile(opened, named) || TryLockWholeFile(fd, F_RDLCK) != 0) {
+        return false;
+    }
+    // The name still holds the file that was locked (a writer that finished
+    // just now renamed it away).
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
+           ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+} // namespace
+
+std::size_t RemoveLeftTemporaryFiles(std::string const& folder)
+{
+    int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    FileDescriptor const dir(fd);
+    if (!KeepsLocksHere(fd)) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    for (std::string const& name : DeadWritersNames(fd)) {
+        removed += RemoveIfNoWriterHolds(fd, name) ? 1 : 0;
+    }
+    return removed;
+}
+
+} // namespace App
