@@ -13,6 +13,7 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +79,65 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
     EXPECT_THAT(ShellTest::FileBytes(output),
                 testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+}
+
+// In a child process: leads a process group of its own, starts a server
+// there, stops it and ends, its pid left in the file. The group then has no
+// parent outside it: the kernel sends every member of an orphaned group with
+// a stopped member SIGHUP and SIGCONT.
+[[noreturn]] void StopAServerAndOrphanTheGroupThatStartedIt(std::string const& xvfb, std::string const& serverFile)
+{
+    ::setpgid(0, 0);
+    auto const* const display = new ShellTest::VirtualDisplay(xvfb); // not ended with this process
+    pid_t const server = display->ServerPid();
+    if (display->Display().empty()) {
+        std::_Exit(2);
+    }
+    display->Signal(SIGSTOP);
+    if (!ShellTest::WaitFor([&] { return ShellTest::StatOf(server).state == 'T'; }, std::chrono::seconds(30))) {
+        std::_Exit(3);
+    }
+    std::FILE* const file = std::fopen(serverFile.c_str(), "w");
+    std::fprintf(file, "%d", static_cast<int>(server));
+    std::fclose(file);
+    std::_Exit(0);
+}
+
+// The test below stops its display server for half a minute. Stopped, the
+// server must take no signal but the test's: in the test's process group it
+// would be sent SIGHUP and SIGCONT once that group lost its last parent
+// outside it (the program that launched the tests ending, say), and Xvfb
+// resets on SIGHUP, dropping the game's connection, and goes on answering.
+TEST(QuitWhileStuckTest, AStoppedDisplayServerStaysStoppedWhenTheGroupThatStartedItIsOrphaned)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    TestSupport::TempDir dir;
+    std::string const serverFile = dir.File("server");
+    // Forked, not a death test: the server would hold the death test's pipe
+    // open, and its end would never be seen.
+    pid_t const starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        StopAServerAndOrphanTheGroupThatStartedIt(xvfb, serverFile);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string const written = ShellTest::FileBytes(serverFile);
+    ASSERT_FALSE(written.empty()) << "no server was started and stopped";
+    pid_t const server = static_cast<pid_t>(std::stoi(written));
+    EXPECT_EQ(ShellTest::StatOf(server).state, 'T') << "the server was woken when its starter's group was orphaned";
+    // Ended as VirtualDisplay ends it, so that it removes its socket; no
+    // longer a child of this process, it is reaped by its new parent.
+    ::kill(server, SIGTERM);
+    ::kill(server, SIGCONT);
+    auto const ended = [&] { return ShellTest::StatOf(server).state == 0 || ShellTest::StatOf(server).state == 'Z'; };
+    if (!ShellTest::WaitFor(ended, std::chrono::seconds(20))) {
+        ::kill(server, SIGKILL);
+    }
 }
 
 // A display server that stops answering (stopped by SIGSTOP, say) is not a
