@@ -81,63 +81,74 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
                 testing::HasSubstr("The game did not end within 30 s of the quit signal"));
 }
 
-// In a child process: leads a process group of its own, starts a server
-// there, stops it and ends, its pid left in the file. The group then has no
-// parent outside it: the kernel sends every member of an orphaned group with
-// a stopped member SIGHUP and SIGCONT.
-[[noreturn]] void StopAServerAndOrphanTheGroupThatStartedIt(std::string const& xvfb, std::string const& serverFile)
+// The test program's stand-in, in a child process: with SIGHUP ignored (as
+// under nohup), it starts a display server and stops it, writes the
+// server's pid and its own to the file, and waits to be killed.
+[[noreturn]] void StartAndStopAServerThenWait(std::string const& xvfb, std::string const& pidsFile)
 {
-    ::setpgid(0, 0);
-    auto const* const display = new ShellTest::VirtualDisplay(xvfb); // not ended with this process
-    pid_t const server = display->ServerPid();
-    if (display->Display().empty()) {
+    std::signal(SIGHUP, SIG_IGN);
+    ShellTest::VirtualDisplay const display(xvfb);
+    pid_t const server = display.ServerPid();
+    if (display.Display().empty()) {
         std::_Exit(2);
     }
-    display->Signal(SIGSTOP);
+    display.Signal(SIGSTOP);
     if (!ShellTest::WaitFor([&] { return ShellTest::StatOf(server).state == 'T'; }, std::chrono::seconds(30))) {
         std::_Exit(3);
     }
-    std::FILE* const file = std::fopen(serverFile.c_str(), "w");
-    std::fprintf(file, "%d", static_cast<int>(server));
+    std::string const written = pidsFile + ".new";
+    std::FILE* const file = std::fopen(written.c_str(), "w");
+    std::fprintf(file, "%d %d", static_cast<int>(server), static_cast<int>(::getpid()));
     std::fclose(file);
-    std::_Exit(0);
+    std::rename(written.c_str(), pidsFile.c_str()); // seen whole
+    for (;;) {
+        ::pause();
+    }
 }
 
 // The test below stops its display server for half a minute. Stopped, the
-// server must take no signal but the test's: in the test's process group it
-// would be sent SIGHUP and SIGCONT once that group lost its last parent
-// outside it (the program that launched the tests ending, say), and Xvfb
-// resets on SIGHUP, dropping the game's connection, and goes on answering.
-TEST(QuitWhileStuckTest, AStoppedDisplayServerStaysStoppedWhenTheGroupThatStartedItIsOrphaned)
+// server must take no signal but the test's. In the test program's process
+// group, it would be sent SIGHUP and SIGCONT as soon as that group had no
+// parent outside it left (the program that launched the tests ending, say):
+// Xvfb resets on SIGHUP, dropping the game's connection, and goes on
+// answering. A launcher leading a group of its own starts the stand-in there
+// and leaves once the server is stopped.
+TEST(QuitWhileStuckTest, AStoppedDisplayServerStaysStoppedWhenTheTestsGroupIsOrphaned)
 {
     std::string const xvfb = ShellTest::FindProgram("Xvfb");
     if (xvfb.empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
     }
     TestSupport::TempDir dir;
-    std::string const serverFile = dir.File("server");
-    // Forked, not a death test: the server would hold the death test's pipe
-    // open, and its end would never be seen.
-    pid_t const starter = ::fork();
-    ASSERT_GE(starter, 0);
-    if (starter == 0) {
-        StopAServerAndOrphanTheGroupThatStartedIt(xvfb, serverFile);
+    std::string const pidsFile = dir.File("pids");
+    pid_t const launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        ::setpgid(0, 0);
+        pid_t const stopper = ::fork();
+        if (stopper == 0) {
+            StartAndStopAServerThenWait(xvfb, pidsFile);
+        }
+        bool const stopped = ShellTest::WaitFor([&] { return fs::exists(pidsFile); }, std::chrono::seconds(60));
+        std::_Exit(stopped ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::string const written = ShellTest::FileBytes(serverFile);
-    ASSERT_FALSE(written.empty()) << "no server was started and stopped";
-    pid_t const server = static_cast<pid_t>(std::stoi(written));
-    EXPECT_EQ(ShellTest::StatOf(server).state, 'T') << "the server was woken when its starter's group was orphaned";
-    // Ended as VirtualDisplay ends it, so that it removes its socket; no
-    // longer a child of this process, it is reaped by its new parent.
+    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no server was started and stopped: " << status;
+    int server = 0;
+    int stopper = 0;
+    ASSERT_EQ(std::sscanf(ShellTest::FileBytes(pidsFile).c_str(), "%d %d", &server, &stopper), 2);
+    EXPECT_EQ(ShellTest::StatOf(server).state, 'T') << "the server was woken when the tests' group was orphaned";
+
+    // Ended as VirtualDisplay ends it, so that it removes its socket. Neither
+    // is a child of this process any more: their new parent reaps them.
     ::kill(server, SIGTERM);
     ::kill(server, SIGCONT);
     auto const ended = [&] { return ShellTest::StatOf(server).state == 0 || ShellTest::StatOf(server).state == 'Z'; };
     if (!ShellTest::WaitFor(ended, std::chrono::seconds(20))) {
         ::kill(server, SIGKILL);
     }
+    ::kill(stopper, SIGKILL);
 }
 
 // A display server that stops answering (stopped by SIGSTOP, say) is not a

@@ -55,9 +55,15 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
-        std::vector<std::string> arguments{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+        // Killed with the test program however that ends (interrupted, say):
+        // in a session of its own, below, nothing else ends it.
+        std::vector<std::string> arguments;
+        if (std::string const setpriv = FindProgram("setpriv"); !setpriv.empty()) {
+            arguments = {setpriv, "--pdeathsig", "KILL", "--"};
+        }
+        arguments.insert(arguments.end(), {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                            screen + (depthGiven ? "" : "x24"),
-                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"};
+                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"});
         arguments.insert(arguments.end(), options.begin(), options.end());
         // In a session of its own, so that only the test signals it. Left in
         // the test's process group, a server the test stopped would be sent
