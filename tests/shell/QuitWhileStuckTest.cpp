@@ -77,8 +77,10 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(dir.File("docs")); }, std::chrono::seconds(60)));
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
-    EXPECT_THAT(ShellTest::FileBytes(output),
-                testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+    // Stuck before the game's stores were opened: nothing was kept.
+    std::string const last = ShellTest::LastLine(ShellTest::FileBytes(output));
+    EXPECT_THAT(last, testing::StartsWith("The game did not end within 30 s of the quit signal"));
+    EXPECT_THAT(last, testing::EndsWith("; progress not kept: the game did not start."));
 }
 
 // The test program's stand-in, in a child process: with SIGHUP ignored (as
@@ -185,7 +187,10 @@ TEST(QuitWhileStuckTest, AStoppedDisplayServerIsNotALostOneAndTheStuckQuitEndsAf
     display.Signal(SIGCONT);
     std::string const printed = ShellTest::FileBytes(output);
     EXPECT_EQ(status, 1) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+    // The game had started: what its stores committed is kept.
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("The game did not end within 30 s of the quit signal"),
+                               testing::EndsWith("; progress kept in " + dir.File("docs") + " as of its last save.")));
     EXPECT_THAT(printed, testing::Not(testing::HasSubstr("was lost")));
 }
 
