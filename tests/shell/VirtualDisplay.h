@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,25 +134,34 @@ inline std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
 }
 
 // A process as /proc shows it: its state (R running, S sleeping, T stopped,
-// Z a zombie; 0 when it is gone) and its parent.
+// Z a zombie; 0 when it is gone), its parent and, for a zombie, how it ended
+// as waitpid would tell its parent.
 struct ProcessStat {
     char state = 0;
     pid_t parent = 0;
+    std::optional<int> waitStatus;
 };
 
 inline ProcessStat StatOf(pid_t pid)
 {
-    ProcessStat stat;
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     // Read as a line: the read of a process reaped since the open fails (ESRCH).
     std::string text;
     std::getline(file, text);
     auto const close = text.rfind(')'); // the name in brackets may hold anything
-    int parent = 0;
-    if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %d", &stat.state, &parent) != 2) {
+    if (close == std::string::npos) {
         return {};
     }
-    stat.parent = static_cast<pid_t>(parent);
+    // The fields from the third (the state) on; the wait status is the 52nd.
+    std::istringstream line(text.substr(close + 1));
+    std::vector<std::string> fields{std::istream_iterator<std::string>(line), std::istream_iterator<std::string>()};
+    if (fields.size() < 2 || fields[0].size() != 1) {
+        return {};
+    }
+    ProcessStat stat{fields[0][0], static_cast<pid_t>(std::stoi(fields[1])), std::nullopt};
+    if (stat.state == 'Z' && fields.size() >= 50) {
+        stat.waitStatus = std::stoi(fields[49]);
+    }
     return stat;
 }
 
