@@ -85,7 +85,8 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
 
 // The test program's stand-in, in a child process: with SIGHUP ignored (as
 // under nohup), it starts a display server and stops it, writes the
-// server's pid and its own to the file, and waits to be killed.
+// server's pid and its own to the file, and waits to be killed (ending by
+// itself, with its server, when a failing test leaves it).
 [[noreturn]] void StartAndStopAServerThenWait(std::string const& xvfb, std::string const& pidsFile)
 {
     std::signal(SIGHUP, SIG_IGN);
@@ -103,9 +104,8 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     std::fprintf(file, "%d %d", static_cast<int>(server), static_cast<int>(::getpid()));
     std::fclose(file);
     std::rename(written.c_str(), pidsFile.c_str()); // seen whole
-    for (;;) {
-        ::pause();
-    }
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    std::_Exit(0);
 }
 
 // The test below stops its display server for half a minute. Stopped, the
@@ -146,7 +146,10 @@ TEST(QuitWhileStuckTest, AStoppedDisplayServerStaysStoppedWhenTheTestsGroupIsOrp
     // is a child of this process any more: their new parent reaps them.
     ::kill(server, SIGTERM);
     ::kill(server, SIGCONT);
-    auto const ended = [&] { return ShellTest::StatOf(server).state == 0 || ShellTest::StatOf(server).state == 'Z'; };
+    auto const ended = [&] {
+        char const state = ShellTest::StatOf(server).state;
+        return state == 0 || state == 'Z';
+    };
     if (!ShellTest::WaitFor(ended, std::chrono::seconds(20))) {
         ::kill(server, SIGKILL);
     }
