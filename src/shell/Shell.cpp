@@ -650,6 +650,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // Everything is checked before any folder is made: a refused run
         // leaves nothing behind.
         CheckPaths(options);
+        NoteDocumentsForStuckQuit(options.documentsPath);
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }

@@ -1,6 +1,6 @@
 // The audio device probe, a child the game forks as its sound starts, ends
 // with the game however the game ends. A sound configuration that never
-// answers (a fifo no one writes) holds the probe while the game is killed.
+// answers (a fifo no one writes) holds the probe while it is signalled.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -8,11 +8,18 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,40 +28,107 @@ namespace fs = std::filesystem;
 // Whether the process is gone (or a zombie about to be reaped).
 bool Ended(pid_t pid)
 {
-    std::string const stat = ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/stat");
-    auto const close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+    char const state = ShellTest::StatOf(pid).state;
+    return state == 0 || state == 'Z';
 }
 
-TEST(DeviceProbeRunTest, AProbeTakesNoQuitHandlerAndEndsWithItsGameKilledWhileItWaits)
-{
-    std::string const binary = RUX_BINARY_DIR;
-    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
-        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+// A headless game whose sound configuration is the fifo, in a process group
+// of its own, with SIGINT and SIGTERM at their defaults whatever the test
+// program has (a test started in the background has SIGINT ignored): the
+// game installs its quit handler for both.
+struct ProbingGame {
+    explicit ProbingGame(TestSupport::TempDir const& dir)
+    {
+        std::string const binary = RUX_BINARY_DIR;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        sigaddset(&quitSignals, SIGINT);
+        sigaddset(&quitSignals, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &quitSignals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        ShellTest::OutputTo const toNowhere("/dev/null");
+        game = std::make_unique<ShellTest::Child>(
+            std::vector<std::string>{binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
+            std::vector<std::string>{"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toNowhere.Get(), &attributes);
+        posix_spawnattr_destroy(&attributes);
     }
-    TestSupport::TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.File("alsoft.conf").c_str(), 0644), 0);
-    ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
-                          {"ALSOFT_CONF=" + dir.File("alsoft.conf")}, ShellTest::OutputTo("/dev/null").Get());
-    ASSERT_TRUE(game.Started());
-    pid_t probe = 0;
-    ASSERT_TRUE(ShellTest::WaitFor(
-        [&] {
-            std::vector<pid_t> const children = ShellTest::ChildrenOf(game.Pid());
-            probe = children.empty() ? 0 : children.front();
-            return probe != 0 || !game.Running();
-        },
-        std::chrono::seconds(60), std::chrono::milliseconds(1)));
-    ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
-    // SIGINT and SIGTERM at their defaults once the probe has begun (a
-    // moment after the fork): the game's quit handler would keep the probe
-    // from ending on them. The game gives up on it only after 5 s.
-    EXPECT_TRUE(ShellTest::WaitFor([&] { return !Ended(probe) && !ShellTest::QuitHandlerInstalled(probe); },
-                                   std::chrono::seconds(3), std::chrono::milliseconds(1)))
-        << "the probe kept the game's quit handler";
 
-    game.Signal(SIGKILL);
-    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 128 + SIGKILL);
+    // The probe, found as soon as it is forked; 0 when the game ended first.
+    pid_t Probe() const
+    {
+        pid_t probe = 0;
+        ShellTest::WaitFor(
+            [&] {
+                std::vector<pid_t> const children = ShellTest::ChildrenOf(game->Pid());
+                probe = children.empty() ? 0 : children.front();
+                return probe != 0 || !game->Running();
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(1));
+        return probe;
+    }
+
+    std::unique_ptr<ShellTest::Child> game;
+};
+
+class DeviceProbeRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
+            GTEST_SKIP() << "the sample game is not built into " << RUX_BINARY_DIR << "/bundle: nothing to run";
+        }
+        ASSERT_EQ(::mkfifo(m_Dir.File("alsoft.conf").c_str(), 0644), 0);
+    }
+
+    TestSupport::TempDir m_Dir;
+};
+
+// A quit signal sent to the game's process group (by a terminal, a launcher
+// or `timeout`) while the probe waits ends the probe: the game's own quit
+// handler, which the fork hands it, would only set a flag of the probe's
+// copy of the game, and the probe would go on waiting. The game is stopped
+// meanwhile, so that neither its 5 s bound on the probe nor its reaping hides
+// how the probe ended.
+TEST_F(DeviceProbeRunTest, AQuitSignalToTheGamesGroupEndsTheProbeWhileItWaits)
+{
+    for (int const signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        ProbingGame const running(m_Dir);
+        ASSERT_TRUE(running.game->Started());
+        pid_t const probe = running.Probe();
+        ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
+        running.game->Signal(SIGSTOP);
+        // Sent again until the probe ends: one that comes before the probe
+        // has put the default back is taken by the handler.
+        bool const ended = ShellTest::WaitFor(
+            [&] {
+                ::kill(-running.game->Pid(), signal);
+                return Ended(probe);
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(ended) << "the probe went on waiting after the signal";
+        std::optional<int> const status = ShellTest::StatOf(probe).waitStatus;
+        EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+            << "the probe did not end of the signal: wait status " << status.value_or(-1);
+        if (!ended) {
+            ::kill(probe, SIGKILL); // never left behind by a failing run
+        }
+        running.game->Signal(SIGKILL);
+        running.game->Signal(SIGCONT);
+        EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
+    }
+}
+
+TEST_F(DeviceProbeRunTest, AProbeEndsWithItsGameKilledWhileItWaits)
+{
+    ProbingGame const running(m_Dir);
+    ASSERT_TRUE(running.game->Started());
+    pid_t const probe = running.Probe();
+    ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
+    running.game->Signal(SIGKILL);
+    EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
     EXPECT_TRUE(ShellTest::WaitFor([&] { return Ended(probe); }, std::chrono::seconds(60)))
         << "the probe outlived its game";
     if (!Ended(probe)) {

@@ -13,6 +13,7 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,8 +77,83 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(dir.File("docs")); }, std::chrono::seconds(60)));
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
-    EXPECT_THAT(ShellTest::FileBytes(output),
-                testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+    // Stuck before the game's stores were opened: nothing was kept.
+    std::string const last = ShellTest::LastLine(ShellTest::FileBytes(output));
+    EXPECT_THAT(last, testing::StartsWith("The game did not end within 30 s of the quit signal"));
+    EXPECT_THAT(last, testing::EndsWith("; progress not kept: the game did not start."));
+}
+
+// The test program's stand-in, in a child process: with SIGHUP ignored (as
+// under nohup), it starts a display server and stops it, writes the
+// server's pid and its own to the file, and waits to be killed (ending by
+// itself, with its server, when a failing test leaves it).
+[[noreturn]] void StartAndStopAServerThenWait(std::string const& xvfb, std::string const& pidsFile)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    ShellTest::VirtualDisplay const display(xvfb);
+    pid_t const server = display.ServerPid();
+    if (display.Display().empty()) {
+        std::_Exit(2);
+    }
+    display.Signal(SIGSTOP);
+    if (!ShellTest::WaitFor([&] { return ShellTest::StatOf(server).state == 'T'; }, std::chrono::seconds(30))) {
+        std::_Exit(3);
+    }
+    std::string const written = pidsFile + ".new";
+    std::FILE* const file = std::fopen(written.c_str(), "w");
+    std::fprintf(file, "%d %d", static_cast<int>(server), static_cast<int>(::getpid()));
+    std::fclose(file);
+    std::rename(written.c_str(), pidsFile.c_str()); // seen whole
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    std::_Exit(0);
+}
+
+// The test below stops its display server for half a minute. Stopped, the
+// server must take no signal but the test's. In the test program's process
+// group, it would be sent SIGHUP and SIGCONT as soon as that group had no
+// parent outside it left (the program that launched the tests ending, say):
+// Xvfb resets on SIGHUP, dropping the game's connection, and goes on
+// answering. A launcher leading a group of its own starts the stand-in there
+// and leaves once the server is stopped.
+TEST(QuitWhileStuckTest, AStoppedDisplayServerStaysStoppedWhenTheTestsGroupIsOrphaned)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    TestSupport::TempDir dir;
+    std::string const pidsFile = dir.File("pids");
+    pid_t const launcher = ::fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        ::setpgid(0, 0);
+        pid_t const stopper = ::fork();
+        if (stopper == 0) {
+            StartAndStopAServerThenWait(xvfb, pidsFile);
+        }
+        bool const stopped = ShellTest::WaitFor([&] { return fs::exists(pidsFile); }, std::chrono::seconds(60));
+        std::_Exit(stopped ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no server was started and stopped: " << status;
+    int server = 0;
+    int stopper = 0;
+    ASSERT_EQ(std::sscanf(ShellTest::FileBytes(pidsFile).c_str(), "%d %d", &server, &stopper), 2);
+    EXPECT_EQ(ShellTest::StatOf(server).state, 'T') << "the server was woken when the tests' group was orphaned";
+
+    // Ended as VirtualDisplay ends it, so that it removes its socket. Neither
+    // is a child of this process any more: their new parent reaps them.
+    ::kill(server, SIGTERM);
+    ::kill(server, SIGCONT);
+    auto const ended = [&] {
+        char const state = ShellTest::StatOf(server).state;
+        return state == 0 || state == 'Z';
+    };
+    if (!ShellTest::WaitFor(ended, std::chrono::seconds(20))) {
+        ::kill(server, SIGKILL);
+    }
+    ::kill(stopper, SIGKILL);
 }
 
 // A display server that stops answering (stopped by SIGSTOP, say) is not a
@@ -114,7 +190,10 @@ TEST(QuitWhileStuckTest, AStoppedDisplayServerIsNotALostOneAndTheStuckQuitEndsAf
     display.Signal(SIGCONT);
     std::string const printed = ShellTest::FileBytes(output);
     EXPECT_EQ(status, 1) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("The game did not end within 30 s of the quit signal"));
+    // The game had started: what its stores committed is kept.
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("The game did not end within 30 s of the quit signal"),
+                               testing::EndsWith("; progress kept in " + dir.File("docs") + " as of its last save.")));
     EXPECT_THAT(printed, testing::Not(testing::HasSubstr("was lost")));
 }
 

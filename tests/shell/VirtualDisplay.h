@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,11 +57,28 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
-        std::vector<std::string> arguments{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+        // Killed with the test program however that ends (interrupted, say):
+        // in a session of its own, below, nothing else ends it.
+        std::vector<std::string> arguments;
+        if (std::string const setpriv = FindProgram("setpriv"); !setpriv.empty()) {
+            arguments = {setpriv, "--pdeathsig", "KILL", "--"};
+        }
+        arguments.insert(arguments.end(), {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                            screen + (depthGiven ? "" : "x24"),
-                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"};
+                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"});
         arguments.insert(arguments.end(), options.begin(), options.end());
-        m_Server = std::make_unique<Child>(arguments, std::vector<std::string>{}, &actions);
+        // In a session of its own, so that only the test signals it. Left in
+        // the test's process group, a server the test stopped would be sent
+        // SIGHUP and SIGCONT by the kernel as soon as that group lost its
+        // last parent outside it (the launcher of the test program ending,
+        // say): the server resets on SIGHUP, dropping every client, and goes
+        // on answering. Ignoring SIGHUP would not do: Xvfb installs its own
+        // handler, and the SIGCONT would still come.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        m_Server = std::make_unique<Child>(arguments, std::vector<std::string>{}, &actions, &attributes);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (m_Server->Started()) {
@@ -71,6 +91,7 @@ public:
     VirtualDisplay& operator=(VirtualDisplay const&) = delete;
 
     std::string const& Display() const { return m_Display; }
+    pid_t ServerPid() const { return m_Server ? m_Server->Pid() : -1; }
 
     // Sends the server a signal (SIGSTOP stops it answering).
     void Signal(int signal) const
@@ -112,6 +133,38 @@ inline std::vector<std::string> WindowEnvironment(VirtualDisplay const& display)
     return WindowEnvironment(":" + display.Display());
 }
 
+// A process as /proc shows it: its state (R running, S sleeping, T stopped,
+// Z a zombie; 0 when it is gone), its parent and, for a zombie, how it ended
+// as waitpid would tell its parent.
+struct ProcessStat {
+    char state = 0;
+    pid_t parent = 0;
+    std::optional<int> waitStatus;
+};
+
+inline ProcessStat StatOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    // Read as a line: the read of a process reaped since the open fails (ESRCH).
+    std::string text;
+    std::getline(file, text);
+    auto const close = text.rfind(')'); // the name in brackets may hold anything
+    if (close == std::string::npos) {
+        return {};
+    }
+    // The fields from the third (the state) on; the wait status is the 52nd.
+    std::istringstream line(text.substr(close + 1));
+    std::vector<std::string> fields{std::istream_iterator<std::string>(line), std::istream_iterator<std::string>()};
+    if (fields.size() < 2 || fields[0].size() != 1) {
+        return {};
+    }
+    ProcessStat stat{fields[0][0], static_cast<pid_t>(std::stoi(fields[1])), std::nullopt};
+    if (stat.state == 'Z' && fields.size() >= 50) {
+        stat.waitStatus = std::stoi(fields[49]);
+    }
+    return stat;
+}
+
 // The processes whose parent is pid.
 inline std::vector<pid_t> ChildrenOf(pid_t pid)
 {
@@ -122,15 +175,9 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid)
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue; // not a process
         }
-        std::string const stat = FileBytes(entry.path() / "stat");
-        auto const close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) {
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
+        pid_t const process = static_cast<pid_t>(std::stoi(name));
+        if (StatOf(process).parent == pid) {
+            children.push_back(process);
         }
     }
     return children;

@@ -1,5 +1,6 @@
 #include "shell/app/QuitSignal.h"
 
+#include "game/level/GameSetup.h"
 #include "util/Log.h"
 
 #include <pthread.h>
@@ -32,6 +33,23 @@ extern "C" void OnQuitSignal(int)
     errno = saved;
 }
 
+std::mutex s_DocumentsMutex;
+std::string s_Documents; // under s_DocumentsMutex
+
+// What is on disk as the stuck program ends, told without the game mutex,
+// which the stuck thread may hold: nothing before the game's stores were
+// opened, and what their last save committed once they were.
+std::string StuckProgressNote()
+{
+    ProgressOutcome const* const record = ReadProgressRecord();
+    ProgressOutcome const progress = record != nullptr ? *record : ProgressOutcome{};
+    if (!progress.kept) {
+        return "progress not kept: " + progress.whyNot + ".";
+    }
+    std::lock_guard lock(s_DocumentsMutex);
+    return "progress kept" + (s_Documents.empty() ? std::string() : " in " + s_Documents) + " as of its last save.";
+}
+
 // Waits for the first signal, then gives the game its grace to end.
 void WatchForStuckQuit()
 {
@@ -43,8 +61,8 @@ void WatchForStuckQuit()
     }
     std::this_thread::sleep_for(QuitGrace);
     ZUtil::Log("The game did not end within " + std::to_string(QuitGrace.count()) +
-               " s of the quit signal: it is stuck waiting on something, and the program ends now with what its last "
-               "save kept.");
+               " s of the quit signal: it is stuck waiting on something, and the program ends now with exit status 1; " +
+               StuckProgressNote());
     std::_Exit(1);
 }
 
@@ -81,5 +99,11 @@ void InstallQuitSignalHandler()
 }
 
 bool IsQuitSignalled() { return s_QuitSignalled.load(); }
+
+void NoteDocumentsForStuckQuit(std::string const& documentsPath)
+{
+    std::lock_guard lock(s_DocumentsMutex);
+    s_Documents = documentsPath;
+}
 
 } // namespace App

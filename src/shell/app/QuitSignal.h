@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace App {
 
@@ -15,11 +16,16 @@ namespace App {
 // shell) stays ignored. The flag is never cleared: a signalled program quits.
 // A game that has not ended QuitGrace after the signal is stuck in a call
 // that does not return (a library waiting on a file, say): the program then
-// says so and ends with status 1, keeping what its last save committed.
+// says so and ends with status 1, keeping what its last save committed; its
+// line says whether anything was kept (nothing before the game's stores were
+// open) and where.
 void InstallQuitSignalHandler();
 
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
+
+// The folder the run keeps its progress in, named by the stuck quit's line.
+void NoteDocumentsForStuckQuit(std::string const& documentsPath);
 
 // A clean quit takes well under a second; this leaves room for a loaded machine.
 constexpr std::chrono::seconds QuitGrace{30};
