@@ -5,24 +5,30 @@
 # at moments through the start (0-2 s after exec, many of them at 0.38-0.55 s)
 # and mid-level, or the game's window killed from an outside client (xkill,
 # which calls XKillClient), with the game reached over the server's local
-# socket or over TCP (DISPLAY=localhost:N). For each run it records the exit
-# status, the lines printed (the display-lost line and a closing line true to
-# the status, or the unreachable display's refusal), the seconds from the loss
-# to the end, and the processes of the run left afterwards (the game and its
-# children, found by the session the run was started in); mid-level runs
-# also check that the progress database is whole. The goal: no hang, no
-# crash, no process left. Prints one row per run, then a table.
+# socket or over TCP (DISPLAY=localhost:N), and starts over TCP whose server
+# is killed (SIGKILL) at 0.8-1.6 s after exec, as SDL opens the window and
+# Mesa's GLX starts on the display. For each run it records the exit status,
+# the lines printed (the display-lost line and a closing line true to the
+# status, or the unreachable display's refusal), what the display-lost line
+# says found the loss (Xlib's I/O error, the hang-up watch, or a crash with
+# the connection broken), the seconds from the loss to the end, and the
+# processes of the run left afterwards (the game and its children, found by
+# the session the run was started in); mid-level runs also check that the
+# progress database is whole. The goal: no hang, no crash, no process left.
+# Prints one row per run, then a table.
 #
-# Usage: bash bench/display_loss_kills.sh [BUILD_DIR] [STARTS] [MID_LEVEL] [WINDOW_KILLS]
+# Usage: bash bench/display_loss_kills.sh [BUILD_DIR] [STARTS] [MID_LEVEL] [WINDOW_KILLS] [TCP_LATE_KILLS]
 # (defaults: build, 150 starts of which 60 at 0.38-0.55 s, 30 mid-level, 20
-# window kills soon after the window shows). Needs Xvfb, sqlite3, and xkill
-# and xwininfo (Debian's x11-utils).
+# window kills soon after the window shows, 200 TCP starts killed at
+# 0.8-1.6 s). Needs Xvfb, sqlite3, and xkill and xwininfo (Debian's
+# x11-utils).
 set -uo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 starts=${2:-150}
 midLevel=${3:-30}
 windowKills=${4:-20}
+tcpLateKills=${5:-200}
 rux=$build/src/rux
 sample=$build/bundle
 for tool in Xvfb sqlite3 xkill xwininfo setsid; do
@@ -117,13 +123,24 @@ lines_of() {
   fi
 }
 
+# What the display-lost line says found the loss: xlib, watch, crash, or -.
+found_by() {
+  case $(grep -m 1 '^The connection to the display .* was lost' "$work/out.txt") in
+    *"Found by Xlib's I/O error"*) echo xlib ;;
+    *"Found by the hang-up watch"*) echo watch ;;
+    *"Found by a crash"*) echo crash ;;
+    *) echo - ;;
+  esac
+}
+
 rows=$work/rows.txt
 : >"$rows"
 
 # One run: kind, transport, how the display goes, and a moment.
 record() {
-  local kind=$1 transport=$2 how=$3 moment=$4 lines left database
+  local kind=$1 transport=$2 how=$3 moment=$4 lines left database found
   lines=$(lines_of)
+  found=$(found_by)
   left=$(left_over)
   database=-
   if [[ -f $work/docs/persistent-data.db ]]; then
@@ -135,8 +152,8 @@ record() {
       database=ok,finished
     fi
   fi
-  printf '%-7s %-5s %-12s %-8s status=%-3s lines=%-15s took=%.2fs left=%s db=%s\n' \
-    "$kind" "$transport" "$how" "$moment" "$status" "$lines" "$took" "$left" "$database" | tee -a "$rows"
+  printf '%-7s %-5s %-12s %-8s status=%-3s lines=%-15s took=%.2fs left=%s db=%s found=%s\n' \
+    "$kind" "$transport" "$how" "$moment" "$status" "$lines" "$took" "$left" "$database" "$found" | tee -a "$rows"
   if [[ $lines == other || $status == -1 || $left != none ]]; then
     sed 's/^/    | /' "$work/out.txt" | tail -n 5
   fi
@@ -212,8 +229,22 @@ for ((i = 0; i < windowKills; i++)); do
   record window "$transport" window-kill "+${ms}ms"
 done
 
+# Late starts over TCP: the server killed 0.8-1.6 s after exec.
+for ((i = 0; i < tcpLateKills; i++)); do
+  ms=$((800 + RANDOM % 801))
+  start_server tcp
+  before=$(now)
+  start_game "$(display_name tcp)" --frames 600
+  sleep "$(echo "scale=3; ($ms / 1000) - ($(now) - $before)" | bc | sed 's/^-.*/0/')"
+  lost=$(now)
+  take_display server-KILL
+  wait_for_end "$lost"
+  wait "$xvfb" 2>/dev/null
+  record late tcp server-KILL "${ms}ms"
+done
+
 echo
-echo "runs by kind, transport and loss: exit statuses, lines, slowest end, processes left, damaged databases"
+echo "runs by kind, transport and loss: exit statuses, lines, what found the loss, slowest end, processes left, damaged databases"
 awk '{
   key = $1 " " $2 " " $3
   runs[key]++
@@ -224,12 +255,14 @@ awk '{
   if ($9 != "db=-" && $9 !~ /^db=ok/) damaged[key]++
   if (s[2] == "-1") hung[key]++
   if (s[2] + 0 >= 128) crashed[key]++
+  split($10, f, "="); found[key, f[2]]++; finders[key] = finders[key] (index(finders[key], "|" f[2] "|") ? "" : "|" f[2] "|")
 }
 END {
-  printf "%-28s %5s  %-24s %-38s %8s %5s %7s %5s %8s\n", "case", "runs", "exit statuses", "lines", "slowest", "hung", "crashed", "left", "damaged"
+  printf "%-28s %5s  %-24s %-38s %-26s %8s %5s %7s %5s %8s\n", "case", "runs", "exit statuses", "lines", "found by", "slowest", "hung", "crashed", "left", "damaged"
   for (key in runs) {
     st = ""; n = split(seen[key], a, "|"); for (i = 1; i <= n; i++) if (a[i] != "") st = st a[i] "x" statuses[key, a[i]] " "
     ln = ""; n = split(kinds[key], b, "|"); for (i = 1; i <= n; i++) if (b[i] != "") ln = ln b[i] "x" lines[key, b[i]] " "
-    printf "%-28s %5d  %-24s %-38s %7.2fs %5d %7d %5d %8d\n", key, runs[key], st, ln, slowest[key], hung[key], crashed[key], left[key], damaged[key]
+    fb = ""; n = split(finders[key], c, "|"); for (i = 1; i <= n; i++) if (c[i] != "") fb = fb c[i] "x" found[key, c[i]] " "
+    printf "%-28s %5d  %-24s %-38s %-26s %7.2fs %5d %7d %5d %8d\n", key, runs[key], st, ln, fb, slowest[key], hung[key], crashed[key], left[key], damaged[key]
   }
 }' "$rows" | sort

@@ -155,7 +155,10 @@ TEST_P(DisplayLostRunTest, TheRunEndsAtOnceWithWhatItCommittedItsClosingLineAndS
     int const status = PlayAndLoseTheDisplay(GetParam(), TurboOnTheOptionsScreen);
     std::string const printed = Printed();
     EXPECT_EQ(status, 3) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("The connection to the display :"));
+    // Xlib meets the loss, or the watch of the connection sees it hang up.
+    EXPECT_THAT(printed, testing::ContainsRegex("The connection to the display :[0-9]+ was lost .* Found by "
+                                                "(Xlib's I/O error on the connection|the hang-up watch: the "
+                                                "connection hung up)\\.\n"));
     // No library had the last word: no message of Xlib's ending the process,
     // no sound device left open or failed assertion at exit.
     EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
@@ -252,8 +255,11 @@ TEST(DisplayLostAtStartRunTest, EveryRunWhoseServerEndsAsItStartsEndsOnTheGamesO
                                  std::string::npos &&
                              !fs::exists(documents);
         std::string const closing = ShellTest::LastLine(printed);
+        // The lost line says what found the loss: Xlib, the hang-up watch,
+        // or a library's crash on the broken connection.
         bool const lost = status == 3 &&
                           printed.find("The connection to the display " + name + " was lost") != std::string::npos &&
+                          printed.find(". Found by ") != std::string::npos &&
                           closing.rfind("Window run of ", 0) == 0 &&
                           closing.find(" (exit status " + std::to_string(status) + ");") != std::string::npos;
         EXPECT_TRUE(refused || lost) << "the server ended " << delay << " ms after main began: exit status " << status

@@ -22,7 +22,7 @@ namespace {
 
 // What the ending says, made while allocating is still safe.
 struct EndingText {
-    std::string lostBeforeLaunch; // whole lines, each with its newline
+    std::string lostBeforeLaunch; // the display-lost line, but for its end
     std::string lostAfterLaunch;
     std::string closingStart; // "Window run of BUNDLE ended after "
     std::string screenshotDir;
@@ -97,10 +97,48 @@ bool HoldTheLog()
 // handler on a small stack: not on the stack.
 LineBuffer s_Lines;
 
+// The display-lost line, but for what found the loss and the newline.
 std::string LostLine(std::string const& displayName, char const* outcome)
 {
     return "The connection to the display " + ZUtil::Escaped(displayName) +
-           " was lost (the window was killed from outside, or the X server ended): " + outcome + "\n";
+           " was lost (the window was killed from outside, or the X server ended): " + outcome;
+}
+
+char const* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "a signal";
+    }
+}
+
+// Ends the display-lost line: what found the loss, in words.
+void AddFinder(LineBuffer& lines, DisplayLossFinder finder, int signal)
+{
+    switch (finder) {
+    case DisplayLossFinder::XlibIOError:
+        lines.Add(" Found by Xlib's I/O error on the connection.\n");
+        return;
+    case DisplayLossFinder::HangUpWatch:
+        lines.Add(" Found by the hang-up watch: the connection hung up.\n");
+        return;
+    case DisplayLossFinder::Crash:
+        lines.Add(" Found by a crash (");
+        lines.Add(SignalName(signal));
+        lines.Add(") with the connection broken.\n");
+        return;
+    }
+    lines.Add("\n");
 }
 
 // The closing line, as the run's own says it, of a run ended by the loss.
@@ -169,7 +207,7 @@ void NoteFramesForDisplayLoss(std::uint64_t framesDrawn, std::uint64_t screensho
 
 void NoteRunClosed(int status) { s_ClosedStatus.store(status); }
 
-void EndProcessOnDisplayLoss(bool holdLog)
+void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal)
 {
     if (s_Ending.exchange(true)) {
         for (;;) {
@@ -187,15 +225,17 @@ void EndProcessOnDisplayLoss(bool holdLog)
     ::alarm(5);
     // What the log's stream still holds goes first. (A signal handler
     // leaves the stream alone.)
-    if (holdLog && HoldTheLog()) {
+    if (finder != DisplayLossFinder::Crash && HoldTheLog()) {
         std::fflush(stdout);
     }
     EndingText const* const text = s_Text.load();
     bool const launched = s_Launched.load();
     if (text == nullptr) {
-        s_Lines.Add("The connection to the display was lost.\n");
+        s_Lines.Add("The connection to the display was lost.");
+        AddFinder(s_Lines, finder, signal);
     } else {
         s_Lines.Add(launched ? text->lostAfterLaunch : text->lostBeforeLaunch);
+        AddFinder(s_Lines, finder, signal);
         AddClosingLine(s_Lines, *text, launched);
     }
     s_Lines.WriteTo(STDOUT_FILENO);

@@ -37,14 +37,23 @@ void NoteFramesForDisplayLoss(std::uint64_t framesDrawn, std::uint64_t screensho
 // after it adds nothing and ends the process with that status.
 void NoteRunClosed(int status);
 
-// Ends the process on the display's loss: writes the display-lost line and
-// the closing line straight to standard output, then _exits with
+// What found the display's loss, as the ending says it.
+enum class DisplayLossFinder {
+    XlibIOError, // Xlib, reading or writing the connection, reported it
+    HangUpWatch, // the watch of the window's connection saw it hang up
+    Crash,       // a library crashed while the connection was broken
+};
+
+// Ends the process on the display's loss: writes the display-lost line,
+// which says what found the loss (for a crash, by which signal), and the
+// closing line straight to standard output, then _exits with
 // DisplayLostExitStatus, within 5 s whatever holds the output. The first
 // thread to call it ends the process; another that calls it meanwhile waits
-// for that end. With holdLog, the lines are the run's last: the log's stream
-// is flushed first and takes no line after them (a line it is writing is
-// waited for a moment). Without it, it may be called from a signal handler.
-[[noreturn]] void EndProcessOnDisplayLoss(bool holdLog);
+// for that end. Found by Xlib or the watch, the lines are the run's last:
+// the log's stream is flushed first and takes no line after them (a line it
+// is writing is waited for a moment). Found by a crash, it is called from
+// the signal's handler, and leaves the stream alone.
+[[noreturn]] void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal = 0);
 
 // Whether the process is ending on the display's loss. Any thread.
 bool IsX11DisplayLost();

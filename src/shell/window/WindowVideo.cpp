@@ -1,6 +1,7 @@
 #include "shell/window/WindowVideo.h"
 
 #include "shell/window/DisplayRefusal.h"
+#include "shell/window/X11CrashCheck.h"
 #include "shell/window/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -40,7 +41,9 @@ WindowVideo::WindowVideo()
     if (!IsSet("SDL_VIDEODRIVER")) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, WindowDrivers().c_str(), SDL_HINT_OVERRIDE);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started = -1;
+    NoteX11ConnectionsMadeBy([&started] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); });
+    if (started != 0) {
         throw DisplayUnreachable(VideoNotStartedMessage(SDL_GetError()));
     }
     if (std::optional<std::string> const refused = NoWindowDriverMessage()) {

@@ -4,21 +4,27 @@
 #include "shell/window/X11DisplayName.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace App {
 
@@ -28,21 +34,60 @@ constexpr int CheckedSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 // The actions in place before the check's, by CheckedSignals' order.
 struct sigaction s_Previous[std::size(CheckedSignals)];
-// The X server's TCP port (6000 + the display's number) when DISPLAY names
-// a host; -1 when the display is reached through a local socket.
-int s_TcpPort = -1;
-// The descriptors looked at: those below the process's limit, within reason.
-int s_Descriptors = 1024;
-std::atomic<int> s_Watched{-1};
 
-// s_TcpPort for the display of that name.
-int TcpPortOf(char const* display)
+// A socket as the process knows it: its descriptor, and the socket's own
+// identity, so a descriptor closed and opened again on another socket is
+// not taken for it.
+struct NotedSocket {
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The process's open descriptors, lowest first.
+std::vector<int> OpenDescriptors()
 {
-    std::optional<X11DisplayName> const read = display != nullptr ? ReadX11DisplayName(display) : std::nullopt;
-    if (!read || !read->OverNetwork() || read->number > 59535) {
-        return -1;
+    std::vector<int> open;
+    if (DIR* const listing = ::opendir("/proc/self/fd")) {
+        while (dirent const* const entry = ::readdir(listing)) {
+            char* end = nullptr;
+            long const descriptor = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && descriptor != ::dirfd(listing)) {
+                open.push_back(static_cast<int>(descriptor));
+            }
+        }
+        ::closedir(listing);
     }
-    return 6000 + static_cast<int>(read->number);
+    std::sort(open.begin(), open.end());
+    return open;
+}
+
+std::optional<NotedSocket> SocketAt(int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        return std::nullopt;
+    }
+    return NotedSocket{descriptor, status.st_dev, status.st_ino};
+}
+
+// The window's display connection, read by the signal handler: the
+// descriptor is withdrawn while the identity changes.
+std::atomic<int> s_WindowDescriptor{-1};
+std::atomic<std::uint64_t> s_WindowDevice{0};
+std::atomic<std::uint64_t> s_WindowInode{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
+              "read from a signal handler");
+// Publishing is one thread's at a time.
+std::mutex s_PublishMutex;
+
+void PublishWindow(NotedSocket const& window)
+{
+    std::lock_guard lock(s_PublishMutex);
+    s_WindowDescriptor.store(-1);
+    s_WindowDevice.store(window.device);
+    s_WindowInode.store(window.inode);
+    s_WindowDescriptor.store(window.descriptor);
 }
 
 bool Contains(char const* bytes, std::size_t size, char const* wanted)
@@ -56,18 +101,23 @@ bool Contains(char const* bytes, std::size_t size, char const* wanted)
     return false;
 }
 
-// Whether the socket's peer is an X server: its local socket (named or
-// abstract, both under /tmp/.X11-unix) or its TCP port.
-bool IsX11Peer(int socket)
+// Whether the socket, just opened by SDL, reaches the X server: its local
+// socket (named or abstract, both under /tmp/.X11-unix) or its TCP port. A
+// TCP socket already reset by an ended server names no peer any more: one
+// opened meanwhile, while the display is reached over TCP, is taken for it.
+bool ReachesX11Server(int socket, int tcpPort)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return false;
+        int domain = 0;
+        socklen_t size = sizeof domain;
+        return errno == ENOTCONN && tcpPort > 0 && ::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 &&
+               (domain == AF_INET || domain == AF_INET6);
     }
     if (address.ss_family == AF_UNIX && length > offsetof(sockaddr_un, sun_path)) {
         auto const* local = reinterpret_cast<sockaddr_un const*>(&address);
-        return Contains(local->sun_path, length - offsetof(sockaddr_un, sun_path), "/.X11-unix/X");
+        return tcpPort < 0 && Contains(local->sun_path, length - offsetof(sockaddr_un, sun_path), "/.X11-unix/X");
     }
     int port = -1;
     if (address.ss_family == AF_INET) {
@@ -75,28 +125,45 @@ bool IsX11Peer(int socket)
     } else if (address.ss_family == AF_INET6) {
         port = ntohs(reinterpret_cast<sockaddr_in6 const*>(&address)->sin6_port);
     }
-    return port > 0 && port == s_TcpPort;
+    return port > 0 && port == tcpPort;
 }
 
-// Hung up, shut down for reading by the peer, or in error; the socket is
-// only looked at, nothing of it is read.
+// Hung up, shut down for reading by the peer (all that a TCP peer's close
+// raises), or in error; the socket is only looked at, nothing of it is read.
 bool IsBroken(int socket)
 {
     pollfd watched{socket, POLLRDHUP, 0};
     return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// Whether another process sent the signal (kill, sigqueue, tgkill from
+// outside): the kernel fills in the sender of kill and tgkill, and a
+// process may not forge a kernel's code for another one, but sigqueue's
+// sender says what it likes.
+bool SentByAnotherProcess(siginfo_t const* info)
+{
+    if (info == nullptr) {
+        return true;
+    }
+    if (info->si_code > 0) {
+        return false; // the kernel's own: a fault, a trap
+    }
+    if (info->si_code == SI_USER || info->si_code == SI_TKILL) {
+        return info->si_pid != ::getpid(); // abort and raise are the process's own
+    }
+    return true;
+}
+
 extern "C" void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/)
 {
     int const saved = errno;
-    if (AnyX11ConnectionBroken()) {
-        EndProcessOnDisplayLoss(false);
+    if (!SentByAnotherProcess(info) && WindowX11ConnectionBroken()) {
+        EndProcessOnDisplayLoss(DisplayLossFinder::Crash, signal);
     }
-    // No loss behind it: the crash goes on as if this check were not there.
+    // No loss behind it: the crash goes on as if this check were not there,
+    // for what follows too (a sanitizer's report of it ends in abort).
     for (std::size_t i = 0; i < std::size(CheckedSignals); ++i) {
-        if (CheckedSignals[i] == signal) {
-            ::sigaction(signal, &s_Previous[i], nullptr);
-        }
+        ::sigaction(CheckedSignals[i], &s_Previous[i], nullptr);
     }
     // A fault comes again as the instruction runs again; a signal that was
     // sent (abort's, a kill) is sent again, delivered once this returns.
@@ -108,15 +175,20 @@ extern "C" void OnFatalSignal(int signal, siginfo_t* info, void* /*context*/)
 
 } // namespace
 
+int X11TcpPortOf(char const* displayName)
+{
+    std::optional<X11DisplayName> const read =
+        displayName != nullptr ? ReadX11DisplayName(displayName) : std::nullopt;
+    if (!read || !read->OverNetwork() || read->number > 59535) {
+        return -1;
+    }
+    return 6000 + static_cast<int>(read->number);
+}
+
 void InstallX11CrashCheck()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        s_TcpPort = TcpPortOf(std::getenv("DISPLAY"));
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-            s_Descriptors = static_cast<int>(limit.rlim_cur < 65536 ? limit.rlim_cur : 65536);
-        }
         struct sigaction action {};
         action.sa_sigaction = OnFatalSignal;
         sigemptyset(&action.sa_mask);
@@ -129,20 +201,51 @@ void InstallX11CrashCheck()
     });
 }
 
-void NoteWatchedX11Connection(int socket) { s_Watched.store(socket); }
-
-bool AnyX11ConnectionBroken()
+void NoteX11ConnectionsMadeBy(std::function<void()> const& open)
 {
-    int const watched = s_Watched.load();
-    if (watched >= 0 && IsBroken(watched)) {
-        return true;
-    }
-    for (int socket = 0; socket < s_Descriptors; ++socket) {
-        if (IsX11Peer(socket) && IsBroken(socket)) {
-            return true;
+    std::vector<NotedSocket> before;
+    for (int const descriptor : OpenDescriptors()) {
+        if (std::optional<NotedSocket> const socket = SocketAt(descriptor)) {
+            before.push_back(*socket);
         }
     }
-    return false;
+    PublishWindow({});
+    open();
+    // SDL reads DISPLAY as it starts.
+    int const tcpPort = X11TcpPortOf(std::getenv("DISPLAY"));
+    std::vector<NotedSocket> made;
+    for (int const descriptor : OpenDescriptors()) {
+        std::optional<NotedSocket> const socket = SocketAt(descriptor);
+        if (!socket || std::any_of(before.begin(), before.end(), [&](NotedSocket const& old) {
+                return old.device == socket->device && old.inode == socket->inode;
+            })) {
+            continue;
+        }
+        if (ReachesX11Server(descriptor, tcpPort)) {
+            made.push_back(*socket);
+        }
+    }
+    // Each takes the lowest descriptor free as it is made, and SDL keeps
+    // the first as it opens the second: the lower is the window's display.
+    PublishWindow(made.empty() ? NotedSocket{} : made.front());
+}
+
+void NoteWindowX11Connection(int socket)
+{
+    std::optional<NotedSocket> const window = socket >= 0 ? SocketAt(socket) : std::nullopt;
+    PublishWindow(window.value_or(NotedSocket{}));
+}
+
+bool WindowX11ConnectionBroken()
+{
+    int const descriptor = s_WindowDescriptor.load();
+    std::uint64_t const device = s_WindowDevice.load();
+    std::uint64_t const inode = s_WindowInode.load();
+    if (descriptor < 0 || s_WindowDescriptor.load() != descriptor) {
+        return false;
+    }
+    std::optional<NotedSocket> const now = SocketAt(descriptor);
+    return now && now->device == device && now->inode == inode && IsBroken(descriptor);
 }
 
 } // namespace App

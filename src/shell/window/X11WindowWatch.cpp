@@ -38,7 +38,7 @@ int OnXError(Display* display, XErrorEvent* error)
 
 // Xlib calls this on the break of any connection; the process ends here,
 // with Xlib's lock held and nothing returned into it.
-int OnXIOError(Display* /*display*/) { EndProcessOnDisplayLoss(true); }
+int OnXIOError(Display* /*display*/) { EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError); }
 
 // Does nothing: the write that raised it fails instead, and Xlib then
 // reports the break.
@@ -83,6 +83,7 @@ void WatchX11Window(SDL_Window* window)
     s_Window = 0;
     if (std::optional<SDL_SysWMinfo> const info = X11InfoOf(window)) {
         s_Window = static_cast<unsigned long>(info->info.x11.window);
+        NoteWindowX11Connection(ConnectionNumber(info->info.x11.display));
     }
 }
 
@@ -97,14 +98,12 @@ X11HangUpWatch::X11HangUpWatch(SDL_Window* window)
         return;
     }
     int const connection = ConnectionNumber(info->info.x11.display);
-    NoteWatchedX11Connection(connection);
     m_Thread = std::thread(&X11HangUpWatch::Run, this, connection);
 }
 
 X11HangUpWatch::~X11HangUpWatch()
 {
     if (m_Thread.joinable()) {
-        NoteWatchedX11Connection(-1);
         std::uint64_t const one = 1;
         [[maybe_unused]] ssize_t const written = ::write(m_Stop, &one, sizeof one);
         m_Thread.join();
@@ -130,7 +129,7 @@ void X11HangUpWatch::Run(int connection)
             return;
         }
         if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-            EndProcessOnDisplayLoss(true);
+            EndProcessOnDisplayLoss(DisplayLossFinder::HangUpWatch);
         }
     }
 }

@@ -29,7 +29,8 @@ namespace App {
 // do nothing.
 void InstallX11ErrorHandler();
 
-// Watches the window when it is an X11 one; nothing on other video drivers.
+// Watches the window when it is an X11 one, and notes its connection as the
+// window's display for the crash check; nothing on other video drivers.
 void WatchX11Window(SDL_Window* window);
 
 // Watches the window's connection for the display hanging up, on a thread

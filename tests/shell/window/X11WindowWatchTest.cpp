@@ -3,6 +3,7 @@
 // break is met, the process ends in place with the display-lost lines and
 // status 3, and a crash with no break behind it stays a crash.
 #include "shell/window/SDLGLView.h"
+#include "shell/window/WindowVideo.h"
 #include "shell/window/X11CrashCheck.h"
 #include "shell/window/X11WindowWatch.h"
 #include "util/Log.h"
@@ -15,26 +16,38 @@
 #include "shell/VirtualDisplay.h"
 #include <SDL_syswm.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // The display-lost line of a run not launched yet, as the ending writes it.
 std::string const LostLine = "The connection to the display .* was lost .*: the game does not start\\.";
+// Its end, saying what found the loss: Xlib (a regular expression), the
+// watch of the connection.
+std::string const FoundByXlib = " Found by Xlib's I/O error on the connection\\.";
+std::string const FoundByTheWatch = ". Found by the hang-up watch: the connection hung up.\n";
 
 // In a child process: the ending's lines go to standard error, where the
 // death test reads them, and an alarm ends a call that never returns.
@@ -66,14 +79,22 @@ protected:
     std::string const& Number() const { return m_Display->Display(); }
     std::string Name() const { return ":" + Number(); }
 
+    // In the child: SDL's video started as a run starts it, its handlers
+    // installed and its X connections noted (exit status 4 when it fails).
+    static void StartVideo()
+    {
+        try {
+            new App::WindowVideo; // for the child's life
+        } catch (std::exception const&) {
+            std::_Exit(4);
+        }
+    }
+
     // In the child: a window of the game's on the display (exit status 4
     // or 5 when SDL or the window fails), watched as a run watches its own.
     static SDL_Window* WatchedWindow(Uint32 flags)
     {
-        App::InstallX11ErrorHandler();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::_Exit(4);
-        }
+        StartVideo();
         App::SDLGLView::SetContextAttributes();
         SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, flags);
         if (window == nullptr) {
@@ -90,16 +111,96 @@ protected:
     {
         InChild(Name());
         App::InstallX11ErrorHandler();
-        ::Display* const game = ShellTest::KilledConnection(Number());
+        ::Display* game = nullptr;
+        App::NoteX11ConnectionsMadeBy([&] { game = ShellTest::KilledConnection(Number()); });
         if (game == nullptr) {
             std::_Exit(4);
         }
         return game;
     }
 
+    // How a child process ended: its wait status (-1 when it was still
+    // running a minute after the step, far beyond any load) and what it
+    // printed.
+    struct Ended {
+        int status = -1;
+        std::string printed;
+    };
+
+    // Runs body in a child process. The body calls the step it is handed
+    // where something must happen from outside: outside then runs in this
+    // process, handed the child's pid, and the child goes on.
+    static Ended RunWithAStepOutside(std::function<void(std::function<void()> const&)> const& body,
+                                     std::function<void(pid_t)> const& outside)
+    {
+        Ended ended;
+        std::FILE* const output = std::tmpfile();
+        // The child says it is ready, and is told to go on, through a
+        // socket pair: telling a child that has ended raises no SIGPIPE.
+        int ends[2];
+        if (output == nullptr || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            ADD_FAILURE() << "no file or socket pair for the child";
+            return ended;
+        }
+        pid_t const child = ::fork();
+        if (child == 0) {
+            ::alarm(120);
+            ::dup2(::fileno(output), STDOUT_FILENO);
+            ::dup2(::fileno(output), STDERR_FILENO);
+            ::close(ends[0]);
+            body([&] {
+                char byte = 1;
+                if (::send(ends[1], &byte, 1, MSG_NOSIGNAL) != 1) {
+                    std::_Exit(9);
+                }
+                ssize_t got = -1;
+                while ((got = ::recv(ends[1], &byte, 1, 0)) < 0 && errno == EINTR) {
+                }
+                if (got != 1) {
+                    std::_Exit(9);
+                }
+            });
+            std::_Exit(6);
+        }
+        ::close(ends[1]);
+        char byte = 0;
+        if (child > 0 && ::recv(ends[0], &byte, 1, 0) == 1) {
+            outside(child);
+            [[maybe_unused]] ssize_t const sent = ::send(ends[0], &byte, 1, MSG_NOSIGNAL);
+        }
+        ::close(ends[0]);
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (child > 0 && ::waitpid(child, &ended.status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                ended.status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::rewind(output);
+        char buffer[4096];
+        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
+            ended.printed.append(buffer, got);
+        }
+        std::fclose(output);
+        return ended;
+    }
+
 private:
     std::unique_ptr<ShellTest::VirtualDisplay> m_Display;
 };
+
+bool ExitedWith(int status, int code) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// A crash handed on: the process ended by its signal, or by a sanitizer's
+// report of it (status 1), never with the display-lost status nor going on
+// (the children's own statuses, 4 and over).
+bool EndedAsACrash(int status)
+{
+    return status != -1 && (WIFSIGNALED(status) || ExitedWith(status, 1));
+}
 
 // Xlib meets the break in whichever call reads or writes the connection
 // next: a round trip, the modifier map SDL asks for on a focus change, the
@@ -140,7 +241,7 @@ TEST_F(X11BreakTest, ABreakMetByAnyCallEndsTheProcessWithTheDisplayLostLines)
                 call(game);
                 std::_Exit(6);
             },
-            testing::ExitedWithCode(3), LostLine)
+            testing::ExitedWithCode(3), LostLine + FoundByXlib)
             << name;
     }
 }
@@ -215,54 +316,37 @@ TEST_F(X11BreakTest, AHangUpNoCallReadsEndsTheProcessOverALocalSocketAndOverTcp)
         Start(c.reached);
         bool const tcp = c.reached == ShellTest::Reached::AlsoOverTcp;
         std::string const name = (tcp ? "localhost:" : ":") + Number();
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        pid_t const child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            InChild(name);
-            ::freopen("/dev/null", "w", stdout); // only the status is read
-            SDL_Window* const window = WatchedWindow(0);
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            SDL_GetWindowWMInfo(window, &info);
-            ::sockaddr_storage peer{};
-            ::socklen_t length = sizeof peer;
-            ::getpeername(ConnectionNumber(info.info.x11.display), reinterpret_cast<::sockaddr*>(&peer), &length);
-            if ((peer.ss_family != AF_UNIX) != tcp) {
-                std::_Exit(7); // not reached as the case says
-            }
-            App::X11HangUpWatch const watch(window);
-            char const ready = 1;
-            [[maybe_unused]] ssize_t const written = ::write(pipeEnds[1], &ready, 1);
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(pipeEnds[1]);
-        char ready = 0;
-        ASSERT_EQ(::read(pipeEnds[0], &ready, 1), 1) << "the window was not made";
-        ::close(pipeEnds[0]);
-        if (c.how == Break::ClientKilled) {
-            ShellTest::OutsideClient const outside(Number());
-            outside.KillClientOf(outside.GameWindow());
-        } else {
-            Server().End(c.how == Break::ServerEnded ? SIGTERM : SIGKILL);
-        }
-        // The watch wakes at the hang-up; a minute is far beyond any load.
-        int status = -1;
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= until) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, nullptr, 0);
-                status = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 3)
-            << name << ", break " << static_cast<int>(c.how) << ": wait status " << status;
+        Ended const ended = RunWithAStepOutside(
+            [&](std::function<void()> const& step) {
+                InChild(name);
+                SDL_Window* const window = WatchedWindow(0);
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                SDL_GetWindowWMInfo(window, &info);
+                ::sockaddr_storage peer{};
+                ::socklen_t length = sizeof peer;
+                ::getpeername(ConnectionNumber(info.info.x11.display), reinterpret_cast<::sockaddr*>(&peer), &length);
+                if ((peer.ss_family != AF_UNIX) != tcp) {
+                    std::_Exit(7); // not reached as the case says
+                }
+                App::X11HangUpWatch const watch(window);
+                step();
+                for (;;) {
+                    ::pause();
+                }
+            },
+            [&](pid_t) {
+                if (c.how == Break::ClientKilled) {
+                    ShellTest::OutsideClient const outside(Number());
+                    outside.KillClientOf(outside.GameWindow());
+                } else {
+                    Server().End(c.how == Break::ServerEnded ? SIGTERM : SIGKILL);
+                }
+            });
+        EXPECT_TRUE(ExitedWith(ended.status, 3)) << name << ", break " << static_cast<int>(c.how) << ": wait status "
+                                                 << ended.status << "\n"
+                                                 << ended.printed;
+        EXPECT_THAT(ended.printed, testing::HasSubstr(FoundByTheWatch));
     }
 }
 
@@ -281,9 +365,32 @@ enum class Crash { Fault, Abort, Trap };
     __builtin_trap();
 }
 
-// A crash inside a library while a connection to the display is broken is
-// the display's loss: it ends as any loss does.
-TEST_F(X11BreakTest, ACrashWhileAConnectionIsBrokenEndsAsTheDisplaysLoss)
+// The sockets of the process whose peer is that TCP port, lowest first.
+std::vector<int> SocketsTo(int port)
+{
+    std::vector<int> sockets;
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        ::sockaddr_in peer{};
+        ::socklen_t length = sizeof peer;
+        if (::getpeername(descriptor, reinterpret_cast<::sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port) {
+            sockets.push_back(descriptor);
+        }
+    }
+    return sockets;
+}
+
+// Waits for poll to report one of the events on the socket; false when a
+// minute, far beyond any load, went by.
+bool PollSays(int socket, short events)
+{
+    ::pollfd watched{socket, events, 0};
+    return ::poll(&watched, 1, 60000) == 1 && (watched.revents & events) != 0;
+}
+
+// A crash inside a library while the connection of the window's display is
+// broken is the display's loss: it ends as any loss does, saying so.
+TEST_F(X11BreakTest, ACrashWhileTheWindowsConnectionIsBrokenEndsAsTheDisplaysLoss)
 {
     for (Crash const crash : {Crash::Fault, Crash::Abort, Crash::Trap}) {
         EXPECT_EXIT(
@@ -291,8 +398,61 @@ TEST_F(X11BreakTest, ACrashWhileAConnectionIsBrokenEndsAsTheDisplaysLoss)
                 KilledGameConnection(); // nothing reads it: Xlib never hears of the break
                 CrashBy(crash);
             },
-            testing::ExitedWithCode(3), LostLine)
+            testing::ExitedWithCode(3), LostLine + " Found by a crash \\(SIG(SEGV|ABRT|ILL)\\) with the connection broken\\.")
             << "crash " << static_cast<int>(crash);
+    }
+}
+
+// Over TCP, as a library crashes under SDL_CreateWindow with the server
+// killed as the window was first asked for: SDL's video has started, no
+// window is there yet, and the server's end is gone. With nothing written
+// since, the connection is only shut down for reading (which poll tells by
+// POLLRDHUP alone); once the game wrote to it, the reset leaves it naming
+// no peer. Either way the crash is the display's loss. (The server's port is
+// 6000 plus the display's number, whatever screen the name gives.)
+TEST_F(X11BreakTest, ACrashAfterTheServerEndedOverTcpEndsAsTheDisplaysLoss)
+{
+    for (bool const wroteSince : {false, true}) {
+        Start(ShellTest::Reached::AlsoOverTcp);
+        int const port = 6000 + std::stoi(Number());
+        std::string const name = "127.0.0.1:" + Number() + ".0";
+        Ended const ended = RunWithAStepOutside(
+            [&](std::function<void()> const& step) {
+                InChild(name);
+                StartVideo();
+                std::vector<int> const connections = SocketsTo(port);
+                if (connections.size() != 2) {
+                    std::_Exit(7); // not SDL's two connections
+                }
+                step(); // the server is killed
+                for (int const connection : connections) {
+                    if (!PollSays(connection, POLLRDHUP)) {
+                        std::_Exit(8);
+                    }
+                    if (wroteSince) {
+                        // A request (NoOp) Xlib would have sent; the
+                        // server's reset answers it.
+                        unsigned char const noOp[4] = {127, 0, 1, 0};
+                        ::sockaddr_storage peer{};
+                        ::socklen_t length = sizeof peer;
+                        if (::write(connection, noOp, sizeof noOp) != sizeof noOp || !PollSays(connection, POLLERR) ||
+                            ::getpeername(connection, reinterpret_cast<::sockaddr*>(&peer), &length) == 0 ||
+                            errno != ENOTCONN) {
+                            std::_Exit(8); // not reset as the case says
+                        }
+                    }
+                }
+                CrashBy(Crash::Fault);
+            },
+            [&](pid_t) { Server().End(SIGKILL); });
+        EXPECT_TRUE(ExitedWith(ended.status, 3)) << (wroteSince ? "reset" : "shut down") << ": wait status "
+                                                 << ended.status << "\n"
+                                                 << ended.printed;
+        EXPECT_THAT(ended.printed, testing::ContainsRegex(LostLine + " Found by a crash \\(SIGSEGV\\) with the "
+                                                                    "connection broken\\.\n"));
+        EXPECT_THAT(ShellTest::LastLine(ended.printed),
+                    testing::EndsWith("(exit status 3); progress not kept: the display was lost before the game "
+                                      "started."));
     }
 }
 
@@ -306,16 +466,144 @@ TEST_F(X11BreakTest, ACrashWithNoBreakBehindItIsNeverHidden)
             {
                 InChild(Name());
                 App::InstallX11ErrorHandler();
-                ::Display* const game = XOpenDisplay(Name().c_str());
+                ::Display* game = nullptr;
+                App::NoteX11ConnectionsMadeBy([&] { game = XOpenDisplay(Name().c_str()); });
                 if (game == nullptr) {
                     std::_Exit(4);
                 }
                 XSync(game, False);
                 CrashBy(crash);
             },
-            [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3); },
-            testing::Not(testing::HasSubstr("The connection to the display")))
+            EndedAsACrash, testing::Not(testing::HasSubstr("The connection to the display")))
             << "crash " << static_cast<int>(crash);
+    }
+}
+
+int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+// Only SDL's second connection (the one it wakes its event wait with)
+// closed by the server, as xkill -id of that client does, and the window
+// still playing: a crash is a crash.
+TEST_F(X11BreakTest, ACrashWithOnlyAnotherConnectionBrokenStaysACrash)
+{
+    Ended const ended = RunWithAStepOutside(
+        [&](std::function<void()> const& step) {
+            InChild(Name());
+            SDL_Window* const window = WatchedWindow(0);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            int const windows = ConnectionNumber(info.info.x11.display);
+            step(); // every client but the window's is killed
+            XSync(info.info.x11.display, False); // the window's connection answers
+            bool anotherBroken = false;
+            for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+                ::sockaddr_storage peer{};
+                ::socklen_t length = sizeof peer;
+                if (descriptor != windows &&
+                    ::getpeername(descriptor, reinterpret_cast<::sockaddr*>(&peer), &length) == 0 &&
+                    peer.ss_family == AF_UNIX &&
+                    ::memmem(reinterpret_cast<::sockaddr_un const*>(&peer)->sun_path,
+                             length - offsetof(::sockaddr_un, sun_path), "/.X11-unix/X", 12) != nullptr) {
+                    anotherBroken = anotherBroken || PollSays(descriptor, POLLHUP);
+                }
+            }
+            if (!anotherBroken) {
+                std::_Exit(7); // SDL's second connection was not killed
+            }
+            CrashBy(Crash::Fault);
+        },
+        [&](pid_t) {
+            Window const gameWindow = ShellTest::OutsideClient(Number()).GameWindow();
+            ::Display* const killer = XOpenDisplay(Name().c_str());
+            if (gameWindow == 0 || killer == nullptr) {
+                ADD_FAILURE() << "no window titled Rux, or no connection to kill from";
+                return;
+            }
+            XErrorHandler const before = XSetErrorHandler(IgnoreError);
+            // Xvfb's default of 256 clients gives each 21 bits of ids: the
+            // top bits name the client (the test's own connection among them).
+            unsigned long const game = gameWindow >> 21;
+            unsigned long const own = XAllocID(killer) >> 21;
+            for (unsigned long client = 1; client < 256; ++client) {
+                if (client != game && client != own) {
+                    XKillClient(killer, client << 21);
+                }
+            }
+            XSync(killer, False);
+            XCloseDisplay(killer);
+            XSetErrorHandler(before);
+        });
+    EXPECT_TRUE(EndedAsACrash(ended.status)) << "wait status " << ended.status << "\n" << ended.printed;
+    EXPECT_THAT(ended.printed, testing::Not(testing::HasSubstr("The connection to the display")));
+}
+
+// A fatal signal another process sends (kill -SEGV from outside) is never
+// taken for the loss: it takes its default action, raised again, whether
+// the window's connection is broken or not. The process's own abort is
+// checked as a crash is (above).
+TEST_F(X11BreakTest, ASignalSentByAnotherProcessIsNeverTakenForTheLoss)
+{
+    for (bool const broken : {false, true}) {
+        for (int const signal : {SIGSEGV, SIGABRT}) {
+            Ended const ended = RunWithAStepOutside(
+                [&](std::function<void()> const& step) {
+                    if (broken) {
+                        KilledGameConnection();
+                    } else {
+                        InChild(Name());
+                        App::InstallX11ErrorHandler();
+                        App::NoteX11ConnectionsMadeBy([&] {
+                            if (XOpenDisplay(Name().c_str()) == nullptr) {
+                                std::_Exit(4);
+                            }
+                        });
+                    }
+                    step(); // the signal comes
+                    // A signal taken is acted on at once: going on for 20 s
+                    // means it was swallowed.
+                    std::this_thread::sleep_for(std::chrono::seconds(20));
+                },
+                [&](pid_t child) { ::kill(child, signal); });
+            EXPECT_TRUE(EndedAsACrash(ended.status))
+                << (broken ? "broken, " : "alive, ") << strsignal(signal) << ": wait status " << ended.status << "\n"
+                << ended.printed;
+            EXPECT_THAT(ended.printed, testing::Not(testing::HasSubstr("The connection to the display")));
+        }
+    }
+}
+
+// A run that printed its closing line has ended as far as it says: a loss
+// met after it (as SDL's video stops, say) adds no second ending and keeps
+// the run's own status, 0 as well as any other.
+TEST_F(X11BreakTest, ALossMetAfterTheRunsClosingLineKeepsItsStatusAndSaysNothing)
+{
+    for (int const status : {0, 1}) {
+        EXPECT_EXIT(
+            {
+                ::Display* const game = KilledGameConnection();
+                App::NoteRunClosed(status);
+                XSync(game, False);
+                std::_Exit(6);
+            },
+            testing::ExitedWithCode(status), testing::Not(testing::HasSubstr("The connection to the display")))
+            << "closed with status " << status;
+    }
+}
+
+// The crash check knows the X server's TCP port from the display's name:
+// 6000 plus the display's number, whatever screen the name gives; none for
+// a local display.
+TEST(X11CrashCheck, TheTcpPortIsTheDisplaysNumberPlus6000)
+{
+    struct Row {
+        char const* name;
+        int port;
+    };
+    for (Row const row : {Row{"127.0.0.1:5.2", 6005}, Row{"localhost:10.0", 6010}, Row{"tcp/:3.1", 6003},
+                          Row{"host:0.4", 6000}, Row{"host:59535", 65535}, Row{"host:59536", -1}, Row{":5.2", -1},
+                          Row{"unix/:4", -1}, Row{"garbage", -1}}) {
+        EXPECT_EQ(App::X11TcpPortOf(row.name), row.port) << row.name;
     }
 }
 
