@@ -39,8 +39,9 @@ void AnnounceWorkArea(std::string const& name, std::vector<long> const& area, st
                     XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char const*>(area.data()),
                     static_cast<int>(area.size()));
     if (desktop) {
-        XChangeProperty(connection, DefaultRootWindow(connection), XInternAtom(connection, "_NET_CURRENT_DESKTOP", False),
-                        XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char const*>(&*desktop), 1);
+        XChangeProperty(connection, DefaultRootWindow(connection),
+                        XInternAtom(connection, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char const*>(&*desktop), 1);
     }
     XCloseDisplay(connection);
 }
@@ -105,11 +106,14 @@ TEST(WindowFitRunTest, WithNoSizeTheWindowFitsTheUsableAreaAndASizeAskedForStays
         for (long side : c.workArea) {
             area += (area.empty() ? " usable " : ",") + std::to_string(side);
         }
-        SCOPED_TRACE(std::string("screen ") + c.screen + area + (c.desktop ? " desktop " + std::to_string(*c.desktop) : "") +
+        SCOPED_TRACE(std::string("screen ") + c.screen + area +
+                     (c.desktop ? " desktop " + std::to_string(*c.desktop) : "") +
                      (c.size.empty() ? "" : " --size " + c.size[1]) +
                      (c.secondScreen != nullptr ? std::string(" on a second screen ") + c.secondScreen : ""));
-        std::vector<std::string> const second =
-            c.secondScreen != nullptr ? std::vector<std::string>{"-screen", "1", c.secondScreen} : std::vector<std::string>{};
+        std::vector<std::string> second;
+        if (c.secondScreen != nullptr) {
+            second = {"-screen", "1", c.secondScreen};
+        }
         VirtualDisplay display(xvfb, c.screen, second);
         ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
         std::string const onScreen = display.Display() + (c.secondScreen != nullptr ? ".1" : "");

@@ -22,9 +22,9 @@ using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 
 xcb_atom_t Atom(xcb_connection_t* connection, char const* name)
 {
-    ReplyOf<xcb_intern_atom_reply_t> const reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name),
-        nullptr));
+    auto const length = static_cast<std::uint16_t>(std::char_traits<char>::length(name));
+    ReplyOf<xcb_intern_atom_reply_t> const reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, length, name), nullptr));
     return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
