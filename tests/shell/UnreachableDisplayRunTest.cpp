@@ -115,13 +115,16 @@ TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndN
     ShellTest::VirtualDisplay const plain(xvfb);
     ShellTest::VirtualDisplay const noGlx(xvfb, "1024x768", {"-extension", "GLX"});
     ShellTest::VirtualDisplay const indexed(xvfb, "1024x768x8");
-    for (auto const* display : {&plain, &noGlx, &indexed}) {
+    ShellTest::VirtualDisplay const twoScreens(xvfb, "1024x768", {"-screen", "1", "800x480x24"});
+    for (auto const* display : {&plain, &noGlx, &indexed, &twoScreens}) {
         ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
     }
-    // A client that stays, as a desktop's do: a server whose last client
+    // Clients that stay, as a desktop's do: a server whose last client
     // leaves (the game's open that failed) starts afresh meanwhile.
     ShellTest::OutsideClient const stays(plain.Display());
-    ASSERT_TRUE(stays.IsOpen());
+    ShellTest::OutsideClient const staysOnTwo(twoScreens.Display());
+    ASSERT_TRUE(stays.IsOpen() && staysOnTwo.IsOpen());
+    std::string const two = ":" + twoScreens.Display();
     std::string const live = ":" + plain.Display();
     std::string const headless = "Run with --headless to play without a window";
     std::string const unsetDriver = "Unset SDL_VIDEODRIVER";
@@ -134,6 +137,8 @@ TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndN
         {live, "nonsense", {"SDL_VIDEODRIVER=nonsense asks for a video driver SDL does not have", unsetDriver}},
         {live, "dummy", {"SDL's video driver dummy, which SDL_VIDEODRIVER=dummy asks for, shows no window", unsetDriver}},
         {live + ".3", "", {live + ".3 (DISPLAY): its server has no screen 3, only screen 0", headless}},
+        // The first past the last.
+        {two + ".2", "", {two + ".2 (DISPLAY): its server has no screen 2, only screens 0 to 1", headless}},
         {"garbage", "", {"garbage (DISPLAY): the name is malformed: a display's name reads HOST:NUMBER", headless}},
         {":", "", {": (DISPLAY): the name is malformed", headless}},
         {":1.", "", {":1. (DISPLAY): the name is malformed", headless}},
@@ -155,6 +160,34 @@ TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndN
         EXPECT_FALSE(fs::exists(Documents()));
         EXPECT_FALSE(fs::exists(Cloud()));
     }
+}
+
+// The X server refuses a request made for the window (SDL told to make it
+// in a visual of another screen): the run is refused, naming the display
+// and the error, rather than ended by Xlib's handler with status 1.
+TEST_F(UnreachableDisplayRunTest, AWindowTheXServerRefusesIsRefusedSayingWhyAndNothingElse)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const twoScreens(xvfb, "1024x768", {"-screen", "1", "800x480x24"});
+    ASSERT_FALSE(twoScreens.Display().empty()) << "Xvfb did not start";
+    std::string const first = ":" + twoScreens.Display() + ".0";
+    ::Display* const outside = XOpenDisplay(first.c_str());
+    ASSERT_NE(outside, nullptr);
+    ASSERT_EQ(ScreenCount(outside), 2);
+    VisualID const secondScreens = XVisualIDFromVisual(DefaultVisual(outside, 1));
+    int const status = Run(first, {"WAYLAND_DISPLAY=", "SDL_VIDEO_X11_VISUALID=" + std::to_string(secondScreens)});
+    XCloseDisplay(outside);
+    std::string const printed = Printed();
+    EXPECT_EQ(status, 2) << printed;
+    EXPECT_THAT(printed, testing::MatchesRegex("rux: no window can be opened on the display " + first +
+                                               " \\(DISPLAY\\): its X server refused the game's window \\(Bad[A-Za-z]+ "
+                                               "\\(.*\\) in X_[A-Za-z]+, resource 0x[0-9a-f]+\\)\\. Run with --headless "
+                                               "to play without a window, or unset DISPLAY to run headless\\.\n"));
+    EXPECT_FALSE(fs::exists(Documents()));
+    EXPECT_FALSE(fs::exists(Cloud()));
 }
 
 // SDL_VIDEODRIVER=offscreen asks for a window nobody sees, and gets it.

@@ -185,4 +185,11 @@ std::string NoDrawingWindowMessage(std::string const& sdlError)
     return OnDisplays(displays, "it " + lacks);
 }
 
+std::string WindowRefusedMessage(std::string const& xError)
+{
+    // Only X11's driver meets X errors, on the display DISPLAY names.
+    return OnDisplays(GivenDisplays(true, false),
+                      "its X server refused the game's window (" + ZUtil::Escaped(xError, 200) + ")");
+}
+
 } // namespace App

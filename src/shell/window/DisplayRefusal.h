@@ -25,4 +25,8 @@ std::optional<std::string> NoWindowDriverMessage();
 // driver SDL started (an X server with no GLX, say), with SDL's reason.
 std::string NoDrawingWindowMessage(std::string const& sdlError);
 
+// The X server refused a request made while the window was made, with the
+// first error in words.
+std::string WindowRefusedMessage(std::string const& xError);
+
 } // namespace App

@@ -3,6 +3,7 @@
 #include "shell/window/DisplayRefusal.h"
 #include "shell/window/WindowVideo.h"
 #include "shell/window/WindowVisual.h"
+#include "shell/window/X11ErrorLog.h"
 #include "shell/window/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -13,6 +14,15 @@
 namespace App {
 
 GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size(opening.size)
+{
+    // A request the X server refuses while the window is made (a colormap
+    // for a visual of another screen, say) refuses the run, saying which.
+    X11WindowMaking const making;
+    Make(title, opening);
+    making.Settle(m_Window);
+}
+
+void GameWindow::Make(char const* title, WindowOpening const& opening)
 {
     SDLGLView::SetContextAttributes();
     Open(title, opening);

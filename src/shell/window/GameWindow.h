@@ -17,7 +17,8 @@ namespace App {
 class GameWindow {
 public:
     // Throws DisplayUnreachable, saying why, when the window or its view
-    // cannot be made on the display.
+    // cannot be made on the display. An X error meanwhile refuses the run
+    // there and then (X11WindowMaking).
     GameWindow(char const* title, WindowOpening const& opening);
     // Closes the view, and the window unless the display was lost (nothing
     // may wait on it).
@@ -31,6 +32,8 @@ public:
     WindowSize GetSize() const { return m_Size; }
 
 private:
+    // Opens the window in the visual its context draws for.
+    void Make(char const* title, WindowOpening const& opening);
     void Open(char const* title, WindowOpening const& opening);
     void Close();
     // Closes what was opened and refuses the run with SDL's reason.

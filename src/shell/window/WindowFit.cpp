@@ -1,12 +1,15 @@
 #include "shell/window/WindowFit.h"
 
 #include "shell/app/CommandLine.h"
+#include "shell/window/X11WorkArea.h"
 #include "util/Log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <string>
 
 namespace App {
@@ -25,30 +28,75 @@ WindowSize FitWindowInside(WindowSize preferred, WindowSize usable)
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-WindowPosition CentreWindowIn(WindowSize window, ScreenArea usable)
+ScreenArea UsableArea(ScreenArea screen, std::optional<ScreenArea> workArea)
 {
-    auto const centred = [](int start, int area, int side) { return start + std::max(0, (area - side) / 2); };
-    return {centred(usable.corner.x, usable.size.width, window.width),
-            centred(usable.corner.y, usable.size.height, window.height)};
+    if (!workArea) {
+        return screen;
+    }
+    // 64-bit sums: an announced area's ends may pass an int's range.
+    auto const cut = [](std::int64_t start, std::int64_t side, std::int64_t screenStart, std::int64_t screenSide) {
+        std::int64_t const from = std::max(start, screenStart);
+        std::int64_t const to = std::min(start + side, screenStart + screenSide);
+        return std::pair{from, to - from};
+    };
+    auto const [x, width] = cut(workArea->corner.x, workArea->size.width, screen.corner.x, screen.size.width);
+    auto const [y, height] = cut(workArea->corner.y, workArea->size.height, screen.corner.y, screen.size.height);
+    if (workArea->size.width <= 0 || workArea->size.height <= 0 || width <= 0 || height <= 0) {
+        return screen;
+    }
+    // Inside the screen: each fits an int.
+    return {{static_cast<int>(x), static_cast<int>(y)}, {static_cast<int>(width), static_cast<int>(height)}};
 }
+
+WindowPosition PlaceWindow(WindowSize window, ScreenArea usable, ScreenArea screen)
+{
+    auto const place = [](int areaStart, int areaSide, int screenStart, int screenSide, int side) {
+        if (side <= areaSide) {
+            return areaStart + (areaSide - side) / 2;
+        }
+        std::int64_t const endsOnScreen = std::int64_t{screenStart} + screenSide - side;
+        return static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(areaStart, endsOnScreen), screenStart));
+    };
+    return {place(usable.corner.x, usable.size.width, screen.corner.x, screen.size.width, window.width),
+            place(usable.corner.y, usable.size.height, screen.corner.y, screen.size.height, window.height)};
+}
+
+namespace {
+
+// The work area the desktop announces for the window's display; none when
+// it announces none.
+std::optional<ScreenArea> AnnouncedWorkArea()
+{
+    char const* const driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+        // SDL reads the first desktop's area whichever is current.
+        char const* const display = std::getenv("DISPLAY");
+        return display != nullptr ? X11CurrentWorkArea(display) : std::nullopt;
+    }
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
+        return std::nullopt;
+    }
+    return ScreenArea{{usable.x, usable.y}, {usable.w, usable.h}};
+}
+
+} // namespace
 
 WindowOpening OpeningWindow(ShellOptions const& options)
 {
     WindowSize const preferred{options.width, options.height};
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(WindowDisplay, &bounds) != 0) {
         if (!options.sizeGiven) {
             ZUtil::Log(std::string("The screen's size is not known (") + SDL_GetError() + "): the window opens at " +
                        std::to_string(preferred.width) + "x" + std::to_string(preferred.height) + ".");
         }
         return {preferred, std::nullopt};
     }
-    WindowSize const area{usable.w, usable.h};
-    WindowSize const size = options.sizeGiven ? preferred : FitWindowInside(preferred, area);
-    if (area.width <= 0 || area.height <= 0) {
-        return {size, std::nullopt};
-    }
-    return {size, CentreWindowIn(size, {{usable.x, usable.y}, area})};
+    ScreenArea const screen{{bounds.x, bounds.y}, {bounds.w, bounds.h}};
+    ScreenArea const usable = UsableArea(screen, AnnouncedWorkArea());
+    WindowSize const size = options.sizeGiven ? preferred : FitWindowInside(preferred, usable.size);
+    return {size, PlaceWindow(size, usable, screen)};
 }
 
 } // namespace App

@@ -26,6 +26,8 @@ struct WindowPosition {
 struct ScreenArea {
     WindowPosition corner;
     WindowSize size;
+
+    bool operator==(ScreenArea const&) const = default;
 };
 
 // The largest size of the preferred size's shape that fits inside the usable
@@ -34,24 +36,32 @@ struct ScreenArea {
 // preferred size.
 WindowSize FitWindowInside(WindowSize preferred, WindowSize usable);
 
-// Where a window of that size sits centred in the usable area; along a side
-// where it is larger than the area, at the area's edge, so that its title
-// bar is not under a panel above.
-WindowPosition CentreWindowIn(WindowSize window, ScreenArea usable);
+// The area a window is fitted and centred in: the work area (the screen
+// less its panels and docks) cut to the screen, or the screen itself where
+// the work area is not known, has no size or lies off the screen.
+ScreenArea UsableArea(ScreenArea screen, std::optional<ScreenArea> workArea);
+
+// Where a window of that size sits: along each side where it fits the
+// usable area, centred in it; where it does not, at the area's start, or
+// as much nearer the screen's start as it takes to end on the screen, but
+// never before the screen's start (a window larger than the screen keeps
+// its title bar on it).
+WindowPosition PlaceWindow(WindowSize window, ScreenArea usable, ScreenArea screen);
 
 // The display a window run opens on.
 constexpr int WindowDisplay = 0;
 
 // How a run's window opens: its size, and its place (none: centred on the
-// display, where the usable area is not known).
+// display, where the screen's bounds are not known).
 struct WindowOpening {
     WindowSize size;
     std::optional<WindowPosition> position;
 };
 
 // A size asked for as asked, else the default fitted inside the usable area
-// of the window's display; either centred in that area. Needs SDL's video
-// started.
+// of the window's display; either placed in that area. On X11 the work area
+// is the current desktop's, as the window manager announces it on the root
+// window. Needs SDL's video started.
 WindowOpening OpeningWindow(ShellOptions const& options);
 
 } // namespace App

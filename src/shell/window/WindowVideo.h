@@ -20,7 +20,8 @@ public:
 // WAYLAND_DISPLAY, as SDL orders them), unless SDL_VIDEODRIVER names one,
 // which it takes as SDL documents, short of the dummy driver, which shows
 // nothing. The X error handlers are installed first, so the loss of any X
-// connection of the game's, from the first, ends the run on its own path.
+// connection of the game's, from the first, ends the run on its own path,
+// and an X error never ends it (X11ErrorLog).
 class WindowVideo {
 public:
     // Throws DisplayUnreachable when SDL's video cannot start, or starts a

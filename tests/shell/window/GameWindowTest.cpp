@@ -81,6 +81,12 @@ bool Near(std::array<int, 3> const& colour, std::array<int, 3> const& wanted)
     if (SDL_GetWindowWMInfo(window.Get(), &info) != SDL_TRUE) {
         std::_Exit(4);
     }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
+        XScreenNumberOfScreen(attributes.screen) != DefaultScreen(info.info.x11.display)) {
+        std::fprintf(stderr, "the window is not on the screen the display's name gives\n");
+        std::_Exit(1);
+    }
     window.GetView().SetCurrent();
     std::array<int, 3> shown{};
     for (int frame = 0; frame < 100; ++frame) {
@@ -108,6 +114,24 @@ TEST(GameWindowTest, WhatTheGameDrawsIsWhatADisplayOf16Or24BitsAPixelShows)
         ShellTest::VirtualDisplay const display(xvfb, screen);
         ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
         EXPECT_EXIT(DrawAndLook(":" + display.Display()), testing::ExitedWithCode(0), "");
+    }
+}
+
+// A server of two screens: the window opens on, and shows the game on, the
+// screen the display's name gives, each of its two, whatever their depths.
+TEST(GameWindowTest, TheGameShowsOnTheScreenTheDisplaysNameGives)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    for (char const* second : {"800x480x24", "800x480x16"}) {
+        SCOPED_TRACE(second);
+        ShellTest::VirtualDisplay const display(xvfb, "1024x768", {"-screen", "1", second});
+        ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+        for (char const* screen : {".0", ".1"}) {
+            EXPECT_EXIT(DrawAndLook(":" + display.Display() + screen), testing::ExitedWithCode(0), "") << screen;
+        }
     }
 }
 

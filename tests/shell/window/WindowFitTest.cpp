@@ -1,30 +1,17 @@
 #include "shell/window/WindowFit.h"
 
 #include <gtest/gtest.h>
+#include "shell/window/WindowFitPrinting.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <ostream>
-
-namespace App {
-
-// Printed by name when a case fails.
-std::ostream& operator<<(std::ostream& out, WindowSize const& size)
-{
-    return out << size.width << "x" << size.height;
-}
-
-std::ostream& operator<<(std::ostream& out, WindowPosition const& position)
-{
-    return out << position.x << "," << position.y;
-}
-
-} // namespace App
+#include <limits>
+#include <optional>
 
 namespace {
 
-using App::CentreWindowIn;
 using App::FitWindowInside;
+using App::ScreenArea;
 using App::WindowPosition;
 using App::WindowSize;
 
@@ -76,25 +63,90 @@ TEST(WindowFit, AFittedWindowFitsKeepsItsShapeAndFillsTheAreaOnOneSide)
     }
 }
 
-// Centred in the usable area, not the screen; where the window is larger,
-// at the area's edge.
-TEST(WindowFit, TheWindowSitsCentredInTheUsableArea)
+// The work area cut to the screen; the screen where the work area says
+// nothing usable.
+TEST(WindowFit, TheUsableAreaIsTheWorkAreaOnTheScreenElseTheScreen)
 {
+    ScreenArea const netbook{{0, 0}, {1024, 600}};
+    ScreenArea const secondMonitor{{1024, 0}, {1280, 1024}};
+    int const huge = std::numeric_limits<int>::max();
+    struct Case {
+        char const* workArea;
+        ScreenArea screen;
+        std::optional<ScreenArea> announced;
+        ScreenArea expected;
+    };
+    Case const cases[] = {
+        {"none announced", netbook, std::nullopt, netbook},
+        {"a panel along the top", netbook, ScreenArea{{0, 30}, {1024, 570}}, {{0, 30}, {1024, 570}}},
+        {"of no size", netbook, ScreenArea{{0, 0}, {0, 0}}, netbook},
+        {"of no height", netbook, ScreenArea{{0, 30}, {1024, 0}}, netbook},
+        {"of negative width", netbook, ScreenArea{{0, 30}, {-1, 570}}, netbook},
+        {"off the screen", netbook, ScreenArea{{1024, 0}, {1024, 600}}, netbook},
+        {"at the far end of the numbers", netbook, ScreenArea{{huge, huge}, {huge, huge}}, netbook},
+        {"partly off the screen", netbook, ScreenArea{{512, 30}, {1024, 570}}, {{512, 30}, {512, 570}}},
+        {"partly before the screen", netbook, ScreenArea{{-100, -30}, {1124, 600}}, {{0, 0}, {1024, 570}}},
+        {"across two monitors, on the second", secondMonitor, ScreenArea{{0, 30}, {2304, 994}},
+         {{1024, 30}, {1280, 994}}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(App::UsableArea(c.screen, c.announced), c.expected) << c.workArea;
+    }
+}
+
+// Centred in the usable area, not the screen; where the window is larger
+// than the area, at its start, moved back onto the screen.
+TEST(WindowFit, TheWindowSitsCentredInTheUsableAreaAndOnTheScreen)
+{
+    ScreenArea const netbook{{0, 0}, {1024, 600}};
     struct Case {
         char const* screen;
-        App::ScreenArea usable;
+        ScreenArea screenArea;
+        ScreenArea usable;
         WindowSize window;
         WindowPosition expected;
     };
     Case const cases[] = {
-        {"1024x600, a panel along the bottom", {{0, 0}, {1024, 570}}, {855, 570}, {84, 0}},
-        {"800x480, a panel along the top", {{0, 30}, {800, 450}}, {675, 450}, {62, 30}},
-        {"a dock at the left", {{64, 0}, {1856, 1080}}, {960, 640}, {512, 220}},
-        {"a window taller than the area", {{0, 30}, {1024, 570}}, {480, 640}, {272, 30}},
-        {"a window larger than the area", {{10, 20}, {320, 240}}, {480, 320}, {10, 20}},
+        {"1024x600, a panel along the bottom", netbook, {{0, 0}, {1024, 570}}, {855, 570}, {84, 0}},
+        {"800x480, a panel along the top", {{0, 0}, {800, 480}}, {{0, 30}, {800, 450}}, {675, 450}, {62, 30}},
+        {"a dock at the left", {{0, 0}, {1920, 1080}}, {{64, 0}, {1856, 1080}}, {960, 640}, {512, 220}},
+        {"taller than the area, which starts below a panel", netbook, {{0, 30}, {1024, 570}}, {480, 590}, {272, 10}},
+        {"as tall as the screen", netbook, {{0, 30}, {1024, 570}}, {1000, 600}, {12, 0}},
+        {"taller than the area, a panel along the bottom", netbook, {{0, 0}, {1024, 570}}, {480, 590}, {272, 0}},
+        {"larger than the screen", {{0, 0}, {320, 240}}, {{0, 0}, {320, 240}}, {480, 320}, {0, 0}},
+        {"wider than a second monitor's area", {{1024, 0}, {800, 480}}, {{1024, 30}, {800, 450}}, {900, 400},
+         {1024, 55}},
     };
     for (Case const& c : cases) {
-        EXPECT_EQ(CentreWindowIn(c.window, c.usable), c.expected) << c.screen;
+        EXPECT_EQ(App::PlaceWindow(c.window, c.usable, c.screenArea), c.expected) << c.screen;
+    }
+}
+
+// Over a range of windows and areas: a window no larger than the screen is
+// wholly on it, and one that fits the area is wholly inside it.
+TEST(WindowFit, AWindowThatFitsTheScreenIsWhollyOnIt)
+{
+    ScreenArea const screen{{100, 50}, {1024, 600}};
+    for (int areaTop = 0; areaTop <= 90; areaTop += 30) {
+        ScreenArea const usable{{100, 50 + areaTop}, {1024, 600 - areaTop - 20}};
+        for (int width = 1; width <= 1100; width += 13) {
+            for (int height = 1; height <= 700; height += 7) {
+                WindowPosition const at = App::PlaceWindow({width, height}, usable, screen);
+                auto const inside = [&](ScreenArea const& area) {
+                    return at.x >= area.corner.x && at.y >= area.corner.y &&
+                           at.x + width <= area.corner.x + area.size.width &&
+                           at.y + height <= area.corner.y + area.size.height;
+                };
+                if (width <= usable.size.width && height <= usable.size.height) {
+                    ASSERT_TRUE(inside(usable)) << width << "x" << height << " at " << at;
+                }
+                if (width <= screen.size.width && height <= screen.size.height) {
+                    ASSERT_TRUE(inside(screen)) << width << "x" << height << " at " << at;
+                } else {
+                    ASSERT_TRUE(at.x >= screen.corner.x && at.y >= screen.corner.y) << at;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,104 @@
+#include "shell/window/X11ErrorLog.h"
+
+#include "shell/window/DisplayRefusal.h"
+#include "util/Log.h"
+#include "util/WholeWrite.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace App {
+
+namespace {
+
+// A stream of errors (one a frame, say) would bury the run's own lines.
+constexpr int PrintedAtMost = 10;
+
+std::mutex s_Mutex;
+bool s_Making = false;
+int s_Printed = 0;
+
+// The error in words, as Xlib's own message gives them. Read from Xlib's
+// local tables: a handler makes no request of the server.
+std::string Described(Display* display, XErrorEvent const& error)
+{
+    char text[256] = "";
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    std::string said = text[0] != '\0' ? text : "error " + std::to_string(error.error_code);
+    // Core requests have numbers below 128 and names in Xlib's table;
+    // an extension's are numbered by the server.
+    char request[128] = "";
+    if (error.request_code < 128) {
+        XGetErrorDatabaseText(display, "XRequest", std::to_string(error.request_code).c_str(), "", request,
+                              sizeof request);
+    }
+    said += " in ";
+    said += request[0] != '\0' ? std::string(request)
+                               : "request " + std::to_string(error.request_code) + "." +
+                                     std::to_string(error.minor_code);
+    char resource[32];
+    std::snprintf(resource, sizeof resource, "0x%lx", error.resourceid);
+    return said + ", resource " + resource;
+}
+
+[[noreturn]] void RefuseRun(std::string const& error)
+{
+    std::string const line = "rux: " + WindowRefusedMessage(error) + "\n";
+    std::fflush(stdout);
+    ZUtil::WriteWholeTo(STDERR_FILENO, line);
+    ::_exit(2);
+}
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    std::string const said = Described(display, *error);
+    std::lock_guard const lock(s_Mutex);
+    if (s_Making) {
+        RefuseRun(said);
+    }
+    if (s_Printed < PrintedAtMost) {
+        ++s_Printed;
+        ZUtil::Log("The X server refused a request of the game's: " + said + "; the game goes on.");
+        if (s_Printed == PrintedAtMost) {
+            ZUtil::Log("Further X errors are not printed.");
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void InstallX11ErrorLog()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { XSetErrorHandler(OnXError); });
+}
+
+X11WindowMaking::X11WindowMaking()
+{
+    std::lock_guard const lock(s_Mutex);
+    s_Making = true;
+}
+
+X11WindowMaking::~X11WindowMaking()
+{
+    std::lock_guard const lock(s_Mutex);
+    s_Making = false;
+}
+
+void X11WindowMaking::Settle(SDL_Window* window) const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        XSync(info.info.x11.display, False);
+    }
+}
+
+} // namespace App

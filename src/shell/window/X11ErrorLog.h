@@ -1,0 +1,38 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace App {
+
+// Xlib's own answer to an X protocol error (a request the server refused:
+// a colormap for a visual of another screen, say) is to print it and exit
+// at once from inside whichever call met it, with no shutdown, no save and
+// status 1. The game's answer: in play, the error is printed as one plain
+// line and the game goes on, deciding by what follows (a window destroyed
+// from outside is the window watch's, say); while the window is made, the
+// run is refused (X11WindowMaking).
+
+// Installs the game's handler as the one every other handler passes errors
+// on to: call it before any other is installed (the window watch's, SDL's).
+// It installs once; later calls do nothing.
+void InstallX11ErrorLog();
+
+// While one lives, an X error ends the process at once as a refused run:
+// status 2, and the display and the error named on standard error as the
+// run's one line. SDL would go on to draw in the window the server did not
+// make, and Mesa crashes on it; nothing is written before the window is
+// made. The calling thread is the only one talking to the display.
+class X11WindowMaking {
+public:
+    X11WindowMaking();
+    ~X11WindowMaking();
+    X11WindowMaking(X11WindowMaking const&) = delete;
+    X11WindowMaking& operator=(X11WindowMaking const&) = delete;
+
+    // Waits for the server's answer to every request the window's
+    // connection has made, so that an error of the making is met while it
+    // lasts. Nothing for a window that is not an X11 one.
+    void Settle(SDL_Window* window) const;
+};
+
+} // namespace App
