@@ -607,28 +607,22 @@ TEST(X11CrashCheck, TheTcpPortIsTheDisplaysNumberPlus6000)
     }
 }
 
-// Errors the game's handler passes on, counted by the handler it found.
-int s_ErrorsPassedOn = 0;
-
-// Stands for Xlib's own handler, which would name the error and exit.
-int CountPassedOnError(::Display*, XErrorEvent*)
-{
-    ++s_ErrorsPassedOn;
-    return 0;
-}
-
 // SDL puts an error handler of its own in front of the game's as its video
 // starts, and passes errors on to the one it found. Installing the game's
 // again after that (a run whose video was started first) must not make the
 // game's pass errors back to SDL's: an error about no window of the game's
-// then went round the two for ever. It reaches the handler found before
-// the game's, once.
+// then went round the two for ever. It reaches the handler the game put
+// first, its error log, once: one line.
 TEST_F(X11BreakTest, AnErrorAboutAnotherResourceIsPassedOnOnceAfterAnInstallAfterSdlStarted)
 {
     EXPECT_EXIT(
         {
             InChild(Name());
-            XSetErrorHandler(CountPassedOnError);
+            // The log's lines, kept to be counted.
+            int const lines = ::memfd_create("log", 0);
+            if (lines < 0 || ::dup2(lines, STDOUT_FILENO) < 0) {
+                std::_Exit(7);
+            }
             SDL_Window* const window = WatchedWindow(0);
             App::InstallX11ErrorHandler();
             SDL_SysWMinfo info;
@@ -638,7 +632,16 @@ TEST_F(X11BreakTest, AnErrorAboutAnotherResourceIsPassedOnOnceAfterAnInstallAfte
             }
             XUnmapWindow(info.info.x11.display, 0x3fffffff); // no window of anyone's
             XSync(info.info.x11.display, False);
-            std::_Exit(s_ErrorsPassedOn == 1 ? 0 : 3);
+            std::fflush(stdout);
+            std::string logged(64 * 1024, '\0');
+            ssize_t const size = ::pread(lines, logged.data(), logged.size(), 0);
+            logged.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+            std::size_t found = 0;
+            for (std::size_t at = logged.find("refused a request"); at != std::string::npos;
+                 at = logged.find("refused a request", at + 1)) {
+                ++found;
+            }
+            std::_Exit(found == 1 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
 }
