@@ -55,9 +55,15 @@ bool DefaultDeviceOpensInChild()
             _exit(1);
         }
         // The quit handlers the program installed would keep the child from
-        // ending on SIGINT and SIGTERM.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        // ending on SIGINT and SIGTERM. One the program ignores stays
+        // ignored, as it does for the program: an interrupt meant for the
+        // script that started a game in the background ends neither.
+        for (int const quit : {SIGINT, SIGTERM}) {
+            struct sigaction current {};
+            if (sigaction(quit, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+                signal(quit, SIG_DFL);
+            }
+        }
         int const devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) {
             dup2(devNull, STDOUT_FILENO);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,23 +36,38 @@ bool Ended(pid_t pid)
 // A headless game whose sound configuration is the fifo, in a process group
 // of its own, with SIGINT and SIGTERM at their defaults whatever the test
 // program has (a test started in the background has SIGINT ignored): the
-// game installs its quit handler for both.
+// game installs its quit handler for both. Or started with SIGINT ignored,
+// as a script starts `rux &`.
 struct ProbingGame {
-    explicit ProbingGame(TestSupport::TempDir const& dir)
+    enum class Interrupt { Default, Ignored };
+
+    explicit ProbingGame(TestSupport::TempDir const& dir, Interrupt interrupt = Interrupt::Default)
     {
         std::string const binary = RUX_BINARY_DIR;
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t quitSignals;
         sigemptyset(&quitSignals);
-        sigaddset(&quitSignals, SIGINT);
         sigaddset(&quitSignals, SIGTERM);
+        if (interrupt == Interrupt::Default) {
+            sigaddset(&quitSignals, SIGINT);
+        }
         posix_spawnattr_setsigdefault(&attributes, &quitSignals);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+        // An ignored signal is passed on ignored.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        if (interrupt == Interrupt::Ignored) {
+            ::sigaction(SIGINT, &ignore, &previous);
+        }
         ShellTest::OutputTo const toNowhere("/dev/null");
         game = std::make_unique<ShellTest::Child>(
             std::vector<std::string>{binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
             std::vector<std::string>{"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toNowhere.Get(), &attributes);
+        if (interrupt == Interrupt::Ignored) {
+            ::sigaction(SIGINT, &previous, nullptr);
+        }
         posix_spawnattr_destroy(&attributes);
     }
 
@@ -119,6 +135,30 @@ TEST_F(DeviceProbeRunTest, AQuitSignalToTheGamesGroupEndsTheProbeWhileItWaits)
         running.game->Signal(SIGCONT);
         EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
     }
+}
+
+// A game started with SIGINT ignored keeps ignoring it, and so does its
+// probe: an interrupt meant for the script that started the game would
+// otherwise end the probe and turn the game's sound off.
+TEST_F(DeviceProbeRunTest, AProbeOfAGameThatIgnoresInterruptsIgnoresThemToo)
+{
+    ProbingGame const running(m_Dir, ProbingGame::Interrupt::Ignored);
+    ASSERT_TRUE(running.game->Started());
+    pid_t const probe = running.Probe();
+    ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
+    running.game->Signal(SIGSTOP);
+    // The probe's dispositions are settled once it waits on the fifo.
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return ShellTest::StatOf(probe).state == 'S' || Ended(probe); },
+                                   std::chrono::seconds(30)));
+    for (int sent = 0; sent < 20 && !Ended(probe); ++sent) {
+        ::kill(-running.game->Pid(), SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(Ended(probe)) << "an interrupt the game ignores ended its probe";
+    ::kill(probe, SIGKILL);
+    running.game->Signal(SIGKILL);
+    running.game->Signal(SIGCONT);
+    EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
 }
 
 TEST_F(DeviceProbeRunTest, AProbeEndsWithItsGameKilledWhileItWaits)
