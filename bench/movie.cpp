@@ -83,7 +83,7 @@ std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& path, int w
         if (fd < 0) {
             throw App::MovieError(path + " cannot be opened");
         }
-        return std::make_unique<App::MovieDecoder>(path, fd);
+        return std::make_unique<App::MovieDecoder>(path, fd, width, height);
     }
     return App::OpenMovieDecoder(path, {way == Way::ProgramWaiting, width, height});
 }

@@ -101,7 +101,7 @@ int FindStreamInfo(AVFormatContext& input)
 
 } // namespace
 
-MovieDecoder::MovieDecoder(std::string const& path, int fd)
+MovieDecoder::MovieDecoder(std::string const& path, int fd, int maxWidth, int maxHeight)
     : m_Path(path)
     , m_File(path, fd)
     , m_Packet(MakePacket())
@@ -109,6 +109,7 @@ MovieDecoder::MovieDecoder(std::string const& path, int fd)
     , m_Current(MakeFrame())
     , m_Next(MakeFrame())
     , m_StatedEnd(std::numeric_limits<double>::infinity())
+    , m_Converter(maxWidth, maxHeight)
 {
     QuietenLibraryLog();
     // An MP4 file opens with its file-type box; anything else (a playlist, a
