@@ -144,6 +144,10 @@ MovieDecoder::MovieDecoder(std::string const& path, int fd, int maxWidth, int ma
     }
     OpenPicture();
     OpenSound();
+    // The movie is open once its first picture is decoded: what FFmpeg
+    // first makes for pictures of its size (its tables, its first frame)
+    // is made within the open's time, not the first answer's.
+    DecodeAhead();
 }
 
 MovieDecoder::~MovieDecoder() { av_channel_layout_uninit(&m_ResamplerLayout); }
@@ -387,6 +391,19 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
     return time;
 }
 
+void MovieDecoder::DecodeAhead()
+{
+    if (m_HasNext || m_PicturesDone) {
+        return;
+    }
+    PictureRead const read = DecodeNextPicture(*m_Next);
+    m_HasNext = read == PictureRead::Decoded;
+    m_PicturesDone = read == PictureRead::None;
+    if (m_HasNext) {
+        m_NextTime = PictureTime(*m_Next);
+    }
+}
+
 bool MovieDecoder::AdvanceTo(double seconds)
 {
     m_Clock = seconds;
@@ -395,20 +412,13 @@ bool MovieDecoder::AdvanceTo(double seconds)
     }
     bool changed = false;
     for (;;) {
-        if (!m_HasNext && !m_PicturesDone) {
-            PictureRead const read = DecodeNextPicture(*m_Next);
-            m_HasNext = read == PictureRead::Decoded;
-            m_PicturesDone = read == PictureRead::None;
-            if (m_HasNext) {
-                m_NextTime = PictureTime(*m_Next);
-            }
-        }
+        DecodeAhead();
         if (m_HasNext && m_NextTime > EndBound() + EndTolerance) {
             EndPicturesAt(m_NextTime);
         }
         // The first picture shows from the start, whatever its stamp.
-        bool const due =
-            m_HasNext && (m_NextTime <= seconds + TimeTolerance || (m_Picture.rgba.empty() && !changed));
+        bool const first = m_Picture.rgba.empty() && !changed;
+        bool const due = m_HasNext && (m_NextTime <= seconds + TimeTolerance || first);
         if (!due) {
             break;
         }
@@ -418,6 +428,13 @@ bool MovieDecoder::AdvanceTo(double seconds)
         m_LastPictureTime = m_NextTime;
         m_LastPictureEnd = m_NextTime + m_FrameDuration;
         changed = true;
+        // A first picture not stamped before the clock shows alone (times
+        // only move forward): the next is decoded when it is asked for, so
+        // the first answer holds one picture's work, not two. A picture of
+        // the largest size takes much fresh memory for each.
+        if (first && m_NextTime >= seconds - TimeTolerance) {
+            break;
+        }
     }
     if (changed) {
         m_Converter.Convert(*m_Current, m_Picture);

@@ -67,6 +67,9 @@ private:
     // The next picture in order; Later while reading on to it would decode
     // the sound too far ahead of the clock, None when there are no more.
     PictureRead DecodeNextPicture(AVFrame& into);
+    // Decodes the next picture into m_Next unless it holds one or the
+    // pictures are over.
+    void DecodeAhead();
     // Whether the game shows a picture of this size; the pictures end at
     // one it does not, with a notice. A picture FFmpeg refused leaves the
     // decoder a size of 0 x 0.
