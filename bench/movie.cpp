@@ -12,7 +12,9 @@
 // longest frame (the movie's call, on the clock and on the calling thread's
 // processor), the time to let the movie go at its end (for rux-movie, killed
 // and reaped), and what the decoder program used (its processor time and peak
-// memory, 0 when there is none). The game's sound output and the GL's first
+// memory, 0 when there is none; its processor time by the first picture,
+// which holds the open and the first answer; and the most of it one frame
+// took, which for a headless run is what the bound on an answer counts). The game's sound output and the GL's first
 // textured drawing are made before the figures start, as a game has them.
 //     bench_movie [MOVIE]   (default: the built sample game's intro)
 #include "audio/OpenALObjects.h"
@@ -57,6 +59,8 @@ struct Figures {
     double longestFrameCpu = 0.0;
     double end = 0.0; // s to let the movie go (the decoder program killed and reaped)
     double decoderCpu = 0.0;
+    double decoderCpuAtFirst = 0.0; // s, by the first picture
+    double decoderLongestFrame = 0.0; // s of its processor time in one frame
     long decoderPeakKb = 0;
     int frames = 0;
     bool ok = false;
@@ -83,7 +87,7 @@ std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& path, int w
         if (fd < 0) {
             throw App::MovieError(path + " cannot be opened");
         }
-        return std::make_unique<App::MovieDecoder>(path, fd);
+        return std::make_unique<App::MovieDecoder>(path, fd, width, height);
     }
     return App::OpenMovieDecoder(path, {way == Way::ProgramWaiting, width, height});
 }
@@ -105,23 +109,45 @@ std::shared_ptr<ZAudio::OpenALContext> MakeWhatTheGameHas(int width, int height)
     }
 }
 
+// The decoder program's process id, or 0 when there is none.
+int DecoderProgram(App::IMovieDecoder const& decoder)
+{
+    auto const* const apart = dynamic_cast<App::MovieProcessDecoder const*>(&decoder);
+    return apart != nullptr && apart->ProgramId() > 0 ? apart->ProgramId() : 0;
+}
+
+// The processor time (s) the decoder program has used so far, all its
+// threads, in clock ticks; 0 when it has ended.
+double DecoderCpu(int program)
+{
+    if (program <= 0) {
+        return 0.0;
+    }
+    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+    std::string const line((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t const nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return 0.0;
+    }
+    std::istringstream fields(line.substr(nameEnd + 2));
+    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
+    if (values.size() <= 12) {
+        return 0.0;
+    }
+    return static_cast<double>(std::stoll(values[11]) + std::stoll(values[12])) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // The decoder program's processor time (s) and peak memory (kB), read
 // while it runs.
 void ReadDecoder(App::IMovieDecoder const& decoder, Figures& figures)
 {
-    auto const* const apart = dynamic_cast<App::MovieProcessDecoder const*>(&decoder);
-    if (apart == nullptr || apart->ProgramId() <= 0) {
+    int const program = DecoderProgram(decoder);
+    if (program <= 0) {
         return;
     }
-    std::string const proc = "/proc/" + std::to_string(apart->ProgramId());
-    std::ifstream stat(proc + "/stat");
-    std::string const line((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
-    if (values.size() > 12) {
-        figures.decoderCpu = static_cast<double>(std::stoll(values[11]) + std::stoll(values[12])) /
-                             static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
+    std::string const proc = "/proc/" + std::to_string(program);
+    figures.decoderCpu = DecoderCpu(program);
     std::ifstream status(proc + "/status");
     for (std::string entry; std::getline(status, entry);) {
         if (entry.rfind("VmHWM:", 0) == 0) {
@@ -155,13 +181,18 @@ Figures Play(Way way, std::string const& path)
                                        : figures.frames / 60.0;
             Clock::time_point const start = Clock::now();
             double const startCpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+            int const program = DecoderProgram(shown);
+            double const decoderStart = DecoderCpu(program);
             playing = player.Show(seconds, Width, Height);
             ::glFinish();
+            double const decoderNow = DecoderCpu(program);
+            figures.decoderLongestFrame = std::max(figures.decoderLongestFrame, decoderNow - decoderStart);
             figures.longestFrameCpu = std::max(figures.longestFrameCpu, Seconds(CLOCK_THREAD_CPUTIME_ID) - startCpu);
             figures.longestFrame =
                 std::max(figures.longestFrame, std::chrono::duration<double>(Clock::now() - start).count());
             if (figures.firstPicture == 0.0 && shown.GetPicture().width > 0) {
                 figures.firstPicture = std::chrono::duration<double>(Clock::now() - opened).count();
+                figures.decoderCpuAtFirst = decoderNow;
             }
             if (way == Way::ProgramInAWindow) {
                 std::this_thread::sleep_until(tick + std::chrono::microseconds(1000000 / 60));
@@ -221,8 +252,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", path.c_str());
-    std::printf("%-31s %6s %8s %8s %8s %9s %9s %9s %8s %8s %8s %7s\n", "way", "frames", "game cpu", "calling",
-                "peak MB", "added MB", "1st pic", "longest", "(cpu)", "end", "decoder", "dec MB");
+    std::printf("%-31s %6s %8s %8s %8s %9s %9s %9s %8s %8s %8s %9s %9s %7s\n", "way", "frames", "game cpu",
+                "calling", "peak MB", "added MB", "1st pic", "longest", "(cpu)", "end", "decoder", "(by 1st)",
+                "(longest)", "dec MB");
     struct Named {
         Way way;
         char const* name;
@@ -235,9 +267,11 @@ int main(int argc, char** argv)
             std::printf("%-30s failed\n", each.name);
             continue;
         }
-        std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.1f\n", each.name,
-                    f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0,
-                    f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.end * 1e3, f.decoderCpu * 1e3,
+        std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.0fms %7.0fms "
+                    "%7.1f\n",
+                    each.name, f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0,
+                    f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.end * 1e3,
+                    f.decoderCpu * 1e3, f.decoderCpuAtFirst * 1e3, f.decoderLongestFrame * 1e3,
                     f.decoderPeakKb / 1024.0);
     }
     return 0;

@@ -22,9 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,12 +87,13 @@ protected:
         App::LevelTask::ClearFixedRandomSeed();
     }
 
-    // Runs 120 frames headless, a screenshot every 10th; returns the output.
-    std::string Run(std::string const& script = "")
+    // Runs 120 frames headless at that size, a screenshot every `shots`
+    // frames; returns the output.
+    std::string Run(std::string const& script = "", std::string const& size = "480x320", int shots = 10)
     {
-        std::vector<std::string> arguments{"--headless", "--size",       "480x320",
+        std::vector<std::string> arguments{"--headless", "--size",       size,
                                            "--frames",   "120",          "--screenshot",
-                                           m_Shots + "@10"};
+                                           m_Shots + "@" + std::to_string(shots)};
         if (!script.empty()) {
             std::string const path = m_Dir.File("script.txt");
             std::ofstream(path) << script;
@@ -206,6 +210,77 @@ TEST_F(MovieRunTest, AMoviePlayedInPartSaysWhatItGaveUpOnInOneLineAndEndsInItsTi
         EXPECT_FALSE(ShowsTheMovie(90));
         EXPECT_EQ(Completions(), 1);
         EXPECT_NEAR(m_Updates, 120 - 63 + 3, 4);
+    }
+}
+
+// Pictures as large as the game shows, 4096 x 4096 with MPEG audio, truly
+// encoded: a quarter in each colour, turned a quarter round in the second
+// picture. Their decoder once took over a second of its time for the
+// first, and the movie stopped there; now they play from the first picture,
+// each scaled down into the middle square of the game's frame, at the
+// game's sizes.
+TEST_F(MovieRunTest, PicturesAsLargeAsTheGameShowsPlayFromTheFirstAtTheGamesSizes)
+{
+    constexpr int Side = 4096;
+    std::vector<Builder::Rgba> const quarters{MovieTest::Red, MovieTest::Green, MovieTest::Magenta, MovieTest::Blue};
+    Builder::MovieContent content = MovieTest::SolidMovie({MovieTest::Red}, 2, 10, 0.2, Side, Side);
+    content.draw = [&quarters](int index, Builder::Canvas& canvas) {
+        constexpr float Half = Side / 2.0f;
+        // Clockwise from the top left (the canvas keeps its bottom row first).
+        float const corners[4][2] = {{0.0f, Half}, {Half, Half}, {Half, 0.0f}, {0.0f, 0.0f}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            Builder::Rgba const& colour = quarters[(i + static_cast<std::size_t>(index)) % 4];
+            canvas.FillRect(corners[i][0], corners[i][1], corners[i][0] + Half, corners[i][1] + Half, colour);
+        }
+    };
+    m_PlayPath = m_Dir.File("largest.mp4");
+    Builder::WriteMovie(m_PlayPath, content);
+    m_Requests = 1;
+    // Which turn of the quarters the frame shows in the square at its middle,
+    // black on either side: 0 or 1, or -1 for neither.
+    auto const turn = [&](int frame) {
+        int width = 0;
+        int height = 0;
+        auto const pixels = ShellTest::ReadPng(ShellTest::FramePath(m_Shots, frame), width, height);
+        auto const is = [&](int x, int y, Builder::Rgba const& colour) {
+            std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
+            return Near(pixels[at], colour.r) && Near(pixels[at + 1], colour.g) && Near(pixels[at + 2], colour.b);
+        };
+        int const left = (width - height) / 2;
+        Builder::Rgba const black{0, 0, 0, 255};
+        if (!is(left / 2, height / 2, black) || !is(width - left / 2, height / 2, black)) {
+            return -1;
+        }
+        int const near = height / 4;
+        int const far = height - near;
+        int const centres[4][2] = {{left + near, near}, {left + far, near}, {left + far, far}, {left + near, far}};
+        for (int shown = 0; shown < 2; ++shown) {
+            bool all = true;
+            for (std::size_t i = 0; i < 4; ++i) {
+                all = all && is(centres[i][0], centres[i][1], quarters[(i + static_cast<std::size_t>(shown)) % 4]);
+            }
+            if (all) {
+                return shown;
+            }
+        }
+        return -1;
+    };
+    for (char const* size : {"480x320", "960x640"}) {
+        SCOPED_TRACE(size);
+        TestSupport::GameEntries().calls.clear();
+        m_Updates = 0;
+        fs::remove_all(m_Shots);
+        std::string const output = Run("", size, 2);
+        EXPECT_EQ(output.find("Movie "), std::string::npos) << output;
+        EXPECT_EQ(Completions(), 1);
+        // The first frame drawn after the game asked for it shows the first
+        // picture; the second shows 0.1 s (6 frames) later.
+        EXPECT_EQ(turn(2), -1) << "before the movie";
+        EXPECT_EQ(turn(4), 0);
+        EXPECT_EQ(turn(8), 0);
+        EXPECT_EQ(turn(10), 1);
+        EXPECT_EQ(turn(16), 1);
+        EXPECT_EQ(turn(30), -1) << "after the movie";
     }
 }
 

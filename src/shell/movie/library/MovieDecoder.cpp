@@ -101,7 +101,7 @@ int FindStreamInfo(AVFormatContext& input)
 
 } // namespace
 
-MovieDecoder::MovieDecoder(std::string const& path, int fd)
+MovieDecoder::MovieDecoder(std::string const& path, int fd, int maxWidth, int maxHeight)
     : m_Path(path)
     , m_File(path, fd)
     , m_Packet(MakePacket())
@@ -109,6 +109,7 @@ MovieDecoder::MovieDecoder(std::string const& path, int fd)
     , m_Current(MakeFrame())
     , m_Next(MakeFrame())
     , m_StatedEnd(std::numeric_limits<double>::infinity())
+    , m_Converter(maxWidth, maxHeight)
 {
     QuietenLibraryLog();
     // An MP4 file opens with its file-type box; anything else (a playlist, a
@@ -143,6 +144,10 @@ MovieDecoder::MovieDecoder(std::string const& path, int fd)
     }
     OpenPicture();
     OpenSound();
+    // The movie is open once its first picture is decoded: what FFmpeg
+    // first makes for pictures of its size (its tables, its first frame)
+    // is made within the open's time, not the first answer's.
+    DecodeAhead();
 }
 
 MovieDecoder::~MovieDecoder() { av_channel_layout_uninit(&m_ResamplerLayout); }
@@ -386,6 +391,19 @@ double MovieDecoder::PictureTime(AVFrame const& frame)
     return time;
 }
 
+void MovieDecoder::DecodeAhead()
+{
+    if (m_HasNext || m_PicturesDone) {
+        return;
+    }
+    PictureRead const read = DecodeNextPicture(*m_Next);
+    m_HasNext = read == PictureRead::Decoded;
+    m_PicturesDone = read == PictureRead::None;
+    if (m_HasNext) {
+        m_NextTime = PictureTime(*m_Next);
+    }
+}
+
 bool MovieDecoder::AdvanceTo(double seconds)
 {
     m_Clock = seconds;
@@ -394,20 +412,13 @@ bool MovieDecoder::AdvanceTo(double seconds)
     }
     bool changed = false;
     for (;;) {
-        if (!m_HasNext && !m_PicturesDone) {
-            PictureRead const read = DecodeNextPicture(*m_Next);
-            m_HasNext = read == PictureRead::Decoded;
-            m_PicturesDone = read == PictureRead::None;
-            if (m_HasNext) {
-                m_NextTime = PictureTime(*m_Next);
-            }
-        }
+        DecodeAhead();
         if (m_HasNext && m_NextTime > EndBound() + EndTolerance) {
             EndPicturesAt(m_NextTime);
         }
         // The first picture shows from the start, whatever its stamp.
-        bool const due =
-            m_HasNext && (m_NextTime <= seconds + TimeTolerance || (m_Picture.rgba.empty() && !changed));
+        bool const first = m_Picture.rgba.empty() && !changed;
+        bool const due = m_HasNext && (m_NextTime <= seconds + TimeTolerance || first);
         if (!due) {
             break;
         }
@@ -417,6 +428,13 @@ bool MovieDecoder::AdvanceTo(double seconds)
         m_LastPictureTime = m_NextTime;
         m_LastPictureEnd = m_NextTime + m_FrameDuration;
         changed = true;
+        // A first picture not stamped before the clock shows alone (times
+        // only move forward): the next is decoded when it is asked for, so
+        // the first answer holds one picture's work, not two. A picture of
+        // the largest size takes much fresh memory for each.
+        if (first && m_NextTime >= seconds - TimeTolerance) {
+            break;
+        }
     }
     if (changed) {
         m_Converter.Convert(*m_Current, m_Picture);

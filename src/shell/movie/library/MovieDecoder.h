@@ -15,14 +15,17 @@ namespace App {
 
 // Reads a movie file (an MP4 file as the builder writes them, and nothing
 // else) with libavformat, decodes its pictures with libavcodec (turned into
-// RGBA by libswscale) and its sound (turned into 16-bit PCM, one or two
-// channels, by libswresample). It runs in the program rux-movie, with
-// FFmpeg; the game reaches it through OpenMovieDecoder.
+// RGBA by libswscale, at the size they are shown at) and its sound (turned
+// into 16-bit PCM, one or two channels, by libswresample). It runs in the
+// program rux-movie, with FFmpeg; the game reaches it through
+// OpenMovieDecoder.
 class MovieDecoder final : public IMovieDecoder {
 public:
     // Reads the movie open on fd (taken), called `path` in messages; throws
-    // MovieError when it cannot be played or is not a movie of the game's kind.
-    MovieDecoder(std::string const& path, int fd);
+    // MovieError when it cannot be played or is not a movie of the game's
+    // kind. Pictures larger than maxWidth x maxHeight come out scaled down to
+    // fit, keeping their shape; none is scaled up.
+    MovieDecoder(std::string const& path, int fd, int maxWidth = MaxPictureSide, int maxHeight = MaxPictureSide);
     ~MovieDecoder() override;
     MovieDecoder(MovieDecoder const&) = delete;
     MovieDecoder& operator=(MovieDecoder const&) = delete;
@@ -64,6 +67,9 @@ private:
     // The next picture in order; Later while reading on to it would decode
     // the sound too far ahead of the clock, None when there are no more.
     PictureRead DecodeNextPicture(AVFrame& into);
+    // Decodes the next picture into m_Next unless it holds one or the
+    // pictures are over.
+    void DecodeAhead();
     // Whether the game shows a picture of this size; the pictures end at
     // one it does not, with a notice. A picture FFmpeg refused leaves the
     // decoder a size of 0 x 0.

@@ -1,5 +1,7 @@
 #include "shell/movie/library/MoviePictureConverter.h"
 
+#include "shell/movie/library/MoviePictureSize.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -17,43 +19,32 @@ constexpr int RowAlignment = 16 * BytesPerPixel;
 
 } // namespace
 
-MoviePictureConverter::MoviePictureConverter() : m_Rgba(MovieCodec::MakeFrame()) {}
+MoviePictureConverter::MoviePictureConverter(int maxWidth, int maxHeight)
+    : m_MaxWidth(maxWidth)
+    , m_MaxHeight(maxHeight)
+    , m_Rgba(MovieCodec::MakeFrame())
+{
+}
 
 bool MoviePictureConverter::Convert(AVFrame const& picture, MoviePicture& into)
 {
-    if (!Scale(picture, picture.width, picture.height)) {
+    PictureSize const size = FittedPictureSize(picture.width, picture.height, m_MaxWidth, m_MaxHeight);
+    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), picture.width, picture.height,
+                                        static_cast<AVPixelFormat>(picture.format), size.width, size.height,
+                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_Scaler || !FitFrame(size.width, size.height) ||
+        sws_scale(m_Scaler.get(), picture.data, picture.linesize, 0, picture.height, m_Rgba->data,
+                  m_Rgba->linesize) != size.height) {
         return false;
     }
-    int const rowBytes = picture.width * BytesPerPixel;
-    std::size_t const bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(picture.height);
-    // A block's worth of bytes past the last row: scaled again (to fit the
-    // game's framebuffer), the pixels are read in whole blocks too.
-    m_Pixels.resize(bytes + RowAlignment);
-    av_image_copy_plane(m_Pixels.data(), rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, picture.height);
-    into.width = picture.width;
-    into.height = picture.height;
+    int const rowBytes = size.width * BytesPerPixel;
+    std::size_t const bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(size.height);
+    m_Pixels.resize(bytes);
+    av_image_copy_plane(m_Pixels.data(), rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, size.height);
+    into.width = size.width;
+    into.height = size.height;
     into.rgba = std::span<std::uint8_t const>(m_Pixels.data(), bytes);
     return true;
-}
-
-bool MoviePictureConverter::ConvertInto(AVFrame const& picture, int width, int height, std::uint8_t* into)
-{
-    if (!Scale(picture, width, height)) {
-        return false;
-    }
-    int const rowBytes = width * BytesPerPixel;
-    av_image_copy_plane(into, rowBytes, m_Rgba->data[0], m_Rgba->linesize[0], rowBytes, height);
-    return true;
-}
-
-bool MoviePictureConverter::Scale(AVFrame const& picture, int width, int height)
-{
-    m_Scaler.reset(sws_getCachedContext(m_Scaler.release(), picture.width, picture.height,
-                                        static_cast<AVPixelFormat>(picture.format), width, height, AV_PIX_FMT_RGBA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
-    return m_Scaler && FitFrame(width, height) &&
-           sws_scale(m_Scaler.get(), picture.data, picture.linesize, 0, picture.height, m_Rgba->data,
-                     m_Rgba->linesize) == height;
 }
 
 bool MoviePictureConverter::FitFrame(int width, int height)

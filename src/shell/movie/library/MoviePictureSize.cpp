@@ -2,6 +2,8 @@
 
 #include "shell/movie/library/MovieDecoding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace App {
@@ -43,6 +45,18 @@ StatedSize StatedPictureSize(std::string const& path, AVCodecParameters const& s
 bool IsShowablePictureSize(int width, int height)
 {
     return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
+}
+
+PictureSize FittedPictureSize(int width, int height, int maxWidth, int maxHeight)
+{
+    if (width <= maxWidth && height <= maxHeight) {
+        return {width, height};
+    }
+    double const scale = std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    auto const side = [scale](int length, int most) {
+        return std::clamp(static_cast<int>(std::lround(length * scale)), 1, most);
+    };
+    return {side(width, maxWidth), side(height, maxHeight)};
 }
 
 std::string LargerThanShown()

@@ -14,6 +14,15 @@ constexpr std::int64_t MaxPicturePixels = std::int64_t{MaxPictureSide} * MaxPict
 
 bool IsShowablePictureSize(int width, int height);
 
+// The size a picture is shown at: its own, or scaled down to fit within
+// maxWidth x maxHeight keeping its shape (never up), at least a pixel on
+// each side.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize FittedPictureSize(int width, int height, int maxWidth, int maxHeight);
+
 // "larger than the game shows (...)", the reason given when a picture is refused.
 std::string LargerThanShown();
 

@@ -1,26 +1,17 @@
 #pragma once
 
-#include "shell/movie/library/MovieCodec.h"
 #include "shell/movie/library/MovieDecoding.h"
-#include "shell/movie/library/MoviePictureConverter.h"
+#include "shell/movie/library/MoviePictureSize.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace App {
 
-// The size a picture crosses to the game at: its own, or scaled down to fit
-// within maxWidth x maxHeight keeping its shape (never up), at least a pixel
-// on each side.
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-};
-PictureSize FittedPictureSize(int width, int height, int maxWidth, int maxHeight);
-
 // The decoder's side of the shared picture memory: the game made it and
 // shows one slot's picture at a time; each new picture goes into the other
-// slot, fitted to the largest size the game asked for. Lives in rux-movie.
+// slot. The decoder makes its pictures at most the largest size the game
+// asked for, so they are copied as they are. Lives in rux-movie.
 class MoviePictureSlots {
 public:
     // Maps the memory on fd (MovieMessages' slots for pictures of at most
@@ -34,8 +25,8 @@ public:
         int slot = -1;
         PictureSize size;
     };
-    // Writes the picture into the slot not showing; slot -1 when it cannot
-    // be scaled.
+    // Writes the picture into the slot not showing; slot -1 when it is
+    // larger than a slot holds.
     Placed Put(MoviePicture const& picture);
 
 private:
@@ -45,9 +36,6 @@ private:
     int m_MaxWidth;
     int m_MaxHeight;
     int m_Showing = -1;
-    // Frames only point at the pictures they wrap: they own no pixels.
-    MovieCodec::FramePtr m_Rgba;
-    MoviePictureConverter m_Scaler;
 };
 
 } // namespace App

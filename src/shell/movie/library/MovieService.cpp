@@ -73,7 +73,8 @@ public:
         try {
             m_Slots = std::make_unique<MoviePictureSlots>(PictureMemoryFd, static_cast<int>(maxWidth),
                                                           static_cast<int>(maxHeight));
-            m_Decoder = std::make_unique<MovieDecoder>(name, MovieFileFd);
+            m_Decoder = std::make_unique<MovieDecoder>(name, MovieFileFd, static_cast<int>(maxWidth),
+                                                       static_cast<int>(maxHeight));
         } catch (MovieError const& error) {
             return Say(Kind::Refused, error.what()) ? ServedAll : Stopped;
         } catch (std::bad_alloc const&) {
