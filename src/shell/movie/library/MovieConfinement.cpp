@@ -92,10 +92,22 @@ void AddRules(FilterRules& rules)
     rules.Add(Allowed, SCMP_SYS(read), {Fd(RequestFd)});
     rules.Add(Allowed, SCMP_SYS(pread64), {Fd(MovieFileFd)});
     rules.Add(Allowed, SCMP_SYS(lseek), {Fd(MovieFileFd)});
-    rules.Add(Allowed, SCMP_SYS(write), {Fd(ReplyFd)});
     rules.Add(Allowed, SCMP_SYS(close));
+#ifdef RUX_SANITIZED
+    // The sanitizers' runtime learns whether memory can be read by writing
+    // it into a pipe of its own (the undefined-behaviour check of an
+    // object's type does so), looks at the signal stack as an exception is
+    // thrown, and writes its reports on standard error (which goes nowhere),
+    // asking first whether that is a terminal.
+    rules.Add(Allowed, SCMP_SYS(write));
+    rules.Add(Allowed, SCMP_SYS(pipe2));
+    rules.Add(Allowed, SCMP_SYS(sigaltstack));
+    rules.Add(Refused, SCMP_SYS(ioctl));
+#else
+    rules.Add(Allowed, SCMP_SYS(write), {Fd(ReplyFd)});
     rules.Add(Refused, SCMP_SYS(write), {Fd(STDOUT_FILENO)});
     rules.Add(Refused, SCMP_SYS(write), {Fd(STDERR_FILENO)});
+#endif
 
     // Private memory only: a shared mapping (anonymous shared memory is
     // counted by no limit but the address space) is never made once the

@@ -22,6 +22,9 @@
 // to 256 MB of pictures freed long ago, is kept small, so that the size is
 // the decoder's own.
 extern "C" char const* __asan_default_options() { return "quarantine_size_mb=16"; }
+// The leak checker's look at the program as it exits stops it from a
+// process of its own, which the confined decoder may not start.
+extern "C" int __lsan_is_turned_off() { return 1; }
 #endif
 
 int main(int argc, char** argv)
