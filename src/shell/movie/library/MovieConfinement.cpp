@@ -150,7 +150,8 @@ std::string InstallFilter()
 {
     Filter const filter(::seccomp_init(Ended));
     if (!filter) {
-        return "its system-call filter cannot be made";
+        // The filter's action is offered only where the system has it.
+        return Why("its system-call filter cannot be made", ::seccomp_api_get() < 3 ? ENOSYS : ENOMEM);
     }
     FilterRules rules(filter.get());
     AddRules(rules);
