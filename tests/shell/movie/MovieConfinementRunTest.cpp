@@ -65,7 +65,7 @@ std::vector<pid_t> ProcessesWith(std::string const& entry)
     return found;
 }
 
-// The process's state letter (T stopped, t traced), or '?' once it is gone.
+// The process's state letter (T stopped by a signal), or '?' once it is gone.
 char State(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -73,6 +73,22 @@ char State(pid_t pid)
     std::getline(stat, text);
     std::size_t const close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Whether a decoder traces the process. (A sanitizer build's game is traced
+// as it exits by its own leak checker, a process of its own.)
+bool TracedByADecoder(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    pid_t tracer = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0) {
+            tracer = std::stoi(line.substr(10));
+        }
+    }
+    std::ifstream comm("/proc/" + std::to_string(tracer) + "/comm");
+    std::string name;
+    return tracer > 0 && std::getline(comm, name) && name == "rux-movie";
 }
 
 // A local socket listening in `dir`, for the decoder to try.
@@ -137,10 +153,11 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
             // Watched to its end: a game found stopped is noted, and let go on.
             ShellTest::WaitFor(
                 [&] {
-                    if (char const state = State(game.Pid()); state == 'T' || state == 't') {
+                    if (State(game.Pid()) == 'T') {
                         stopped = true;
                         game.Signal(SIGCONT);
                     }
+                    stopped = stopped || TracedByADecoder(game.Pid());
                     return !game.Running();
                 },
                 std::chrono::seconds(300), std::chrono::milliseconds(2));
