@@ -15,7 +15,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
-#include <vector>
 
 namespace App {
 
@@ -46,7 +45,8 @@ std::size_t MappedBytes()
 //  - Refused (EPERM): calls a library may make on a path of its own and
 //    go on without: opening or looking at a file by name (a configuration,
 //    a count of processors), a line on standard output or error (both go
-//    nowhere), naming a thread. Failing them keeps an honest movie playing.
+//    nowhere), changing its own settings (naming a thread). Failing them
+//    keeps an honest movie playing.
 //  - Everything else ends the decoder at once with SIGSYS, which the game
 //    reports as its death: decoding never starts a process, runs a
 //    program, opens a socket, signals or traces another process, or shares
@@ -67,9 +67,8 @@ public:
 
     void Add(std::uint32_t action, int call, std::initializer_list<scmp_arg_cmp> where = {})
     {
-        std::vector<scmp_arg_cmp> const conditions(where);
-        int const result = ::seccomp_rule_add_array(m_Filter, action, call, static_cast<unsigned>(conditions.size()),
-                                                    conditions.empty() ? nullptr : conditions.data());
+        int const result = ::seccomp_rule_add_array(m_Filter, action, call, static_cast<unsigned>(where.size()),
+                                                    where.size() == 0 ? nullptr : where.begin());
         if (result < 0 && m_Error == 0) {
             m_Error = -result;
         }
@@ -109,10 +108,9 @@ void AddRules(FilterRules& rules)
     rules.Add(Refused, SCMP_SYS(write), {Fd(STDERR_FILENO)});
 #endif
 
-    // Private memory only: a shared mapping (anonymous shared memory is
-    // counted by no limit but the address space) is never made once the
-    // picture memory is mapped. Every mapping counts against the address
-    // space's limit, whatever its protection.
+    // Private memory only: the picture memory is mapped before the filter,
+    // and no shared mapping is made after it. (The address space's limit
+    // counts every mapping, whatever its kind or protection.)
     rules.Add(Allowed, SCMP_SYS(mmap), {SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE, MAP_PRIVATE)});
     for (int const call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise)}) {
         rules.Add(Allowed, call);
