@@ -96,11 +96,12 @@ void AddRules(FilterRules& rules)
     // The sanitizers' runtime learns whether memory can be read by writing
     // it into a pipe of its own (the undefined-behaviour check of an
     // object's type does so), looks at the signal stack as an exception is
-    // thrown, and writes its reports on standard error (which goes nowhere),
-    // asking first whether that is a terminal.
+    // thrown, yields in its locks, and writes its reports on standard error
+    // (which goes nowhere), asking first whether that is a terminal.
     rules.Add(Allowed, SCMP_SYS(write));
     rules.Add(Allowed, SCMP_SYS(pipe2));
     rules.Add(Allowed, SCMP_SYS(sigaltstack));
+    rules.Add(Allowed, SCMP_SYS(sched_yield));
     rules.Add(Refused, SCMP_SYS(ioctl));
 #else
     rules.Add(Allowed, SCMP_SYS(write), {Fd(ReplyFd)});
@@ -124,8 +125,8 @@ void AddRules(FilterRules& rules)
     rules.Add(Allowed, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | namespaces, CLONE_THREAD)});
     rules.Add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
     for (int const call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity),
-                           SCMP_SYS(sched_yield), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask),
-                           SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigreturn)}) {
+                           SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+                           SCMP_SYS(rt_sigreturn)}) {
         rules.Add(Allowed, call);
     }
     // Signals only within itself (abort raises SIGABRT on its own thread).
