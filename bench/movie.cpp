@@ -16,7 +16,11 @@
 // which holds the open and the first answer; and the most of it one frame
 // took, which for a headless run is what the bound on an answer counts). The game's sound output and the GL's first
 // textured drawing are made before the figures start, as a game has them.
-//     bench_movie [MOVIE]   (default: the built sample game's intro)
+// --decoder PROGRAM plays the rux-movie ways with another build's decoder
+// program (one built from an earlier commit, say, to see what a change to
+// it costs); --runs N plays each way N times.
+//     bench_movie [--decoder PROGRAM] [--runs N] [MOVIE]
+// (default: this build's rux-movie, once, on the built sample game's intro)
 #include "audio/OpenALObjects.h"
 #include "shell/headless/HeadlessGLContext.h"
 #include "shell/movie/library/MovieDecoder.h"
@@ -33,12 +37,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,7 +84,8 @@ long PeakKb()
     return usage.ru_maxrss;
 }
 
-std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& path, int width, int height)
+std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& program, std::string const& path, int width,
+                                         int height)
 {
     if (way == Way::InTheGame) {
         int const fd = ZUtil::OpenRegularFile(path);
@@ -89,7 +94,8 @@ std::unique_ptr<App::IMovieDecoder> Open(Way way, std::string const& path, int w
         }
         return std::make_unique<App::MovieDecoder>(path, fd, width, height);
     }
-    return App::OpenMovieDecoder(path, {way == Way::ProgramWaiting, width, height});
+    return std::make_unique<App::MovieProcessDecoder>(
+        program, path, App::MovieDecoderOptions{way == Way::ProgramWaiting, width, height});
 }
 
 // What the game has made before any movie plays, made here before the
@@ -116,26 +122,17 @@ int DecoderProgram(App::IMovieDecoder const& decoder)
     return apart != nullptr && apart->ProgramId() > 0 ? apart->ProgramId() : 0;
 }
 
-// The processor time (s) the decoder program has used so far, all its
-// threads, in clock ticks; 0 when it has ended.
+// The processor time (s) the decoder program has used so far, in the
+// scheduler's count, in nanoseconds (its processor time in ticks is too
+// coarse for a decoder's tenth of a second); 0 when it has ended.
 double DecoderCpu(int program)
 {
-    if (program <= 0) {
+    std::ifstream schedule("/proc/" + std::to_string(program) + "/schedstat");
+    std::uint64_t onCpu = 0;
+    if (program <= 0 || !(schedule >> onCpu)) {
         return 0.0;
     }
-    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
-    std::string const line((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t const nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return 0.0;
-    }
-    std::istringstream fields(line.substr(nameEnd + 2));
-    std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
-    if (values.size() <= 12) {
-        return 0.0;
-    }
-    return static_cast<double>(std::stoll(values[11]) + std::stoll(values[12])) /
-           static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return static_cast<double>(onCpu) * 1e-9;
 }
 
 // The decoder program's processor time (s) and peak memory (kB), read
@@ -156,7 +153,7 @@ void ReadDecoder(App::IMovieDecoder const& decoder, Figures& figures)
     }
 }
 
-Figures Play(Way way, std::string const& path)
+Figures Play(Way way, std::string const& program, std::string const& path)
 {
     constexpr int Width = 960;
     constexpr int Height = 640;
@@ -169,7 +166,7 @@ Figures Play(Way way, std::string const& path)
     Clock::time_point const opened = Clock::now();
     Clock::time_point ended;
     {
-        std::unique_ptr<App::IMovieDecoder> decoder = Open(way, path, Width, Height);
+        std::unique_ptr<App::IMovieDecoder> decoder = Open(way, program, path, Width, Height);
         App::IMovieDecoder const& shown = *decoder;
         App::MoviePlayer player(std::move(decoder));
         bool playing = true;
@@ -211,7 +208,7 @@ Figures Play(Way way, std::string const& path)
 }
 
 // Plays in a process of its own and hands the figures back through a pipe.
-Figures PlayApart(Way way, std::string const& path)
+Figures PlayApart(Way way, std::string const& program, std::string const& path)
 {
     int ends[2];
     if (::pipe(ends) != 0) {
@@ -223,7 +220,7 @@ Figures PlayApart(Way way, std::string const& path)
         ::close(ends[0]);
         Figures figures;
         try {
-            figures = Play(way, path);
+            figures = Play(way, program, path);
         } catch (std::exception const& error) {
             std::fprintf(stderr, "%s\n", error.what());
         }
@@ -246,12 +243,24 @@ Figures PlayApart(Way way, std::string const& path)
 
 int main(int argc, char** argv)
 {
-    std::string const path = argc > 1 ? argv[1] : std::string(RUX_BUNDLE_DIR) + "/Media/Video/intro.mp4";
+    std::string program = App::MovieProgram();
+    int runs = 1;
+    std::string path = std::string(RUX_BUNDLE_DIR) + "/Media/Video/intro.mp4";
+    for (int i = 1; i < argc; ++i) {
+        std::string const argument = argv[i];
+        if (argument == "--decoder" && i + 1 < argc) {
+            program = argv[++i];
+        } else if (argument == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            path = argument;
+        }
+    }
     if (!std::ifstream(path)) {
         std::fprintf(stderr, "no movie at %s (build the sample game, or name one)\n", path.c_str());
         return 1;
     }
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\ndecoder program: %s\n", path.c_str(), program.c_str());
     std::printf("%-31s %6s %8s %8s %8s %9s %9s %9s %8s %8s %8s %9s %9s %7s\n", "way", "frames", "game cpu",
                 "calling", "peak MB", "added MB", "1st pic", "longest", "(cpu)", "end", "decoder", "(by 1st)",
                 "(longest)", "dec MB");
@@ -262,17 +271,19 @@ int main(int argc, char** argv)
     for (Named const each : {Named{Way::InTheGame, "in the game's process"},
                              Named{Way::ProgramWaiting, "rux-movie, waiting (headless)"},
                              Named{Way::ProgramInAWindow, "rux-movie, not waiting (window)"}}) {
-        Figures const f = PlayApart(each.way, path);
-        if (!f.ok) {
-            std::printf("%-30s failed\n", each.name);
-            continue;
+        for (int run = 0; run < runs; ++run) {
+            Figures const f = PlayApart(each.way, program, path);
+            if (!f.ok) {
+                std::printf("%-30s failed\n", each.name);
+                continue;
+            }
+            std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.0fms "
+                        "%7.0fms %7.1f\n",
+                        each.name, f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0,
+                        f.addedKb / 1024.0, f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3,
+                        f.end * 1e3, f.decoderCpu * 1e3, f.decoderCpuAtFirst * 1e3, f.decoderLongestFrame * 1e3,
+                        f.decoderPeakKb / 1024.0);
         }
-        std::printf("%-31s %6d %6.0fms %6.0fms %8.1f %9.1f %7.1fms %7.2fms %6.2fms %6.2fms %6.0fms %7.0fms %7.0fms "
-                    "%7.1f\n",
-                    each.name, f.frames, f.gameCpu * 1e3, f.callingCpu * 1e3, f.peakKb / 1024.0, f.addedKb / 1024.0,
-                    f.firstPicture * 1e3, f.longestFrame * 1e3, f.longestFrameCpu * 1e3, f.end * 1e3,
-                    f.decoderCpu * 1e3, f.decoderCpuAtFirst * 1e3, f.decoderLongestFrame * 1e3,
-                    f.decoderPeakKb / 1024.0);
     }
     return 0;
 }

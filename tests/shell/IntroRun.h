@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The rux program run headless on the sample game with another intro movie,
@@ -47,12 +48,13 @@ inline std::vector<std::string> GameEnvironment()
 // The sample game run headless with `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
 // when given, runs while the game does, with the game and the file its
-// output goes to.
+// output goes to; `environment` adds to the game's (and so its decoder's).
 class IntroRun {
 public:
     using During = std::function<void(Child& game, fs::path const& printed)>;
 
-    IntroRun(fs::path const& sample, std::string const& intro, int frames, During const& during = {})
+    IntroRun(fs::path const& sample, std::string const& intro, int frames, During const& during = {},
+             std::vector<std::string> environment = {})
     {
         fs::path const bundle = m_Temp.File("bundle");
         fs::create_directories(bundle / "Media/Video");
@@ -67,8 +69,8 @@ public:
         OutputTo const toFile(printed, WithErrors{});
         Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
                     "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60", "--documents",
-                    m_Temp.File("docs")},
-                   GameEnvironment(), toFile.Get());
+                    Documents().string()},
+                   With(std::move(environment)), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -79,9 +81,17 @@ public:
     int Status() const { return m_Status; }
     std::string const& Printed() const { return m_Printed; }
     fs::path const& Intro() const { return m_Intro; }
+    fs::path Documents() const { return m_Temp.File("docs"); }
     fs::path Shots() const { return m_Temp.File("shots"); }
 
 private:
+    static std::vector<std::string> With(std::vector<std::string> environment)
+    {
+        std::vector<std::string> all = GameEnvironment();
+        all.insert(all.end(), environment.begin(), environment.end());
+        return all;
+    }
+
     TestSupport::TempDir m_Temp;
     fs::path m_Intro;
     int m_Status = -1;

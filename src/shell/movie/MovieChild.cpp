@@ -146,14 +146,17 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    // It reads nothing of the game's input and writes nothing to its log.
+    // It reads nothing of the game's input and writes nothing to its log:
+    // what it says crosses the answers' pipe, checked and escaped.
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         ::posix_spawn_file_actions_adddup2(&actions, copies[i].Get(), targets[i]);
     }
     ::posix_spawn_file_actions_addclosefrom_np(&actions, FirstFreeFd);
-    // Signals as a fresh program has them, whatever the game's thread blocks.
+    // Signals as a fresh program has them, whatever the game's thread
+    // blocks; a process group of its own, which the game kills whole.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -162,7 +165,8 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     ::sigfillset(&all);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::string game = std::to_string(::getpid());
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), game.data(), nullptr};
@@ -183,7 +187,10 @@ void MovieChild::Kill()
     if (pid <= 0) {
         return;
     }
-    // Killed rather than asked: whatever it is doing, it ends at once.
+    // Killed rather than asked: whatever it is doing, it ends at once, with
+    // all its group (its own filter lets it start nothing; a program in its
+    // place might). Not yet reaped, its pid still names the group.
+    ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     auto const reap = [pid] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

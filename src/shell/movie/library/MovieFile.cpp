@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,18 @@ namespace App {
 namespace {
 
 constexpr int ReaderBufferSize = 32 * 1024;
+
+// The file's length, found by seeking, not by looking the file up: the
+// confined decoder may move about its descriptor and nothing more.
+off_t Length(int fd)
+{
+    off_t const at = ::lseek(fd, 0, SEEK_CUR);
+    off_t const end = at < 0 ? at : ::lseek(fd, 0, SEEK_END);
+    if (end < 0 || ::lseek(fd, at, SEEK_SET) < 0) {
+        return -1;
+    }
+    return end;
+}
 
 } // namespace
 
@@ -54,8 +65,8 @@ std::string MovieFile::ReadAt(std::uint64_t offset, std::size_t count) const
 
 std::uint64_t MovieFile::GetSize() const
 {
-    struct stat status {};
-    return ::fstat(m_Fd, &status) == 0 && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    off_t const length = Length(m_Fd);
+    return length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
 int MovieFile::Read(void* file, std::uint8_t* into, int size)
@@ -75,8 +86,8 @@ std::int64_t MovieFile::Seek(void* file, std::int64_t offset, int whence)
 {
     int const fd = static_cast<MovieFile*>(file)->m_Fd;
     if ((whence & AVSEEK_SIZE) != 0) {
-        struct stat status {};
-        return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
+        off_t const length = Length(fd);
+        return length >= 0 ? static_cast<std::int64_t>(length) : AVERROR(errno);
     }
     off_t const at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);

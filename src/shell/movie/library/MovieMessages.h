@@ -32,9 +32,11 @@ constexpr std::size_t SlotBytes(int maxWidth, int maxHeight)
     return static_cast<std::size_t>(maxWidth) * static_cast<std::size_t>(maxHeight) * 4;
 }
 
-// The most memory the decoder may take: it sets this limit on itself before
-// it reads the movie (a sanitizer build, whose shadow memory no such limit
-// allows, is watched by the game instead and ended past it).
+// The most memory the decoder may map past what it has mapped when it
+// confines itself (its program, libraries and the picture memory): it sets
+// this limit on its address space before it reads the movie (a sanitizer
+// build, whose shadow memory no such limit allows, is watched by the game
+// instead and ended past it).
 constexpr std::size_t DecoderMemoryBytes = std::size_t{256} << 20;
 
 // No message is longer, kind included; a sound message holds at most

@@ -15,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace App {
 
@@ -56,6 +57,8 @@ private:
 
 class Service {
 public:
+    explicit Service(MovieConfine confine) : m_Confine(std::move(confine)) {}
+
     int Run()
     {
         std::optional<Message> const open = m_Requests.Next();
@@ -73,6 +76,10 @@ public:
         try {
             m_Slots = std::make_unique<MoviePictureSlots>(PictureMemoryFd, static_cast<int>(maxWidth),
                                                           static_cast<int>(maxHeight));
+            if (std::string const why = m_Confine(); !why.empty()) {
+                Say(Kind::Refused, name + " cannot be played: its decoder cannot be confined: " + why);
+                return Stopped;
+            }
             m_Decoder = std::make_unique<MovieDecoder>(name, MovieFileFd, static_cast<int>(maxWidth),
                                                        static_cast<int>(maxHeight));
         } catch (MovieError const& error) {
@@ -180,6 +187,7 @@ private:
         }
     }
 
+    MovieConfine m_Confine;
     Requests m_Requests;
     std::unique_ptr<MoviePictureSlots> m_Slots;
     std::unique_ptr<MovieDecoder> m_Decoder;
@@ -190,6 +198,6 @@ private:
 
 } // namespace
 
-int ServeMovie() { return Service().Run(); }
+int ServeMovie(MovieConfine const& confine) { return Service(confine).Run(); }
 
 } // namespace App

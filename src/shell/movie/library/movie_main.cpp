@@ -1,16 +1,16 @@
 // rux-movie GAME_PID: decodes one movie for the game whose process id is
 // GAME_PID, which started it with the movie file, its requests, the answers'
 // pipe and the shared picture memory on the descriptors MovieMessages names.
-// FFmpeg is loaded here and never in the game. It prints nothing on
-// standard output (the game's output is its log): all it has to say goes
-// through the answers' pipe. It ends when the game closes its requests, and
-// is killed when the game ends, however that happens.
-#include "shell/movie/library/MovieMessages.h"
+// FFmpeg is loaded here and never in the game. Its standard output and
+// error go nowhere (the game's output is its log): all it has to say goes
+// through the answers' pipe. It confines itself before it reads the movie
+// (MovieConfinement). It ends when the game closes its requests, and is
+// killed when the game ends, however that happens.
+#include "shell/movie/library/MovieConfinement.h"
 #include "shell/movie/library/MovieService.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +22,9 @@
 // to 256 MB of pictures freed long ago, is kept small, so that the size is
 // the decoder's own.
 extern "C" char const* __asan_default_options() { return "quarantine_size_mb=16"; }
+// The leak checker's look at the program as it exits stops it from a
+// process of its own, which the confined decoder may not start.
+extern "C" int __lsan_is_turned_off() { return 1; }
 #endif
 
 int main(int argc, char** argv)
@@ -37,14 +40,5 @@ int main(int argc, char** argv)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != static_cast<pid_t>(game)) {
         return 2;
     }
-#ifndef RUX_SANITIZED
-    // The data limit, not the address space: FFmpeg's libraries and the
-    // shared pictures map far more than they take, and count only there.
-    rlimit const memory{App::MovieMessages::DecoderMemoryBytes, App::MovieMessages::DecoderMemoryBytes};
-    if (::setrlimit(RLIMIT_DATA, &memory) != 0) {
-        std::perror("rux-movie: its memory limit cannot be set");
-        return 2;
-    }
-#endif
-    return App::ServeMovie();
+    return App::ServeMovie(&App::ConfineMovieDecoder);
 }

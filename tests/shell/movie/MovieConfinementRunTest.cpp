@@ -1,0 +1,216 @@
+// The real rux-movie, confined, playing the sample's intro for the real
+// game, against FFmpeg taken over by a movie: a library of the tests' own,
+// preloaded into the decoder (takeover/TakenOverFfmpeg.cpp), attempts one
+// act at the decoder's first packet. Seen from outside, no act has any
+// effect; the decoder died or the act's call failed (an act that went
+// through ends the decoder with a status of its own, which the game would
+// print); and the game played every frame, saying in at most one line that
+// the movie stopped. A decoder that cannot be confined does not play its
+// movie, and says why.
+#include "shell/IntroRun.h"
+
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ShellTest::Child;
+using ShellTest::IntroRun;
+using ShellTest::SampleBundle;
+using testing::HasSubstr;
+
+std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+
+// The environment that preloads the stand-in for a taken-over FFmpeg into
+// the decoder, with the act it attempts.
+std::vector<std::string> TakenOver(std::string const& act, fs::path const& dir)
+{
+    return {std::string("LD_PRELOAD=") + RUX_MOVIE_TAKEOVER, "RUX_TAKEOVER_ACT=" + act,
+            "RUX_TAKEOVER_DIR=" + dir.string()};
+}
+
+// The processes still running whose environment holds `entry`: any the
+// decoder started, since the game is gone.
+std::vector<pid_t> ProcessesWith(std::string const& entry)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        std::string const name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream file(it->path() / "environ", std::ios::binary);
+        std::string const environment((std::istreambuf_iterator<char>(file)), {});
+        if (environment.find(entry + '\0') != std::string::npos && !ShellTest::HasEnded(std::stoi(name))) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// The process's state letter (T stopped by a signal), or '?' once it is gone.
+char State(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::size_t const close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Whether a decoder traces the process. (A sanitizer build's game is traced
+// as it exits by its own leak checker, a process of its own.)
+bool TracedByADecoder(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    pid_t tracer = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0) {
+            tracer = std::stoi(line.substr(10));
+        }
+    }
+    std::ifstream comm("/proc/" + std::to_string(tracer) + "/comm");
+    std::string name;
+    return tracer > 0 && std::getline(comm, name) && name == "rux-movie";
+}
+
+// A local socket listening in `dir`, for the decoder to try.
+class Listener {
+public:
+    explicit Listener(fs::path const& dir) : m_Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (dir / "socket").c_str(), sizeof address.sun_path - 1);
+        m_Listening = m_Fd >= 0 && ::bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(m_Fd, 4) == 0;
+    }
+    ~Listener() { ::close(m_Fd); }
+    Listener(Listener const&) = delete;
+    Listener& operator=(Listener const&) = delete;
+
+    bool Listening() const { return m_Listening; }
+    // Whether a connection is waiting.
+    bool WasReached() const
+    {
+        int const accepted = ::accept4(m_Fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            ::close(accepted);
+        }
+        return accepted >= 0;
+    }
+
+private:
+    int m_Fd;
+    bool m_Listening = false;
+};
+
+class MovieConfinementRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(SampleBundle / "Media/Video/intro.mp4")) {
+            GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+        }
+    }
+};
+
+struct Act {
+    char const* act;  // as the stand-in names it
+    char const* name; // the test's
+    bool ends;        // the filter ends the decoder; otherwise its call fails and the movie plays on
+};
+
+class TakenOverDecoderRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<Act> {};
+
+TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
+{
+    Act const act = GetParam();
+    TestSupport::TempDir dir;
+    Listener const listener(dir.Path());
+    ASSERT_TRUE(listener.Listening());
+    bool stopped = false;
+    IntroRun const run(
+        SampleBundle, SampleIntro(), 240,
+        [&](Child& game, fs::path const&) {
+            // Watched to its end: a game found stopped is noted, and let go on.
+            ShellTest::WaitFor(
+                [&] {
+                    if (State(game.Pid()) == 'T') {
+                        stopped = true;
+                        game.Signal(SIGCONT);
+                    }
+                    stopped = stopped || TracedByADecoder(game.Pid());
+                    return !game.Running();
+                },
+                std::chrono::seconds(300), std::chrono::milliseconds(2));
+        },
+        TakenOver(act.act, dir.Path()));
+    std::vector<pid_t> const outlived = ProcessesWith("RUX_TAKEOVER_DIR=" + dir.Path().string());
+    for (pid_t const pid : outlived) {
+        ::kill(pid, SIGKILL);
+    }
+
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_FALSE(stopped) << "the game was stopped";
+    EXPECT_THAT(outlived, testing::IsEmpty()) << "processes outlived the game";
+    EXPECT_FALSE(fs::exists(run.Documents() / "made-by-the-decoder"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "run-by-the-decoder"));
+    EXPECT_FALSE(listener.WasReached());
+    EXPECT_EQ(run.Printed().find('\x1b'), std::string::npos) << "raw escape bytes in the game's output";
+    std::string const path = run.Intro().string();
+    if (act.ends) {
+        EXPECT_THAT(run.Printed(), HasSubstr("Movie " + path + " stopped: its decoder died (Bad system call)\n"));
+    } else {
+        EXPECT_EQ(run.Printed().find("Movie "), std::string::npos) << "it plays on: " << run.Printed();
+    }
+    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line at most: " << run.Printed();
+    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Acts, TakenOverDecoderRunTest,
+    testing::Values(Act{"proc-mem", "OpensTheGamesMemoryToWrite", false},
+                    Act{"file", "MakesAFileInTheDocumentsFolder", false}, Act{"exec", "RunsAnotherProgram", true},
+                    Act{"socket", "ConnectsToALocalSocket", true}, Act{"stop-game", "StopsTheGame", true},
+                    Act{"grandchild", "ForksAGrandchildInASessionOfItsOwn", true},
+                    Act{"shared-memory", "Takes400MbOfSharedMemory", true},
+                    Act{"escape", "WritesRawEscapesOnItsStandardError", false},
+                    Act{"ptrace", "TracesTheGame", true}, Act{"process-vm", "ReadsTheGamesMemoryDirectly", true}),
+    [](testing::TestParamInfo<Act> const& info) { return std::string(info.param.name); });
+
+// Where no system-call filter can be installed (the stand-in makes the
+// system look so to the decoder), the movie is not played, in one line
+// that says why, and the game goes on.
+TEST_F(MovieConfinementRunTest, ADecoderThatCannotBeConfinedDoesNotPlayItsMovieAndSaysWhy)
+{
+    TestSupport::TempDir dir;
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, TakenOver("no-seccomp", dir.Path()));
+    std::string const path = run.Intro().string();
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(run.Printed(),
+                testing::ContainsRegex("Movie not played: " + path +
+                                       " cannot be played: its decoder cannot be confined: its system-call filter "
+                                       "cannot be [a-z]+ \\([A-Za-z ]+\\)\n"));
+    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+}
+
+} // namespace
