@@ -175,7 +175,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
     };
     for (Case const c : {Case{SIGSEGV, ShellTest::CrashedDecoder},
                          Case{SIGKILL, "its decoder died (Killed)"},
-                         Case{SIGSTOP, "its decoder did not answer for 10 s"}}) {
+                         Case{SIGSTOP, "its decoder waited 10 s without working"}}) {
         SCOPED_TRACE(c.why);
         MovieProcessDecoder decoder(App::MovieProgram(), m_Path, Waiting);
         EXPECT_TRUE(decoder.AdvanceTo(0.0));
@@ -304,7 +304,7 @@ TEST_F(MovieProcessDecoderTest, WaitingTheAnswersBoundIsTheDecodersWorkAndAStopp
     {
         MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), answer, "", "kill -STOP $$"), m_Path, Waiting);
         EXPECT_FALSE(decoder.AdvanceTo(0.0));
-        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder did not answer for 10 s"));
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder waited 10 s without working"));
     }
 }
 
