@@ -337,6 +337,9 @@ bool MovieChild::ReadThreads(MovieActivity& activity)
             }
         }
         ::closedir(directory);
+    } else {
+        // Its threads cannot be seen: none is taken to be idle.
+        activity.runnable = true;
     }
     std::sort(seen.begin(), seen.end());
     for (auto const& [thread, waited] : seen) {
