@@ -112,8 +112,8 @@ inline long PeakResidentKb(pid_t pid)
     return 0;
 }
 
-// Whether the process is gone or dead, waiting to be reaped.
-inline bool HasEnded(pid_t pid)
+// The process's state ('R', 'S', 'Z', ...), or 0 once it is gone.
+inline char StateOf(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     // Read as a line: a process reaped between the open and the read fails
@@ -121,7 +121,14 @@ inline bool HasEnded(pid_t pid)
     std::string text;
     std::getline(stat, text);
     std::size_t const state = text.rfind(')');
-    return state == std::string::npos || state + 2 >= text.size() || text[state + 2] == 'Z' || text[state + 2] == 'X';
+    return state == std::string::npos || state + 2 >= text.size() ? '\0' : text[state + 2];
+}
+
+// Whether the process is gone or dead, waiting to be reaped.
+inline bool HasEnded(pid_t pid)
+{
+    char const state = StateOf(pid);
+    return state == '\0' || state == 'Z' || state == 'X';
 }
 
 // The movie decoder program the game is running now, or -1.

@@ -3,23 +3,27 @@
 #include "shell/movie/library/MovieDecoding.h"
 #include "util/WholeWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -79,6 +83,33 @@ std::string DescribeStatus(int status)
     return "its decoder ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// A small file of /proc, whole; empty when it cannot be read (its process
+// or thread gone). Plain calls: the game reads these every few milliseconds
+// while it waits.
+std::string ProcText(std::string const& path)
+{
+    std::string text;
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char bytes[512];
+    ssize_t count = 0;
+    while ((count = ::read(fd, bytes, sizeof bytes)) > 0 || (count < 0 && errno == EINTR)) {
+        text.append(bytes, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The fields of a stat file after the name, which may hold spaces and
+// brackets: the state first.
+std::istringstream StatFields(std::string const& stat)
+{
+    std::size_t const nameEnd = stat.rfind(')');
+    return std::istringstream(nameEnd == std::string::npos ? std::string() : stat.substr(nameEnd + 1));
+}
+
 } // namespace
 
 std::string MovieProgram()
@@ -127,6 +158,7 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     , m_Replies(MakeReplyChannel(path))
 {
     Start(program, path);
+    m_ReplyCapacity = ::fcntl(m_Replies.game.Get(), F_GETPIPE_SZ);
     // Only the program holds its ends now: its death closes the pipe.
     m_Movie.Close();
     m_Requests.program.Close();
@@ -271,27 +303,75 @@ std::size_t MovieChild::ResidentBytes() const
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+MovieActivity MovieChild::ReadActivity()
+{
+    MovieActivity activity;
+    if (m_Pid > 0) {
+        activity.work = WorkTime();
+        activity.waitsKnown = ReadThreads(activity);
+        int waiting = 0;
+        activity.heldByGame = m_ReplyCapacity > 0 && ::ioctl(m_Replies.game.Get(), FIONREAD, &waiting) == 0 &&
+                              waiting >= m_ReplyCapacity - PIPE_BUF;
+    }
+    activity.at = Clock::now();
+    return activity;
+}
+
+bool MovieChild::ReadThreads(MovieActivity& activity)
+{
+    std::string const tasks = "/proc/" + std::to_string(m_Pid) + "/task/";
+    std::vector<std::pair<pid_t, std::uint64_t>> seen;
+    if (DIR* const directory = ::opendir(tasks.c_str())) {
+        while (dirent const* const entry = ::readdir(directory)) {
+            char* end = nullptr;
+            long const thread = std::strtol(entry->d_name, &end, 10);
+            if (thread <= 0 || *end != '\0') {
+                continue;
+            }
+            std::string const task = tasks + entry->d_name;
+            // The state first: a thread that waits to run now has its wait
+            // counted only once it runs.
+            std::string state;
+            if (StatFields(ProcText(task + "/stat")) >> state && state == "R") {
+                activity.runnable = true;
+            }
+            std::istringstream schedule(ProcText(task + "/schedstat"));
+            std::uint64_t ran = 0;
+            std::uint64_t waited = 0;
+            if (schedule >> ran >> waited) {
+                seen.emplace_back(static_cast<pid_t>(thread), waited);
+            }
+        }
+        ::closedir(directory);
+    } else {
+        // Its threads cannot be seen: none is taken to be idle.
+        activity.runnable = true;
+    }
+    std::sort(seen.begin(), seen.end());
+    for (auto const& [thread, waited] : seen) {
+        auto const before = std::lower_bound(m_ThreadWaits.begin(), m_ThreadWaits.end(),
+                                             std::pair<pid_t, std::uint64_t>(thread, 0));
+        std::uint64_t const last =
+            before != m_ThreadWaits.end() && before->first == thread && before->second <= waited ? before->second : 0;
+        m_Waited += std::chrono::nanoseconds(waited - last);
+    }
+    m_ThreadWaits = std::move(seen);
+    activity.waited = m_Waited;
+    return !m_ThreadWaits.empty();
+}
+
 std::chrono::nanoseconds MovieChild::WorkTime() const
 {
-    if (m_Pid <= 0) {
-        return {};
-    }
-    std::string const process = "/proc/" + std::to_string(m_Pid);
-    // The scheduler's own count, in nanoseconds, where the kernel keeps it.
-    std::ifstream schedule(process + "/schedstat");
-    std::uint64_t onCpu = 0;
-    if (schedule >> onCpu) {
-        return std::chrono::nanoseconds(onCpu);
+    // The kernel's count for the whole process, in nanoseconds, threads
+    // that have ended included.
+    clockid_t clock{};
+    timespec used{};
+    if (::clock_getcpuclockid(m_Pid, &clock) == 0 && ::clock_gettime(clock, &used) == 0) {
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
     }
     // Otherwise its user and system time, in clock ticks, the 14th and 15th
-    // fields, counted after the name, which may hold spaces.
-    std::ifstream statFile(process + "/stat");
-    std::string const line((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    std::size_t const nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) {
-        return {};
-    }
-    std::istringstream fields(line.substr(nameEnd + 1));
+    // fields.
+    std::istringstream fields = StatFields(ProcText("/proc/" + std::to_string(m_Pid) + "/stat"));
     std::string skipped;
     for (int field = 3; field <= 13 && fields >> skipped; ++field) {
     }

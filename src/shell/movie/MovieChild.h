@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/files/AtomicFile.h"
+#include "shell/movie/MovieIdleTime.h"
 #include "shell/movie/library/MovieMessages.h"
 
 #include <sys/types.h>
@@ -9,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace App {
 
@@ -62,8 +65,10 @@ public:
     void Kill();
     // Its resident memory in bytes; 0 when it cannot be read.
     std::size_t ResidentBytes() const;
-    // The processor time it has used so far; zero when it cannot be read.
-    std::chrono::nanoseconds WorkTime() const;
+    // What the scheduler says of it now: its threads' work and waits, and
+    // whether one runs or waits to run; and whether the answers' pipe is
+    // full, so that the program waits for the game to read it.
+    MovieActivity ReadActivity();
 
     // The first byte of a picture slot, read-only.
     std::uint8_t const* Slot(int index) const
@@ -81,6 +86,11 @@ public:
 
 private:
     void Start(std::string const& program, std::string const& path);
+    // The processor time of all its threads so far; zero when it cannot be read.
+    std::chrono::nanoseconds WorkTime() const;
+    // Adds its threads' waits for a processor, as the kernel now counts
+    // them, to `activity`; false when the kernel keeps none.
+    bool ReadThreads(MovieActivity& activity);
 
     FileDescriptor m_Movie; // the program's once it starts
     std::size_t m_SlotBytes;
@@ -89,6 +99,11 @@ private:
     Ends m_Replies;
     bool m_Closed = false;
     pid_t m_Pid = -1;
+    int m_ReplyCapacity = 0; // bytes the answers' pipe holds
+    // Each thread's wait as last seen, so that a thread's end takes nothing
+    // off the sum of all the waits seen.
+    std::vector<std::pair<pid_t, std::uint64_t>> m_ThreadWaits;
+    std::chrono::nanoseconds m_Waited{0};
 };
 
 // Where rux-movie is: beside the running program first, as a game is

@@ -109,10 +109,14 @@ void MovieProcessDecoder::Ask(double seconds)
 void MovieProcessDecoder::Pump(Clock::time_point until)
 {
     while (Awaiting()) {
+        // Waiting, the decoder is looked at before its answer is read: the
+        // span up to an answer that is there is not the decoder's idleness.
+        std::optional<MovieActivity> const look =
+            m_Options.waits ? std::optional<MovieActivity>(m_Child.ReadActivity()) : std::nullopt;
         Clock::time_point const now = Clock::now();
-        Clock::time_point const due = m_Options.waits ? m_StallDue : m_Due;
         // Woken at least every few milliseconds to look at the bounds.
-        m_Child.ReadInto(m_Replies, std::min({until, due, now + std::chrono::milliseconds(10)}));
+        Clock::time_point const wake = std::min(until, now + std::chrono::milliseconds(10));
+        m_Child.ReadInto(m_Replies, m_Options.waits ? wake : std::min(wake, m_Due));
         while (std::optional<Message> const message = m_Replies.Next()) {
             if (!Take(*message)) {
                 Stop("its decoder sent a message that does not parse or is out of place");
@@ -128,7 +132,7 @@ void MovieProcessDecoder::Pump(Clock::time_point until)
         if (!Awaiting()) {
             break;
         }
-        CheckBounds();
+        CheckBounds(look);
         if (Clock::now() >= until) {
             break;
         }
@@ -147,14 +151,17 @@ void MovieProcessDecoder::WatchMemory()
 #endif
 }
 
-void MovieProcessDecoder::CheckBounds()
+void MovieProcessDecoder::CheckBounds(std::optional<MovieActivity> const& look)
 {
     if (std::string const ended = m_Child.HowItEnded(); !ended.empty()) {
         Stop(ended);
         return;
     }
     WatchMemory();
-    if (std::string why; Awaiting() && IsOverdue(Clock::now(), why)) {
+    if (look) {
+        m_Idle.Add(*look);
+    }
+    if (std::string why; Awaiting() && IsOverdue(look, why)) {
         Stop(why);
     }
 }
@@ -162,28 +169,24 @@ void MovieProcessDecoder::CheckBounds()
 void MovieProcessDecoder::StartBound(std::chrono::seconds bound)
 {
     m_Bound = bound;
-    Clock::time_point const now = Clock::now();
-    m_Due = now + bound;
     if (m_Options.waits) {
-        m_StallDue = now + StallBound;
-        m_WorkAtStart = m_Child.WorkTime();
+        MovieActivity const look = m_Child.ReadActivity();
+        m_WorkAtStart = look.work;
+        m_Idle.Begin(look);
     }
+    m_Due = Clock::now() + bound;
 }
 
-bool MovieProcessDecoder::IsOverdue(Clock::time_point now, std::string& why) const
+bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, std::string& why) const
 {
-    std::string const bound = std::to_string(m_Bound.count()) + " s";
-    bool overdue = now >= m_Due;
-    if (m_Options.waits) {
-        if (now >= m_StallDue) {
-            why = "its decoder did not answer for " + std::to_string(StallBound.count()) + " s";
-            return true;
-        }
-        overdue = m_Child.WorkTime() - m_WorkAtStart >= m_Bound;
+    if (look && m_Idle.Total() >= IdleBound) {
+        why = "its decoder waited " + std::to_string(IdleBound.count()) + " s without working";
+        return true;
     }
+    std::string const bound = std::to_string(m_Bound.count()) + " s";
     why = m_Stage == Stage::Opening ? "its decoder took more than " + bound + " to open it"
                                     : "its decoder gave no picture within " + bound;
-    return overdue;
+    return look ? look->work - m_WorkAtStart >= m_Bound : Clock::now() >= m_Due;
 }
 
 bool MovieProcessDecoder::Take(Message const& message)
@@ -290,7 +293,13 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
     if (!reader.Text(text) || ++m_NoticesInAnswer > MaxNoticesPerAnswer) {
         return false;
     }
-    m_Notices.push_back(Outside(text));
+    if (m_NoticesTaken < NoticesPrinted) {
+        m_Notices.push_back(Outside(text));
+    } else if (m_NoticesTaken == NoticesPrinted) {
+        m_Notices.push_back(m_Path + ": more notices of its decoder are left out (the first " +
+                            std::to_string(NoticesPrinted) + " are printed)");
+    }
+    m_NoticesTaken = std::min(m_NoticesTaken + 1, NoticesPrinted + 1);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,28 @@ namespace App {
 // after it was asked for, the program's death, and (in a sanitizer build,
 // where the program cannot limit itself) its memory past its limit. Each
 // ending is said in one line naming the movie: before the movie is open by
-// a MovieError, after it by a notice "PATH stopped: why".
+// a MovieError, after it by a notice "PATH stopped: why". Of the program's
+// own notices at most NoticesPrinted are passed on, then one line saying
+// that the rest are left out.
 // In a window the two times are the player's, on the steady clock. A call
 // that waits (a headless run's) counts them in the decoder's own processor
 // time instead, so a busy machine cannot end a movie early and the run's
-// frames stay the same on every run; a decoder that does no work at all
-// meanwhile (stopped, or blocked) ends it after StallBound.
+// frames stay the same on every run; and a decoder that spends IdleBound
+// of the movie's waits neither working nor waiting for a processor
+// (asleep, stopped, blocked) ends it, so that no decoder stretches a run by
+// idling a little before each answer.
 class MovieProcessDecoder final : public IMovieDecoder {
 public:
     static constexpr std::chrono::seconds OpenBound{5};
     static constexpr std::chrono::seconds AnswerBound{1};
-    static constexpr std::chrono::seconds StallBound{10};
+    // A real decoder idles only while it reads its file: from the page
+    // cache not at all, from a cold disk some milliseconds a read, a second
+    // or two over a movie of a hundred megabytes. Ten seconds leave a wide
+    // margin, and keep what a sleeping decoder adds to a run that small.
+    static constexpr std::chrono::seconds IdleBound{10};
+    // The program's notices passed on per movie: a damaged movie gives up on
+    // its sound, its pictures and its length once each.
+    static constexpr int NoticesPrinted = 8;
     // The longest a call waits when the options say not to wait.
     static constexpr std::chrono::milliseconds WindowWait{3};
 
@@ -69,11 +81,12 @@ private:
     bool TakePicture(MovieMessages::PayloadReader& reader);
     bool TakeSoundSamples(MovieMessages::PayloadReader& reader);
     bool TakeNotice(MovieMessages::PayloadReader& reader);
-    // Ends the movie if one of the bounds says so.
-    void CheckBounds();
-    // Whether the time bound of what is awaited (the open's or an answer's)
-    // has passed; `why` says which.
-    bool IsOverdue(Clock::time_point now, std::string& why) const;
+    // Ends the movie if one of the bounds says so; `look` is the decoder's
+    // activity when waiting.
+    void CheckBounds(std::optional<MovieActivity> const& look);
+    // Whether the time bound of what is awaited (the open's or an answer's),
+    // or the movie's idle bound, has passed; `why` says which.
+    bool IsOverdue(std::optional<MovieActivity> const& look, std::string& why) const;
     // Starts the time bound of what is awaited from now.
     void StartBound(std::chrono::seconds bound);
     // Ends the movie if the decoder holds more than its memory limit (in
@@ -92,11 +105,12 @@ private:
     MovieMessages::MessageStream m_Replies;
     Stage m_Stage = Stage::Opening;
     // The bound of what is awaited: when it is due on the steady clock, and,
-    // waiting, the decoder's work time when it began and when it stalls.
+    // waiting, the decoder's work time when it began; the decoder's idle
+    // time over the movie's waits.
     std::chrono::seconds m_Bound{0};
     Clock::time_point m_Due;
-    Clock::time_point m_StallDue;
     std::chrono::nanoseconds m_WorkAtStart{0};
+    MovieIdleTime m_Idle;
     std::string m_Refusal; // why it was not played
     bool m_Asked = false;  // a request not yet answered
     double m_AskedSeconds = 0.0;
@@ -104,6 +118,7 @@ private:
     bool m_Ended = false;
     bool m_Changed = false;
     int m_NoticesInAnswer = 0;
+    int m_NoticesTaken = 0; // over the movie
     MoviePicture m_Picture;
     int m_SampleRate = 0;
     int m_Channels = 0;

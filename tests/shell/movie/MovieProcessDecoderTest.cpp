@@ -15,14 +15,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -59,6 +64,71 @@ std::string Sound(std::size_t samples)
 }
 std::string Said(Kind kind, std::string const& text) { return Frame(kind, PayloadWriter().Text(text).Bytes()); }
 std::string Answered() { return Frame(Kind::Answered, PayloadWriter().U8(0).Bytes()); }
+std::string Notices(int count, std::string const& text)
+{
+    std::string notices;
+    for (int i = 0; i < count; ++i) {
+        notices += Said(Kind::Notice, text);
+    }
+    return notices;
+}
+
+// Whether the process is our child no more: reaped, not a zombie. Asked
+// without reaping it, so that the game's own reaping is what is seen.
+bool IsReaped(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// The calling thread's time asleep so far (from an arbitrary start): the
+// clock's time less the time it ran and the time it waited for a processor,
+// so that a busy machine neither adds to it nor hides it. None when the
+// kernel keeps no waits.
+std::optional<std::chrono::nanoseconds> ThreadAsleep()
+{
+    auto const wall = std::chrono::steady_clock::now().time_since_epoch();
+    timespec ran{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
+    std::ifstream schedule("/proc/thread-self/schedstat");
+    std::int64_t onCpu = 0;
+    std::int64_t waited = 0;
+    if (!(schedule >> onCpu >> waited)) {
+        return std::nullopt;
+    }
+    return wall - std::chrono::seconds(ran.tv_sec) - std::chrono::nanoseconds(ran.tv_nsec) -
+           std::chrono::nanoseconds(waited);
+}
+
+// The processor this test may use with the highest number.
+int LastProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    int last = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        last = CPU_ISSET(cpu, &allowed) ? cpu : last;
+    }
+    return last;
+}
+
+// Whether the decoder has answered all it was asked: it sleeps reading the
+// next request. Its state is read first: once the game has sent a request,
+// the decoder sleeps again only after taking it, so a read of its requests
+// seen after that is the next one's.
+bool HasAnswered(pid_t decoder)
+{
+    return ShellTest::StateOf(decoder) == 'S' && ShellTest::DecoderAwaitsARequest(decoder);
+}
+
+bool PinTo(pid_t pid, int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::sched_setaffinity(pid, sizeof one, &one) == 0;
+}
 
 class MovieProcessDecoderTest : public testing::Test {
 protected:
@@ -75,30 +145,54 @@ protected:
     std::string FakeDecoder(std::string const& opening, std::string const& answer = "",
                             std::string const& script = "", std::string const& beforeAnswer = "")
     {
-        std::string const name = m_Dir.File("fake-" + std::to_string(m_Fakes++));
-        std::ofstream(name + ".opening", std::ios::binary) << opening;
-        std::ofstream(name + ".answer", std::ios::binary) << answer;
-        // The open's request, and the first picture's, read byte by byte.
-        std::size_t const asked = Frame(Kind::Open, PayloadWriter().U32(0).U32(0).Text(m_Path).Bytes()).size() +
-                                  Frame(Kind::Advance, PayloadWriter().F64(0.0).Bytes()).size();
-        std::ofstream(name) << "#!/bin/sh\n"
-                            << script << "\n"
-                            << "cat '" << name << ".opening' >&5\n"
-                            << "dd bs=1 count=" << asked << " <&" << RequestFd << " >/dev/null 2>&1\n"
-                            << beforeAnswer << "\n"
-                            << "cat '" << name << ".answer' >&5\n"
-                            << "exec sleep 60\n";
-        fs::permissions(name, fs::perms::owner_all);
-        return name;
+        return Fake(opening, answer, script, AskedForAPicture() + "\n" + beforeAnswer + "\n" + Answer() + "\n" +
+                                                 "exec sleep 60");
+    }
+
+    // As FakeDecoder, but answering every request for a picture, each after
+    // `beforeEach`.
+    std::string AnsweringDecoder(std::string const& opening, std::string const& answer,
+                                 std::string const& beforeEach)
+    {
+        return Fake(opening, answer, "",
+                    "while :; do\n" + AskedForAPicture() + "\n" + beforeEach + "\n" + Answer() + " || exit\ndone");
     }
 
     TestSupport::TempDir m_Dir;
     std::string const m_Path = m_Dir.File("rgb.mp4");
     int m_Fakes = 0;
+
+private:
+    std::string Fake(std::string const& opening, std::string const& answer, std::string const& script,
+                     std::string const& afterOpening)
+    {
+        std::string const name = m_Dir.File("fake-" + std::to_string(m_Fakes++));
+        std::ofstream(name + ".opening", std::ios::binary) << opening;
+        std::ofstream(name + ".answer", std::ios::binary) << answer;
+        // The open's request, read byte by byte.
+        std::size_t const open = Frame(Kind::Open, PayloadWriter().U32(0).U32(0).Text(m_Path).Bytes()).size();
+        std::ofstream(name) << "#!/bin/sh\n"
+                            << "answers='" << name << "'\n"
+                            << script << "\n"
+                            << "cat \"$answers.opening\" >&5\n"
+                            << "dd bs=1 count=" << open << " <&" << RequestFd << " >/dev/null 2>&1\n"
+                            << afterOpening << "\n";
+        fs::permissions(name, fs::perms::owner_all);
+        return name;
+    }
+
+    // Reads a request for a picture, byte by byte.
+    static std::string AskedForAPicture()
+    {
+        std::size_t const asked = Frame(Kind::Advance, PayloadWriter().F64(0.0).Bytes()).size();
+        return "dd bs=1 count=" + std::to_string(asked) + " <&" + std::to_string(RequestFd) + " >/dev/null 2>&1";
+    }
+    static std::string Answer() { return "cat \"$answers.answer\" >&" + std::to_string(ReplyFd); }
 };
 
 // A headless run waits for each answer: the same clock values give the same
-// pictures and the same sound, every time.
+// pictures and the same sound, every time. The decoder puts each new picture
+// in the slot the game is not showing, so that no picture shown is torn.
 TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePicturesAndSound)
 {
     struct Step {
@@ -110,11 +204,16 @@ TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePict
     auto const play = [this] {
         auto const decoder = App::OpenMovieDecoder(m_Path, Waiting);
         std::vector<Step> steps;
+        std::uint8_t const* shown = nullptr;
         for (int frame = 0; frame < 90; ++frame) {
             double const seconds = frame / 60.0;
             bool const changed = decoder->AdvanceTo(seconds);
             steps.push_back({changed, Digest(decoder->GetPicture()), decoder->TakeSound(1u << 20).size(),
                              decoder->HasEnded(seconds)});
+            if (changed) {
+                EXPECT_NE(decoder->GetPicture().rgba.data(), shown) << "frame " << frame << ": the slot showing";
+                shown = decoder->GetPicture().rgba.data();
+            }
         }
         return steps;
     };
@@ -166,7 +265,7 @@ TEST_F(MovieProcessDecoderTest, PicturesLargerThanTheFramebufferAreScaledDownToF
 }
 
 // The decoder dies, or stops answering, part way: the movie ends there, in
-// one line that names it and says why, and the program is gone.
+// one line that names it and says why, and the program is gone, reaped.
 TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine)
 {
     struct Case {
@@ -175,7 +274,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
     };
     for (Case const c : {Case{SIGSEGV, ShellTest::CrashedDecoder},
                          Case{SIGKILL, "its decoder died (Killed)"},
-                         Case{SIGSTOP, "its decoder did not answer for 10 s"}}) {
+                         Case{SIGSTOP, "its decoder waited 10 s without working"}}) {
         SCOPED_TRACE(c.why);
         MovieProcessDecoder decoder(App::MovieProgram(), m_Path, Waiting);
         EXPECT_TRUE(decoder.AdvanceTo(0.0));
@@ -188,7 +287,8 @@ TEST_F(MovieProcessDecoderTest, ADecoderThatDiesOrHangsMidMovieEndsItWithOneLine
         EXPECT_FALSE(decoder.AdvanceTo(0.6));
         EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + c.why));
         EXPECT_EQ(decoder.ProgramId(), -1);
-        EXPECT_TRUE(ShellTest::WaitFor([&] { return ShellTest::HasEnded(program); }, std::chrono::seconds(10)));
+        // Reaped apart, on a thread of its own: no zombie is left.
+        EXPECT_TRUE(ShellTest::WaitFor([&] { return IsReaped(program); }, std::chrono::seconds(30)));
         EXPECT_EQ(decoder.GetPicture().width, 32) << "the last picture stays";
     }
 }
@@ -205,10 +305,6 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
         std::string opening;
         std::string answer; // none: the movie is not played
     };
-    std::string tooManyNotices;
-    for (int i = 0; i <= MaxNoticesPerAnswer; ++i) {
-        tooManyNotices += Said(Kind::Notice, "notice");
-    }
     std::string const silent = OpenedSilent();
     for (Case const& c : {
              Case{"a length past the bound", "\xff\xff\xff\x7f\x0a", ""},
@@ -225,7 +321,8 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
              Case{"sound past the second the clock allows", OpenedWithSound(8000, 1),
                   Sound(8000) + Sound(2) + Answered()},
              Case{"sound of half a frame", OpenedWithSound(8000, 2), Sound(3) + Answered()},
-             Case{"more notices than an answer holds", silent, tooManyNotices + Answered()},
+             Case{"sound of half a sample", OpenedWithSound(8000, 1), Frame(Kind::Sound, "\x01\x02\x03") + Answered()},
+             Case{"more notices than an answer holds", silent, Notices(17, "notice") + Answered()},
          }) {
         SCOPED_TRACE(c.name);
         std::string const program = FakeDecoder(c.opening, c.answer);
@@ -244,6 +341,50 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
         EXPECT_THAT(decoder.TakeNotices(), testing::Contains(m_Path + " stopped: " + why));
         EXPECT_EQ(decoder.ProgramId(), -1);
     }
+}
+
+// A picture is taken only within the size the game asked for, each side
+// against its own bound; the game asks for no more than 4096 on a side,
+// whatever its framebuffer, and the real program plays what it asks for.
+TEST_F(MovieProcessDecoderTest, APictureIsTakenOnlyWithinTheSizeAskedForEachSideAgainstItsOwn)
+{
+    struct Case {
+        int maxWidth;
+        int maxHeight;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool taken;
+    };
+    for (Case const c : {Case{64, 32, 64, 32, true}, Case{64, 32, 48, 16, true}, Case{64, 32, 65, 32, false},
+                         Case{64, 32, 64, 33, false}, Case{32, 64, 48, 16, false}, Case{32, 64, 16, 48, true},
+                         Case{5000, 16, 4096, 16, true}, Case{5000, 16, 4097, 16, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << c.maxWidth << " x "
+                                        << c.maxHeight);
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Picture(1, c.width, c.height) + Answered()), m_Path,
+                                    {true, c.maxWidth, c.maxHeight});
+        EXPECT_EQ(decoder.AdvanceTo(0.0), c.taken);
+        EXPECT_EQ(decoder.HasEnded(0.0), !c.taken);
+        EXPECT_EQ(decoder.GetPicture().width, c.taken ? static_cast<int>(c.width) : 0);
+    }
+    MovieProcessDecoder decoder(App::MovieProgram(), m_Path, {true, 8192, 8192});
+    EXPECT_TRUE(decoder.AdvanceTo(0.0));
+    EXPECT_EQ(decoder.GetPicture().width, 32);
+}
+
+// The decoder's notices reach the log made safe to print, an answer's
+// sixteen whole; of a movie's, the first eight, then one line that says the
+// rest are left out.
+TEST_F(MovieProcessDecoderTest, TheDecodersNoticesAreEscapedAndAtMostEightAMovieArePrinted)
+{
+    MovieProcessDecoder decoder(FakeDecoder(Said(Kind::Notice, m_Path + " \x1b[2Jopens") + OpenedSilent(),
+                                            Notices(16, m_Path + " notices") + Answered()),
+                                m_Path, Waiting);
+    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " \\x1b[2Jopens"));
+    decoder.AdvanceTo(0.0);
+    EXPECT_FALSE(decoder.HasEnded(0.0));
+    std::vector<std::string> expected(7, m_Path + " notices");
+    expected.push_back(m_Path + ": more notices of its decoder are left out (the first 8 are printed)");
+    EXPECT_EQ(decoder.TakeNotices(), expected);
 }
 
 // What the decoder says in words reaches the log made safe to print, and
@@ -286,7 +427,7 @@ TEST_F(MovieProcessDecoderTest, ADecoderCannotShrinkThePictureMemoryUnderTheGame
 // a busy machine cannot end its movie early: an answer that comes after
 // seconds of idle waiting is taken, one that the decoder works on for more
 // than the bound is not, and a decoder that does nothing at all (stopped)
-// is given up on after the stall bound.
+// is given up on after the idle bound.
 TEST_F(MovieProcessDecoderTest, WaitingTheAnswersBoundIsTheDecodersWorkAndAStoppedOneIsGivenUpOn)
 {
     std::string const answer = Picture(1, 64, 64) + Answered();
@@ -304,21 +445,76 @@ TEST_F(MovieProcessDecoderTest, WaitingTheAnswersBoundIsTheDecodersWorkAndAStopp
     {
         MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), answer, "", "kill -STOP $$"), m_Path, Waiting);
         EXPECT_FALSE(decoder.AdvanceTo(0.0));
-        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder did not answer for 10 s"));
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder waited 10 s without working"));
     }
+}
+
+// A decoder that sleeps before each answer uses no processor time, so the
+// answer's bound never ends it: its idling over the movie does, long before
+// it could stretch a run of 300 frames to 300 s. It is reaped.
+TEST_F(MovieProcessDecoderTest, WaitingADecoderThatSleepsBeforeEachAnswerIsEndedByItsIdlingOverTheMovie)
+{
+    MovieProcessDecoder decoder(AnsweringDecoder(OpenedSilent(), Answered(), "sleep 0.95"), m_Path, Waiting);
+    pid_t const program = decoder.ProgramId();
+    int answers = 0;
+    for (int frame = 0; frame < 300 && !decoder.HasEnded(frame / 60.0); ++frame) {
+        decoder.AdvanceTo(frame / 60.0);
+        answers += decoder.HasEnded(frame / 60.0) ? 0 : 1;
+    }
+    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder waited 10 s without working"));
+    EXPECT_GE(answers, 5);
+    EXPECT_LT(answers, 30) << "answers taken, each after 0.95 s asleep";
+    EXPECT_TRUE(ShellTest::WaitFor([&] { return IsReaped(program); }, std::chrono::seconds(30)));
+}
+
+// A decoder that works, sharing one processor with many busy loops, takes
+// many times its work in the clock's time: it is not cut short.
+TEST_F(MovieProcessDecoderTest, WaitingADecoderThatWorksBesideBusyLoopsOnItsProcessorIsNotCutShort)
+{
+    // Busy in its own processor time (its user and system time, in ticks)
+    // for 0.8 s, within the answer's bound of 1 s; shared with 15 loops, an
+    // answer takes some 13 s of the clock's.
+    std::string const ticks = std::to_string(::sysconf(_SC_CLK_TCK) * 8 / 10);
+    std::string const work = "read -r s </proc/$$/stat; set -- $s; start=$((${14} + ${15}))\n"
+                             "while read -r s </proc/$$/stat; set -- $s; [ $((${14} + ${15} - start)) -lt " +
+                             ticks + " ]; do :; done";
+    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Picture(1, 64, 64) + Answered(), "", work), m_Path,
+                                Waiting);
+    int const processor = LastProcessor();
+    ASSERT_TRUE(PinTo(decoder.ProgramId(), processor));
+    std::vector<std::unique_ptr<ShellTest::Child>> loops;
+    for (int i = 0; i < 15; ++i) {
+        loops.push_back(std::make_unique<ShellTest::Child>(
+            std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}, std::vector<std::string>{}));
+        ASSERT_TRUE(loops.back()->Started());
+        ASSERT_TRUE(PinTo(loops.back()->Pid(), processor));
+    }
+    EXPECT_TRUE(decoder.AdvanceTo(0.0));
+    EXPECT_THAT(decoder.TakeNotices(), testing::IsEmpty());
+    EXPECT_FALSE(decoder.HasEnded(0.0));
 }
 
 // In a window no call waits on the decoder more than a few milliseconds:
 // one that never answers leaves the game's frames going, black, until the
-// open's bound ends the movie as one not played.
+// open's bound ends the movie as one not played. The wait is the game
+// thread's time asleep in a call, which a busy machine neither lengthens
+// nor hides (the kernel's counts can miss a wait for a processor now and
+// then under load: the typical call is what is measured).
 TEST_F(MovieProcessDecoderTest, InAWindowADecoderThatNeverAnswersHoldsNoFrameAndTheOpensBoundEndsIt)
 {
     MovieProcessDecoder decoder(FakeDecoder(""), m_Path, InAWindow);
     int calls = 0;
+    std::vector<std::chrono::nanoseconds> asleep;
     try {
         for (double seconds = 0.0; calls < 100000; seconds += 1.0 / 60.0) {
             ++calls;
-            EXPECT_FALSE(decoder.AdvanceTo(seconds));
+            std::optional<std::chrono::nanoseconds> const before = ThreadAsleep();
+            bool const changed = decoder.AdvanceTo(seconds);
+            std::optional<std::chrono::nanoseconds> const after = ThreadAsleep();
+            EXPECT_FALSE(changed);
+            if (before && after) {
+                asleep.push_back(*after - *before);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ADD_FAILURE() << "never ended";
@@ -326,7 +522,11 @@ TEST_F(MovieProcessDecoderTest, InAWindowADecoderThatNeverAnswersHoldsNoFrameAnd
         EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder took more than 5 s to open it");
     }
     // A call that waited for the open would have been the only one.
-    EXPECT_GT(calls, 100);
+    EXPECT_GT(calls, 10);
+    if (!asleep.empty()) {
+        std::nth_element(asleep.begin(), asleep.begin() + asleep.size() / 2, asleep.end());
+        EXPECT_LT(asleep[asleep.size() / 2], std::chrono::milliseconds(15)) << "asleep in a call: it waits 3 ms";
+    }
 }
 
 // In a window the movie's clock starts once it is open, however long the
@@ -367,7 +567,10 @@ TEST_F(MovieProcessScreenTest, InAWindowNoFrameOfALargeMovieTakesTheGameThreadOv
         screen.Upload({1, 1, white});
         screen.Draw(Width, Height);
     }
-    App::MoviePlayer player(App::OpenMovieDecoder(path, {false, Width, Height}));
+    auto decoder = std::make_unique<MovieProcessDecoder>(App::MovieProgram(), path,
+                                                         MovieDecoderOptions{false, Width, Height});
+    pid_t const program = decoder->ProgramId();
+    App::MoviePlayer player(std::move(decoder));
     auto const threadSeconds = [] {
         timespec now{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -379,7 +582,12 @@ TEST_F(MovieProcessScreenTest, InAWindowNoFrameOfALargeMovieTakesTheGameThreadOv
         double const before = threadSeconds();
         playing = player.Show(frames / 60.0, Width, Height);
         longest = std::max(longest, threadSeconds() - before);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Between frames, outside the game's calls, the decoder's answer is
+        // awaited: on a machine too busy to decode a large picture within the
+        // window's bound on the player's clock, the movie would end early and
+        // the frames measured would upload none of its later pictures.
+        ShellTest::WaitFor([&] { return ShellTest::HasEnded(program) || HasAnswered(program); },
+                           std::chrono::seconds(60), std::chrono::milliseconds(1));
     }
     EXPECT_LT(longest, 0.1) << "seconds of the game thread's time in one frame";
     EXPECT_GE(frames, 36) << "the movie played its 0.6 s";

@@ -77,7 +77,7 @@ TEST_F(MovieProcessRunTest, ADecoderThatCrashesIsKilledHangsOrSwellsEndsTheIntro
     };
     for (Case const c : {Case{"crashes", SIGSEGV, ShellTest::CrashedDecoder},
                          Case{"is killed", SIGKILL, "its decoder died (Killed)"},
-                         Case{"hangs", SIGSTOP, "its decoder did not answer for 10 s"},
+                         Case{"hangs", SIGSTOP, "its decoder waited 10 s without working"},
                          Case{"swells", 0, ""}}) {
         SCOPED_TRACE(c.name);
         // An index that inflates to 512 MB: twice what the decoder may take.
