@@ -5,7 +5,7 @@
 // effect; the decoder died or the act's call failed (an act that went
 // through ends the decoder with a status of its own, which the game would
 // print); and the game played every frame, saying in at most one line that
-// the movie stopped. A decoder that cannot be confined does not play its
+// the movie was not played. A decoder that cannot be confined does not play its
 // movie, and says why.
 #include "shell/IntroRun.h"
 
@@ -177,7 +177,9 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
     EXPECT_EQ(run.Printed().find('\x1b'), std::string::npos) << "raw escape bytes in the game's output";
     std::string const path = run.Intro().string();
     if (act.ends) {
-        EXPECT_THAT(run.Printed(), HasSubstr("Movie " + path + " stopped: its decoder died (Bad system call)\n"));
+        // The first packet is read as the movie opens (it is open once its
+        // first picture is decoded), so the movie is not played.
+        EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path + ": its decoder died (Bad system call)\n"));
     } else {
         EXPECT_EQ(run.Printed().find("Movie "), std::string::npos) << "it plays on: " << run.Printed();
     }
