@@ -14,9 +14,10 @@ using MovieConfine = std::function<std::string()>;
 // how it answers), maps the shared memory, confines itself with `confine`
 // (a movie it cannot be confined for is refused), decodes the movie open on
 // its descriptor with the movie decoder, writes the pictures into the
-// shared memory and answers with them, the sound and the notices. Returns the program's exit status: 0
-// once the game closes its requests (or after a movie refused), 1 after a
-// fault it reported, 2 on a request that does not parse.
+// shared memory and answers with them, the sound and the notices. Returns
+// the program's exit status: 0 once the game closes its requests (or after
+// a movie refused), 1 after a fault it reported, 2 on a request that does
+// not parse.
 int ServeMovie(MovieConfine const& confine);
 
 } // namespace App
