@@ -135,10 +135,13 @@ protected:
                                                 " as of its last save before the display was lost."));
     }
 
+    // The progress as the next start finds it: a commit the loss cut short
+    // rolled back.
     std::vector<std::string> Dictionary(char const* where) const
     {
         return TestSupport::Rows((Documents() / "persistent-data.db").string(),
-                                 (std::string("SELECT key, value FROM persistent_dictionary WHERE ") + where + ";").c_str());
+                                 (std::string("SELECT key, value FROM persistent_dictionary WHERE ") + where + ";").c_str(),
+                                 TestSupport::Opened::AsTheGameDoes);
     }
 
 private:
@@ -178,7 +181,8 @@ TEST_F(DisplayLostAtTheLevelsEndRunTest, TheSaveIsWhole)
     EXPECT_EQ(status, 3) << printed;
     EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
     EXPECT_THAT(TestSupport::Rows((Documents() / "persistent-data.db").string(),
-                                  "SELECT integrity_check, '' FROM pragma_integrity_check;"),
+                                  "SELECT integrity_check, '' FROM pragma_integrity_check;",
+                                  TestSupport::Opened::AsTheGameDoes),
                 testing::ElementsAre("ok:"));
     EXPECT_THAT(Dictionary("key = 'tobo-stats/1101/finished'"),
                 testing::AnyOf(testing::IsEmpty(), testing::ElementsAre("tobo-stats/1101/finished:1")));
