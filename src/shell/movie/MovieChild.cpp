@@ -1,5 +1,6 @@
 #include "shell/movie/MovieChild.h"
 
+#include "shell/movie/MovieStartConfinement.h"
 #include "shell/movie/library/MovieDecoding.h"
 #include "util/WholeWrite.h"
 
@@ -202,9 +203,15 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string game = std::to_string(::getpid());
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), game.data(), nullptr};
-    int const failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, environ);
+    int failed = 0;
+    std::string const unconfined = SpawnConfined(
+        [&] { failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, environ); });
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
+    if (!unconfined.empty()) {
+        m_Pid = -1;
+        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + unconfined);
+    }
     if (failed != 0) {
         m_Pid = -1;
         Fail(path, "its decoder " + program + " cannot be started", failed);

@@ -40,9 +40,10 @@ private:
 // two slots of pictures of the largest size asked for. Game thread.
 class MovieChild {
 public:
-    // Starts program on the open movie file (taken; called `path` in
-    // messages), for pictures of at most maxWidth x maxHeight. Throws
-    // MovieError naming the movie when it cannot be started.
+    // Starts program, confined from its start (SpawnConfined), on the open
+    // movie file (taken; called `path` in messages), for pictures of at
+    // most maxWidth x maxHeight. Throws MovieError naming the movie when it
+    // cannot be started or confined.
     MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
     // Kills the program (reaped apart, see Kill).
     ~MovieChild();

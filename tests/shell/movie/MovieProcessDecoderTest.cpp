@@ -233,6 +233,34 @@ TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePict
     EXPECT_TRUE(first.back().ended);
 }
 
+// The decoder program is confined from its first instruction, whatever
+// program stands in rux-movie's place: one that does nothing to confine
+// itself (a shell's script) can gain no privileges and runs under a
+// filter. The game's own threads are left as they were.
+TEST_F(MovieProcessDecoderTest, AProgramInTheDecodersPlaceIsConfinedFromItsStartAndTheGameIsNot)
+{
+    auto const confinement = [](std::string const& status) {
+        std::ifstream file(status);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("NoNewPrivs:", 0) == 0 || line.rfind("Seccomp:", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    std::vector<std::string> const game = confinement("/proc/self/status");
+    std::string const seen = m_Dir.File("status");
+    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Picture(1, 16, 16) + Answered(),
+                                            "cat /proc/$$/status > '" + seen + "'"),
+                                m_Path, Waiting);
+    EXPECT_TRUE(decoder.AdvanceTo(0.0));
+    EXPECT_THAT(confinement(seen), ElementsAre("NoNewPrivs:\t1", "Seccomp:\t2"));
+    for (fs::directory_entry const& thread : fs::directory_iterator("/proc/self/task")) {
+        EXPECT_EQ(confinement((thread.path() / "status").string()), game) << thread.path();
+    }
+}
+
 // Pictures cross at most as large as the framebuffer the game draws at:
 // larger ones are scaled down to fit, keeping their shape; none is scaled up.
 TEST_F(MovieProcessDecoderTest, PicturesLargerThanTheFramebufferAreScaledDownToFitAndNoneUp)
