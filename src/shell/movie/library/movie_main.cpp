@@ -7,12 +7,14 @@
 // (MovieConfinement). It ends when the game closes its requests, and is
 // killed when the game ends, however that happens.
 #include "shell/movie/library/MovieConfinement.h"
+#include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/library/MovieService.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +23,14 @@
 // address sanitizer's store of freed memory, which a long movie would fill
 // to 256 MB of pictures freed long ago, is kept small, so that the size is
 // the decoder's own.
-extern "C" char const* __asan_default_options() { return "quarantine_size_mb=16"; }
+// An allocation past the decoder's memory is refused at once, as the
+// address-space limit of other builds refuses it, not found by the game's
+// watch only once its pages are touched (slowly, by the sanitizer).
+extern "C" char const* __asan_default_options()
+{
+    static_assert(App::MovieMessages::DecoderMemoryBytes == std::size_t{256} << 20, "the limit below");
+    return "quarantine_size_mb=16:max_allocation_size_mb=256:allocator_may_return_null=1";
+}
 // The leak checker's look at the program as it exits stops it from a
 // process of its own, which the confined decoder may not start.
 extern "C" int __lsan_is_turned_off() { return 1; }
