@@ -55,6 +55,9 @@ constexpr double SoundAhead = 1.0;
 std::int64_t SoundFramesAllowed(double seconds, int sampleRate);
 
 enum class Kind : std::uint8_t {
+    // The decoder's first word, before it reads a request: it has confined
+    // itself. The game checks that from outside before it asks for the movie.
+    Confined = 17, // nothing
     // The game's requests.
     Open = 1,    // u32 largest width, u32 largest height, text: the movie's name in messages
     Advance = 2, // f64 seconds: the decoder's AdvanceTo, then HasEnded, at that time
@@ -68,6 +71,10 @@ enum class Kind : std::uint8_t {
     Answered = 15, // u8 1 once the movie has ended by the time asked
     // The decoder's last word when it cannot go on.
     Failed = 16, // text: why
+    // Its last word when its confinement refused a call, then it ends: u8 1
+    // for a call of its own architecture and ABI (text: the call's name,
+    // letters, digits and '_'), 0 for another's (no text).
+    CallRefused = 18,
 };
 
 struct Message {
