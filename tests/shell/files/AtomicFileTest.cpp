@@ -47,48 +47,62 @@ std::vector<std::string> TemporaryFilesIn(fs::path const& folder)
     return names;
 }
 
-// Tells the test the writer is stuck mid-write, then stays there until killed.
-int s_Stuck = -1;
-extern "C" void OnFileTooLarge(int)
+// Tells the test a child is ready, then stays until killed.
+extern "C" void SayReadyAndStay(int ready)
 {
     char const byte = 1;
-    (void)::write(s_Stuck, &byte, 1);
+    (void)::write(ready, &byte, 1);
     for (;;) {
         ::pause();
     }
 }
+
+// A child process that runs body (given the descriptor to say it is ready
+// on, with SayReadyAndStay; body never returns). Its process id once it is
+// ready, or -1 (killed) when it never was.
+template <typename Body>
+pid_t ReadyChild(Body body)
+{
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        body(ready[1]);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    bool const isReady = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!isReady && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return isReady ? child : -1;
+}
+
+// Where the writer held mid-write says so.
+int s_Stuck = -1;
+extern "C" void OnFileTooLarge(int) { SayReadyAndStay(s_Stuck); }
 
 // A child process that starts replacing path through the real writer and is
 // held mid-write (past 4 KiB of the bytes, its temporary file open and
 // locked) until it is killed. Its process id, once it is held.
 pid_t WriterHeldMidWrite(std::string const& path)
 {
-    int stuck[2];
-    if (::pipe(stuck) != 0) {
-        return -1;
-    }
-    pid_t const child = ::fork();
-    if (child == 0) {
-        ::close(stuck[0]);
-        s_Stuck = stuck[1];
+    return ReadyChild([&](int ready) {
+        s_Stuck = ready;
         struct sigaction action {};
         action.sa_handler = OnFileTooLarge;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGXFSZ, &action, nullptr);
         rlimit const limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        App::ReplaceFileAtomically(path, std::string(1 << 20, 'n'));
-        ::_exit(1); // the write was never held
-    }
-    ::close(stuck[1]);
-    char byte = 0;
-    bool const held = child > 0 && ::read(stuck[0], &byte, 1) == 1;
-    ::close(stuck[0]);
-    if (!held && child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    }
-    return held ? child : -1;
+        App::ReplaceFileAtomically(path, std::string(1 << 20, 'n')); // the write was never held if it returns
+    });
 }
 
 // A temporary file's name as a writer of that host, machine and process id
@@ -340,12 +354,7 @@ enum class Hold { FlockExclusive, FlockShared, OpenToRead, OpenToWrite, FcntlRea
 // A child process that holds the file so until it is killed; its id, once it holds it.
 pid_t HolderOf(std::string const& path, Hold hold)
 {
-    int ready[2];
-    if (::pipe(ready) != 0) {
-        return -1;
-    }
-    pid_t const child = ::fork();
-    if (child == 0) {
+    return ReadyChild([&](int ready) {
         bool const writes = hold == Hold::OpenToWrite || hold == Hold::FcntlWriteLock;
         int const fd = ::open(path.c_str(), writes ? O_RDWR : O_RDONLY);
         struct flock lock {};
@@ -369,22 +378,9 @@ pid_t HolderOf(std::string const& path, Hold hold)
             break;
         }
         if (held) {
-            char const byte = 1;
-            (void)::write(ready[1], &byte, 1);
+            SayReadyAndStay(ready);
         }
-        for (;;) {
-            ::pause();
-        }
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    bool const held = child > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (!held && child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    }
-    return held ? child : -1;
+    });
 }
 
 // Whatever hold a live process has on a dead writer's temporary file, the
@@ -429,23 +425,12 @@ TEST(AtomicFileTest, AnotherUsersLiveWritersFileIsLeftAlone)
     auto const become = [](uid_t user) {
         return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
     };
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t const writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        char const byte = 1;
+    pid_t const writer = ReadyChild([&](int ready) {
         if (become(WriterUser)) {
-            (void)::write(ready[1], &byte, 1);
+            SayReadyAndStay(ready);
         }
-        for (;;) {
-            ::pause();
-        }
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    bool const becameNobody = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    });
+    ASSERT_GT(writer, 0) << "no process of nobody's";
 
     TestSupport::TempDir dir;
     std::string const host = App::ThisHostInTemporaryNames();
@@ -469,7 +454,6 @@ TEST(AtomicFileTest, AnotherUsersLiveWritersFileIsLeftAlone)
     EXPECT_EQ(::waitpid(cleaner, &status, 0), cleaner);
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
-    ASSERT_TRUE(becameNobody);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_TRUE(fs::exists(dir.File(live))) << "a live writer's file was removed";
     EXPECT_FALSE(fs::exists(dir.File(dead)));
