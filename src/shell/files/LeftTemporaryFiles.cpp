@@ -95,8 +95,8 @@ bool RemoveIfNoProcessHolds(int folder, std::string const& name)
     FileDescriptor const file(fd);
     struct stat opened {};
     // The lease is held to the end (the descriptor's close drops it): a
-    // writer that made the file has it open, and one that opens it now finds
-    // it removed.
+    // writer that made the file has it open, so no lease; an open that comes
+    // meanwhile waits, and then has a file that is gone.
     if (::fstat(fd, &opened) != 0 || !SameFile(opened, named) || !NoOtherProcessHolds(fd)) {
         return false;
     }

@@ -20,8 +20,9 @@ namespace App {
 // - the folder is on a local file system (KeepsLocksHere): on a network or
 //   user-space one a hold may not be seen from here, and nothing there is
 //   removed.
-// Anything that cannot be read or removed is left as it is. Returns how many
-// files were removed.
+// Anything that cannot be read, checked or removed is left as it is (the
+// check takes a lease, which the kernel grants only on a file of this
+// user's, or to root). Returns how many files were removed.
 std::size_t RemoveLeftTemporaryFiles(std::string const& folder);
 
 // Whether a file system of that type (statfs's f_type) is one whose holds
