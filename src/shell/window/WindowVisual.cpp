@@ -12,6 +12,19 @@ namespace {
 // no EGL context is current or its configuration names none.
 std::optional<EGLint> CurrentContextVisual()
 {
+    std::optional<EGLConfig> const config = CurrentContextConfig();
+    EGLint visual = 0;
+    if (!config || eglGetConfigAttrib(eglGetCurrentDisplay(), *config, EGL_NATIVE_VISUAL_ID, &visual) != EGL_TRUE ||
+        visual == 0) {
+        return std::nullopt;
+    }
+    return visual;
+}
+
+} // namespace
+
+std::optional<EGLConfig> CurrentContextConfig()
+{
     EGLDisplay const display = eglGetCurrentDisplay();
     EGLContext const context = eglGetCurrentContext();
     EGLint id = 0;
@@ -22,15 +35,11 @@ std::optional<EGLint> CurrentContextVisual()
     EGLint const byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
-    EGLint visual = 0;
-    if (eglChooseConfig(display, byId, &config, 1, &found) != EGL_TRUE || found != 1 ||
-        eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual) != EGL_TRUE || visual == 0) {
+    if (eglChooseConfig(display, byId, &config, 1, &found) != EGL_TRUE || found != 1) {
         return std::nullopt;
     }
-    return visual;
+    return config;
 }
-
-} // namespace
 
 std::optional<unsigned long> VisualTheContextNeeds(SDL_Window* window)
 {

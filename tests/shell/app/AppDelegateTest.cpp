@@ -320,6 +320,34 @@ TEST_F(AppDelegateTest, AViewResizedNarrowerThanFourThreeDrawsTheGameInABandAndT
     }
 }
 
+// A window too large to draw whole is drawn in a framebuffer in its middle:
+// touches come in the window's pixels and land where the game is drawn,
+// while the band's origin stays the framebuffer's own.
+TEST_F(AppDelegateTest, TouchesOnAFramebufferInTheMiddleOfItsWindowLandWhereTheGameIsDrawn)
+{
+    struct Case {
+        int width;
+        int height;
+        std::vector<std::string> calls; // the layout, then a touch at the framebuffer's centre
+    };
+    Case const cases[] = {
+        {640, 480, {"ScreenSize 640x480", "Pressed 7 320,240"}},
+        {640, 900, {"Origin 0,210", "ScreenSize 640x480", "Pressed 7 320,240"}},
+    };
+    Launch();
+    for (Case const& c : cases) {
+        m_Log.Take();
+        m_View.SetSize(c.width, c.height);
+        m_View.SetPlace(13104, 40);
+        m_View.LayoutSubviews();
+        m_Shell->OnTouchEvent(Touch(0, 13104 + c.width / 2.0, 40 + c.height / 2.0));
+        StepFrame();
+        std::vector<std::string> calls = m_Log.Take();
+        calls.erase(std::remove(calls.begin(), calls.end(), "Deactivated"), calls.end());
+        EXPECT_EQ(calls, c.calls) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(AppDelegateTest, EndingTheRunBeforeAFrameStopsExactlyThere)
 {
     App::FrameHooks hooks;
