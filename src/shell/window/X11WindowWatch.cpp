@@ -38,7 +38,10 @@ int OnXError(Display* display, XErrorEvent* error)
 
 // Xlib calls this on the break of any connection; the process ends here,
 // with Xlib's lock held and nothing returned into it.
-int OnXIOError(Display* /*display*/) { EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError); }
+int OnXIOError(Display* display)
+{
+    EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError, 0, ConnectionNumber(display));
+}
 
 // Does nothing: the write that raised it fails instead, and Xlib then
 // reports the break.
