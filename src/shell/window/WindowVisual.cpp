@@ -1,8 +1,8 @@
 #include "shell/window/WindowVisual.h"
 
+#include "shell/window/X11WindowInfo.h"
+
 #include <EGL/egl.h>
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 namespace App {
 
@@ -43,14 +43,13 @@ std::optional<EGLConfig> CurrentContextConfig()
 
 std::optional<unsigned long> VisualTheContextNeeds(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
+    if (!info) {
         return std::nullopt;
     }
     std::optional<EGLint> const needed = CurrentContextVisual();
     XWindowAttributes attributes{};
-    if (!needed || XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+    if (!needed || XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) {
         return std::nullopt;
     }
     unsigned long const visual = static_cast<unsigned long>(*needed);

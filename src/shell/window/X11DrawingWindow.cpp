@@ -1,32 +1,23 @@
 #include "shell/window/X11DrawingWindow.h"
 
+#include "shell/view/EGLFailure.h"
 #include "shell/window/DisplayLossEnding.h"
 #include "shell/window/WindowVisual.h"
-#include "util/Exceptions.h"
+#include "shell/window/X11WindowInfo.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
 namespace App {
 
 namespace {
-
-[[noreturn]] void Fail(std::string const& step)
-{
-    std::ostringstream message;
-    message << "EGL: " << step << " failed (error 0x" << std::hex << eglGetError() << ")";
-    throw ZUtil::OpenGLESException(message.str());
-}
 
 bool HasExtension(char const* name)
 {
@@ -95,16 +86,6 @@ std::optional<std::pair<int, int>> SizeOf(Display* display, Window window)
     return std::pair{static_cast<int>(width), static_cast<int>(height)};
 }
 
-std::optional<SDL_SysWMinfo> X11InfoOf(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return std::nullopt;
-    }
-    return info;
-}
-
 } // namespace
 
 std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
@@ -133,7 +114,7 @@ void X11DrawingWindow::MakeSurface()
     m_EglDisplay = eglGetCurrentDisplay();
     std::optional<EGLConfig> const config = CurrentContextConfig();
     if (!config) {
-        Fail("finding the configuration of the window's context");
+        ThrowEGLFailure("finding the configuration of the window's context");
     }
     // Black around the drawing: 0 is black in the true-colour visuals GL
     // draws for. The inner window has the game window's visual and colours.
@@ -147,7 +128,7 @@ void X11DrawingWindow::MakeSurface()
     XMapWindow(m_Display, m_Inner);
     m_Surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(m_Inner), nullptr);
     if (m_Surface == EGL_NO_SURFACE) {
-        Fail("making the window's surface");
+        ThrowEGLFailure("making the window's surface");
     }
 }
 
@@ -165,7 +146,7 @@ X11DrawingWindow::~X11DrawingWindow()
 void X11DrawingWindow::MakeCurrent(EGLContext context)
 {
     if (eglMakeCurrent(m_EglDisplay, m_Surface, m_Surface, context) != EGL_TRUE) {
-        Fail("making the context current");
+        ThrowEGLFailure("making the context current");
     }
     // The frame clock paces the game; a swap that waits for the display
     // would pace it twice.
