@@ -18,7 +18,8 @@ class X11DrawingWindow;
 class SDLGLView final : public GLView {
 public:
     // Throws ZUtil::OpenGLESException with SDL's reason when no OpenGL ES 1.1
-    // context can be made for the window.
+    // context can be made for the window, or EGL's when no surface can be
+    // made for it to draw in.
     explicit SDLGLView(SDL_Window* window);
     ~SDLGLView() override;
     SDLGLView(SDLGLView const&) = delete;

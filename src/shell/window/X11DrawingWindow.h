@@ -49,8 +49,6 @@ public:
     // where it lies: the last fit when the window's size cannot be read.
     DrawnArea Fit();
 
-    DrawingLimits const& GetLimits() const { return m_Limits; }
-
 private:
     X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
     void MakeSurface();
