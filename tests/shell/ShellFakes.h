@@ -186,6 +186,12 @@ public:
         m_Width = width;
         m_Height = height;
     }
+    // The next framebuffer's upper left corner in the window.
+    void SetPlace(int x, int y)
+    {
+        m_X = x;
+        m_Y = y;
+    }
 
     void SetCurrent() override { m_Log.Add("SetCurrent"); }
     void ReleaseCurrent() override { m_Log.Add("ReleaseCurrent"); }
@@ -196,12 +202,15 @@ protected:
     {
         width = m_Width;
         height = m_Height;
+        SetOrigin(m_X, m_Y);
     }
 
 private:
     CallLog& m_Log;
     int m_Width;
     int m_Height;
+    int m_X = 0;
+    int m_Y = 0;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Unlocks = 0;

@@ -416,7 +416,7 @@ void AppDelegate::StartEngine(ShellEngine& engine)
     int width = 0;
     int height = 0;
     m_View.GetSize(&width, &height);
-    m_GameViewport = FitGameViewport(width, height);
+    m_GameViewport = FitViewToGame();
     engine.Init(std::min(width, height) > 360, m_StartInfo.platform, m_StartInfo.bundlePath,
                 m_StartInfo.documentsPath, static_cast<float>(m_GameViewport.width),
                 static_cast<float>(m_GameViewport.height));
@@ -425,12 +425,20 @@ void AppDelegate::StartEngine(ShellEngine& engine)
     }
 }
 
-void AppDelegate::LayOutGame(ShellEngine& engine)
+GameViewport AppDelegate::FitViewToGame()
 {
     int width = 0;
     int height = 0;
+    int left = 0;
+    int above = 0;
     m_View.GetSize(&width, &height);
-    GameViewport const fitted = FitGameViewport(width, height);
+    m_View.GetOrigin(&left, &above);
+    return FitGameViewport(width, height, left, above);
+}
+
+void AppDelegate::LayOutGame(ShellEngine& engine)
+{
+    GameViewport const fitted = FitViewToGame();
     if (fitted.x != m_GameViewport.x || fitted.y != m_GameViewport.y) {
         engine.SetViewportOrigin(fitted.x, fitted.y);
     }

@@ -188,6 +188,8 @@ private:
     void StartEngine(ShellEngine& engine);
     // The view has a new framebuffer: the game's screen is fitted to it.
     void LayOutGame(ShellEngine& engine);
+    // The game's band in the view's framebuffer, where it lies in the window.
+    GameViewport FitViewToGame();
     void RunFrames(ShellEngine& engine, bool& wasActive);
     RunInfo TakeRunInfo();
     // Game thread: what a frame took while a movie plays; a press skips the

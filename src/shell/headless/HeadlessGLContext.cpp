@@ -1,23 +1,17 @@
 #include "shell/headless/HeadlessGLContext.h"
 
-#include "util/Exceptions.h"
+#include "shell/view/EGLFailure.h"
 
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
 
-#include <sstream>
 #include <string>
 
 namespace App {
 
 namespace {
 
-[[noreturn]] void Fail(std::string const& step)
-{
-    std::ostringstream message;
-    message << "EGL: " << step << " failed (error 0x" << std::hex << eglGetError() << ")";
-    throw ZUtil::OpenGLESException(message.str());
-}
+[[noreturn]] void Fail(std::string const& step) { ThrowEGLFailure(step); }
 
 EGLDisplay OpenSurfacelessDisplay()
 {

@@ -8,6 +8,7 @@ void GLView::BindFrameBuffer()
 {
     std::lock_guard lock(m_FrameBufferMutex);
     if (!m_HasFramebuffer) {
+        SetOrigin(0, 0);
         CreateFramebuffer(m_BackingWidth, m_BackingHeight);
         m_HasFramebuffer = true;
         ++m_Generation;
@@ -24,6 +25,24 @@ void GLView::GetSize(int* width, int* height)
     if (height != nullptr) {
         *height = m_BackingHeight;
     }
+}
+
+void GLView::GetOrigin(int* x, int* y)
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    if (x != nullptr) {
+        *x = m_OriginX;
+    }
+    if (y != nullptr) {
+        *y = m_OriginY;
+    }
+}
+
+void GLView::SetOrigin(int x, int y)
+{
+    std::lock_guard lock(m_FrameBufferMutex);
+    m_OriginX = x;
+    m_OriginY = y;
 }
 
 void GLView::LayoutSubviews()

@@ -27,6 +27,9 @@ public:
     // The framebuffer's size in pixels; 0 by 0 until one was built. Either
     // pointer may be null.
     void GetSize(int* width, int* height);
+    // Where the framebuffer's upper left corner lies in the window, in
+    // pixels: 0, 0 unless the view draws in only a part of its window.
+    void GetOrigin(int* x, int* y);
     // The view's size changed: drop the framebuffer.
     void LayoutSubviews();
     // Shows the frame drawn. Callers hold the lock.
@@ -40,6 +43,9 @@ public:
 protected:
     // Makes the framebuffer and answers its size in pixels.
     virtual void CreateFramebuffer(int& width, int& height) = 0;
+    // Called from CreateFramebuffer by a view whose framebuffer covers only
+    // a part of its window.
+    void SetOrigin(int x, int y);
     // A view that draws into its surface's own framebuffer (a window, a
     // pbuffer) has nothing to delete or bind.
     virtual void DestroyFramebuffer() {}
@@ -50,6 +56,8 @@ private:
     bool m_HasFramebuffer = false;
     int m_BackingWidth = 0;
     int m_BackingHeight = 0;
+    int m_OriginX = 0;
+    int m_OriginY = 0;
     int m_Generation = 0;
 };
 

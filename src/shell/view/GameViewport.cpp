@@ -2,11 +2,13 @@
 
 namespace App {
 
-GameViewport FitGameViewport(int framebufferWidth, int framebufferHeight)
+GameViewport FitGameViewport(int framebufferWidth, int framebufferHeight, int left, int above)
 {
     GameViewport viewport;
     viewport.width = framebufferWidth;
     viewport.height = framebufferHeight;
+    viewport.left = left;
+    viewport.above = above;
     if (framebufferWidth <= 0 || framebufferHeight <= 0 || framebufferWidth * 3 >= framebufferHeight * 4) {
         return viewport;
     }

@@ -4,6 +4,7 @@
 #include "util/EscapedText.h"
 #include "util/WholeWrite.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,8 +23,7 @@ namespace {
 
 // What the ending says, made while allocating is still safe.
 struct EndingText {
-    std::string lostBeforeLaunch; // the display-lost line, but for its end
-    std::string lostAfterLaunch;
+    std::string lostStart; // "The connection to the display NAME was lost ("
     std::string closingStart; // "Window run of BUNDLE ended after "
     std::string screenshotDir;
     std::string documents;
@@ -97,11 +97,27 @@ bool HoldTheLog()
 // handler on a small stack: not on the stack.
 LineBuffer s_Lines;
 
-// The display-lost line, but for what found the loss and the newline.
-std::string LostLine(std::string const& displayName, char const* outcome)
+// Why the connection went, as far as the game can tell. The X server closes
+// a connection whose client was killed (a window manager's kill, xkill) and
+// every one as it ends: the game's end of it then reads the server's close.
+// An end that reads no close was given up by the game's own library, while
+// the server kept it open.
+char const* LossReason(int connection)
 {
-    return "The connection to the display " + ZUtil::Escaped(displayName) +
-           " was lost (the window was killed from outside, or the X server ended): " + outcome;
+    pollfd watched{connection, POLLRDHUP, 0};
+    bool const open = connection >= 0 && ::poll(&watched, 1, 0) >= 0 &&
+                      (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+    return open ? "it failed on the game's side; the X server did not close it"
+                : "the window was killed from outside, or the X server ended";
+}
+
+// The display-lost line, but for what found the loss and the newline.
+void AddLostLine(LineBuffer& lines, EndingText const& text, bool launched, int connection)
+{
+    lines.Add(text.lostStart);
+    lines.Add(LossReason(connection));
+    lines.Add(launched ? "): the game ends at once, with what it saved before."
+                       : "): the game does not start.");
 }
 
 char const* SignalName(int signal)
@@ -183,8 +199,7 @@ void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& 
     char const* name = std::getenv("DISPLAY");
     std::string const display = name != nullptr ? name : "";
     auto text = std::make_unique<EndingText>();
-    text->lostBeforeLaunch = LostLine(display, "the game does not start.");
-    text->lostAfterLaunch = LostLine(display, "the game ends at once, with what it saved before.");
+    text->lostStart = "The connection to the display " + ZUtil::Escaped(display) + " was lost (";
     text->closingStart = "Window run of " + bundlePath + " ended after ";
     text->screenshotDir = screenshotDir;
     text->documents = documentsPath;
@@ -207,7 +222,7 @@ void NoteFramesForDisplayLoss(std::uint64_t framesDrawn, std::uint64_t screensho
 
 void NoteRunClosed(int status) { s_ClosedStatus.store(status); }
 
-void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal)
+void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal, int connection)
 {
     if (s_Ending.exchange(true)) {
         for (;;) {
@@ -234,7 +249,7 @@ void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal)
         s_Lines.Add("The connection to the display was lost.");
         AddFinder(s_Lines, finder, signal);
     } else {
-        s_Lines.Add(launched ? text->lostAfterLaunch : text->lostBeforeLaunch);
+        AddLostLine(s_Lines, *text, launched, connection);
         AddFinder(s_Lines, finder, signal);
         AddClosingLine(s_Lines, *text, launched);
     }

@@ -47,13 +47,16 @@ enum class DisplayLossFinder {
 // Ends the process on the display's loss: writes the display-lost line,
 // which says what found the loss (for a crash, by which signal), and the
 // closing line straight to standard output, then _exits with
-// DisplayLostExitStatus, within 5 s whatever holds the output. The first
-// thread to call it ends the process; another that calls it meanwhile waits
-// for that end. Found by Xlib or the watch, the lines are the run's last:
-// the log's stream is flushed first and takes no line after them (a line it
-// is writing is waited for a moment). Found by a crash, it is called from
-// the signal's handler, and leaves the stream alone.
-[[noreturn]] void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal = 0);
+// DisplayLostExitStatus, within 5 s whatever holds the output. Xlib names
+// the connection it found broken: one the X server did not close (the
+// game's own library gave it up) is said to be so; every other loss is the
+// window killed from outside or the server's end. The first thread to call
+// it ends the process; another that calls it meanwhile waits for that end.
+// Found by Xlib or the watch, the lines are the run's last: the log's
+// stream is flushed first and takes no line after them (a line it is
+// writing is waited for a moment). Found by a crash, it is called from the
+// signal's handler, and leaves the stream alone.
+[[noreturn]] void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal = 0, int connection = -1);
 
 // Whether the process is ending on the display's loss. Any thread.
 bool IsX11DisplayLost();

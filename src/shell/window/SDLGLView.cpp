@@ -1,6 +1,7 @@
 #include "shell/window/SDLGLView.h"
 
 #include "shell/window/WindowFit.h"
+#include "shell/window/X11DrawingWindow.h"
 #include "util/Exceptions.h"
 
 #include <bitset>
@@ -51,13 +52,28 @@ SDLGLView::SDLGLView(SDL_Window* window) : m_Window(window), m_Context(SDL_GL_Cr
     if (m_Context == nullptr) {
         Fail("creating an OpenGL ES 1.1 context");
     }
+    try {
+        m_Drawing = X11DrawingWindow::Make(m_Window);
+    } catch (...) {
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+        SDL_GL_DeleteContext(m_Context);
+        throw;
+    }
     SDL_GL_MakeCurrent(m_Window, nullptr);
 }
 
-SDLGLView::~SDLGLView() { SDL_GL_DeleteContext(m_Context); }
+SDLGLView::~SDLGLView()
+{
+    m_Drawing.reset();
+    SDL_GL_DeleteContext(m_Context);
+}
 
 void SDLGLView::SetCurrent()
 {
+    if (m_Drawing) {
+        m_Drawing->MakeCurrent(m_Context);
+        return;
+    }
     if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0) {
         Fail("making the context current");
     }
@@ -66,10 +82,34 @@ void SDLGLView::SetCurrent()
     SDL_GL_SetSwapInterval(0);
 }
 
-void SDLGLView::ReleaseCurrent() { SDL_GL_MakeCurrent(m_Window, nullptr); }
+void SDLGLView::ReleaseCurrent()
+{
+    if (m_Drawing) {
+        m_Drawing->Release();
+    } else {
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+    }
+}
 
-void SDLGLView::Present() { SDL_GL_SwapWindow(m_Window); }
+void SDLGLView::Present()
+{
+    if (m_Drawing) {
+        m_Drawing->Present();
+    } else {
+        SDL_GL_SwapWindow(m_Window);
+    }
+}
 
-void SDLGLView::CreateFramebuffer(int& width, int& height) { SDL_GL_GetDrawableSize(m_Window, &width, &height); }
+void SDLGLView::CreateFramebuffer(int& width, int& height)
+{
+    if (!m_Drawing) {
+        SDL_GL_GetDrawableSize(m_Window, &width, &height);
+        return;
+    }
+    DrawnArea const area = m_Drawing->Fit();
+    SetOrigin(area.x, area.y);
+    width = area.width;
+    height = area.height;
+}
 
 } // namespace App

@@ -4,15 +4,22 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 namespace App {
 
-// The window's view: an OpenGL ES 1.1 context on an SDL window, drawing into
-// the window's own framebuffer. Built on the main thread, which lets go of the
-// context at once: it is current on the game thread only.
+class X11DrawingWindow;
+
+// The window's view: an OpenGL ES 1.1 context on an SDL window. On X11 it
+// draws into a window of its own inside it, no larger than the GL and the X
+// server take (X11DrawingWindow), elsewhere into the window's own
+// framebuffer. Built on the main thread, which lets go of the context at
+// once: it is current on the game thread only.
 class SDLGLView final : public GLView {
 public:
     // Throws ZUtil::OpenGLESException with SDL's reason when no OpenGL ES 1.1
-    // context can be made for the window.
+    // context can be made for the window, or EGL's when no surface can be
+    // made for it to draw in.
     explicit SDLGLView(SDL_Window* window);
     ~SDLGLView() override;
     SDLGLView(SDLGLView const&) = delete;
@@ -33,6 +40,7 @@ protected:
 private:
     SDL_Window* m_Window;
     SDL_GLContext m_Context;
+    std::unique_ptr<X11DrawingWindow> m_Drawing; // on X11
 };
 
 } // namespace App

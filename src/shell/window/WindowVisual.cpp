@@ -1,8 +1,8 @@
 #include "shell/window/WindowVisual.h"
 
+#include "shell/window/X11WindowInfo.h"
+
 #include <EGL/egl.h>
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 namespace App {
 
@@ -11,6 +11,19 @@ namespace {
 // The X visual the current EGL context's configuration draws for; none when
 // no EGL context is current or its configuration names none.
 std::optional<EGLint> CurrentContextVisual()
+{
+    std::optional<EGLConfig> const config = CurrentContextConfig();
+    EGLint visual = 0;
+    if (!config || eglGetConfigAttrib(eglGetCurrentDisplay(), *config, EGL_NATIVE_VISUAL_ID, &visual) != EGL_TRUE ||
+        visual == 0) {
+        return std::nullopt;
+    }
+    return visual;
+}
+
+} // namespace
+
+std::optional<EGLConfig> CurrentContextConfig()
 {
     EGLDisplay const display = eglGetCurrentDisplay();
     EGLContext const context = eglGetCurrentContext();
@@ -22,26 +35,21 @@ std::optional<EGLint> CurrentContextVisual()
     EGLint const byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
-    EGLint visual = 0;
-    if (eglChooseConfig(display, byId, &config, 1, &found) != EGL_TRUE || found != 1 ||
-        eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual) != EGL_TRUE || visual == 0) {
+    if (eglChooseConfig(display, byId, &config, 1, &found) != EGL_TRUE || found != 1) {
         return std::nullopt;
     }
-    return visual;
+    return config;
 }
-
-} // namespace
 
 std::optional<unsigned long> VisualTheContextNeeds(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
+    if (!info) {
         return std::nullopt;
     }
     std::optional<EGLint> const needed = CurrentContextVisual();
     XWindowAttributes attributes{};
-    if (!needed || XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
+    if (!needed || XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) {
         return std::nullopt;
     }
     unsigned long const visual = static_cast<unsigned long>(*needed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <EGL/egl.h>
+
 #include <optional>
 
 struct SDL_Window;
@@ -14,5 +16,9 @@ namespace App {
 // window's context (current on the calling thread) draws for, when the
 // window is an X11 one of another visual; none otherwise.
 std::optional<unsigned long> VisualTheContextNeeds(SDL_Window* window);
+
+// The configuration of the EGL context current on the calling thread; none
+// when none is current.
+std::optional<EGLConfig> CurrentContextConfig();
 
 } // namespace App

@@ -1,6 +1,7 @@
 #include "shell/window/X11WindowWatch.h"
 
 #include "shell/window/X11CrashCheck.h"
+#include "shell/window/X11WindowInfo.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -38,22 +39,14 @@ int OnXError(Display* display, XErrorEvent* error)
 
 // Xlib calls this on the break of any connection; the process ends here,
 // with Xlib's lock held and nothing returned into it.
-int OnXIOError(Display* /*display*/) { EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError); }
+int OnXIOError(Display* display)
+{
+    EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError, 0, ConnectionNumber(display));
+}
 
 // Does nothing: the write that raised it fails instead, and Xlib then
 // reports the break.
 extern "C" void OnBrokenPipe(int) {}
-
-// What SDL knows of the window, when it is an X11 one.
-std::optional<SDL_SysWMinfo> X11InfoOf(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return std::nullopt;
-    }
-    return info;
-}
 
 } // namespace
 

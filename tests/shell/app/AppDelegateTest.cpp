@@ -298,7 +298,9 @@ TEST_F(AppDelegateTest, AViewResizedNarrowerThanFourThreeDrawsTheGameInABandAndT
     struct Case {
         int width;
         int height;
-        std::vector<std::string> calls; // the layout, then a touch at the view's centre
+        std::vector<std::string> calls; // the layout, then a touch at the framebuffer's centre
+        int left = 0; // the framebuffer's place in its window
+        int above = 0;
     };
     Case const cases[] = {
         {640, 900, {"Origin 0,210", "ScreenSize 640x480", "Pressed 7 320,240"}},
@@ -306,13 +308,19 @@ TEST_F(AppDelegateTest, AViewResizedNarrowerThanFourThreeDrawsTheGameInABandAndT
         // Back to landscape: the whole view again, touches as they come.
         {960, 640, {"Origin 0,0", "ScreenSize 960x640", "Pressed 7 480,320"}},
         {1200, 500, {"ScreenSize 1200x500", "Pressed 7 600,250"}},
+        // A window too large to draw whole is drawn in a framebuffer in its
+        // middle: touches come in the window's pixels and land where the game
+        // is drawn, while the band's origin stays the framebuffer's own.
+        {640, 900, {"Origin 0,210", "ScreenSize 640x480", "Pressed 7 320,240"}, 13104, 40},
+        {960, 640, {"Origin 0,0", "ScreenSize 960x640", "Pressed 7 480,320"}, 13104, 40},
     };
     Launch();
     for (Case const& c : cases) {
         m_Log.Take();
         m_View.SetSize(c.width, c.height);
+        m_View.SetPlace(c.left, c.above);
         m_View.LayoutSubviews();
-        m_Shell->OnTouchEvent(Touch(0, c.width / 2.0, c.height / 2.0));
+        m_Shell->OnTouchEvent(Touch(0, c.left + c.width / 2.0, c.above + c.height / 2.0));
         StepFrame();
         std::vector<std::string> calls = m_Log.Take();
         calls.erase(std::remove(calls.begin(), calls.end(), "Deactivated"), calls.end());

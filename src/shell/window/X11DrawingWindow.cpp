@@ -1,0 +1,176 @@
+#include "shell/window/X11DrawingWindow.h"
+
+#include "shell/view/EGLFailure.h"
+#include "shell/window/DisplayLossEnding.h"
+#include "shell/window/WindowVisual.h"
+#include "shell/window/X11WindowInfo.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace App {
+
+namespace {
+
+bool HasExtension(char const* name)
+{
+    auto const* listed = reinterpret_cast<char const*>(glGetString(GL_EXTENSIONS));
+    if (listed == nullptr) {
+        return false;
+    }
+    std::size_t const length = std::strlen(name);
+    for (char const* at = std::strstr(listed, name); at != nullptr; at = std::strstr(at + 1, name)) {
+        if ((at == listed || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The widest and tallest surface the current context draws in whole: its
+// largest viewport, and its largest renderbuffer where it has them.
+void CutToTheGL(DrawingLimits& limits)
+{
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (viewport[0] > 0 && viewport[1] > 0) {
+        limits.maxWidth = std::min(limits.maxWidth, static_cast<int>(viewport[0]));
+        limits.maxHeight = std::min(limits.maxHeight, static_cast<int>(viewport[1]));
+    }
+    if (HasExtension("GL_OES_framebuffer_object")) {
+        GLint renderbuffer = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &renderbuffer);
+        if (renderbuffer > 0) {
+            limits.maxWidth = std::min(limits.maxWidth, static_cast<int>(renderbuffer));
+            limits.maxHeight = std::min(limits.maxHeight, static_cast<int>(renderbuffer));
+        }
+    }
+}
+
+// The X server's: a frame goes to it as images of whole rows, each in a
+// request of at most the server's largest length (4-byte units), whose
+// header takes 28 bytes with the big requests' length; a pixel takes at most
+// 4 bytes.
+void CutToTheServer(Display* display, DrawingLimits& limits)
+{
+    long units = XExtendedMaxRequestSize(display);
+    if (units == 0) {
+        units = XMaxRequestSize(display);
+    }
+    long const row = (units * 4 - 28) / 4;
+    if (row >= 1 && row < limits.maxWidth) {
+        limits.maxWidth = static_cast<int>(row);
+    }
+}
+
+// The window's width and height as the server has them now.
+std::optional<std::pair<int, int>> SizeOf(Display* display, Window window)
+{
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<int>(width), static_cast<int>(height)};
+}
+
+} // namespace
+
+std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
+{
+    std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
+    if (!info || eglGetCurrentContext() == EGL_NO_CONTEXT) {
+        return nullptr;
+    }
+    // X draws in signed 16-bit coordinates.
+    DrawingLimits limits{SHRT_MAX, SHRT_MAX, MaxPixels};
+    CutToTheGL(limits);
+    CutToTheServer(info->info.x11.display, limits);
+    std::unique_ptr<X11DrawingWindow> drawing(
+        new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits));
+    drawing->MakeSurface();
+    return drawing;
+}
+
+X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits)
+    : m_Display(display), m_Outer(outer), m_Limits(limits)
+{
+}
+
+void X11DrawingWindow::MakeSurface()
+{
+    m_EglDisplay = eglGetCurrentDisplay();
+    std::optional<EGLConfig> const config = CurrentContextConfig();
+    if (!config) {
+        ThrowEGLFailure("finding the configuration of the window's context");
+    }
+    // Black around the drawing: 0 is black in the true-colour visuals GL
+    // draws for. The inner window has the game window's visual and colours.
+    XSetWindowBackground(m_Display, m_Outer, 0);
+    if (std::optional<std::pair<int, int>> const size = SizeOf(m_Display, m_Outer)) {
+        m_Area = FitDrawnArea(size->first, size->second, m_Limits);
+    }
+    m_Inner = XCreateWindow(m_Display, m_Outer, m_Area.x, m_Area.y, static_cast<unsigned>(std::max(m_Area.width, 1)),
+                            static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
+                            nullptr, 0, nullptr);
+    XMapWindow(m_Display, m_Inner);
+    m_Surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(m_Inner), nullptr);
+    if (m_Surface == EGL_NO_SURFACE) {
+        ThrowEGLFailure("making the window's surface");
+    }
+}
+
+// The inner window goes with the game's window, which is closed next (and
+// may be gone already, destroyed from outside).
+X11DrawingWindow::~X11DrawingWindow()
+{
+    // The process may be ending on the display's loss, from another thread:
+    // nothing may wait on the dead connection.
+    if (!IsX11DisplayLost() && m_Surface != EGL_NO_SURFACE) {
+        eglDestroySurface(m_EglDisplay, m_Surface);
+    }
+}
+
+void X11DrawingWindow::MakeCurrent(EGLContext context)
+{
+    if (eglMakeCurrent(m_EglDisplay, m_Surface, m_Surface, context) != EGL_TRUE) {
+        ThrowEGLFailure("making the context current");
+    }
+    // The frame clock paces the game; a swap that waits for the display
+    // would pace it twice.
+    eglSwapInterval(m_EglDisplay, 0);
+}
+
+void X11DrawingWindow::Release() { eglMakeCurrent(m_EglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+
+void X11DrawingWindow::Present() { eglSwapBuffers(m_EglDisplay, m_Surface); }
+
+DrawnArea X11DrawingWindow::Fit()
+{
+    std::optional<std::pair<int, int>> const size = SizeOf(m_Display, m_Outer);
+    if (!size) {
+        return m_Area;
+    }
+    DrawnArea const fitted = FitDrawnArea(size->first, size->second, m_Limits);
+    if (fitted.width > 0 && fitted != m_Area) {
+        XMoveResizeWindow(m_Display, m_Inner, fitted.x, fitted.y, static_cast<unsigned>(fitted.width),
+                          static_cast<unsigned>(fitted.height));
+        XFlush(m_Display);
+        m_Area = fitted;
+    }
+    return m_Area;
+}
+
+} // namespace App

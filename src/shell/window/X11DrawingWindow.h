@@ -1,0 +1,65 @@
+#pragma once
+
+#include "shell/view/DrawnArea.h"
+
+#include <EGL/egl.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+
+struct SDL_Window;
+
+namespace App {
+
+// What the game draws into on X11: a window of its own inside the game's
+// window, with an EGL surface of its own, never larger than the GL and the
+// X server take. Another client may make the game's window any size, up to
+// 65535 by 65535: a surface that size would not fit the GL's viewport and
+// would take gigabytes, and past 2 GB Mesa's software swap, which sends the
+// frame to the server in rows found by 32-bit offsets, points outside its
+// own image, so that the connection's library gives the connection up. The
+// inner window covers the whole window where that is within the limits;
+// otherwise it has the window's shape at the largest size the limits allow,
+// centred, black around. It takes no events, so the pointer and keys reach
+// the game's window as before, in its coordinates. (X's and EGL's headers
+// define None and Bool: include this in sources only.)
+class X11DrawingWindow {
+public:
+    // The most pixels drawn: an 8K screen's 7680 by 4320 fit, in 128 MB of
+    // colour and 64 MB of depth.
+    static constexpr std::int64_t MaxPixels = std::int64_t{1} << 25;
+
+    // Made inside an X11 window whose EGL context is current on the calling
+    // thread, leaving that current as it was; none on other video drivers or
+    // with no EGL context current. Throws ZUtil::OpenGLESException when its
+    // surface cannot be made.
+    static std::unique_ptr<X11DrawingWindow> Make(SDL_Window* window);
+    ~X11DrawingWindow();
+    X11DrawingWindow(X11DrawingWindow const&) = delete;
+    X11DrawingWindow& operator=(X11DrawingWindow const&) = delete;
+
+    // Makes the context current on the calling thread, drawing here. Throws
+    // ZUtil::OpenGLESException when it cannot.
+    void MakeCurrent(EGLContext context);
+    // Lets go of the context on the calling thread.
+    void Release();
+    // Shows the frame drawn.
+    void Present();
+    // Fits the inner window to the game's window as it is now, and answers
+    // where it lies: the last fit when the window's size cannot be read.
+    DrawnArea Fit();
+
+private:
+    X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
+    void MakeSurface();
+
+    Display* m_Display;
+    Window m_Outer;
+    Window m_Inner = 0;
+    DrawingLimits m_Limits;
+    DrawnArea m_Area;
+    EGLDisplay m_EglDisplay = EGL_NO_DISPLAY;
+    EGLSurface m_Surface = EGL_NO_SURFACE;
+};
+
+} // namespace App
