@@ -131,7 +131,8 @@ TEST_F(MovieStartRunTest, GameModesLibraryPreloadedIntoTheGameLetsTheIntroPlay)
     if (library.empty()) {
         GTEST_SKIP() << "GameMode's library (Debian's libgamemodeauto0) is not installed";
     }
-    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, std::vector<std::string>{"LD_PRELOAD=" + library.string()});
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {},
+                       std::vector<std::string>{"LD_PRELOAD=" + library.string()});
     ExpectTheIntroPlayed(run);
 }
 
