@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -215,28 +217,36 @@ TEST_F(MovieStartRunTest, ADecoderWhoseStartingThreadIsHeldAfterTheStartPlays)
     ExpectTheIntroPlayed(run);
 }
 
-// A game killed outright takes its decoder with it, even one that would
-// not notice its requests end (stopped).
+// A game killed outright takes its decoder with it: the kernel kills it as
+// the game's last thread ends, whatever it is doing. It is held still here,
+// so that it cannot end on its own as it finds its requests closed: held by
+// a tracer (the test), as a stop by a signal would end with the game's
+// death (its group orphaned, the kernel hangs it up). Where the test may
+// not trace it, it is not held.
 TEST_F(MovieStartRunTest, ADecoderDiesWithItsGameKilled)
 {
     pid_t decoder = -1;
+    bool held = false;
     bool gone = false;
     IntroRun const run(SampleBundle, SampleIntro(), 240, [&](Child& running, fs::path const&) {
         decoder = ShellTest::PlayingDecoder(running);
         if (decoder <= 0) {
             return;
         }
-        ::kill(decoder, SIGSTOP);
-        ShellTest::WaitFor([&] { return ShellTest::StateOf(decoder) == 'T'; }, std::chrono::seconds(30));
+        held = ::ptrace(PTRACE_SEIZE, decoder, nullptr, nullptr) == 0 &&
+               ::ptrace(PTRACE_INTERRUPT, decoder, nullptr, nullptr) == 0 &&
+               ShellTest::WaitFor([&] { return ShellTest::StateOf(decoder) == 't'; }, std::chrono::seconds(30));
         running.Signal(SIGKILL);
         // Gone within a second; the bound is generous for a loaded machine.
         gone = ShellTest::WaitFor([&] { return ShellTest::HasEnded(decoder); }, std::chrono::seconds(10));
         if (!gone) {
             ::kill(decoder, SIGKILL);
         }
+        // Its tracer takes its end first, then lets its parent have it.
+        ::waitpid(decoder, nullptr, __WALL);
     });
     ASSERT_GT(decoder, 0) << run.Printed();
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(gone) << (held ? "held by the test" : "not held");
 }
 
 // What a program in the decoder's place writes on its standard output and
