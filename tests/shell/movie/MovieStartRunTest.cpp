@@ -120,7 +120,8 @@ TEST_F(MovieStartRunTest, ALibraryPreloadedIntoTheGameNeverReachesItsDecoderAndT
 }
 
 // GameMode's own library, where it is installed, preloaded as gamemoderun
-// does.
+// does, under a session bus of the test's (it speaks D-Bus as it loads; with
+// no bus it stops the game itself).
 TEST_F(MovieStartRunTest, GameModesLibraryPreloadedIntoTheGameLetsTheIntroPlay)
 {
     fs::path library;
@@ -130,11 +131,15 @@ TEST_F(MovieStartRunTest, GameModesLibraryPreloadedIntoTheGameLetsTheIntroPlay)
             break;
         }
     }
-    if (library.empty()) {
-        GTEST_SKIP() << "GameMode's library (Debian's libgamemodeauto0) is not installed";
+    if (library.empty() || !fs::exists("/usr/bin/dbus-daemon")) {
+        GTEST_SKIP() << "GameMode's library (Debian's libgamemodeauto0) or a D-Bus daemon is not installed";
     }
+    TestSupport::TempDir dir;
+    std::string const bus = "unix:path=" + (dir.Path() / "bus").string();
+    Child const daemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {});
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(dir.Path() / "bus"); }, std::chrono::seconds(30)));
     IntroRun const run(SampleBundle, SampleIntro(), 240, {},
-                       std::vector<std::string>{"LD_PRELOAD=" + library.string()});
+                       std::vector<std::string>{"LD_PRELOAD=" + library.string(), "DBUS_SESSION_BUS_ADDRESS=" + bus});
     ExpectTheIntroPlayed(run);
 }
 
