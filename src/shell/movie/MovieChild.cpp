@@ -221,13 +221,13 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     }
     envp.push_back(nullptr);
     int failed = 0;
-    std::string const unprivileged = SpawnUnprivileged(
+    std::string const why = SpawnUnprivileged(
         [&] { failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, envp.data()); });
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (!unprivileged.empty()) {
+    if (!why.empty()) {
         m_Pid = -1;
-        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + unprivileged);
+        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + why);
     }
     if (failed != 0) {
         m_Pid = -1;

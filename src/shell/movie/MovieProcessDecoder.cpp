@@ -182,7 +182,7 @@ bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, st
     }
     std::string const bound = std::to_string(m_Bound.count()) + " s";
     why = Opening() ? "its decoder took more than " + bound + " to open it"
-                                    : "its decoder gave no picture within " + bound;
+                    : "its decoder gave no picture within " + bound;
     return look ? look->work - m_WorkAtStart >= m_Bound : Clock::now() >= m_Due;
 }
 
