@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,16 +46,37 @@ inline std::vector<std::string> GameEnvironment()
 #endif
 }
 
+// What a run adds to the game's environment, and to its decoder's. The game
+// gives its decoder an environment of its own: what a decoder is to get
+// (a stand-in preloaded into it, say) is set by a rux-movie of the run's,
+// beside a copy of the game (which looks for its decoder beside itself
+// first), a script that runs `beforeDecoder`, then execs the real rux-movie
+// with `decoder` added to its environment.
+struct GameSetup {
+    GameSetup(std::vector<std::string> gameEnvironment = {}) : game(std::move(gameEnvironment)) {}
+    GameSetup(std::vector<std::string> gameEnvironment, std::vector<std::string> decoderEnvironment,
+              std::string before = {})
+        : game(std::move(gameEnvironment))
+        , decoder(std::move(decoderEnvironment))
+        , beforeDecoder(std::move(before))
+    {
+    }
+
+    std::vector<std::string> game;
+    std::vector<std::string> decoder;
+    std::string beforeDecoder;
+};
+
 // The sample game run headless with `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
 // when given, runs while the game does, with the game and the file its
-// output goes to; `environment` adds to the game's (and so its decoder's).
+// output goes to; `setup` adds to the game's environment and its decoder's.
 class IntroRun {
 public:
     using During = std::function<void(Child& game, fs::path const& printed)>;
 
     IntroRun(fs::path const& sample, std::string const& intro, int frames, During const& during = {},
-             std::vector<std::string> environment = {})
+             GameSetup const& setup = {})
     {
         fs::path const bundle = m_Temp.File("bundle");
         fs::create_directories(bundle / "Media/Video");
@@ -67,10 +89,9 @@ public:
         std::ofstream(m_Intro, std::ios::binary) << intro;
         std::string const printed = m_Temp.File("printed.txt");
         OutputTo const toFile(printed, WithErrors{});
-        Child game({(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
-                    "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60", "--documents",
-                    Documents().string()},
-                   With(std::move(environment)), toFile.Get());
+        Child game({Program(setup).string(), "--headless", "--frames", std::to_string(frames), "--bundle",
+                    bundle.string(), "--screenshot", Shots().string() + "@60", "--documents", Documents().string()},
+                   With(setup.game), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -85,6 +106,32 @@ public:
     fs::path Shots() const { return m_Temp.File("shots"); }
 
 private:
+    // The built game, or for a decoder set up apart a hard link or copy of
+    // it beside a rux-movie script of the run's.
+    fs::path Program(GameSetup const& setup) const
+    {
+        fs::path const built = fs::path(RUX_BINARY_DIR) / "src/rux";
+        if (setup.decoder.empty() && setup.beforeDecoder.empty()) {
+            return built;
+        }
+        fs::path const folder = m_Temp.File("game");
+        fs::create_directory(folder);
+        std::error_code linked;
+        fs::create_hard_link(built, folder / "rux", linked);
+        if (linked) {
+            fs::copy_file(built, folder / "rux");
+        }
+        std::ofstream script(folder / "rux-movie");
+        script << "#!/bin/sh\n" << setup.beforeDecoder << "\n";
+        for (std::string const& entry : setup.decoder) {
+            script << "export '" << entry << "'\n";
+        }
+        script << "exec '" << (fs::path(RUX_BINARY_DIR) / "src/rux-movie").string() << "' \"$@\"\n";
+        script.close();
+        fs::permissions(folder / "rux-movie", fs::perms::owner_all);
+        return folder / "rux";
+    }
+
     static std::vector<std::string> With(std::vector<std::string> environment)
     {
         std::vector<std::string> all = GameEnvironment();
@@ -149,19 +196,25 @@ inline pid_t MovieDecoderOf(pid_t game)
     return -1;
 }
 
+// Whether the movie decoder program waits in a read of the game's requests.
+inline bool DecoderReadsItsRequests(pid_t decoder)
+{
+    std::ifstream call("/proc/" + std::to_string(decoder) + "/syscall");
+    long number = -1;
+    std::string fd;
+    return call >> number >> fd && number == SYS_read &&
+           std::strtol(fd.c_str(), nullptr, 16) == App::MovieMessages::RequestFd;
+}
+
 // Whether the movie decoder program has opened its movie and waits for the
 // game's next request: the movie is playing.
 inline bool DecoderAwaitsARequest(pid_t decoder)
 {
-    std::string const proc = "/proc/" + std::to_string(decoder);
-    std::ifstream call(proc + "/syscall");
-    long number = -1;
-    std::string fd;
-    if (!(call >> number >> fd) || number != SYS_read ||
-        std::strtol(fd.c_str(), nullptr, 16) != App::MovieMessages::RequestFd) {
+    if (!DecoderReadsItsRequests(decoder)) {
         return false;
     }
-    std::ifstream movie(proc + "/fdinfo/" + std::to_string(App::MovieMessages::MovieFileFd));
+    std::ifstream movie("/proc/" + std::to_string(decoder) + "/fdinfo/" +
+                        std::to_string(App::MovieMessages::MovieFileFd));
     std::string key;
     long long position = 0;
     return movie >> key >> position && key == "pos:" && position > 0;
@@ -209,6 +262,35 @@ inline bool ShowsTheTitle(IntroRun const& run)
 {
     auto const sky = ColourAt(run.Shots(), 240, 4, 4);
     return sky[0] > 100;
+}
+
+// A process's (or thread's) status file: its fields by name.
+inline std::map<std::string, std::string> StatusOf(std::string const& path)
+{
+    std::ifstream file(path);
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(file, line);) {
+        if (std::size_t const colon = line.find(':'); colon != std::string::npos) {
+            std::size_t const value = line.find_first_not_of(" \t", colon + 1);
+            fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+        }
+    }
+    return fields;
+}
+
+// A field of a status; "none" when it has none.
+inline std::string Field(std::map<std::string, std::string> const& status, std::string const& field)
+{
+    auto const found = status.find(field);
+    return found == status.end() ? "none" : found->second;
+}
+
+// Whether the test may change capability bounding sets (CAP_SETPCAP, as
+// root): the game it starts then drops its decoders'.
+inline bool MayDropBoundingSets()
+{
+    constexpr int SetPcap = 8;
+    return (std::stoull(Field(StatusOf("/proc/self/status"), "CapEff"), nullptr, 16) >> SetPcap & 1) != 0;
 }
 
 // Whether the process has a file whose path holds `name` mapped.

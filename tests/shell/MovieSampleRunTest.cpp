@@ -107,14 +107,17 @@ TEST(MovieSampleRunTest, AnIntroWithPicturesLargerThanTheGameShowsIsCutWithALine
     {
         IntroRun const run(SampleBundle, huge, 90);
         EXPECT_EQ(run.Status(), 0) << run.Printed();
-        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + run.Intro().string() +
-                                                      " has pictures of 8191 x 8191, " + why + "\n"));
+        EXPECT_THAT(run.Printed(),
+                    testing::HasSubstr("Movie not played: " + run.Intro().string() +
+                                       ": its decoder says it has pictures of 8191 x 8191, " + why + "\n"));
     }
     {
         IntroRun const run(SampleBundle, PicturesResizedFrom(cutscene, 24, huge), 150);
         EXPECT_EQ(run.Status(), 0) << run.Printed();
-        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie " + run.Intro().string() +
-                                                      " shows no pictures past 1.00 s: the next is " + why + "\n"));
+        EXPECT_THAT(run.Printed(),
+                    testing::HasSubstr("Movie " + run.Intro().string() +
+                                       ": its decoder says it shows no pictures past 1.00 s: the next is " + why +
+                                       "\n"));
     }
 }
 

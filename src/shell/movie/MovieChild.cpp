@@ -29,8 +29,6 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
-
 namespace App {
 
 namespace {
@@ -82,6 +80,19 @@ std::string DescribeStatus(int status)
                (name != nullptr ? std::string(name) : "signal " + std::to_string(WTERMSIG(status))) + ")";
     }
     return "its decoder ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// The decoder's own environment: where its libraries are, when the game was
+// told (bundles and runtimes ship theirs so), and nothing else of the
+// player's: no preload meant for the game, no variable a decoder taken over
+// could send back.
+std::vector<std::string> DecoderEnvironment()
+{
+    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
+    if (libraries == nullptr) {
+        return {};
+    }
+    return {std::string("LD_LIBRARY_PATH=") + libraries};
 }
 
 // A small file of /proc, whole; empty when it cannot be read (its process
@@ -203,14 +214,20 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string game = std::to_string(::getpid());
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), game.data(), nullptr};
+    std::vector<std::string> environment = DecoderEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     int failed = 0;
-    std::string const unconfined = SpawnConfined(
-        [&] { failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, environ); });
+    std::string const why = SpawnUnprivileged(
+        [&] { failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, envp.data()); });
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (!unconfined.empty()) {
+    if (!why.empty()) {
         m_Pid = -1;
-        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + unconfined);
+        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + why);
     }
     if (failed != 0) {
         m_Pid = -1;

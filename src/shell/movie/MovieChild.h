@@ -40,10 +40,10 @@ private:
 // two slots of pictures of the largest size asked for. Game thread.
 class MovieChild {
 public:
-    // Starts program, confined from its start (SpawnConfined), on the open
-    // movie file (taken; called `path` in messages), for pictures of at
-    // most maxWidth x maxHeight. Throws MovieError naming the movie when it
-    // cannot be started or confined.
+    // Starts program, unprivileged from its start (SpawnUnprivileged) and
+    // with an environment of its own, on the open movie file (taken; called
+    // `path` in messages), for pictures of at most maxWidth x maxHeight.
+    // Throws MovieError naming the movie when it cannot be started so.
     MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
     // Kills the program (reaped apart, see Kill).
     ~MovieChild();

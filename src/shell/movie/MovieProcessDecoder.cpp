@@ -1,5 +1,6 @@
 #include "shell/movie/MovieProcessDecoder.h"
 
+#include "shell/movie/MovieStartConfinement.h"
 #include "util/EscapedText.h"
 #include "util/RegularFile.h"
 
@@ -60,13 +61,9 @@ MovieProcessDecoder::MovieProcessDecoder(std::string const& program, std::string
     , m_Options(Bounded(options))
     , m_Child(program, path, OpenMovie(path), m_Options.maxWidth, m_Options.maxHeight)
 {
+    // One bound for the open, from the start: the decoder's confinement is
+    // part of it.
     StartBound(OpenBound);
-    // A program that cannot read it is found out by its answer not coming.
-    m_Child.Send(Frame(Kind::Open, PayloadWriter()
-                                       .U32(static_cast<std::uint32_t>(m_Options.maxWidth))
-                                       .U32(static_cast<std::uint32_t>(m_Options.maxHeight))
-                                       .Text(path)
-                                       .Bytes()));
     if (m_Options.waits) {
         Pump(Clock::time_point::max());
         ThrowIfNotPlayed();
@@ -77,7 +74,7 @@ bool MovieProcessDecoder::AdvanceTo(double seconds)
 {
     m_Changed = false;
     Clock::time_point const until = m_Options.waits ? Clock::time_point::max() : Clock::now() + WindowWait;
-    if (m_Stage == Stage::Opening) {
+    if (Opening()) {
         Pump(until);
         ThrowIfNotPlayed();
         if (m_Stage != Stage::Playing) {
@@ -184,8 +181,8 @@ bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, st
         return true;
     }
     std::string const bound = std::to_string(m_Bound.count()) + " s";
-    why = m_Stage == Stage::Opening ? "its decoder took more than " + bound + " to open it"
-                                    : "its decoder gave no picture within " + bound;
+    why = Opening() ? "its decoder took more than " + bound + " to open it"
+                    : "its decoder gave no picture within " + bound;
     return look ? look->work - m_WorkAtStart >= m_Bound : Clock::now() >= m_Due;
 }
 
@@ -195,15 +192,18 @@ bool MovieProcessDecoder::Take(Message const& message)
     bool const opening = m_Stage == Stage::Opening;
     bool const answering = m_Stage == Stage::Playing && m_Asked;
     switch (message.kind) {
+    case Kind::Confined:
+        return m_Stage == Stage::Confining && reader.AtEnd() && TakeConfined();
     case Kind::Opened:
         return opening && TakeOpened(reader);
     case Kind::Refused: {
         std::string text;
-        if (!opening || !reader.Text(text)) {
+        if (!Opening() || !reader.Text(text)) {
             return false;
         }
-        // The decoder's own words, which name the movie.
-        m_Refusal = Outside(text);
+        m_Refusal = m_Stage == Stage::Confining
+                        ? m_Path + " cannot be played: its decoder cannot be confined: " + Outside(text)
+                        : m_Path + ": " + DecoderSays(text);
         m_Stage = Stage::Stopped;
         m_Child.Kill();
         return true;
@@ -234,6 +234,24 @@ bool MovieProcessDecoder::Take(Message const& message)
     default:
         return false;
     }
+}
+
+bool MovieProcessDecoder::TakeConfined()
+{
+    // Checked from outside before the movie's name reaches it: a program in
+    // its place that does not confine itself (a stale build) plays nothing.
+    if (std::string const why = WhyNotConfined(m_Child.Pid()); !why.empty()) {
+        Stop(why);
+        return true;
+    }
+    m_Stage = Stage::Opening;
+    // A program that cannot read it is found out by its answer not coming.
+    m_Child.Send(Frame(Kind::Open, PayloadWriter()
+                                       .U32(static_cast<std::uint32_t>(m_Options.maxWidth))
+                                       .U32(static_cast<std::uint32_t>(m_Options.maxHeight))
+                                       .Text(m_Path)
+                                       .Bytes()));
+    return true;
 }
 
 bool MovieProcessDecoder::TakeOpened(PayloadReader& reader)
@@ -294,7 +312,7 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
         return false;
     }
     if (m_NoticesTaken < NoticesPrinted) {
-        m_Notices.push_back(Outside(text));
+        m_Notices.push_back(m_Path + ": " + DecoderSays(text));
     } else if (m_NoticesTaken == NoticesPrinted) {
         m_Notices.push_back(m_Path + ": more notices of its decoder are left out (the first " +
                             std::to_string(NoticesPrinted) + " are printed)");
@@ -308,7 +326,7 @@ void MovieProcessDecoder::Stop(std::string const& why)
     if (m_Stage == Stage::Stopped) {
         return;
     }
-    if (m_Stage == Stage::Opening) {
+    if (Opening()) {
         m_Refusal = m_Path + ": " + why;
     } else {
         m_Notices.push_back(m_Path + " stopped: " + why);
@@ -323,6 +341,16 @@ void MovieProcessDecoder::ThrowIfNotPlayed() const
     if (m_Stage == Stage::Stopped && !m_Refusal.empty()) {
         throw MovieError(m_Refusal);
     }
+}
+
+std::string MovieProcessDecoder::DecoderSays(std::string const& text) const
+{
+    // Its words name the movie first, as the line already does.
+    std::string const named = m_Path + " ";
+    if (text.rfind(named, 0) == 0 && text.size() > named.size()) {
+        return "its decoder says it " + Outside(text.substr(named.size()));
+    }
+    return "its decoder says: " + Outside(text);
 }
 
 bool MovieProcessDecoder::HasEnded(double) const { return m_Stage == Stage::Stopped || m_Ended; }

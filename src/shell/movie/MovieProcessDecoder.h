@@ -13,18 +13,20 @@
 
 namespace App {
 
-// A movie decoded by the program rux-movie, seen from the game: each call
-// asks it to advance to the time given and takes its answer (the picture in
-// the shared memory, the sound, the notices). Everything the program sends
-// is read as outside input: a message that does not parse, or one out of
-// place, ends the movie. So do the system's bounds, whatever the movie
-// says: an open that takes over OpenBound, an answer not there AnswerBound
-// after it was asked for, the program's death, and (in a sanitizer build,
-// where the program cannot limit itself) its memory past its limit. Each
-// ending is said in one line naming the movie: before the movie is open by
-// a MovieError, after it by a notice "PATH stopped: why". Of the program's
-// own notices at most NoticesPrinted are passed on, then one line saying
-// that the rest are left out.
+// A movie decoded by the program rux-movie, seen from the game: once the
+// program says it is confined, and its /proc status agrees, it is sent the
+// movie; then each call asks it to advance to the time given and takes its
+// answer (the picture in the shared memory, the sound, the notices).
+// Everything the program sends is read as outside input: a message that
+// does not parse, or one out of place, ends the movie. So do the system's
+// bounds, whatever the movie says: an open (its confinement included) that
+// takes over OpenBound, an answer not there AnswerBound after it was asked
+// for, the program's death, and (in a sanitizer build, where the program
+// cannot limit itself) its memory past its limit. Each ending is said in
+// one line naming the movie: before the movie is open by a MovieError,
+// after it by a notice "PATH stopped: why". The program's own words are
+// passed on as its own ("PATH: its decoder says ..."): of its notices at
+// most NoticesPrinted, then one line saying that the rest are left out.
 // In a window the two times are the player's, on the steady clock. A call
 // that waits (a headless run's) counts them in the decoder's own processor
 // time instead, so a busy machine cannot end a movie early and the run's
@@ -68,7 +70,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Stage { Opening, Playing, Stopped };
+    // Confining: started, not yet confined; Opening: sent the movie.
+    enum class Stage { Confining, Opening, Playing, Stopped };
 
     // Asks for the movie at `seconds` on its own clock.
     void Ask(double seconds);
@@ -77,6 +80,7 @@ private:
     void Pump(Clock::time_point until);
     // Whether the message is one that may come now, and what it says is sound.
     bool Take(MovieMessages::Message const& message);
+    bool TakeConfined();
     bool TakeOpened(MovieMessages::PayloadReader& reader);
     bool TakePicture(MovieMessages::PayloadReader& reader);
     bool TakeSoundSamples(MovieMessages::PayloadReader& reader);
@@ -97,13 +101,17 @@ private:
     void Stop(std::string const& why);
     // Throws the MovieError of a movie stopped before it opened.
     void ThrowIfNotPlayed() const;
-    bool Awaiting() const { return m_Stage == Stage::Opening || (m_Stage == Stage::Playing && m_Asked); }
+    // The decoder's own words (a notice, a refusal) after the movie's path,
+    // plainly its own, never in the form of the game's lines.
+    std::string DecoderSays(std::string const& text) const;
+    bool Opening() const { return m_Stage == Stage::Confining || m_Stage == Stage::Opening; }
+    bool Awaiting() const { return Opening() || (m_Stage == Stage::Playing && m_Asked); }
 
     std::string m_Path;
     MovieDecoderOptions m_Options;
     MovieChild m_Child;
     MovieMessages::MessageStream m_Replies;
-    Stage m_Stage = Stage::Opening;
+    Stage m_Stage = Stage::Confining;
     // The bound of what is awaited: when it is due on the steady clock, and,
     // waiting, the decoder's work time when it began; the decoder's idle
     // time over the movie's waits.

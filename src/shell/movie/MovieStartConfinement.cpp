@@ -1,12 +1,21 @@
 #include "shell/movie/MovieStartConfinement.h"
 
-#include <seccomp.h>
+#include <linux/capability.h>
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <fstream>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace App {
 
@@ -14,51 +23,140 @@ namespace {
 
 std::string Why(std::string const& what, int error) { return what + " (" + std::strerror(error) + ")"; }
 
-struct ReleaseFilter {
-    void operator()(void* filter) const { ::seccomp_release(filter); }
+// The starting thread and what is handed to it. Made once and never freed,
+// so that the static destruction of a game that exits cannot pull it from
+// under the thread, which runs on until the process ends.
+struct Starter {
+    std::mutex starting; // one start at a time
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool made = false;
+    bool ready = false; // its settings are done
+    std::string unprivileged; // why its settings failed; empty when they hold
+    bool boundingDropped = false;
+    std::function<void()> const* job = nullptr;
 };
 
-// On the calling thread alone: a filter applies to the thread that loads
-// it (and what it starts), unless it asks to be spread to the others.
-std::string ConfineThisThread()
+Starter& TheStarter()
+{
+    static Starter* const starter = new Starter;
+    return *starter;
+}
+
+// On the calling thread alone: each of these is the thread's own, and what
+// it starts inherits them across its exec.
+std::string GiveUpPrivileges(bool& boundingDropped)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return Why("it cannot give up gaining privileges", errno);
     }
-    std::unique_ptr<void, ReleaseFilter> const filter(::seccomp_init(SCMP_ACT_ALLOW));
-    if (!filter) {
-        return Why("its system-call filter cannot be made", ENOMEM);
+    if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0) {
+        return Why("its ambient capabilities cannot be given up", errno);
     }
-    for (int const call :
-         {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
-          SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
-          SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd), SCMP_SYS(pidfd_send_signal),
-          SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter), SCMP_SYS(io_uring_register), SCMP_SYS(setns),
-          SCMP_SYS(unshare)}) {
-        if (int const result = ::seccomp_rule_add(filter.get(), SCMP_ACT_KILL_PROCESS, call, 0); result < 0) {
-            return Why("its system-call filter cannot be made", -result);
+    // The bounding set only where the thread may change it (CAP_SETPCAP, as
+    // root); without it, the capabilities it gives up below cannot come back
+    // through an exec anyway, as it gains no privileges.
+    boundingDropped = true;
+    for (int capability = 0; ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            if (errno != EPERM) {
+                return Why("its capability bounding set cannot be given up", errno);
+            }
+            boundingDropped = false;
+            break;
         }
     }
-    if (int const result = ::seccomp_load(filter.get()); result < 0) {
-        return Why("its system-call filter cannot be installed", -result);
+    // The thread's own sets, by the raw call: the C library's would change
+    // every thread of the game.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0) {
+        return Why("its capabilities cannot be given up", errno);
     }
     return {};
 }
 
+void Serve(Starter& starter)
+{
+    ::pthread_setname_np(::pthread_self(), "movie-starter");
+    bool dropped = false;
+    std::string const why = GiveUpPrivileges(dropped);
+    std::unique_lock lock(starter.mutex);
+    starter.unprivileged = why;
+    starter.boundingDropped = dropped;
+    starter.ready = true;
+    starter.changed.notify_all();
+    for (;;) {
+        starter.changed.wait(lock, [&] { return starter.job != nullptr; });
+        (*starter.job)();
+        starter.job = nullptr;
+        starter.changed.notify_all();
+    }
+}
+
 } // namespace
 
-std::string SpawnConfined(std::function<void()> const& spawn)
+std::string SpawnUnprivileged(std::function<void()> const& spawn)
 {
-    std::string why;
-    // The thread ends once the program is started, taking its confinement
-    // with it.
-    std::thread([&why, &spawn] {
-        why = ConfineThisThread();
-        if (why.empty()) {
-            spawn();
+    Starter& starter = TheStarter();
+    std::lock_guard const one(starter.starting);
+    std::unique_lock lock(starter.mutex);
+    if (!starter.made) {
+        try {
+            std::thread(Serve, std::ref(starter)).detach();
+        } catch (std::system_error const& error) {
+            return Why("its starting thread cannot be made", error.code().value());
         }
-    }).join();
-    return why;
+        starter.made = true;
+        starter.changed.wait(lock, [&] { return starter.ready; });
+    }
+    if (!starter.unprivileged.empty()) {
+        return starter.unprivileged;
+    }
+    starter.job = &spawn;
+    starter.changed.notify_all();
+    starter.changed.wait(lock, [&] { return starter.job == nullptr; });
+    return {};
+}
+
+std::string WhyNotConfined(pid_t pid)
+{
+    struct Due {
+        char const* field;
+        char const* value; // a number, read in the field's own base
+    };
+    std::vector<Due> due = {{"NoNewPrivs", "1"}, {"Seccomp", "2"}, {"Threads", "1"}, {"CapInh", "0"},
+                            {"CapPrm", "0"},     {"CapEff", "0"},  {"CapAmb", "0"}};
+    {
+        std::lock_guard const lock(TheStarter().mutex);
+        if (TheStarter().boundingDropped) {
+            due.push_back({"CapBnd", "0"});
+        }
+    }
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (std::string line; std::getline(file, line);) {
+        if (std::size_t const colon = line.find(':'); colon != std::string::npos) {
+            std::size_t const value = line.find_first_not_of(" \t", colon + 1);
+            fields.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+        }
+    }
+    std::string lacking;
+    for (Due const& it : due) {
+        std::string seen = "nothing";
+        for (auto const& [field, value] : fields) {
+            if (field == it.field) {
+                seen = value;
+            }
+        }
+        int const base = std::strncmp(it.field, "Cap", 3) == 0 ? 16 : 10;
+        char* end = nullptr;
+        unsigned long long const number = std::strtoull(seen.c_str(), &end, base);
+        if (seen.empty() || *end != '\0' || number != std::strtoull(it.value, nullptr, base)) {
+            lacking += (lacking.empty() ? "" : "; ") + std::string(it.field) + ": " + seen + ", not " + it.value;
+        }
+    }
+    return lacking.empty() ? std::string() : "its decoder is not confined (" + lacking + ")";
 }
 
 } // namespace App

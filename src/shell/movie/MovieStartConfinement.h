@@ -1,22 +1,29 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
 namespace App {
 
-// Starts the movie decoder program already confined, so that it runs no
-// instruction of its own unconfined, whatever program stands in its place:
-// `spawn` runs on a thread of its own that first gives up gaining
-// privileges and takes a system-call filter, both of which the program it
-// starts inherits, and keeps across its exec, for good. The filter ends the
-// process at any call that reaches past it other than through files and
-// the descriptors it was handed: a socket, tracing or reading another
-// process, another's pidfd, io_uring (whose calls no filter sees), other
-// namespaces. It lets the program load its libraries and start; the decoder
-// then confines itself further before it reads its movie. The game's own
-// threads are untouched. Returns why it cannot be confined (nothing is then
-// started), empty once `spawn` has run.
-std::string SpawnConfined(std::function<void()> const& spawn);
+// What holds of the movie decoder program from its first instruction,
+// whatever program stands in rux-movie's place: `spawn` runs on one thread
+// of the game's, made on the first movie and never ended, that alone has
+// given up gaining privileges and every capability (its bounding set too,
+// where it may), all of which the program it starts inherits. The game's
+// other threads keep what they had. The kernel ties the program's death
+// signal to the thread that started it: this one ends only with the game.
+// One start at a time; the caller waits for it. Returns why the program
+// cannot be started so (nothing is then started), empty once `spawn` has
+// run.
+std::string SpawnUnprivileged(std::function<void()> const& spawn);
+
+// Why the decoder program `pid` is not confined as it must be before it is
+// sent its movie, read from outside (its /proc status): no privileges to
+// gain, its own system-call filter, one thread, no capability (no bounding
+// set either where the game could drop it). Names each that it lacks, as it
+// is and as it must be; empty when it is confined.
+std::string WhyNotConfined(pid_t pid);
 
 } // namespace App

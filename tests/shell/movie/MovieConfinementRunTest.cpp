@@ -37,12 +37,13 @@ using testing::HasSubstr;
 
 std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
 
-// The environment that preloads the stand-in for a taken-over FFmpeg into
-// the decoder, with the act it attempts.
-std::vector<std::string> TakenOver(std::string const& act, fs::path const& dir)
+// The stand-in for a taken-over FFmpeg preloaded into the decoder, with the
+// act it attempts. (The game passes none of its environment on.)
+ShellTest::GameSetup TakenOver(std::string const& act, fs::path const& dir)
 {
-    return {std::string("LD_PRELOAD=") + RUX_MOVIE_TAKEOVER, "RUX_TAKEOVER_ACT=" + act,
-            "RUX_TAKEOVER_DIR=" + dir.string()};
+    return {{},
+            {std::string("LD_PRELOAD=") + RUX_MOVIE_TAKEOVER, "RUX_TAKEOVER_ACT=" + act,
+             "RUX_TAKEOVER_DIR=" + dir.string()}};
 }
 
 // The processes still running whose environment holds `entry`: any the

@@ -98,7 +98,8 @@ TEST(MovieIdleTimeTest, AWaitingMovieEndsOnceItsDecoderHasIdledTheBoundOverItsWa
     std::ofstream{movie};
     std::string const opened = dir.File("opened");
     std::string const answered = dir.File("answered");
-    std::ofstream(opened, std::ios::binary) << Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).U32(0).Bytes());
+    std::ofstream(opened, std::ios::binary)
+        << Frame(Kind::Confined) << Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).U32(0).Bytes());
     std::ofstream(answered, std::ios::binary) << Frame(Kind::Answered, PayloadWriter().U8(0).Bytes());
     // Each request read byte by byte, so that none reads into the next.
     auto const readRequest = [](PayloadWriter const& payload, Kind kind) {
@@ -106,7 +107,8 @@ TEST(MovieIdleTimeTest, AWaitingMovieEndsOnceItsDecoderHasIdledTheBoundOverItsWa
                std::to_string(RequestFd) + " >/dev/null 2>&1";
     };
     std::string const program = dir.File("decoder");
-    std::ofstream(program) << "#!/bin/sh\n"
+    // It passes the game's look for a decoder that confined itself.
+    std::ofstream(program) << "#!" << RUX_MOVIE_SELF_CONFINING_SHELL << " /bin/sh\n"
                            << "cat '" << opened << "' >&" << ReplyFd << "\n"
                            << readRequest(PayloadWriter().U32(0).U32(0).Text(movie), Kind::Open) << "\n"
                            << "while " << readRequest(PayloadWriter().F64(0.0), Kind::Advance) << "; do\n"

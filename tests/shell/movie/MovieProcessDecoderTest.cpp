@@ -37,6 +37,8 @@ using namespace App::MovieMessages;
 using App::MovieDecoderOptions;
 using App::MovieProcessDecoder;
 using testing::ElementsAre;
+using ShellTest::Field;
+using ShellTest::StatusOf;
 using testing::HasSubstr;
 
 constexpr MovieDecoderOptions Waiting{true, 64, 64};
@@ -113,13 +115,14 @@ int LastProcessor()
     return last;
 }
 
-// Whether the decoder has answered all it was asked: it sleeps reading the
-// next request. Its state is read first: once the game has sent a request,
-// the decoder sleeps again only after taking it, so a read of its requests
-// seen after that is the next one's.
+// Whether the decoder has answered all it was asked (its word that it is
+// confined, first): it sleeps reading the next request. Its state is read
+// first: once the game has sent a request, the decoder sleeps again only
+// after taking it, so a read of its requests seen after that is the next
+// one's.
 bool HasAnswered(pid_t decoder)
 {
-    return ShellTest::StateOf(decoder) == 'S' && ShellTest::DecoderAwaitsARequest(decoder);
+    return ShellTest::StateOf(decoder) == 'S' && ShellTest::DecoderReadsItsRequests(decoder);
 }
 
 bool PinTo(pid_t pid, int cpu)
@@ -138,15 +141,27 @@ protected:
         MovieTest::WriteSolidMovie(m_Path, {MovieTest::Red, MovieTest::Green, MovieTest::Blue}, 10, 10, 1.0);
     }
 
-    // A program in rux-movie's place, a shell's script: it runs `script`,
+    // A program in rux-movie's place, a shell's script that passes for
+    // confined: it runs `script`, says it is confined (unless told not to),
     // writes `opening` on the answers' pipe, then, once the game has asked
     // for the first picture, runs `beforeAnswer` and writes `answer`; then
     // waits, reading nothing.
     std::string FakeDecoder(std::string const& opening, std::string const& answer = "",
-                            std::string const& script = "", std::string const& beforeAnswer = "")
+                            std::string const& script = "", std::string const& beforeAnswer = "",
+                            bool saysConfined = true)
     {
-        return Fake(opening, answer, script, AskedForAPicture() + "\n" + beforeAnswer + "\n" + Answer() + "\n" +
-                                                 "exec sleep 60");
+        return Fake(opening, answer, script,
+                    AskedForAPicture() + "\n" + beforeAnswer + "\n" + Answer() + "\n" + "exec sleep 60", saysConfined);
+    }
+
+    // A shell's script in rux-movie's place that does nothing to confine
+    // itself: it runs `script` alone.
+    std::string UnconfinedDecoder(std::string const& script)
+    {
+        std::string const name = m_Dir.File("unconfined-" + std::to_string(m_Fakes++));
+        std::ofstream(name) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(name, fs::perms::owner_all);
+        return name;
     }
 
     // As FakeDecoder, but answering every request for a picture, each after
@@ -164,14 +179,17 @@ protected:
 
 private:
     std::string Fake(std::string const& opening, std::string const& answer, std::string const& script,
-                     std::string const& afterOpening)
+                     std::string const& afterOpening, bool saysConfined = true)
     {
+        // The game looks at it from outside for the filter of a decoder that
+        // confined itself: the shell runs under one that allows everything.
         std::string const name = m_Dir.File("fake-" + std::to_string(m_Fakes++));
-        std::ofstream(name + ".opening", std::ios::binary) << opening;
+        std::ofstream(name + ".opening", std::ios::binary)
+            << (saysConfined ? Frame(Kind::Confined) : std::string()) << opening;
         std::ofstream(name + ".answer", std::ios::binary) << answer;
         // The open's request, read byte by byte.
         std::size_t const open = Frame(Kind::Open, PayloadWriter().U32(0).U32(0).Text(m_Path).Bytes()).size();
-        std::ofstream(name) << "#!/bin/sh\n"
+        std::ofstream(name) << "#!" << RUX_MOVIE_SELF_CONFINING_SHELL << " /bin/sh\n"
                             << "answers='" << name << "'\n"
                             << script << "\n"
                             << "cat \"$answers.opening\" >&5\n"
@@ -233,32 +251,73 @@ TEST_F(MovieProcessDecoderTest, WaitingForEachAnswerTheSameClockGivesTheSamePict
     EXPECT_TRUE(first.back().ended);
 }
 
-// The decoder program is confined from its first instruction, whatever
-// program stands in rux-movie's place: one that does nothing to confine
-// itself (a shell's script) can gain no privileges and runs under a
-// filter. The game's own threads are left as they were.
-TEST_F(MovieProcessDecoderTest, AProgramInTheDecodersPlaceIsConfinedFromItsStartAndTheGameIsNot)
+// A program in rux-movie's place holds from its first instruction, whatever
+// it is, no privileges to gain and no capability (as root too), and an
+// environment of its own: where libraries are, if the game was told, and
+// nothing else of the game's. It has no filter until it loads its own. The
+// game's own threads keep what they had; only the one that starts decoders
+// gave them up.
+TEST_F(MovieProcessDecoderTest, AProgramInTheDecodersPlaceHoldsNoPrivilegeFromItsStartAndTheGameKeepsItsOwn)
 {
-    auto const confinement = [](std::string const& status) {
-        std::ifstream file(status);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            if (line.rfind("NoNewPrivs:", 0) == 0 || line.rfind("Seccomp:", 0) == 0) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    };
-    std::vector<std::string> const game = confinement("/proc/self/status");
+    std::map<std::string, std::string> const game = StatusOf("/proc/self/status");
     std::string const seen = m_Dir.File("status");
-    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Picture(1, 16, 16) + Answered(),
-                                            "cat /proc/$$/status > '" + seen + "'"),
-                                m_Path, Waiting);
-    EXPECT_TRUE(decoder.AdvanceTo(0.0));
-    EXPECT_THAT(confinement(seen), ElementsAre("NoNewPrivs:\t1", "Seccomp:\t2"));
-    for (fs::directory_entry const& thread : fs::directory_iterator("/proc/self/task")) {
-        EXPECT_EQ(confinement((thread.path() / "status").string()), game) << thread.path();
+    std::string const environment = m_Dir.File("environ");
+    std::string const program =
+        UnconfinedDecoder("cat /proc/$$/status > '" + seen + "'; cat /proc/$$/environ > '" + environment + "'");
+    EXPECT_THROW(MovieProcessDecoder(program, m_Path, Waiting), App::MovieError);
+
+    std::map<std::string, std::string> const status = StatusOf(seen);
+    EXPECT_EQ(Field(status, "NoNewPrivs"), "1");
+    EXPECT_EQ(Field(status, "Seccomp"), "0");
+    for (char const* const set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) {
+        EXPECT_EQ(Field(status, set), "0000000000000000") << set;
     }
+    if (ShellTest::MayDropBoundingSets()) {
+        EXPECT_EQ(Field(status, "CapBnd"), "0000000000000000");
+    }
+    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(ShellTest::FileBytes(environment),
+              libraries != nullptr ? "LD_LIBRARY_PATH=" + std::string(libraries) + '\0' : "");
+
+    int starters = 0;
+    for (fs::directory_entry const& thread : fs::directory_iterator("/proc/self/task")) {
+        std::map<std::string, std::string> const its = StatusOf((thread.path() / "status").string());
+        if (Field(its, "Name") == "movie-starter") {
+            ++starters;
+            EXPECT_EQ(Field(its, "NoNewPrivs"), "1");
+            EXPECT_EQ(Field(its, "CapEff"), "0000000000000000");
+            continue;
+        }
+        for (char const* const field : {"NoNewPrivs", "Seccomp", "CapPrm", "CapEff", "CapBnd"}) {
+            EXPECT_EQ(Field(its, field), Field(game, field)) << thread.path() << " " << field;
+        }
+    }
+    EXPECT_EQ(starters, 1);
+}
+
+// A program in the decoder's place that does not confine itself (a stale
+// build, say) is found out from outside when it says it is, and ended
+// before it is sent the movie: it never learns the movie's name. (What it
+// is sent is read by a process of its own, out of the group the game ends,
+// to the end of the requests.)
+TEST_F(MovieProcessDecoderTest, AProgramInItsPlaceThatDoesNotConfineItselfIsRefusedBeforeItIsSentTheMovie)
+{
+    std::string const received = m_Dir.File("received");
+    std::string const confined = m_Dir.File("confined");
+    std::ofstream(confined, std::ios::binary) << Frame(Kind::Confined);
+    std::string const program = UnconfinedDecoder(
+        "setsid sh -c 'touch \"$0.ready\"; cat <&" + std::to_string(RequestFd) +
+        " > \"$0\"; touch \"$0.done\"' '" + received + "' &\n" + "while [ ! -e '" + received +
+        ".ready' ]; do sleep 0.01; done\n" + "cat '" + confined + "' >&" + std::to_string(ReplyFd) +
+        "\nexec sleep 60");
+    try {
+        MovieProcessDecoder decoder(program, m_Path, Waiting);
+        ADD_FAILURE() << "opened";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder is not confined (Seccomp: 0, not 2)");
+    }
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(received + ".done"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ShellTest::FileBytes(received), "");
 }
 
 // Pictures cross at most as large as the framebuffer the game draws at:
@@ -332,6 +391,7 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
         char const* name;
         std::string opening;
         std::string answer; // none: the movie is not played
+        bool saysConfined = true; // first
     };
     std::string const silent = OpenedSilent();
     for (Case const& c : {
@@ -341,6 +401,8 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
              Case{"an open's answer cut short", Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).Bytes()), ""},
              Case{"sound of three channels", OpenedWithSound(22050, 3), ""},
              Case{"a picture before the movie is open", Picture(0, 4, 4), ""},
+             Case{"an open's answer before its word that it is confined", silent, "", false},
+             Case{"its word that it is confined twice", Frame(Kind::Confined), ""},
              Case{"a picture before it is asked for", silent + Picture(0, 4, 4), Answered()},
              Case{"a slot that is not there", silent, Picture(2, 4, 4) + Answered()},
              Case{"a picture larger than asked for", silent, Picture(0, 65, 4) + Answered()},
@@ -353,7 +415,7 @@ TEST_F(MovieProcessDecoderTest, AMessageFromTheDecoderThatDoesNotParseOrIsOutOfP
              Case{"more notices than an answer holds", silent, Notices(17, "notice") + Answered()},
          }) {
         SCOPED_TRACE(c.name);
-        std::string const program = FakeDecoder(c.opening, c.answer);
+        std::string const program = FakeDecoder(c.opening, c.answer, "", "", c.saysConfined);
         if (c.answer.empty()) {
             try {
                 MovieProcessDecoder decoder(program, m_Path, Waiting);
@@ -399,32 +461,50 @@ TEST_F(MovieProcessDecoderTest, APictureIsTakenOnlyWithinTheSizeAskedForEachSide
     EXPECT_EQ(decoder.GetPicture().width, 32);
 }
 
-// The decoder's notices reach the log made safe to print, an answer's
-// sixteen whole; of a movie's, the first eight, then one line that says the
-// rest are left out.
-TEST_F(MovieProcessDecoderTest, TheDecodersNoticesAreEscapedAndAtMostEightAMovieArePrinted)
+// The decoder's notices reach the log made safe to print and plainly its
+// own, after the movie's path (which its words name first: said once), never
+// in the form of the game's lines; an answer's sixteen whole; of a movie's,
+// the first eight, then one line that says the rest are left out.
+TEST_F(MovieProcessDecoderTest, TheDecodersNoticesAreMarkedAsItsOwnEscapedAndAtMostEightAMovieArePrinted)
 {
-    MovieProcessDecoder decoder(FakeDecoder(Said(Kind::Notice, m_Path + " \x1b[2Jopens") + OpenedSilent(),
+    MovieProcessDecoder decoder(FakeDecoder(Said(Kind::Notice, m_Path + " \x1b[2Jopens") +
+                                                Said(Kind::Notice, "Movie " + m_Path + " stopped: its decoder died") +
+                                                OpenedSilent(),
                                             Notices(16, m_Path + " notices") + Answered()),
                                 m_Path, Waiting);
-    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " \\x1b[2Jopens"));
+    EXPECT_THAT(decoder.TakeNotices(),
+                ElementsAre(m_Path + ": its decoder says it \\x1b[2Jopens",
+                            m_Path + ": its decoder says: Movie " + m_Path + " stopped: its decoder died"));
     decoder.AdvanceTo(0.0);
     EXPECT_FALSE(decoder.HasEnded(0.0));
-    std::vector<std::string> expected(7, m_Path + " notices");
+    std::vector<std::string> expected(6, m_Path + ": its decoder says it notices");
     expected.push_back(m_Path + ": more notices of its decoder are left out (the first 8 are printed)");
     EXPECT_EQ(decoder.TakeNotices(), expected);
 }
 
-// What the decoder says in words reaches the log made safe to print, and
-// its own end is said as it came.
+// What the decoder says in words reaches the log made safe to print and
+// marked as its own (its refusal to confine itself, as why it cannot be),
+// and its own end is said as it came.
 TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerIsSaid)
 {
-    try {
-        MovieProcessDecoder decoder(FakeDecoder(Said(Kind::Refused, m_Path + " is \x1b[2Jnot a movie")), m_Path,
-                                    Waiting);
-        ADD_FAILURE() << "opened";
-    } catch (App::MovieError const& error) {
-        EXPECT_EQ(std::string(error.what()), m_Path + " is \\x1b[2Jnot a movie");
+    struct Case {
+        std::string said;
+        bool saysConfined;
+        std::string line;
+    };
+    for (Case const& c :
+         {Case{Said(Kind::Refused, m_Path + " is \x1b[2Jnot a movie"), true,
+               m_Path + ": its decoder says it is \\x1b[2Jnot a movie"},
+          Case{Said(Kind::Refused, "Movie not played: /a.mp4"), true,
+               m_Path + ": its decoder says: Movie not played: /a.mp4"},
+          Case{Said(Kind::Refused, "no \x1b filter"), false,
+               m_Path + " cannot be played: its decoder cannot be confined: no \\x1b filter"}}) {
+        try {
+            MovieProcessDecoder decoder(FakeDecoder(c.said, "", "", "", c.saysConfined), m_Path, Waiting);
+            ADD_FAILURE() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_EQ(std::string(error.what()), c.line);
+        }
     }
     try {
         MovieProcessDecoder decoder(FakeDecoder("", "", "exit 3"), m_Path, Waiting);
@@ -449,6 +529,30 @@ TEST_F(MovieProcessDecoderTest, ADecoderCannotShrinkThePictureMemoryUnderTheGame
     App::MoviePicture const& picture = decoder.GetPicture();
     ASSERT_EQ(picture.rgba.size(), 64u * 64u * 4u);
     EXPECT_EQ(picture.rgba.back(), 0) << "read to its last byte";
+}
+
+// The game ends its decoder with the whole of its process group: a process
+// a program in its place starts before it says it is confined is gone once
+// the movie is.
+TEST_F(MovieProcessDecoderTest, AProcessAProgramInItsPlaceStartedEndsWithTheMovie)
+{
+    std::string const child = m_Dir.File("child");
+    {
+        MovieProcessDecoder decoder(
+            FakeDecoder(OpenedSilent(), Picture(1, 16, 16) + Answered(), "sleep 300 & echo $! > '" + child + "'"),
+            m_Path, Waiting);
+        EXPECT_TRUE(decoder.AdvanceTo(0.0));
+    }
+    pid_t const pid = std::stoi(ShellTest::FileBytes(child));
+    auto const gone = [pid] {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        return ShellTest::HasEnded(pid) || !std::getline(comm, name) || name != "sleep";
+    };
+    EXPECT_TRUE(ShellTest::WaitFor(gone, std::chrono::seconds(30)));
+    if (!gone()) {
+        ::kill(pid, SIGKILL);
+    }
 }
 
 // A waiting run measures the answer's bound in the decoder's own work, so

@@ -190,7 +190,7 @@ TEST_F(MovieRunTest, AMoviePlayedInPartSaysWhatItGaveUpOnInOneLineAndEndsInItsTi
     struct Case {
         char const* name;
         std::string movie;
-        char const* line; // after "Movie PATH "
+        char const* line; // after "Movie PATH: its decoder says it"
     };
     using namespace Builder::MovieDamage;
     for (Case const& c :
@@ -202,7 +202,7 @@ TEST_F(MovieRunTest, AMoviePlayedInPartSaysWhatItGaveUpOnInOneLineAndEndsInItsTi
         m_PlayPath = m_Dir.File(c.name);
         std::ofstream(m_PlayPath, std::ios::binary) << c.movie;
         std::string const output = Run();
-        std::string const line = "Movie " + m_PlayPath + c.line;
+        std::string const line = "Movie " + m_PlayPath + ": its decoder says it" + c.line;
         EXPECT_THAT(output, testing::HasSubstr(line));
         EXPECT_EQ(output.find(line), output.rfind(line)) << "said once";
         EXPECT_EQ(output.find("Movie not played"), std::string::npos) << output;

@@ -63,7 +63,8 @@ enum class Kind : std::uint8_t {
     Advance = 2, // f64 seconds: the decoder's AdvanceTo, then HasEnded, at that time
     // The decoder's answers to Open: one of these, with Notices before.
     Opened = 10,  // u8 1 with sound, u32 sample rate, u32 channels
-    Refused = 11, // text: why the movie is not played (it names the movie)
+    Refused = 11, // text: why the movie is not played (it names the movie);
+                  // in place of Confined, why it cannot be confined (it names none)
     // The decoder's answer to Advance: any of Picture, Sound and Notice, then Answered.
     Picture = 12,  // u32 slot, u32 width, u32 height: a new picture in that slot
     Sound = 13,    // i16 interleaved samples

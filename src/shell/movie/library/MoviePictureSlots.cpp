@@ -11,25 +11,33 @@
 
 namespace App {
 
-MoviePictureSlots::MoviePictureSlots(int fd, int maxWidth, int maxHeight)
-    : m_SlotBytes(MovieMessages::SlotBytes(maxWidth, maxHeight))
-    , m_MaxWidth(maxWidth)
-    , m_MaxHeight(maxHeight)
+MoviePictureSlots::MoviePictureSlots(int fd)
 {
     struct stat status {};
-    std::size_t const needed = m_SlotBytes * MovieMessages::PictureSlots;
-    if (::fstat(fd, &status) != 0 || status.st_size < 0 || static_cast<std::size_t>(status.st_size) < needed) {
-        throw std::runtime_error("the picture memory is smaller than its slots");
+    if (::fstat(fd, &status) != 0 || status.st_size <= 0) {
+        throw std::runtime_error("its picture memory cannot be mapped: it has no size");
     }
-    void* const memory = ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    auto const bytes = static_cast<std::size_t>(status.st_size);
+    void* const memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
-        throw std::runtime_error(std::string("the picture memory cannot be mapped: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("its picture memory cannot be mapped: ") + std::strerror(errno));
     }
     m_Memory = static_cast<std::uint8_t*>(memory);
-    m_Bytes = needed;
+    m_Bytes = bytes;
 }
 
 MoviePictureSlots::~MoviePictureSlots() { ::munmap(m_Memory, m_Bytes); }
+
+void MoviePictureSlots::LayOut(int maxWidth, int maxHeight)
+{
+    std::size_t const slotBytes = MovieMessages::SlotBytes(maxWidth, maxHeight);
+    if (slotBytes * MovieMessages::PictureSlots > m_Bytes) {
+        throw std::runtime_error("the picture memory is smaller than its slots");
+    }
+    m_SlotBytes = slotBytes;
+    m_MaxWidth = maxWidth;
+    m_MaxHeight = maxHeight;
+}
 
 MoviePictureSlots::Placed MoviePictureSlots::Put(MoviePicture const& picture)
 {

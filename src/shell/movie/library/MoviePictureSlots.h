@@ -14,12 +14,18 @@ namespace App {
 // asked for, so they are copied as they are. Lives in rux-movie.
 class MoviePictureSlots {
 public:
-    // Maps the memory on fd (MovieMessages' slots for pictures of at most
-    // maxWidth x maxHeight); throws std::runtime_error when it is smaller.
-    MoviePictureSlots(int fd, int maxWidth, int maxHeight);
+    // Maps the whole memory on fd, at the size the game made it (before the
+    // decoder confines itself, which maps nothing shared after); throws
+    // std::runtime_error when it cannot.
+    explicit MoviePictureSlots(int fd);
     ~MoviePictureSlots();
     MoviePictureSlots(MoviePictureSlots const&) = delete;
     MoviePictureSlots& operator=(MoviePictureSlots const&) = delete;
+
+    // Lays the slots out for pictures of at most maxWidth x maxHeight
+    // (MovieMessages' slots); throws std::runtime_error when the memory is
+    // smaller.
+    void LayOut(int maxWidth, int maxHeight);
 
     struct Placed {
         int slot = -1;
@@ -33,8 +39,8 @@ private:
     std::uint8_t* m_Memory = nullptr;
     std::size_t m_Bytes = 0;
     std::size_t m_SlotBytes = 0;
-    int m_MaxWidth;
-    int m_MaxHeight;
+    int m_MaxWidth = 0;
+    int m_MaxHeight = 0;
     int m_Showing = -1;
 };
 

@@ -61,6 +61,23 @@ public:
 
     int Run()
     {
+        // Confined before it reads a request, so that no byte the game sends
+        // (the movie's name first) reaches a decoder that is not: the whole
+        // picture memory is mapped first, as nothing shared is mapped after.
+        // A refusal here names no movie: the game, which knows it, does.
+        try {
+            m_Slots = std::make_unique<MoviePictureSlots>(PictureMemoryFd);
+        } catch (std::exception const& error) {
+            Say(Kind::Refused, error.what());
+            return Stopped;
+        }
+        if (std::string const why = m_Confine(); !why.empty()) {
+            Say(Kind::Refused, why);
+            return Stopped;
+        }
+        if (!ZUtil::WriteWholeTo(ReplyFd, Frame(Kind::Confined))) {
+            return Stopped;
+        }
         std::optional<Message> const open = m_Requests.Next();
         std::uint32_t maxWidth = 0;
         std::uint32_t maxHeight = 0;
@@ -74,12 +91,7 @@ public:
             return BadRequest;
         }
         try {
-            m_Slots = std::make_unique<MoviePictureSlots>(PictureMemoryFd, static_cast<int>(maxWidth),
-                                                          static_cast<int>(maxHeight));
-            if (std::string const why = m_Confine(); !why.empty()) {
-                Say(Kind::Refused, name + " cannot be played: its decoder cannot be confined: " + why);
-                return Stopped;
-            }
+            m_Slots->LayOut(static_cast<int>(maxWidth), static_cast<int>(maxHeight));
             m_Decoder = std::make_unique<MovieDecoder>(name, MovieFileFd, static_cast<int>(maxWidth),
                                                        static_cast<int>(maxHeight));
         } catch (MovieError const& error) {

@@ -1,11 +1,13 @@
 // rux-movie GAME_PID: decodes one movie for the game whose process id is
 // GAME_PID, which started it with the movie file, its requests, the answers'
 // pipe and the shared picture memory on the descriptors MovieMessages names.
-// FFmpeg is loaded here and never in the game. Its standard output and
-// error go nowhere (the game's output is its log): all it has to say goes
-// through the answers' pipe. It confines itself before it reads the movie
-// (MovieConfinement). It ends when the game closes its requests, and is
-// killed when the game ends, however that happens.
+// FFmpeg is loaded here and never in the game. The game starts it with no
+// privileges to gain, no capabilities and an environment of its own; its
+// standard output and error go nowhere (the game's output is its log): all
+// it has to say goes through the answers' pipe. It confines itself
+// (MovieConfinement) and says so before it reads a request. It ends when
+// the game closes its requests, and is killed when the game ends, however
+// that happens.
 #include "shell/movie/library/MovieConfinement.h"
 #include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/library/MovieService.h"
@@ -26,10 +28,12 @@
 // An allocation past the decoder's memory is refused at once, as the
 // address-space limit of other builds refuses it, not found by the game's
 // watch only once its pages are touched (slowly, by the sanitizer).
+// A fault it finds ends the program as a crash does (its environment is its
+// own: the options of the game's never reach it).
 extern "C" char const* __asan_default_options()
 {
     static_assert(App::MovieMessages::DecoderMemoryBytes == std::size_t{256} << 20, "the limit below");
-    return "quarantine_size_mb=16:max_allocation_size_mb=256:allocator_may_return_null=1";
+    return "quarantine_size_mb=16:max_allocation_size_mb=256:allocator_may_return_null=1:abort_on_error=1";
 }
 // The leak checker's look at the program as it exits stops it from a
 // process of its own, which the confined decoder may not start.

@@ -61,7 +61,8 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
     EXPECT_GE(played.endedAt, 1.0);
     EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
     EXPECT_THAT(played.notices,
-                testing::ElementsAre(path + " ends early: its sound runs on, past the movie's end at 1.02 s"));
+                testing::ElementsAre(path +
+                                     ": its decoder says it ends early: its sound runs on, past the movie's end at 1.02 s"));
 }
 
 // One packet may hold thousands of MPEG audio frames (here 15,000 of 72
@@ -117,7 +118,7 @@ TEST_F(MovieBoundsTest, AMovieThatStatesNoLengthEndsAFewSecondsPastItsSoundOrIts
         EXPECT_GE(played.endedAt, end - 1.0e-6);
         EXPECT_LT(played.endedAt, end + 1.0 / 60.0);
         ASSERT_EQ(played.notices.size(), 1u);
-        EXPECT_THAT(played.notices[0], testing::StartsWith(path + " ends early: " + c.why));
+        EXPECT_THAT(played.notices[0], testing::StartsWith(path + ": its decoder says it ends early: " + c.why));
         EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at " + Seconds(end)));
     }
 }

@@ -200,7 +200,8 @@ TEST_F(MovieDecoderTest, AFileThatIsNotAGameMovieIsRefusedAndNothingItNamesIsOpe
             decoder->AdvanceTo(0.5);
             ADD_FAILURE() << "played";
         } catch (App::MovieError const& error) {
-            EXPECT_THAT(error.what(), testing::StartsWith(path + " is not a movie this game plays"));
+            EXPECT_THAT(error.what(),
+                        testing::StartsWith(path + ": its decoder says it is not a movie this game plays"));
         }
         EXPECT_FALSE(watch.Opened());
     }
@@ -298,7 +299,7 @@ TEST_F(MovieDecoderTest, APictureStampedPastTheMoviesLengthEndsItByThatLengthWit
         EXPECT_GE(played.endedAt, 1.0) << "the sound plays out";
         EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
         ASSERT_EQ(played.notices.size(), 1u);
-        EXPECT_THAT(played.notices[0], testing::StartsWith(path + " ends early: " + c.why));
+        EXPECT_THAT(played.notices[0], testing::StartsWith(path + ": its decoder says it ends early: " + c.why));
         EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at 1.02 s"));
         EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), 1.0, 0.1);
     }
@@ -319,7 +320,8 @@ TEST_F(MovieDecoderTest, SoundThatIsNotMpegAudioLeavesTheMovieSilentWithALine)
         auto const decoder = App::OpenMovieDecoder(path);
         EXPECT_FALSE(decoder->HasSound());
         EXPECT_THAT(decoder->TakeNotices(),
-                    testing::ElementsAre(path + " plays without sound: its sound is not MPEG audio"));
+                    testing::ElementsAre(path +
+                                         ": its decoder says it plays without sound: its sound is not MPEG audio"));
         decoder->AdvanceTo(0.51);
         EXPECT_TRUE(Shows(decoder->GetPicture(), MovieTest::Blue));
         PlayedOut const played = PlayOut(*decoder);

@@ -142,7 +142,7 @@ TEST_F(MovieIndexFormsTest, AFragmentClaimingManyPicturesIsReadByFfmpegAndATrunc
         App::OpenMovieDecoder(cut);
         ADD_FAILURE() << "opened";
     } catch (App::MovieError const& error) {
-        EXPECT_THAT(error.what(), testing::StartsWith(cut + " is damaged: "));
+        EXPECT_THAT(error.what(), testing::StartsWith(cut + ": its decoder says it is damaged: "));
     }
 }
 

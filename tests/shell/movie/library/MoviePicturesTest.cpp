@@ -187,7 +187,8 @@ TEST_F(MoviePicturesTest, PicturesAsWideAsTheGameShowsPlayAndAPixelWiderAreRefus
         ADD_FAILURE() << "opened";
     } catch (App::MovieError const& error) {
         EXPECT_EQ(std::string(error.what()),
-                  wider + " has pictures of 4097 x 16, larger than the game shows (at most 4096 pixels on a side)");
+                  wider + ": its decoder says it has pictures of 4097 x 16, larger than the game shows (at most 4096 "
+                          "pixels on a side)");
     }
 }
 

@@ -120,7 +120,8 @@ TEST_F(OrdinaryMoviesTest, AMovieWithAacOrPcmSoundShowsItsPicturesSilentlyWithAL
         auto const decoder = App::OpenMovieDecoder(path);
         EXPECT_FALSE(decoder->HasSound());
         EXPECT_THAT(decoder->TakeNotices(),
-                    testing::ElementsAre(path + " plays without sound: its sound is not MPEG audio"));
+                    testing::ElementsAre(path +
+                                         ": its decoder says it plays without sound: its sound is not MPEG audio"));
         double clock = 0.0;
         int wrongColours = 0;
         for (int frame = 0; frame < 25 * 60 && !decoder->HasEnded(clock); clock = ++frame / 60.0) {
