@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,41 @@ public:
 
 private:
     posix_spawn_file_actions_t m_Actions;
+};
+
+// Spawn attributes that start a program with the signals given at their
+// default actions (this process may itself have been started with SIGHUP
+// ignored, as under nohup), the signals given blocked, and, when asked, in
+// a session of its own (whose controlling terminal is the first it opens).
+class SpawnedSignals {
+public:
+    SpawnedSignals(std::initializer_list<int> atDefault, std::initializer_list<int> blocked = {},
+                   bool newSession = false)
+    {
+        posix_spawnattr_init(&m_Attributes);
+        sigset_t set;
+        sigemptyset(&set);
+        for (int const signal : atDefault) {
+            sigaddset(&set, signal);
+        }
+        posix_spawnattr_setsigdefault(&m_Attributes, &set);
+        sigemptyset(&set);
+        for (int const signal : blocked) {
+            sigaddset(&set, signal);
+        }
+        posix_spawnattr_setsigmask(&m_Attributes, &set);
+        short const flags = POSIX_SPAWN_SETSIGDEF | (blocked.size() > 0 ? POSIX_SPAWN_SETSIGMASK : 0) |
+                            (newSession ? POSIX_SPAWN_SETSID : 0);
+        posix_spawnattr_setflags(&m_Attributes, flags);
+    }
+    ~SpawnedSignals() { posix_spawnattr_destroy(&m_Attributes); }
+    SpawnedSignals(SpawnedSignals const&) = delete;
+    SpawnedSignals& operator=(SpawnedSignals const&) = delete;
+
+    posix_spawnattr_t const* Get() const { return &m_Attributes; }
+
+private:
+    posix_spawnattr_t m_Attributes;
 };
 
 // A child process started without a shell, ended by the destructor if it

@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM at many moments of the sample game's opening (start-up,
-// its intro movie, the movie's end): every run quits cleanly, at once.
+// SIGINT, SIGTERM and SIGHUP at many moments of the sample game's opening
+// (start-up, its intro movie, the movie's end): every run quits cleanly, at once.
 #include "ProcessHelpers.h"
 #include "shell/app/QuitSignal.h"
 #include "support/TempDir.h"
@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
@@ -75,6 +76,11 @@ TEST(QuitSignalTest, TheHandlerInstalledFirstOutlivesSDLsStartAndEnd)
         testing::ExitedWithCode(0), "");
 }
 
+char const* NameOf(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "?";
+}
+
 // Signals at many moments of the first few hundred milliseconds after main
 // has begun, while the game opens its window or off-screen context, its
 // sound, its databases and its first level: each run ends with status 0 and
@@ -85,17 +91,17 @@ TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
     if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
     }
-    constexpr int Runs = 16;
+    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
+    constexpr int Runs = 18;
     for (int run = 0; run < Runs; ++run) {
         TestSupport::TempDir dir;
         std::string const output = dir.File("output.txt");
-        int const signal = run % 2 == 0 ? SIGINT : SIGTERM;
-        std::string const moment =
-            std::string(signal == SIGINT ? "SIGINT " : "SIGTERM ") + std::to_string(20 * run) + " ms after main began";
+        int const signal = std::array{SIGINT, SIGTERM, SIGHUP}[run % 3];
+        std::string const moment = std::string(NameOf(signal)) + " " + std::to_string(20 * run) + " ms after main began";
         {
             ShellTest::OutputTo const toFile(output);
             ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs")}, {},
-                                  toFile.Get());
+                                  toFile.Get(), atDefault.Get());
             ASSERT_TRUE(game.Started());
             EXPECT_EQ(ShellTest::SignalAfterMainBegan(game, std::chrono::milliseconds(20 * run), signal), 0) << moment;
         }
@@ -105,29 +111,6 @@ TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
             << moment;
     }
 }
-
-// Spawn attributes that start a program with SIGINT and SIGTERM blocked.
-class QuitSignalsBlocked {
-public:
-    QuitSignalsBlocked()
-    {
-        posix_spawnattr_init(&m_Attributes);
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGINT);
-        sigaddset(&blocked, SIGTERM);
-        posix_spawnattr_setsigmask(&m_Attributes, &blocked);
-        posix_spawnattr_setflags(&m_Attributes, POSIX_SPAWN_SETSIGMASK);
-    }
-    ~QuitSignalsBlocked() { posix_spawnattr_destroy(&m_Attributes); }
-    QuitSignalsBlocked(QuitSignalsBlocked const&) = delete;
-    QuitSignalsBlocked& operator=(QuitSignalsBlocked const&) = delete;
-
-    posix_spawnattr_t const* Get() const { return &m_Attributes; }
-
-private:
-    posix_spawnattr_t m_Attributes;
-};
 
 // Before main, while the system loads the program's libraries, no handler
 // can be in place. A program that starts rux with the quit signals blocked
@@ -140,9 +123,9 @@ TEST(QuitSignalRunTest, ASignalHeldFromBeforeMainQuitsBeforeTheGameStartsWriting
     if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
         GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
     }
-    QuitSignalsBlocked const blocked;
-    for (int const signal : {SIGINT, SIGTERM}) {
-        char const* const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    ShellTest::SpawnedSignals const blocked({SIGINT, SIGTERM, SIGHUP}, {SIGINT, SIGTERM, SIGHUP});
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
+        char const* const name = NameOf(signal);
         TestSupport::TempDir dir;
         std::string const output = dir.File("output.txt");
         {
@@ -174,35 +157,32 @@ bool Ignores(pid_t pid, int signal)
     return false;
 }
 
-// While it lives, programs this process starts inherit SIGINT ignored, as a
-// shell starts a background job.
-class InterruptIgnored {
+// While it lives, programs this process starts inherit the signal ignored,
+// as a shell starts a background job with SIGINT ignored, and nohup a
+// program with SIGHUP ignored.
+class SignalIgnored {
 public:
-    InterruptIgnored() : m_Action(std::signal(SIGINT, SIG_IGN)) {}
-    ~InterruptIgnored() { std::signal(SIGINT, m_Action); }
-    InterruptIgnored(InterruptIgnored const&) = delete;
-    InterruptIgnored& operator=(InterruptIgnored const&) = delete;
+    explicit SignalIgnored(int signal) : m_Signal(signal), m_Action(std::signal(signal, SIG_IGN)) {}
+    ~SignalIgnored() { std::signal(m_Signal, m_Action); }
+    SignalIgnored(SignalIgnored const&) = delete;
+    SignalIgnored& operator=(SignalIgnored const&) = delete;
 
 private:
+    int m_Signal;
     void (*m_Action)(int);
 };
 
-// Started with SIGINT ignored (rux & in a script), the game keeps ignoring
-// it: an interrupt meant for the script goes past the game, which plays on;
-// SIGTERM still quits it cleanly.
-TEST(QuitSignalRunTest, AnInheritedIgnoredInterruptStaysIgnoredAndSIGTERMStillQuits)
+// Starts the game with the signal ignored, sends it, and sees the game play
+// on until SIGTERM quits it.
+void PlaysOnThroughTheIgnoredSignal(std::string const& binary, int ignored)
 {
-    std::string const binary = RUX_BINARY_DIR;
-    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
-        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
-    }
     TestSupport::TempDir dir;
     fs::path const shots = dir.File("shots");
     std::string const output = dir.File("output.txt");
     ShellTest::OutputTo const toFile(output);
     std::optional<ShellTest::Child> game;
     {
-        InterruptIgnored const ignored;
+        SignalIgnored const ignoring(ignored);
         game.emplace(std::vector<std::string>{binary + "/src/rux", "--headless", "--size", "480x320", "--documents",
                                               dir.File("docs"), "--screenshot", shots.string() + "@10"},
                      std::vector<std::string>{}, toFile.Get());
@@ -211,19 +191,35 @@ TEST(QuitSignalRunTest, AnInheritedIgnoredInterruptStaysIgnoredAndSIGTERMStillQu
     // The game plays: the handlers of main are long in place.
     ASSERT_TRUE(ShellTest::WaitFor(
         [&] { return fs::exists(ShellTest::FramePath(shots, 10)) || !game->Running(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(Ignores(game->Pid(), SIGINT));
+    EXPECT_TRUE(Ignores(game->Pid(), ignored));
     EXPECT_FALSE(Ignores(game->Pid(), SIGTERM));
 
-    game->Signal(SIGINT);
-    // The game plays on: frames are drawn well after the interrupt.
+    game->Signal(ignored);
+    // The game plays on: frames are drawn well after the signal.
     EXPECT_TRUE(ShellTest::WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 200)) || !game->Running(); },
                                    std::chrono::seconds(120)));
-    EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 200))) << "the interrupt ended the game";
+    EXPECT_TRUE(fs::exists(ShellTest::FramePath(shots, 200))) << "the ignored signal ended the game";
     game->Signal(SIGTERM);
     EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
     std::string const closing = ShellTest::LastLine(ShellTest::FileBytes(output));
     EXPECT_THAT(closing, testing::HasSubstr("(exit status 0)"));
     EXPECT_THAT(closing, testing::HasSubstr("progress kept in "));
+}
+
+// Started with SIGINT ignored (rux & in a script) or SIGHUP ignored (nohup
+// rux), the game keeps ignoring it: an interrupt or hang-up meant for whoever
+// started it goes past the game, which plays on; SIGTERM still quits it
+// cleanly.
+TEST(QuitSignalRunTest, AnInheritedIgnoredInterruptOrHangUpStaysIgnoredAndSIGTERMStillQuits)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    for (int const ignored : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(std::string(NameOf(ignored)) + " ignored");
+        PlaysOnThroughTheIgnoredSignal(binary, ignored);
+    }
 }
 
 } // namespace

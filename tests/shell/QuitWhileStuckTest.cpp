@@ -58,7 +58,8 @@ TEST(QuitWhileStuckTest, ASignalEndsTheWaitsForTheFirstFramesOfAGameStuckInItsSt
 }
 
 // OpenAL reads the file its variable names as the sound starts: a fifo there
-// holds the start-up in a library call no signal interrupts.
+// holds the start-up in a library call no signal interrupts. The quit signal
+// is a hang-up here (SIGTERM below): each quit signal has the grace.
 TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSayingSo)
 {
     std::string const binary = RUX_BINARY_DIR;
@@ -69,13 +70,14 @@ TEST(QuitWhileStuckTest, ASignalEndsARunStuckInItsStartAfterTheGraceWithALineSay
     ASSERT_EQ(::mkfifo(dir.File("alsoft.conf").c_str(), 0644), 0);
     std::string const output = dir.File("output.txt");
     ShellTest::OutputTo const toFile(output);
+    ShellTest::SpawnedSignals const hangUpAtDefault({SIGHUP});
     ShellTest::Child game({binary + "/src/rux", "--headless", "--documents", dir.File("docs"), "--frames", "240"},
-                          {"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toFile.Get());
+                          {"ALSOFT_CONF=" + dir.File("alsoft.conf")}, toFile.Get(), hangUpAtDefault.Get());
     ASSERT_TRUE(game.Started());
     // Signalled once the run is past its start checks (its folders are made):
     // a signal before them quits before the game starts, so nothing is stuck.
     ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(dir.File("docs")); }, std::chrono::seconds(60)));
-    game.Signal(SIGTERM);
+    game.Signal(SIGHUP);
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
     // Stuck before the game's stores were opened: nothing was kept.
     std::string const last = ShellTest::LastLine(ShellTest::FileBytes(output));

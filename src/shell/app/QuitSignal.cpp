@@ -33,6 +33,8 @@ extern "C" void OnQuitSignal(int)
     errno = saved;
 }
 
+extern "C" void OnOutputPipeBroken(int) {}
+
 std::mutex s_DocumentsMutex;
 std::string s_Documents; // under s_DocumentsMutex
 
@@ -80,21 +82,33 @@ void InstallQuitSignalHandler()
     sigemptyset(&action.sa_mask);
     // Library calls interrupted by the signal go on; the main loop sees the flag.
     action.sa_flags = SA_RESTART;
-    // An ignored SIGINT is kept, as Unix programs keep it: a shell starts a
-    // background job so, and the interrupt is meant for the script that
+    // An ignored SIGINT or SIGHUP is kept, as Unix programs keep it: a shell
+    // starts a background job with SIGINT ignored, and nohup starts a program
+    // with SIGHUP ignored; the interrupt or hang-up is meant for whoever
     // started the game, not for the game. SIGTERM always quits.
-    struct sigaction inherited {};
-    if (sigaction(SIGINT, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
-        sigaction(SIGINT, &action, nullptr);
+    for (int const signal : {SIGINT, SIGHUP}) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
     }
     sigaction(SIGTERM, &action, nullptr);
-    // A program that starts this one may hold the two blocked across the
-    // start, when no handler can be in place yet: one that came meanwhile is
-    // taken now, and later ones are not lost to a mask inherited by accident.
+    // The run's output may be a pipe whose reader is gone: its lines are then
+    // lost (EPIPE), and the run goes on. A handler, unlike ignoring the
+    // signal, is not passed on to the programs the game starts.
+    struct sigaction brokenPipe {};
+    brokenPipe.sa_handler = OnOutputPipeBroken;
+    sigemptyset(&brokenPipe.sa_mask);
+    brokenPipe.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
+    // A program that starts this one may hold the quit signals blocked across
+    // the start, when no handler can be in place yet: one that came meanwhile
+    // is taken now, and later ones are not lost to a mask inherited by accident.
     sigset_t quitSignals;
     sigemptyset(&quitSignals);
-    sigaddset(&quitSignals, SIGINT);
-    sigaddset(&quitSignals, SIGTERM);
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&quitSignals, signal);
+    }
     pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 

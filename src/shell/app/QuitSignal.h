@@ -5,15 +5,18 @@
 
 namespace App {
 
-// SIGINT and SIGTERM quit the game as closing the window does. The program
-// installs the handler first thing in main, before any library can install
-// one of its own (SDL installs its own only where it finds none), so that a
-// signal at any moment from then on ends the run cleanly with status 0.
+// SIGINT, SIGTERM and SIGHUP (the game's terminal closed) quit the game as
+// closing the window does. The program installs the handler first thing in
+// main, before any library can install one of its own (SDL installs its own
+// only where it finds none), so that a signal at any moment from then on
+// ends the run cleanly with status 0.
 // Before main, while the system loads the libraries, a signal still has its
-// default action; a program that starts this one may hold the two blocked
+// default action; a program that starts this one may hold them blocked
 // meanwhile: they are unblocked here, and one that came is taken at once.
-// A SIGINT the program was started with ignored (a background job of a
-// shell) stays ignored. The flag is never cleared: a signalled program quits.
+// A SIGINT or SIGHUP the program was started with ignored (a background job
+// of a shell, nohup) stays ignored. SIGPIPE gets a handler that does
+// nothing, so that output to a pipe whose reader is gone fails rather than
+// ends the run. The flag is never cleared: a signalled program quits.
 // A game that has not ended QuitGrace after the signal is stuck in a call
 // that does not return (a library waiting on a file, say): the program then
 // says so and ends with status 1, keeping what its last save committed; its

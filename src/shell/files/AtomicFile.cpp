@@ -1,6 +1,10 @@
 #include "shell/files/AtomicFile.h"
 
+#include "shell/files/BoundedRead.h"
 #include "util/WholeWrite.h"
+
+#include <boost/uuid/name_generator_sha1.hpp>
+#include <boost/uuid/uuid.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,6 +69,11 @@ constexpr int NameAttempts = 8;
 
 constexpr std::string_view TempPrefix = ".rux-tmp-";
 constexpr std::size_t RandomDigits = 16;
+// MACHINE follows HOST after this mark, which no HOST holds: a writer of an
+// older build reads no name of the new form as its own.
+constexpr char MachineMark = '_';
+constexpr std::size_t MachineDigits = 12;
+constexpr char const* LowerHexDigits = "0123456789abcdef";
 
 bool AllOf(std::string_view text, char const* allowed)
 {
@@ -115,9 +124,11 @@ std::string const& ThisHostInTemporaryNames()
 std::string TemporaryFileName()
 {
     static std::string const random = RandomPart();
+    std::string const& machine = ThisMachineInTemporaryNames();
+    std::string const writer = ThisHostInTemporaryNames() + (machine.empty() ? "" : MachineMark + machine);
     // The process id as it is now: a forked child's names are its own.
-    return std::string(TempPrefix) + ThisHostInTemporaryNames() + "-" + std::to_string(::getpid()) + "-" + random +
-           "-" + std::to_string(++g_TempCounter);
+    return std::string(TempPrefix) + writer + "-" + std::to_string(::getpid()) + "-" + random + "-" +
+           std::to_string(++g_TempCounter);
 }
 
 std::optional<TemporaryFileWriter> WriterOfTemporaryFile(std::string_view name)
@@ -129,10 +140,18 @@ std::optional<TemporaryFileWriter> WriterOfTemporaryFile(std::string_view name)
     std::string_view const counter = TakeLastField(rest);
     std::string_view const random = TakeLastField(rest);
     std::string_view const pid = TakeLastField(rest);
-    std::string_view const host = rest;
+    std::string_view host = rest;
+    std::string_view machine;
+    if (std::size_t const mark = rest.find(MachineMark); mark != std::string_view::npos) {
+        host = rest.substr(0, mark);
+        machine = rest.substr(mark + 1);
+        if (machine.size() != MachineDigits || !AllOf(machine, LowerHexDigits)) {
+            return std::nullopt;
+        }
+    }
     char const* const digits = "0123456789";
     if (!AllOf(counter, digits) || counter.size() > 20 || random.size() != RandomDigits ||
-        !AllOf(random, "0123456789abcdef") || !AllOf(pid, digits) || pid.size() > 10 || pid[0] == '0' ||
+        !AllOf(random, LowerHexDigits) || !AllOf(pid, digits) || pid.size() > 10 || pid[0] == '0' ||
         !AllOf(host, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.")) {
         return std::nullopt;
     }
@@ -140,7 +159,55 @@ std::optional<TemporaryFileWriter> WriterOfTemporaryFile(std::string_view name)
     if (value > INT_MAX) {
         return std::nullopt;
     }
-    return TemporaryFileWriter{std::string(host), static_cast<pid_t>(value)};
+    return TemporaryFileWriter{std::string(host), std::string(machine), static_cast<pid_t>(value)};
+}
+
+std::string const& ThisMachineInTemporaryNames()
+{
+    static std::string const machine = [] {
+        // Each a line of a few dozen bytes; anything longer is not an id.
+        constexpr std::size_t IdBytes = 64;
+        std::string machineId;
+        std::string bootId;
+        (void)ReadBoundedFile("/etc/machine-id", IdBytes, machineId);
+        (void)ReadBoundedFile("/proc/sys/kernel/random/boot_id", IdBytes, bootId);
+        return MachineInTemporaryNames(machineId, bootId);
+    }();
+    return machine;
+}
+
+std::string MachineInTemporaryNames(std::string_view machineId, std::string_view bootId)
+{
+    auto const idOf = [](std::string_view text, bool dashed) {
+        std::string id;
+        for (char const c : text.substr(0, text.find('\n'))) {
+            if (c != '-' || !dashed) {
+                id.push_back(c);
+            }
+        }
+        // All zeros is the id of none (an image not yet given one).
+        bool const valid = id.size() == 32 && AllOf(id, LowerHexDigits) && id != std::string(32, '0');
+        return valid ? id : std::string();
+    };
+    std::string id = idOf(machineId, false);
+    if (id.empty()) {
+        id = idOf(bootId, true);
+    }
+    if (id.empty()) {
+        return {};
+    }
+    // A name-based UUID under this game's own namespace: a one-way hash of
+    // the id that no other program's shares.
+    boost::uuids::uuid const key{{0x6f, 0x1c, 0x52, 0x0e, 0x93, 0x4b, 0x4d, 0x2a, 0xb7, 0x38, 0x1e, 0x57, 0xc0, 0x2d,
+                                  0x91, 0x64}};
+    boost::uuids::uuid const hashed = boost::uuids::name_generator_sha1(key)(id);
+    std::string text;
+    char byte[3];
+    for (std::size_t i = 0; i < MachineDigits / 2; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned>(hashed.data[i]));
+        text += byte;
+    }
+    return text;
 }
 
 int TryLockWholeFile(int fd, short type)

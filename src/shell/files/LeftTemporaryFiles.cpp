@@ -20,27 +20,31 @@
 
 namespace App {
 
-namespace {
-
-// File systems whose locks the kernel here keeps for every process that
-// uses them: disks and memory. On any other (NFS, SMB, a FUSE file system
-// such as sshfs) a lock may be kept only on this machine, or not at all.
-bool KeepsLocksHere(int folder)
+bool KeepsLocksHere(long fileSystemType)
 {
     constexpr unsigned long ZfsMagic = 0x2fc12fc1; // not in the kernel's list of magics
     constexpr std::array<unsigned long, 12> local{EXT4_SUPER_MAGIC,  XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC,
                                                   F2FS_SUPER_MAGIC,  TMPFS_MAGIC,          RAMFS_MAGIC,
                                                   ZfsMagic,          NILFS_SUPER_MAGIC,    MSDOS_SUPER_MAGIC,
                                                   EXFAT_SUPER_MAGIC, REISERFS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC};
-    struct statfs info {};
-    return ::fstatfs(folder, &info) == 0 &&
-           std::find(local.begin(), local.end(), static_cast<unsigned long>(info.f_type)) != local.end();
+    return std::find(local.begin(), local.end(), static_cast<unsigned long>(fileSystemType)) != local.end();
 }
+
+namespace {
 
 // Whether a process of that id runs here (one of another user's too).
 bool Runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 bool SameFile(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the writer of that name was of this machine: this host, and
+// this machine's id; a name of the older form, which has no id, is taken
+// for this machine's by its host alone, as the builds that wrote it took it.
+bool OfThisMachine(TemporaryFileWriter const& writer)
+{
+    return writer.host == ThisHostInTemporaryNames() &&
+           (writer.machine.empty() || writer.machine == ThisMachineInTemporaryNames());
+}
 
 // The names in the folder that are temporary files of a writer of this
 // machine that no longer runs.
@@ -58,15 +62,27 @@ std::vector<std::string> DeadWritersNames(int folder)
     }
     while (dirent const* entry = ::readdir(dir.get())) {
         std::optional<TemporaryFileWriter> const writer = WriterOfTemporaryFile(entry->d_name);
-        if (writer && writer->host == ThisHostInTemporaryNames() && !Runs(writer->pid)) {
+        if (writer && OfThisMachine(*writer) && !Runs(writer->pid)) {
             names.emplace_back(entry->d_name);
         }
     }
     return names;
 }
 
-// Removes the file when it is a regular file that no writer holds.
-bool RemoveIfNoWriterHolds(int folder, std::string const& name)
+// Takes a write lease on the file, which the kernel grants only while no
+// other description of it is open, in any process of any user: none has it
+// open, locked (flock or fcntl, both need it open) or mapped. While the
+// lease is held, another open waits for it (a moment: until the file is
+// removed); the kernel tells the holder of such an open by a signal, here
+// SIGURG, which is ignored unless handled (no part of the game handles it),
+// rather than SIGIO, which would end the game.
+bool NoOtherProcessHolds(int fd)
+{
+    return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
+
+// Removes the file when it is a regular file that no process holds.
+bool RemoveIfNoProcessHolds(int folder, std::string const& name)
 {
     struct stat named {};
     if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
@@ -78,12 +94,13 @@ bool RemoveIfNoWriterHolds(int folder, std::string const& name)
     }
     FileDescriptor const file(fd);
     struct stat opened {};
-    // The lock is held to the end: a writer that made the file and has not
-    // locked it yet finds it taken, or finds it removed once it has the lock.
-    if (::fstat(fd, &opened) != 0 || !SameFile(opened, named) || TryLockWholeFile(fd, F_RDLCK) != 0) {
+    // The lease is held to the end (the descriptor's close drops it): a
+    // writer that made the file has it open, so no lease; an open that comes
+    // meanwhile waits, and then has a file that is gone.
+    if (::fstat(fd, &opened) != 0 || !SameFile(opened, named) || !NoOtherProcessHolds(fd)) {
         return false;
     }
-    // The name still holds the file that was locked (a writer that finished
+    // The name still holds the file that was leased (a writer that finished
     // just now renamed it away).
     struct stat now {};
     return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
@@ -99,12 +116,13 @@ std::size_t RemoveLeftTemporaryFiles(std::string const& folder)
         return 0;
     }
     FileDescriptor const dir(fd);
-    if (!KeepsLocksHere(fd)) {
+    struct statfs fileSystem {};
+    if (::fstatfs(fd, &fileSystem) != 0 || !KeepsLocksHere(fileSystem.f_type)) {
         return 0;
     }
     std::size_t removed = 0;
     for (std::string const& name : DeadWritersNames(fd)) {
-        removed += RemoveIfNoWriterHolds(fd, name) ? 1 : 0;
+        removed += RemoveIfNoProcessHolds(fd, name) ? 1 : 0;
     }
     return removed;
 }

@@ -1,16 +1,25 @@
 // The decoder's idle time from looks at its activity: only what is certainly
-// idle counts, with the kernel's waits for a processor and without them.
+// idle counts, with the kernel's waits for a processor and without them; and
+// the bound a waiting run sets on it.
 #include "shell/movie/MovieIdleTime.h"
+#include "shell/movie/MovieProcessDecoder.h"
+#include "shell/movie/library/MovieMessages.h"
+#include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
 using App::MovieActivity;
 using App::MovieIdleTime;
+using App::MovieProcessDecoder;
 
 MovieActivity Look(std::chrono::milliseconds at, std::chrono::milliseconds work, std::chrono::milliseconds waited,
                    bool runnable = false)
@@ -75,6 +84,45 @@ TEST(MovieIdleTimeTest, IdleTimeSumsOverTheWaitsAndNotBetweenThem)
     idle.Begin(Look(5000ms, 100ms, 0ms));
     idle.Add(Look(5950ms, 100ms, 0ms));
     EXPECT_EQ(idle.Total(), 1750ms);
+}
+
+// A waiting run gives up on a decoder once it has idled IdleBound over the
+// movie's waits, and not before: one asleep for seven tenths of the bound
+// before each answer has its first answer taken, and is ended during its
+// second wait.
+TEST(MovieIdleTimeTest, AWaitingMovieEndsOnceItsDecoderHasIdledTheBoundOverItsWaitsAndNotBefore)
+{
+    using namespace App::MovieMessages;
+    TestSupport::TempDir dir;
+    std::string const movie = dir.File("movie.mp4");
+    std::ofstream{movie};
+    std::string const opened = dir.File("opened");
+    std::string const answered = dir.File("answered");
+    std::ofstream(opened, std::ios::binary) << Frame(Kind::Opened, PayloadWriter().U8(0).U32(0).U32(0).Bytes());
+    std::ofstream(answered, std::ios::binary) << Frame(Kind::Answered, PayloadWriter().U8(0).Bytes());
+    // Each request read byte by byte, so that none reads into the next.
+    auto const readRequest = [](PayloadWriter const& payload, Kind kind) {
+        return "dd bs=1 count=" + std::to_string(Frame(kind, payload.Bytes()).size()) + " <&" +
+               std::to_string(RequestFd) + " >/dev/null 2>&1";
+    };
+    std::string const program = dir.File("decoder");
+    std::ofstream(program) << "#!/bin/sh\n"
+                           << "cat '" << opened << "' >&" << ReplyFd << "\n"
+                           << readRequest(PayloadWriter().U32(0).U32(0).Text(movie), Kind::Open) << "\n"
+                           << "while " << readRequest(PayloadWriter().F64(0.0), Kind::Advance) << "; do\n"
+                           << "  sleep " << MovieProcessDecoder::IdleBound.count() * 7 / 10 << "\n"
+                           << "  cat '" << answered << "' >&" << ReplyFd << "\n"
+                           << "done\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    MovieProcessDecoder decoder(program, movie, {true, 64, 64});
+    decoder.AdvanceTo(0.0);
+    EXPECT_FALSE(decoder.HasEnded(0.0));
+    EXPECT_THAT(decoder.TakeNotices(), testing::IsEmpty());
+    decoder.AdvanceTo(0.1);
+    EXPECT_TRUE(decoder.HasEnded(0.1));
+    EXPECT_THAT(decoder.TakeNotices(),
+                testing::ElementsAre(movie + " stopped: its decoder waited 10 s without working"));
 }
 
 } // namespace
