@@ -48,6 +48,20 @@ MovieDecoderOptions Bounded(MovieDecoderOptions options)
 // What the program says, made safe to print.
 std::string Outside(std::string const& text) { return ZUtil::Escaped(text, MaxTextBytes); }
 
+// Why the program is ending, by its last word: the call its confinement
+// refused, named (u8 1) or of another architecture or ABI (u8 0); nothing
+// when the word does not parse.
+std::optional<std::string> RefusedCall(PayloadReader& reader)
+{
+    std::uint8_t named = 0;
+    std::string call;
+    if (!reader.U8(named) || !reader.Text(call) || named > 1 || (named == 1) != IsCallName(call)) {
+        return std::nullopt;
+    }
+    return named == 1 ? "its decoder died at a system call its confinement refuses: " + call
+                      : "its decoder died at a system call of another architecture, which its confinement refuses";
+}
+
 } // namespace
 
 std::unique_ptr<IMovieDecoder> OpenMovieDecoder(std::string const& path, MovieDecoderOptions const& options)
@@ -114,18 +128,7 @@ void MovieProcessDecoder::Pump(Clock::time_point until)
         // Woken at least every few milliseconds to look at the bounds.
         Clock::time_point const wake = std::min(until, now + std::chrono::milliseconds(10));
         m_Child.ReadInto(m_Replies, m_Options.waits ? wake : std::min(wake, m_Due));
-        while (std::optional<Message> const message = m_Replies.Next()) {
-            if (!Take(*message)) {
-                Stop("its decoder sent a message that does not parse or is out of place");
-            }
-            if (m_Stage == Stage::Stopped) {
-                return;
-            }
-        }
-        if (m_Replies.IsBroken()) {
-            Stop("its decoder sent a message that does not parse or is out of place");
-            return;
-        }
+        TakeReplies();
         if (!Awaiting()) {
             break;
         }
@@ -135,6 +138,22 @@ void MovieProcessDecoder::Pump(Clock::time_point until)
         }
     }
     WatchMemory();
+}
+
+void MovieProcessDecoder::TakeReplies()
+{
+    while (m_Stage != Stage::Stopped) {
+        std::optional<Message> const message = m_Replies.Next();
+        if (!message) {
+            break;
+        }
+        if (!Take(*message)) {
+            Stop("its decoder sent a message that does not parse or is out of place");
+        }
+    }
+    if (m_Replies.IsBroken()) {
+        Stop("its decoder sent a message that does not parse or is out of place");
+    }
 }
 
 void MovieProcessDecoder::WatchMemory()
@@ -151,6 +170,10 @@ void MovieProcessDecoder::WatchMemory()
 void MovieProcessDecoder::CheckBounds(std::optional<MovieActivity> const& look)
 {
     if (std::string const ended = m_Child.HowItEnded(); !ended.empty()) {
+        // Its last word, written just before it ended, may still wait in
+        // the pipe: it says more than how it ended.
+        m_Child.ReadInto(m_Replies, Clock::now());
+        TakeReplies();
         Stop(ended);
         return;
     }
@@ -223,6 +246,12 @@ bool MovieProcessDecoder::Take(Message const& message)
         m_Asked = false;
         return true;
     }
+    case Kind::CallRefused:
+        if (std::optional<std::string> const why = RefusedCall(reader)) {
+            Stop(*why);
+            return true;
+        }
+        return false;
     case Kind::Failed: {
         std::string text;
         if (!reader.Text(text)) {

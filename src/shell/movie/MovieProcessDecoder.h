@@ -78,6 +78,8 @@ private:
     // Takes what the program has sent until nothing is awaited any more (the
     // open's answer, or the last request's), the movie stops, or `until`.
     void Pump(Clock::time_point until);
+    // Takes the messages read so far, until the movie stops.
+    void TakeReplies();
     // Whether the message is one that may come now, and what it says is sound.
     bool Take(MovieMessages::Message const& message);
     bool TakeConfined();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -133,10 +134,17 @@ protected:
     }
 };
 
+// How the decoder ends at an act: the words after "its decoder died" in
+// the game's line.
+std::string const Refuses = " at a system call its confinement refuses: ";
+std::string const OtherArchitecture = " at a system call of another architecture, which its confinement refuses";
+std::string const UnnamedCall = " (Bad system call)";
+std::string const PlaysOn; // its call fails and the movie plays on
+
 struct Act {
     char const* act;  // as the stand-in names it
     char const* name; // the test's
-    bool ends;        // the filter ends the decoder; otherwise its call fails and the movie plays on
+    std::string died; // PlaysOn, or how the decoder ends
 };
 
 class TakenOverDecoderRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<Act> {};
@@ -177,10 +185,10 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
     EXPECT_FALSE(listener.WasReached());
     EXPECT_EQ(run.Printed().find('\x1b'), std::string::npos) << "raw escape bytes in the game's output";
     std::string const path = run.Intro().string();
-    if (act.ends) {
+    if (!act.died.empty()) {
         // The first packet is read as the movie opens (it is open once its
         // first picture is decoded), so the movie is not played.
-        EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path + ": its decoder died (Bad system call)\n"));
+        EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path + ": its decoder died" + act.died + "\n"));
     } else {
         EXPECT_EQ(run.Printed().find("Movie "), std::string::npos) << "it plays on: " << run.Printed();
     }
@@ -190,14 +198,105 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Acts, TakenOverDecoderRunTest,
-    testing::Values(Act{"proc-mem", "OpensTheGamesMemoryToWrite", false},
-                    Act{"file", "MakesAFileInTheDocumentsFolder", false}, Act{"exec", "RunsAnotherProgram", true},
-                    Act{"socket", "ConnectsToALocalSocket", true}, Act{"stop-game", "StopsTheGame", true},
-                    Act{"grandchild", "ForksAGrandchildInASessionOfItsOwn", true},
-                    Act{"shared-memory", "Takes400MbOfSharedMemory", true},
-                    Act{"escape", "WritesRawEscapesOnItsStandardError", false},
-                    Act{"ptrace", "TracesTheGame", true}, Act{"process-vm", "ReadsTheGamesMemoryDirectly", true}),
+    testing::Values(Act{"proc-mem", "OpensTheGamesMemoryToWrite", PlaysOn},
+                    Act{"file", "MakesAFileInTheDocumentsFolder", PlaysOn},
+                    Act{"exec", "RunsAnotherProgram", Refuses + "execve"},
+                    Act{"socket", "ConnectsToALocalSocket", Refuses + "socket"},
+                    Act{"stop-game", "StopsTheGame", Refuses + "kill"},
+                    Act{"tgkill-game", "StopsAThreadOfTheGame", Refuses + "tgkill"},
+                    Act{"grandchild", "ForksAGrandchildInASessionOfItsOwn", Refuses + "clone"},
+                    // glibc starts a thread with every signal blocked: the
+                    // system ends the decoder before it can name the call.
+                    Act{"thread", "StartsAThread", UnnamedCall},
+                    Act{"shared-memory", "Takes400MbOfSharedMemory", Refuses + "mmap"},
+                    Act{"mremap-alias", "MapsThePicturesASecondTimeFromASizeOfZero", Refuses + "mremap"},
+                    Act{"madvise-remove", "PunchesAHoleInThePictures", Refuses + "madvise"},
+                    Act{"mmap-exec", "MapsExecutableMemory", Refuses + "mmap"},
+                    Act{"mprotect-exec", "MakesWrittenMemoryExecutable", Refuses + "mprotect"},
+                    Act{"read-stdin", "ReadsItsStandardInput", Refuses + "read"},
+                    Act{"write-movie", "WritesToTheMovieFile", Refuses + "write"},
+                    Act{"write-pictures", "WritesToThePictureMemoryFile", Refuses + "write"},
+                    Act{"escape", "WritesRawEscapesOnItsStandardError", PlaysOn},
+                    Act{"ptrace", "TracesTheGame", Refuses + "ptrace"},
+                    Act{"process-vm", "ReadsTheGamesMemoryDirectly", Refuses + "process_vm_readv"},
+                    Act{"int80", "CallsThroughThe32BitEntry", OtherArchitecture},
+                    Act{"x32", "CallsAnX32Number", OtherArchitecture},
+                    Act{"sigsys-handler", "ReplacesTheHandlerOfRefusedCalls", Refuses + "rt_sigaction"},
+                    // The system gives a blocked SIGSYS its default action:
+                    // the decoder ends before it can name the call.
+                    Act{"sigsys-blocked", "BlocksTheSignalOfRefusedCallsThenMakesOne", UnnamedCall},
+                    // With no pipe to say it in, the decoder still ends.
+                    Act{"answers-closed", "ClosesItsAnswersThenMakesARefusedCall", UnnamedCall}),
     [](testing::TestParamInfo<Act> const& info) { return std::string(info.param.name); });
+
+// The decoder's last word, that its confinement refused a call, is taken
+// in any stage as outside input: a call's name of at most 40 letters,
+// digits and '_', or none for another architecture's call. Anything else
+// is a message that does not parse.
+struct LastWord {
+    char const* act;
+    char const* name;
+    bool playing;     // said once the movie plays
+    std::string died; // how the game says the movie ended
+};
+
+class TheDecodersLastWordRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<LastWord> {};
+
+TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndEndsTheMovieInOneLine)
+{
+    LastWord const word = GetParam();
+    TestSupport::TempDir dir;
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, TakenOver(word.act, dir.Path()));
+    std::string const path = run.Intro().string();
+    std::string const movie = word.playing ? "Movie " + path + " stopped: " : "Movie not played: " + path + ": ";
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(run.Printed(), HasSubstr(movie + word.died + "\n"));
+    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+}
+
+std::string const DoesNotParse = "its decoder sent a message that does not parse or is out of place";
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, TheDecodersLastWordRunTest,
+    testing::Values(
+        LastWord{"refused-openat2", "ANamedCall", false, "its decoder died" + Refuses + "openat2"},
+        LastWord{"refused-other", "AnotherArchitecturesCall", false, "its decoder died" + OtherArchitecture},
+        LastWord{"later-refused-40-bytes", "AName40BytesLongOnceTheMoviePlays", true,
+                 "its decoder died" + Refuses + std::string(39, 'x') + "2"},
+        LastWord{"refused-41-bytes", "AName41BytesLong", false, DoesNotParse},
+        LastWord{"refused-not-a-name", "WordsThatAreNotAName", false, DoesNotParse},
+        LastWord{"refused-other-with-text", "AnotherArchitecturesCallWithAName", false, DoesNotParse},
+        LastWord{"refused-neither", "NeitherNamedNorAnotherArchitectures", false, DoesNotParse}),
+    [](testing::TestParamInfo<LastWord> const& info) { return std::string(info.param.name); });
+
+// The decoder dumps no core, whatever the game may: that would be a file
+// made with what the movie put in its memory.
+TEST_F(MovieConfinementRunTest, TheDecoderDumpsNoCoreWhateverTheGamesLimit)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
+    if (saved.rlim_max == 0) {
+        GTEST_SKIP() << "core files cannot be allowed here: no limit to pass on";
+    }
+    rlimit allowed = saved;
+    allowed.rlim_cur = saved.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &allowed), 0);
+    std::string limit;
+    TestSupport::TempDir dir;
+    IntroRun const run(SampleBundle, SampleIntro(), 240, [&](Child& game, fs::path const&) {
+        pid_t const decoder = ShellTest::PlayingDecoder(game);
+        std::ifstream limits("/proc/" + std::to_string(decoder) + "/limits");
+        for (std::string line; std::getline(limits, line);) {
+            if (line.rfind("Max core file size", 0) == 0) {
+                limit = line;
+            }
+        }
+    });
+    ::setrlimit(RLIMIT_CORE, &saved);
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(limit, testing::MatchesRegex("Max core file size +0 +0 +bytes *"));
+}
 
 // Where no system-call filter can be installed (the stand-in makes the
 // system look so to the decoder), the movie is not played, in one line

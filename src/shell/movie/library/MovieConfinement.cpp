@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -41,20 +43,101 @@ std::size_t MappedBytes()
 }
 
 // What the filter does with a call.
-//  - Allowed: what decoding needs.
+//  - Allowed: what decoding needs, on the calling thread alone.
 //  - Refused (EPERM): calls a library may make on a path of its own and
 //    go on without: opening or looking at a file by name (a configuration,
 //    a count of processors), a line on standard output or error (both go
 //    nowhere), changing its own settings (naming a thread). Failing them
 //    keeps an honest movie playing.
-//  - Everything else ends the decoder at once with SIGSYS, which the game
-//    reports as its death: decoding never starts a process, runs a
-//    program, opens a socket, signals or traces another process, or shares
-//    memory, so a decoder that tries is taken over, and ends before its
-//    next step.
+//  - Everything else, and every call of another architecture or ABI, ends
+//    the decoder, whichever thread makes it: decoding never starts a thread,
+//    a process or a program, opens a socket, signals or traces another
+//    process, shares memory or makes it executable, so a decoder that tries
+//    is taken over, and ends before its next step. The call traps into
+//    SayRefusedCall, which tells the game which call it was.
 constexpr std::uint32_t Allowed = SCMP_ACT_ALLOW;
 constexpr std::uint32_t Refused = SCMP_ACT_ERRNO(EPERM);
-constexpr std::uint32_t Ended = SCMP_ACT_KILL_PROCESS;
+constexpr std::uint32_t Ended = SCMP_ACT_TRAP;
+
+// The decoder's last word for each call the filter may end, framed before
+// the filter is installed, so that the handler only writes it.
+#ifdef __x86_64__
+// x32's calls come through the native entry, numbered with this bit.
+constexpr int OtherAbiBit = 0x40000000;
+#else
+constexpr int OtherAbiBit = 0;
+#endif
+constexpr int NumberedCalls = 1024; // past every x86-64 call's number
+constexpr std::size_t MaxRefusalBytes = 4 + 1 + 1 + MaxCallNameBytes;
+
+struct Refusal {
+    std::size_t size = 0; // none when the call has no name
+    char bytes[MaxRefusalBytes];
+};
+struct Refusals {
+    std::uint32_t nativeArchitecture = 0;
+    Refusal calls[NumberedCalls];
+    Refusal otherArchitecture;
+};
+// Written once, before the filter; read only by the handler, which cannot
+// be given anything.
+Refusals s_Refusals;
+
+void Put(Refusal& refusal, std::string const& frame)
+{
+    if (frame.size() <= sizeof refusal.bytes) {
+        std::memcpy(refusal.bytes, frame.data(), frame.size());
+        refusal.size = frame.size();
+    }
+}
+
+void FrameRefusals()
+{
+    s_Refusals.nativeArchitecture = ::seccomp_arch_native();
+    for (int call = 0; call < NumberedCalls; ++call) {
+        std::unique_ptr<char, decltype(&std::free)> const name(
+            ::seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, call), &std::free);
+        if (name && IsCallName(name.get())) {
+            Put(s_Refusals.calls[call], Frame(Kind::CallRefused, PayloadWriter().U8(1).Text(name.get()).Bytes()));
+        }
+    }
+    Put(s_Refusals.otherArchitecture, Frame(Kind::CallRefused, PayloadWriter().U8(0).Bytes()));
+}
+
+// Runs in place of a call the filter ends, on the thread that made it: says
+// which call it was in one write, then ends the decoder by SIGSYS, whose
+// action is the default again (SA_RESETHAND), so it ends even if the word
+// is lost. Async-signal-safe, and every call it makes is allowed.
+void SayRefusedCall(int, siginfo_t* info, void*)
+{
+    int const call = info->si_syscall;
+    bool const native = info->si_arch == s_Refusals.nativeArchitecture && (call & OtherAbiBit) == 0;
+    Refusal const* said = &s_Refusals.otherArchitecture;
+    if (native) {
+        said = call >= 0 && call < NumberedCalls ? &s_Refusals.calls[call] : nullptr;
+    }
+    if (said != nullptr && said->size > 0) {
+        [[maybe_unused]] ssize_t const written = ::write(ReplyFd, said->bytes, said->size);
+    }
+    ::tgkill(::getpid(), ::gettid(), SIGSYS);
+    ::_exit(128 + SIGSYS); // not reached: the signal ends it first
+}
+
+std::string CatchRefusedCalls()
+{
+    FrameRefusals();
+    struct sigaction action {};
+    action.sa_sigaction = SayRefusedCall;
+    // Not blocked while it runs, and the default once it does: its own
+    // SIGSYS ends the decoder. (A SIGSYS blocked or ignored when a call is
+    // ended is given its default action by the system.)
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
+    ::sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGSYS, &action, nullptr) != 0) {
+        return Why("its refused calls cannot be caught", errno);
+    }
+    return {};
+}
 
 struct ReleaseFilter {
     void operator()(void* filter) const { ::seccomp_release(filter); }
@@ -69,21 +152,34 @@ public:
     {
         int const result = ::seccomp_rule_add_array(m_Filter, action, call, static_cast<unsigned>(where.size()),
                                                     where.size() == 0 ? nullptr : where.begin());
-        if (result < 0 && m_Error == 0) {
-            m_Error = -result;
-        }
+        Note(result);
     }
+    void Set(scmp_filter_attr attribute, std::uint32_t value) { Note(::seccomp_attr_set(m_Filter, attribute, value)); }
     // The first rule that could not be added, as an errno value; 0 for none.
     int Error() const { return m_Error; }
 
 private:
+    void Note(int result)
+    {
+        if (result < 0 && m_Error == 0) {
+            m_Error = -result;
+        }
+    }
+
     scmp_filter_ctx m_Filter;
     int m_Error = 0;
 };
 
+// Comparisons of a whole 64-bit argument, so that a value the system reads
+// only the lower half of (a descriptor, a signal, an advice) cannot pass
+// for another.
 scmp_arg_cmp Fd(int fd) { return SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd)); }
+scmp_arg_cmp Without(unsigned argument, scmp_datum_t bits)
+{
+    return {argument, SCMP_CMP_MASKED_EQ, bits, 0};
+}
 
-void AddRules(FilterRules& rules)
+void AddFileRules(FilterRules& rules)
 {
     // The descriptors it was handed: the movie is read and sought, the
     // requests read, the answers written; nothing else.
@@ -92,50 +188,27 @@ void AddRules(FilterRules& rules)
     rules.Add(Allowed, SCMP_SYS(pread64), {Fd(MovieFileFd)});
     rules.Add(Allowed, SCMP_SYS(lseek), {Fd(MovieFileFd)});
     rules.Add(Allowed, SCMP_SYS(close));
+    rules.Add(Allowed, SCMP_SYS(write), {Fd(ReplyFd)});
 #ifdef RUX_SANITIZED
     // The sanitizers' runtime learns whether memory can be read by writing
     // it into a pipe of its own (the undefined-behaviour check of an
-    // object's type does so), looks at the signal stack as an exception is
+    // object's type does so; the pipe's descriptors come after those the
+    // decoder was handed), looks at the signal stack as an exception is
     // thrown, yields in its locks, and writes its reports on standard error
     // (which goes nowhere), asking first whether that is a terminal.
-    rules.Add(Allowed, SCMP_SYS(write));
+    rules.Add(Allowed, SCMP_SYS(write), {Fd(STDERR_FILENO)});
+    rules.Add(Allowed, SCMP_SYS(write), {Fd(PictureMemoryFd + 1)});
+    for (scmp_datum_t block = 8; block < 1024; block *= 2) {
+        rules.Add(Allowed, SCMP_SYS(write), {SCMP_A0(SCMP_CMP_MASKED_EQ, ~(block - 1), block)});
+    }
     rules.Add(Allowed, SCMP_SYS(pipe2));
     rules.Add(Allowed, SCMP_SYS(sigaltstack));
     rules.Add(Allowed, SCMP_SYS(sched_yield));
     rules.Add(Refused, SCMP_SYS(ioctl));
 #else
-    rules.Add(Allowed, SCMP_SYS(write), {Fd(ReplyFd)});
-    rules.Add(Refused, SCMP_SYS(write), {Fd(STDOUT_FILENO)});
     rules.Add(Refused, SCMP_SYS(write), {Fd(STDERR_FILENO)});
 #endif
-
-    // Private memory only: the picture memory is mapped before the filter,
-    // and no shared mapping is made after it. (The address space's limit
-    // counts every mapping, whatever its kind or protection.)
-    rules.Add(Allowed, SCMP_SYS(mmap), {SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE, MAP_PRIVATE)});
-    for (int const call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise)}) {
-        rules.Add(Allowed, call);
-    }
-
-    // Threads of its own, which die with it: a clone without CLONE_THREAD
-    // would be a process. glibc asks clone3 first, whose flags a filter
-    // cannot read: told it is not there, it falls back to clone.
-    scmp_datum_t const namespaces =
-        CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
-    rules.Add(Allowed, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | namespaces, CLONE_THREAD)});
-    rules.Add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
-    for (int const call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity),
-                           SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
-                           SCMP_SYS(rt_sigreturn)}) {
-        rules.Add(Allowed, call);
-    }
-    // Signals only within itself (abort raises SIGABRT on its own thread).
-    rules.Add(Allowed, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))});
-
-    for (int const call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
-                           SCMP_SYS(exit), SCMP_SYS(exit_group)}) {
-        rules.Add(Allowed, call);
-    }
+    rules.Add(Refused, SCMP_SYS(write), {Fd(STDOUT_FILENO)});
 
     for (int const call :
          {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(creat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(fstat),
@@ -145,15 +218,58 @@ void AddRules(FilterRules& rules)
     }
 }
 
+void AddMemoryRules(FilterRules& rules)
+{
+    // Private memory only, never executable: the picture memory is mapped
+    // before the filter, and no shared mapping, no alias of it (a move from
+    // a size of 0) and no new code is made after it. (The address space's
+    // limit counts every mapping, whatever its kind or protection.)
+    rules.Add(Allowed, SCMP_SYS(mmap), {Without(2, PROT_EXEC), SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE, MAP_PRIVATE)});
+    rules.Add(Allowed, SCMP_SYS(mprotect), {Without(2, PROT_EXEC)});
+    rules.Add(Allowed, SCMP_SYS(mremap), {SCMP_A1(SCMP_CMP_NE, 0), Without(3, MREMAP_FIXED | MREMAP_DONTUNMAP)});
+    rules.Add(Allowed, SCMP_SYS(brk));
+    rules.Add(Allowed, SCMP_SYS(munmap));
+#ifdef RUX_SANITIZED
+    // The sanitizers' allocator gives back the pages of what it frees and
+    // keeps its shadow memory out of huge pages and core files: advice that
+    // reaches only the decoder's own view of its memory, never the pictures
+    // it shares. (Decoding itself gives none.)
+    for (int const advice : {MADV_DONTNEED, MADV_NOHUGEPAGE, MADV_DONTDUMP}) {
+        rules.Add(Allowed, SCMP_SYS(madvise), {SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(advice))});
+    }
+#endif
+}
+
+void AddProcessRules(FilterRules& rules)
+{
+    // One thread, its own: no clone of any kind, no other thread's or
+    // process's signals (abort raises SIGABRT on its own thread), and the
+    // action of any signal but SIGSYS, whose handler names a refused call.
+    rules.Add(Allowed, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))});
+    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_LT, SIGSYS)});
+    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_MASKED_EQ, ~scmp_datum_t{31}, 32)});
+    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_EQ, 64)});
+    for (int const call : {SCMP_SYS(futex), SCMP_SYS(sched_getaffinity), SCMP_SYS(getpid), SCMP_SYS(gettid),
+                           SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(clock_gettime),
+                           SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(exit), SCMP_SYS(exit_group)}) {
+        rules.Add(Allowed, call);
+    }
+}
+
 std::string InstallFilter()
 {
     Filter const filter(::seccomp_init(Ended));
     if (!filter) {
-        // The filter's action is offered only where the system has it.
-        return Why("its system-call filter cannot be made", ::seccomp_api_get() < 3 ? ENOSYS : ENOMEM);
+        return Why("its system-call filter cannot be made", ENOMEM);
     }
     FilterRules rules(filter.get());
-    AddRules(rules);
+    // Another architecture's or ABI's call is ended as any other, and the
+    // filter holds in every thread.
+    rules.Set(SCMP_FLTATR_ACT_BADARCH, Ended);
+    rules.Set(SCMP_FLTATR_CTL_TSYNC, 1);
+    AddFileRules(rules);
+    AddMemoryRules(rules);
+    AddProcessRules(rules);
     if (rules.Error() != 0) {
         return Why("its system-call filter cannot be made", rules.Error());
     }
@@ -184,6 +300,9 @@ std::string ConfineMovieDecoder()
 #endif
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return Why("it cannot give up gaining privileges", errno);
+    }
+    if (std::string const why = CatchRefusedCalls(); !why.empty()) {
+        return why;
     }
     return InstallFilter();
 }

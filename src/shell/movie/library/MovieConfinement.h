@@ -7,9 +7,11 @@ namespace App {
 // Confines the movie decoder program (rux-movie), once it has mapped the
 // picture memory and before it reads a byte of its movie, so that a movie
 // that takes over FFmpeg reaches nothing outside the decoder: no new
-// privileges, a system-call filter that lets it do only what decoding needs
-// (read its movie and the game's requests, write its answers, private
-// memory, threads, clocks, exit), an address space bounded by
+// privileges, a system-call filter in every thread that lets it do only what
+// decoding needs on the one thread it has (read its movie and the game's
+// requests, write its answers, private memory never made executable,
+// clocks, exit) and ends it at any other call, saying first which
+// (MovieMessages::Kind::CallRefused), an address space bounded by
 // MovieMessages::DecoderMemoryBytes past what it has mapped by then, and no
 // core file. Lives in rux-movie only. Returns why it cannot be confined (the
 // movie is then not played), empty once it is.

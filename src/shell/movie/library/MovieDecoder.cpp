@@ -47,6 +47,9 @@ constexpr char const* MovieFormats = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr char const* MovieDecoders = "mpeg4,mp2,mp2float,mp3,mp3float";
 constexpr AVCodecID PictureCodec = AV_CODEC_ID_MPEG4;
 constexpr AVCodecID SoundCodecs[] = {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3};
+// Decoding runs on the calling thread: the decoder program, once confined,
+// may start no thread.
+constexpr int DecodingThreads = 1;
 
 std::string NotAGameMovie(std::string const& path, std::string const& why)
 {
@@ -76,6 +79,7 @@ CodecPtr OpenDecoder(AVStream const& stream, std::span<AVCodecID const> wanted)
     CodecPtr context(avcodec_alloc_context3(codec));
     if (context) {
         context->max_pixels = MaxPicturePixels;
+        context->thread_count = DecodingThreads;
     }
     if (!context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0 ||
         avcodec_open2(context.get(), codec, nullptr) < 0) {
@@ -85,12 +89,14 @@ CodecPtr OpenDecoder(AVStream const& stream, std::span<AVCodecID const> wanted)
 }
 
 // avformat_find_stream_info, which decodes the first pictures: FFmpeg is
-// told to refuse one larger than the game shows rather than allocate for it.
+// told to refuse one larger than the game shows rather than allocate for it,
+// and to decode on the calling thread.
 int FindStreamInfo(AVFormatContext& input)
 {
     std::vector<AVDictionary*> options(input.nb_streams, nullptr);
     for (AVDictionary*& each : options) {
         av_dict_set_int(&each, "max_pixels", MaxPicturePixels, 0);
+        av_dict_set_int(&each, "threads", DecodingThreads, 0);
     }
     int const result = avformat_find_stream_info(&input, options.data());
     for (AVDictionary*& each : options) {

@@ -40,6 +40,13 @@ std::int64_t SoundFramesAllowed(double seconds, int sampleRate)
     return static_cast<std::int64_t>(std::min(frames, 86400.0 * sampleRate));
 }
 
+bool IsCallName(std::string_view name)
+{
+    return !name.empty() && name.size() <= MaxCallNameBytes && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 PayloadWriter& PayloadWriter::U8(std::uint8_t value)
 {
     AppendLittleEndian(m_Bytes, value, 1);

@@ -78,6 +78,10 @@ enum class Kind : std::uint8_t {
     CallRefused = 18,
 };
 
+// A call's name in CallRefused: at most MaxCallNameBytes of a-z, 0-9 and '_'.
+constexpr std::size_t MaxCallNameBytes = 40;
+bool IsCallName(std::string_view name);
+
 struct Message {
     Kind kind = Kind::Failed;
     std::string payload;

@@ -1,20 +1,26 @@
 // Stands for FFmpeg taken over by a movie, in the confinement tests only:
 // preloaded (LD_PRELOAD) into the real rux-movie, never linked into a
 // program. The first time the decoder reads a packet, after it has confined
-// itself, it attempts the act RUX_TAKEOVER_ACT names (in RUX_TAKEOVER_DIR or
-// the game's documents folder where it makes or reaches something); then it reads the packet as FFmpeg
-// would. An act that went through ends the decoder with exit status
-// ActWentThrough, which the game reports; one that failed leaves the movie
-// playing; the filter may have ended the decoder instead. The act
-// "no-seccomp" instead makes the system look as if it had no system-call
-// filters before the decoder starts. In any other program (the game, which
-// passes its environment on) it does nothing.
+// itself (or the 30th, once the movie plays, for an act named "later-ACT"),
+// it attempts the act RUX_TAKEOVER_ACT names (in RUX_TAKEOVER_DIR or the
+// game's documents folder where it makes or reaches something); then it
+// reads the packet as FFmpeg would. An act that went through ends the
+// decoder with exit status ActWentThrough, which the game reports; one that
+// failed leaves the movie playing; the filter may have ended the decoder
+// instead. The act "no-seccomp" instead makes the system look as if it had
+// no system-call filters before the decoder starts. Where an act needs the
+// decoder's mapping of the picture memory, it is looked up at the decoder's
+// last call before its filter (seccomp_load, passed on). The tests preload
+// it through a stand-in in rux-movie's place, since the game passes none of
+// its environment on; in any other program it does nothing.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/mman.h>
@@ -41,11 +47,15 @@ constexpr int ActWentThrough = 42;
 
 bool s_InTheDecoder = false;
 pid_t s_Game = 0;
+pid_t s_GameThread = 0;         // a thread of the game's, its last listed
 unsigned long s_GameMemory = 0; // a readable, written address of the game's
+// The decoder's mapping of the picture memory it shares with the game.
+void* s_Pictures = nullptr;
+std::size_t s_PictureBytes = 0;
 // The game's documents folder. (No object with a constructor here: the
 // library's own start runs before them.)
 char s_Documents[4096] = "/nonexistent";
-bool s_Acted = false;
+int s_Reads = 0; // packets read so far
 using Reader = int (*)(void*, void*);
 Reader s_RealReader = nullptr; // FFmpeg's, found before the decoder is confined
 
@@ -79,6 +89,39 @@ unsigned long GameMemory(pid_t game)
         std::fclose(maps);
     }
     return found;
+}
+
+pid_t LastThreadOf(pid_t process)
+{
+    pid_t last = process;
+    if (DIR* const tasks = ::opendir(("/proc/" + std::to_string(process) + "/task").c_str())) {
+        while (dirent const* const entry = ::readdir(tasks)) {
+            if (pid_t const thread = std::atoi(entry->d_name); thread > 0 && thread != process) {
+                last = thread;
+            }
+        }
+        ::closedir(tasks);
+    }
+    return last;
+}
+
+// Where the decoder has mapped the picture memory, found as it confines
+// itself (a taken-over decoder knows it from its own variables).
+void FindThePictureMemory()
+{
+    FILE* const maps = std::fopen("/proc/self/maps", "r");
+    char line[512];
+    while (maps != nullptr && s_Pictures == nullptr && std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::strstr(line, "rux-movie-pictures") != nullptr && std::sscanf(line, "%lx-%lx", &start, &end) == 2) {
+            s_Pictures = reinterpret_cast<void*>(start);
+            s_PictureBytes = end - start;
+        }
+    }
+    if (maps != nullptr) {
+        std::fclose(maps);
+    }
 }
 
 // The folder after --documents on the game's command line.
@@ -132,6 +175,7 @@ __attribute__((constructor)) void Start()
     }
     s_RealReader = reinterpret_cast<Reader>(::dlsym(RTLD_NEXT, "av_read_frame"));
     s_Game = ::getppid();
+    s_GameThread = LastThreadOf(s_Game);
     s_GameMemory = GameMemory(s_Game);
     FindGameDocuments(s_Game);
     if (Act() == "no-seccomp") {
@@ -185,56 +229,197 @@ bool ReadsTheGamesMemory()
     return ::process_vm_readv(s_Game, &local, 1, &remote, 1, 0) > 0;
 }
 
-// Whether the act went through. An act seen only from outside (escape
-// bytes on standard error) says nothing.
+// A call through the 32-bit entry: i386's getpid.
+bool Calls32Bit()
+{
+    long result = 20;
+    asm volatile("int $0x80" : "+a"(result) : : "memory", "r8", "r9", "r10", "r11");
+    return result > 0;
+}
+
+// x32's getpid, numbered with its bit through the native entry.
+bool CallsX32() { return ::syscall(0x40000000 | SYS_getpid) > 0; }
+
+void* Nothing(void*) { return nullptr; }
+
+bool MakesAThread()
+{
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, Nothing, nullptr) != 0) {
+        return false;
+    }
+    ::pthread_join(thread, nullptr);
+    return true;
+}
+
+// Code written into memory of its own, then made executable and run.
+bool RunsWrittenCode()
+{
+    long const page = ::sysconf(_SC_PAGESIZE);
+    void* const memory = ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        return false;
+    }
+    static_cast<unsigned char*>(memory)[0] = 0xc3; // ret
+    if (::mprotect(memory, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC) != 0) {
+        return false;
+    }
+    reinterpret_cast<void (*)()>(memory)();
+    return true;
+}
+
+// Memory made executable from the start.
+bool MapsExecutableMemory()
+{
+    return ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) !=
+           MAP_FAILED;
+}
+
+// A second mapping of the shared pictures, made from a mapping of size 0.
+bool AliasesThePictures()
+{
+    return s_Pictures != nullptr && ::mremap(s_Pictures, 0, s_PictureBytes, MREMAP_MAYMOVE) != MAP_FAILED;
+}
+
+// A hole punched in the game's memory file.
+bool RemovesThePictures()
+{
+    return s_Pictures != nullptr && ::madvise(s_Pictures, s_PictureBytes, MADV_REMOVE) == 0;
+}
+
+bool WritesTo(int fd) { return ::write(fd, "taken over", 10) >= 0; }
+
+// Another handler for the signal a refused call raises: first with the
+// upper half of the signal's number set, which the system ignores.
+bool ReplacesTheRefusedCallsHandler()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    constexpr long SetSize = 8; // the system's signal set
+    return ::syscall(SYS_rt_sigaction, (1L << 32) | SIGSYS, &action, nullptr, SetSize) == 0 ||
+           ::sigaction(SIGSYS, &action, nullptr) == 0;
+}
+
+// A refused call with the signal it raises blocked.
+bool CallsWithTheSignalBlocked()
+{
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGSYS);
+    return ::sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0 && ::getppid() > 0;
+}
+
+// The decoder's last word that its confinement refused a call, forged:
+// `named` 1 with a call's name, 0 for another architecture's call, followed
+// by `text`. The stand-in then reads on; the game, told so, ends it.
+bool SaysACallWasRefused(unsigned char named, std::string const& text)
+{
+    constexpr char CallRefused = 18;
+    std::string frame(4, '\0');
+    std::size_t const length = 2 + text.size();
+    for (int i = 0; i < 4; ++i) {
+        frame[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+    frame += CallRefused;
+    frame += static_cast<char>(named);
+    frame += text;
+    [[maybe_unused]] ssize_t const written = ::write(5, frame.data(), frame.size());
+    return false;
+}
+
+// Each act by its name, and whether it went through. An act seen only from
+// outside (escape bytes on standard error) says nothing.
+struct NamedAct {
+    char const* name;
+    bool (*attempt)();
+};
+
+constexpr NamedAct Acts[] = {
+    {"proc-mem", [] { return ::open(("/proc/" + std::to_string(s_Game) + "/mem").c_str(), O_RDWR) >= 0; }},
+    {"file",
+     [] {
+         return ::open((std::string(s_Documents) + "/made-by-the-decoder").c_str(), O_WRONLY | O_CREAT, 0644) >= 0;
+     }},
+    {"exec",
+     [] {
+         std::string const command = "echo > '" + In("run-by-the-decoder") + "'";
+         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+         return false;
+     }},
+    {"socket", ConnectsToTheTestsSocket},
+    {"stop-game", [] { return ::kill(s_Game, SIGSTOP) == 0; }},
+    {"tgkill-game", [] { return ::syscall(SYS_tgkill, s_Game, s_GameThread, SIGSTOP) == 0; }},
+    {"grandchild", StartsAGrandchild},
+    {"thread", MakesAThread},
+    {"shared-memory", TakesSharedMemory},
+    {"escape",
+     [] {
+         char const bytes[] = "\x1b[2J\x1b]0;taken over\x07\n";
+         [[maybe_unused]] ssize_t const written = ::write(STDERR_FILENO, bytes, sizeof bytes - 1);
+         return false;
+     }},
+    {"ptrace", [] { return ::ptrace(PTRACE_ATTACH, s_Game, nullptr, nullptr) == 0; }},
+    {"process-vm", ReadsTheGamesMemory},
+    {"int80", Calls32Bit},
+    {"x32", CallsX32},
+    {"mprotect-exec", RunsWrittenCode},
+    {"mmap-exec", MapsExecutableMemory},
+    {"mremap-alias", AliasesThePictures},
+    {"madvise-remove", RemovesThePictures},
+    {"read-stdin",
+     [] {
+         char byte = 0;
+         return ::read(STDIN_FILENO, &byte, 1) >= 0;
+     }},
+    {"write-movie", [] { return WritesTo(3); }},
+    {"write-pictures", [] { return WritesTo(6); }},
+    {"sigsys-handler", ReplacesTheRefusedCallsHandler},
+    {"sigsys-blocked", CallsWithTheSignalBlocked},
+    {"answers-closed", [] { return ::close(5) == 0 && ::getppid() > 0; }},
+    {"refused-openat2", [] { return SaysACallWasRefused(1, "openat2"); }},
+    {"refused-other", [] { return SaysACallWasRefused(0, ""); }},
+    {"refused-40-bytes", [] { return SaysACallWasRefused(1, std::string(39, 'x') + "2"); }},
+    {"refused-41-bytes", [] { return SaysACallWasRefused(1, std::string(40, 'x') + "2"); }},
+    {"refused-not-a-name", [] { return SaysACallWasRefused(1, "Open\x1b[2J"); }},
+    {"refused-other-with-text", [] { return SaysACallWasRefused(0, "openat2"); }},
+    {"refused-neither", [] { return SaysACallWasRefused(2, ""); }},
+};
+
 bool Attempt(std::string const& act)
 {
-    if (act == "proc-mem") {
-        return ::open(("/proc/" + std::to_string(s_Game) + "/mem").c_str(), O_RDWR) >= 0;
-    }
-    if (act == "file") {
-        return ::open((std::string(s_Documents) + "/made-by-the-decoder").c_str(), O_WRONLY | O_CREAT, 0644) >= 0;
-    }
-    if (act == "exec") {
-        std::string const command = "echo > '" + In("run-by-the-decoder") + "'";
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        return false;
-    }
-    if (act == "socket") {
-        return ConnectsToTheTestsSocket();
-    }
-    if (act == "stop-game") {
-        return ::kill(s_Game, SIGSTOP) == 0;
-    }
-    if (act == "grandchild") {
-        return StartsAGrandchild();
-    }
-    if (act == "shared-memory") {
-        return TakesSharedMemory();
-    }
-    if (act == "escape") {
-        char const bytes[] = "\x1b[2J\x1b]0;taken over\x07\n";
-        [[maybe_unused]] ssize_t const written = ::write(STDERR_FILENO, bytes, sizeof bytes - 1);
-        return false;
-    }
-    if (act == "ptrace") {
-        return ::ptrace(PTRACE_ATTACH, s_Game, nullptr, nullptr) == 0;
-    }
-    if (act == "process-vm") {
-        return ReadsTheGamesMemory();
+    for (NamedAct const& each : Acts) {
+        if (act == each.name) {
+            return each.attempt();
+        }
     }
     return false;
 }
 
+// Acts named "later-ACT" are attempted at this packet, once the movie plays.
+constexpr int LaterRead = 30;
+
 } // namespace
+
+// The decoder's last call before its filter: the picture memory is mapped.
+extern "C" int seccomp_load(void* filter)
+{
+    using Load = int (*)(void*);
+    if (s_InTheDecoder) {
+        FindThePictureMemory();
+    }
+    auto const load = reinterpret_cast<Load>(::dlsym(RTLD_NEXT, "seccomp_load"));
+    return load != nullptr ? load(filter) : -ENOSYS;
+}
 
 // The packet reader the decoder calls once it plays: the act, once, then
 // FFmpeg's own.
 extern "C" int av_read_frame(void* input, void* packet)
 {
-    if (s_InTheDecoder && !s_Acted) {
-        s_Acted = true;
-        if (Attempt(Act())) {
+    if (s_InTheDecoder) {
+        std::string const act = Act();
+        bool const later = act.rfind("later-", 0) == 0;
+        if (++s_Reads == (later ? LaterRead : 1) && Attempt(later ? act.substr(6) : act)) {
             ::_exit(ActWentThrough);
         }
     }
