@@ -334,8 +334,11 @@ MovieActivity MovieChild::ReadActivity()
         activity.work = WorkTime();
         activity.waitsKnown = ReadThreads(activity);
         int waiting = 0;
+        // Full enough that a write of up to PIPE_BUF bytes waits; an empty
+        // pipe never is (a pipe of one page, as a user past the system's
+        // share of pipe memory gets, would otherwise always count as full).
         activity.heldByGame = m_ReplyCapacity > 0 && ::ioctl(m_Replies.game.Get(), FIONREAD, &waiting) == 0 &&
-                              waiting >= m_ReplyCapacity - PIPE_BUF;
+                              waiting > 0 && waiting >= m_ReplyCapacity - PIPE_BUF;
     }
     activity.at = Clock::now();
     return activity;

@@ -34,8 +34,44 @@ struct Starter {
     bool ready = false; // its settings are done
     std::string unprivileged; // why its settings failed; empty when they hold
     bool boundingDropped = false;
+    // The system-call filters the thread itself runs under (a sandbox's
+    // that the game was started in, say), which the program inherits; -1
+    // where the system does not count them.
+    long inheritedFilters = -1;
     std::function<void()> const* job = nullptr;
 };
+
+// The fields of a /proc status file, each value as it is written.
+std::vector<std::pair<std::string, std::string>> StatusFields(std::string const& path)
+{
+    std::ifstream file(path);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (std::string line; std::getline(file, line);) {
+        if (std::size_t const colon = line.find(':'); colon != std::string::npos) {
+            std::size_t const value = line.find_first_not_of(" \t", colon + 1);
+            fields.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+        }
+    }
+    return fields;
+}
+
+std::string FieldOf(std::vector<std::pair<std::string, std::string>> const& fields, std::string const& name)
+{
+    for (auto const& [field, value] : fields) {
+        if (field == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+// A field's value as a count; -1 when it is missing or not a count.
+long CountIn(std::string const& value)
+{
+    char* end = nullptr;
+    long const count = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && count >= 0 ? count : -1;
+}
 
 Starter& TheStarter()
 {
@@ -81,9 +117,11 @@ void Serve(Starter& starter)
     ::pthread_setname_np(::pthread_self(), "movie-starter");
     bool dropped = false;
     std::string const why = GiveUpPrivileges(dropped);
+    long const filters = CountIn(FieldOf(StatusFields("/proc/thread-self/status"), "Seccomp_filters"));
     std::unique_lock lock(starter.mutex);
     starter.unprivileged = why;
     starter.boundingDropped = dropped;
+    starter.inheritedFilters = filters;
     starter.ready = true;
     starter.changed.notify_all();
     for (;;) {
@@ -127,33 +165,35 @@ std::string WhyNotConfined(pid_t pid)
     };
     std::vector<Due> due = {{"NoNewPrivs", "1"}, {"Seccomp", "2"}, {"Threads", "1"}, {"CapInh", "0"},
                             {"CapPrm", "0"},     {"CapEff", "0"},  {"CapAmb", "0"}};
+    long inherited = -1;
     {
         std::lock_guard const lock(TheStarter().mutex);
         if (TheStarter().boundingDropped) {
             due.push_back({"CapBnd", "0"});
         }
+        inherited = TheStarter().inheritedFilters;
     }
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    std::vector<std::pair<std::string, std::string>> fields;
-    for (std::string line; std::getline(file, line);) {
-        if (std::size_t const colon = line.find(':'); colon != std::string::npos) {
-            std::size_t const value = line.find_first_not_of(" \t", colon + 1);
-            fields.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
-        }
-    }
+    auto const fields = StatusFields("/proc/" + std::to_string(pid) + "/status");
     std::string lacking;
     for (Due const& it : due) {
-        std::string seen = "nothing";
-        for (auto const& [field, value] : fields) {
-            if (field == it.field) {
-                seen = value;
-            }
+        std::string seen = FieldOf(fields, it.field);
+        if (seen.empty()) {
+            seen = "nothing";
         }
         int const base = std::strncmp(it.field, "Cap", 3) == 0 ? 16 : 10;
         char* end = nullptr;
         unsigned long long const number = std::strtoull(seen.c_str(), &end, base);
         if (seen.empty() || *end != '\0' || number != std::strtoull(it.value, nullptr, base)) {
             lacking += (lacking.empty() ? "" : "; ") + std::string(it.field) + ": " + seen + ", not " + it.value;
+        }
+    }
+    // A filter of its own: one the game inherited (a sandbox's) is not the
+    // decoder's. (Said only where it has a filter at all.)
+    if (inherited >= 0 && lacking.find("Seccomp:") == std::string::npos) {
+        std::string const seen = FieldOf(fields, "Seccomp_filters");
+        if (CountIn(seen) <= inherited) {
+            lacking += (lacking.empty() ? "" : "; ") + std::string("Seccomp_filters: ") +
+                       (seen.empty() ? "nothing" : seen) + ", not more than " + std::to_string(inherited);
         }
     }
     return lacking.empty() ? std::string() : "its decoder is not confined (" + lacking + ")";

@@ -15,8 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -318,6 +322,39 @@ TEST_F(MovieProcessDecoderTest, AProgramInItsPlaceThatDoesNotConfineItselfIsRefu
     }
     ASSERT_TRUE(ShellTest::WaitFor([&] { return fs::exists(received + ".done"); }, std::chrono::seconds(30)));
     EXPECT_EQ(ShellTest::FileBytes(received), "");
+}
+
+// A game started in a sandbox whose system-call filter its decoder
+// inherits: a program in the decoder's place that does not confine itself
+// runs under that filter only, which is not its own, and is refused all the
+// same. (In a process of its own: the filter holds for good.)
+TEST_F(MovieProcessDecoderTest, AProgramInItsPlaceUnderOnlyTheSandboxsFilterOfTheGameIsRefused)
+{
+    std::string const confined = m_Dir.File("confined");
+    std::ofstream(confined, std::ios::binary) << Frame(Kind::Confined);
+    std::string const program =
+        UnconfinedDecoder("cat '" + confined + "' >&" + std::to_string(ReplyFd) + "\nexec sleep 60");
+    std::string const path = m_Path;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto const inTheSandbox = [&] {
+        sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        sock_fprog const sandbox{1, &allow};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &sandbox) != 0) {
+            return 2;
+        }
+        try {
+            MovieProcessDecoder decoder(program, path, Waiting);
+        } catch (App::MovieError const& error) {
+            return std::string(error.what()) ==
+                           path + ": its decoder is not confined (Seccomp_filters: 1, not more than 1)"
+                       ? 0
+                       : 3;
+        }
+        return 4;
+    };
+    EXPECT_EXIT(std::_Exit(inTheSandbox()),
+        testing::ExitedWithCode(0), "");
 }
 
 // Pictures cross at most as large as the framebuffer the game draws at:
