@@ -10,16 +10,11 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,132 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using ShellTest::Child;
 using ShellTest::FindProgram;
+using ShellTest::OutsideClient;
 using ShellTest::VirtualDisplay;
 using ShellTest::WaitFor;
 
 // Generous: a sanitizer build on a machine busy with other tests is slow to
 // start and draw; a frozen game never gets there.
 constexpr std::chrono::seconds Patience{120};
-
-// The test's own client of the display: it finds the game's window wherever a
-// window manager put it, and moves the pointer, clicks and types through the
-// server as a player does.
-class Desk {
-public:
-    explicit Desk(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str()))
-    {
-        XSetErrorHandler(IgnoreError); // a window listed a moment ago may be gone when it is read
-    }
-    ~Desk()
-    {
-        if (m_Display != nullptr) {
-            XCloseDisplay(m_Display);
-        }
-    }
-    Desk(Desk const&) = delete;
-    Desk& operator=(Desk const&) = delete;
-
-    bool IsOpen() const { return m_Display != nullptr; }
-    Window Root() const { return DefaultRootWindow(m_Display); }
-
-    // The window titled Rux at any depth (in a window manager's frame, say); 0 when none.
-    Window GameWindow() const { return Titled(Root(), "Rux"); }
-
-    // The window it sits in, or 0 when it is gone.
-    Window ParentOf(Window window) const
-    {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(m_Display, window, &root, &parent, &children, &count) == 0) {
-            return 0;
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return parent;
-    }
-
-    bool CanBeSeen(Window window) const
-    {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_Display, window, &attributes) != 0 && attributes.map_state == IsViewable;
-    }
-
-    // The window that holds the screen's window-manager selection: 0 while no
-    // window manager runs.
-    Window WindowManagerOwner() const
-    {
-        return XGetSelectionOwner(m_Display, XInternAtom(m_Display, "WM_S0", False));
-    }
-
-    // Asks the window manager to iconify the window, as a taskbar's or a
-    // title bar's minimise button does.
-    void Iconify(Window window) const
-    {
-        XIconifyWindow(m_Display, window, DefaultScreen(m_Display));
-        XSync(m_Display, False);
-    }
-
-    // Maps the window, as any client may.
-    void Map(Window window) const
-    {
-        XMapWindow(m_Display, window);
-        XSync(m_Display, False);
-    }
-
-    // Moves the pointer to the middle of the window, clicks there and types
-    // the key.
-    void ClickAndType(Window window, KeySym key) const
-    {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_Display, window, &attributes);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_Display, window, Root(), attributes.width / 2, attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
-        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
-        KeyCode const code = XKeysymToKeycode(m_Display, key);
-        XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
-        XSync(m_Display, False);
-    }
-
-private:
-    static int IgnoreError(::Display*, XErrorEvent*) { return 0; }
-
-    Window Titled(Window window, std::string const& title) const
-    {
-        char* name = nullptr;
-        bool const named = XFetchName(m_Display, window, &name) != 0 && name != nullptr && title == name;
-        if (name != nullptr) {
-            XFree(name);
-        }
-        if (named) {
-            return window;
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(m_Display, window, &root, &parent, &children, &count) == 0) {
-            return 0;
-        }
-        Window found = 0;
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            found = Titled(children[i], title);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-
-    ::Display* m_Display;
-};
 
 // The highest frame number among the screenshots in dir, or -1.
 int NewestShot(fs::path const& dir)
@@ -216,10 +92,10 @@ protected:
         }
         display = std::make_unique<VirtualDisplay>(xvfb);
         ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
-        desk = std::make_unique<Desk>(display->Display());
-        ASSERT_TRUE(desk->IsOpen());
+        outside = std::make_unique<OutsideClient>(display->Display());
+        ASSERT_TRUE(outside->IsOpen());
         windowManager = StartWindowManager({});
-        ASSERT_TRUE(WaitFor([&] { return desk->WindowManagerOwner() != 0; }, Patience)) << "openbox did not start";
+        ASSERT_TRUE(WaitFor([&] { return outside->WindowManagerOwner() != 0; }, Patience)) << "openbox did not start";
     }
 
     // openbox with a home of its own, so that no configuration of the
@@ -237,6 +113,8 @@ protected:
                                        windowManagerOutput.Get());
     }
 
+    bool CanBeSeen(Window window) const { return outside->MappedSize(window).has_value(); }
+
     // Starts the game (a screenshot every 5 frames, its input recorded, the
     // frames of each second printed) and waits until the window manager has
     // framed its window and it has drawn. The game's window, or 0.
@@ -247,13 +125,12 @@ protected:
                                      shots.string() + "@5", "--record", recording, "--fps"},
             ShellTest::WindowEnvironment(*display), gameOutput.Get());
         Window window = 0;
-        bool const framed = game->Started() && WaitFor(
-                                                   [&] {
-                                                       window = desk->GameWindow();
-                                                       return window != 0 && desk->ParentOf(window) != desk->Root() &&
-                                                              desk->CanBeSeen(window) && NewestShot(shots) >= 20;
-                                                   },
-                                                   Patience);
+        auto const framedAndDrawing = [&] {
+            window = outside->FramedGameWindow();
+            return window != 0 && outside->ParentOf(window) != outside->Root() && CanBeSeen(window) &&
+                   NewestShot(shots) >= 20;
+        };
+        bool const framed = game->Started() && WaitFor(framedAndDrawing, Patience);
         return framed ? window : 0;
     }
 
@@ -280,7 +157,7 @@ protected:
     ShellTest::OutputTo const gameOutput{dir.File("game.txt")};
     ShellTest::OutputTo const windowManagerOutput{dir.File("openbox.txt"), ShellTest::WithErrors{}};
     std::unique_ptr<VirtualDisplay> display;
-    std::unique_ptr<Desk> desk;
+    std::unique_ptr<OutsideClient> outside;
     std::unique_ptr<Child> windowManager;
     std::unique_ptr<Child> game;
 };
@@ -298,7 +175,7 @@ TEST_P(WindowManagerLeavesTest, TheGameDrawsAndTakesInputOnceItsWindowCanBeSeenA
 {
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
-    Window const oldFrame = desk->ParentOf(window);
+    Window const oldFrame = outside->ParentOf(window);
 
     std::unique_ptr<Child> successor;
     switch (GetParam()) {
@@ -310,16 +187,16 @@ TEST_P(WindowManagerLeavesTest, TheGameDrawsAndTakesInputOnceItsWindowCanBeSeenA
     // Back on the root window with no window manager, or in the successor's frame.
     ASSERT_TRUE(WaitFor(
         [&] {
-            Window const parent = desk->ParentOf(window);
-            bool const placed = successor ? parent != desk->Root() && parent != oldFrame : parent == desk->Root();
-            return placed && desk->CanBeSeen(window);
+            Window const parent = outside->ParentOf(window);
+            bool const placed = successor ? parent != outside->Root() && parent != oldFrame : parent == outside->Root();
+            return placed && CanBeSeen(window);
         },
         Patience))
         << "the window did not come out of the window manager's frame viewable";
 
     EXPECT_TRUE(DrawsOn()) << "the game draws no frames while its window can be seen";
     int const typedAfter = NewestShot(shots);
-    desk->ClickAndType(window, XK_a);
+    outside->ClickAndType(window, XK_a);
     EXPECT_TRUE(DrawsOn());
     std::string const recorded = Quit();
     std::vector<int> const keys = FramesRecorded(recorded, "key a down");
@@ -350,8 +227,8 @@ TEST_F(WindowManagerRunTest, AnIconifiedWindowKeepsTheGameInTheBackgroundUntilIt
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
 
-    desk->Iconify(window);
-    ASSERT_TRUE(WaitFor([&] { return !desk->CanBeSeen(window); }, Patience)) << "openbox did not iconify the window";
+    outside->Iconify(window);
+    ASSERT_TRUE(WaitFor([&] { return !CanBeSeen(window); }, Patience)) << "openbox did not iconify the window";
     std::size_t const linesBefore = FpsLines(ShellTest::FileBytes(dir.File("game.txt"))).size();
     // Two whole seconds in a row with no frame, counted by the game itself.
     EXPECT_TRUE(WaitFor(
@@ -362,8 +239,8 @@ TEST_F(WindowManagerRunTest, AnIconifiedWindowKeepsTheGameInTheBackgroundUntilIt
         Patience))
         << "the game went on drawing while its window was iconified";
 
-    desk->Map(window);
-    ASSERT_TRUE(WaitFor([&] { return desk->CanBeSeen(window); }, Patience)) << "openbox did not map the window";
+    outside->Map(window);
+    ASSERT_TRUE(WaitFor([&] { return CanBeSeen(window); }, Patience)) << "openbox did not map the window";
     EXPECT_TRUE(DrawsOn()) << "the game did not come back when its window was mapped again";
     Quit();
 }
