@@ -480,6 +480,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
+    WindowReturn windowReturn(window->Get());
     RunFrameHooks runHooks(options, script, *view);
     ShellStartInfo const startInfo = StartInfo(options, false);
     AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
@@ -513,6 +514,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)))) {
             do {
+                windowReturn.Note(event);
                 if (event.type == SDL_QUIT) {
                     quit = true;
                 } else if (event.type == SDL_WINDOWEVENT) {
@@ -527,6 +529,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
                     input.Translate(event, shell);
                 }
             } while (SDL_PollEvent(&event));
+            windowReturn.Settle(shell);
         }
         if (std::optional<std::string> error = RunMainThreadCalls(mainThread)) {
             errors.push_back(std::move(*error));

@@ -7,6 +7,8 @@
 #include "ProcessHelpers.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <spawn.h>
 #include <unistd.h>
@@ -204,29 +206,25 @@ public:
 
     bool IsOpen() const { return m_Display != nullptr; }
 
+    Window Root() const { return DefaultRootWindow(m_Display); }
     // The top-level window with that title; 0 when there is none.
     Window WindowTitled(std::string const& title) const
     {
-        Window root = DefaultRootWindow(m_Display);
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(m_Display, root, &root, &parent, &children, &count) == 0) {
-            return 0;
-        }
         Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            if (TitleOf(children[i]) == title) {
-                found = children[i];
+        for (Window const child : TreeOf(Root()).children) {
+            if (TitleOf(child) == title) {
+                found = child;
             }
-        }
-        if (children != nullptr) {
-            XFree(children);
         }
         return found;
     }
     // The game's window, titled "Rux".
     Window GameWindow() const { return WindowTitled("Rux"); }
+    // The game's window at any depth (in a window manager's frame, say); 0
+    // when there is none.
+    Window FramedGameWindow() const { return TitledBelow(Root(), "Rux"); }
+    // The window it sits in; 0 when it is gone.
+    Window ParentOf(Window window) const { return TreeOf(window).parent; }
     // The window's width and height in pixels, when it is mapped.
     std::optional<std::pair<int, int>> MappedSize(Window window) const
     {
@@ -253,9 +251,76 @@ public:
         XKillClient(m_Display, window);
         XSync(m_Display, False);
     }
+    // The window that holds the screen's window-manager selection: 0 while no
+    // window manager runs.
+    Window WindowManagerOwner() const { return XGetSelectionOwner(m_Display, XInternAtom(m_Display, "WM_S0", False)); }
+    // Asks the window manager to iconify the window, as a minimise button does.
+    void Iconify(Window window) const
+    {
+        XIconifyWindow(m_Display, window, DefaultScreen(m_Display));
+        XSync(m_Display, False);
+    }
+    void Map(Window window) const
+    {
+        XMapWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+    // Moves the pointer to the middle of the window, clicks there and types
+    // the key, through the server as a player does (its XTEST extension).
+    void ClickAndType(Window window, KeySym key) const
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_Display, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, window, Root(), attributes.width / 2, attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
+        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        KeyCode const code = XKeysymToKeycode(m_Display, key);
+        XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
+        XSync(m_Display, False);
+    }
 
 private:
     static int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+    struct Tree {
+        Window parent = 0;
+        std::vector<Window> children;
+    };
+    // The window's parent and children, bottom first; none when it is gone.
+    Tree TreeOf(Window window) const
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_Display, window, &root, &parent, &children, &count) == 0) {
+            return {};
+        }
+        Tree tree{parent, std::vector<Window>(children, children + count)};
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return tree;
+    }
+
+    // The window with that title, the window itself or one below it.
+    Window TitledBelow(Window window, std::string const& title) const
+    {
+        if (TitleOf(window) == title) {
+            return window;
+        }
+        for (Window const child : TreeOf(window).children) {
+            if (Window const found = TitledBelow(child, title); found != 0) {
+                return found;
+            }
+        }
+        return 0;
+    }
 
     // The window's title: its UTF-8 name where it has one (SDL's message
     // box sets only that), else its plain one.
