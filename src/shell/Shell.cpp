@@ -567,7 +567,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         // where the player looks: a game started from a launcher has no
         // terminal to print it on. (An error shown in a box already, before
         // it ended the game, is not among these.)
-        SDL_HideWindow(window->Get());
+        window->Hide();
         // Each error was printed as it happened, and the closing line says what became of the progress.
         ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
     }
