@@ -91,7 +91,9 @@ protected:
         if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
             GTEST_SKIP() << "the sample game is not built: nothing to run";
         }
-        m_Display = std::make_unique<VirtualDisplay>(xvfb);
+        // Not reset as a run, its last client, ends: the next run's
+        // connection may be refused meanwhile.
+        m_Display = std::make_unique<VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{"-noreset"});
         ASSERT_FALSE(m_Display->Display().empty()) << "Xvfb did not start";
     }
 

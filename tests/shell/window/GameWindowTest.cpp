@@ -200,7 +200,9 @@ TEST(GameWindowTest, AWindowDestroyedWithItsParentIsNoticedAndClosesAtOnce)
     if (xvfb.empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
     }
-    ShellTest::VirtualDisplay const display(xvfb);
+    // Not reset as each child, its last client, leaves: a connection made
+    // meanwhile (the next child's) may be refused.
+    ShellTest::VirtualDisplay const display(xvfb, "1024x768", {"-noreset"});
     ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
     // SDL's wait comes or not by what its unset memory holds, which the
     // stack's alignment decides: every alignment to 128 bytes is tried.

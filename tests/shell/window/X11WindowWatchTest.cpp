@@ -71,7 +71,10 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
         }
         m_Display.reset();
-        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{}, reached);
+        // Not reset as each child, its last client, leaves: a connection
+        // made meanwhile (the next child's) may be refused.
+        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{"-noreset"},
+                                                                reached);
         ASSERT_FALSE(m_Display->Display().empty()) << "Xvfb did not start";
     }
 
