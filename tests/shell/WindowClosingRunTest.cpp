@@ -15,6 +15,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,9 +40,10 @@ constexpr std::chrono::seconds Patience{120};
 int IgnoreError(::Display*, XErrorEvent*) { return 0; }
 
 // Another client, as xmessage is, takes the window into a window of its own
-// (as xdotool windowreparent does) and then ends: the server destroys the
-// client's windows, and the game's with them, which is never unmapped.
-void ReparentIntoAClientThatEnds(std::string const& display, Window window)
+// (as xdotool windowreparent does), and ends once `meanwhile` returns: the
+// server destroys the client's windows, and the game's with them, which is
+// never unmapped.
+void ReparentIntoAClientThatEnds(std::string const& display, Window window, std::function<void()> const& meanwhile)
 {
     ::Display* const client = XOpenDisplay((":" + display).c_str());
     ASSERT_NE(client, nullptr);
@@ -50,8 +52,23 @@ void ReparentIntoAClientThatEnds(std::string const& display, Window window)
     XMapWindow(client, parent);
     XReparentWindow(client, window, parent, 10, 10);
     XSync(client, False);
+    meanwhile();
     XCloseDisplay(client);
     XSetErrorHandler(before);
+}
+
+// The newest frame written to the folder; 0 when there is none.
+int NewestFrame(fs::path const& shots)
+{
+    int newest = 0;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(shots, error)) {
+        std::string const name = entry.path().filename().string(); // frame-NNNNNN.png
+        if (name.size() == 16 && name.rfind("frame-", 0) == 0) {
+            newest = std::max(newest, std::atoi(name.c_str() + 6));
+        }
+    }
+    return newest;
 }
 
 // Frees, as another client may, the GC Xlib makes for the screen as the
@@ -180,7 +197,14 @@ TEST_F(WindowClosingRunTest, AWindowDestroyedThroughItsParentEndsTheRunWithOneTr
         fs::remove_all(Shots());
         int const status = Run(c.ready, [&](Child&, Window window) {
             c.before(window);
-            ReparentIntoAClientThatEnds(Display(), window);
+            // The game plays on in its new parent for some frames first, as
+            // when the window is reparented by hand and the parent's client
+            // ended later: it has handled the reparent before its window goes.
+            ReparentIntoAClientThatEnds(Display(), window, [&] {
+                int const later = NewestFrame(Shots()) + 10;
+                EXPECT_TRUE(WaitFor([&] { return NewestFrame(Shots()) >= later; }, Patience))
+                    << "the game drew nothing in its new parent";
+            });
         });
         EXPECT_EQ(status, 0) << Printed();
         ExpectOneTrueClosingLineLast(Printed());

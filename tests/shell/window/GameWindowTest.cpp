@@ -178,6 +178,14 @@ TEST(GameWindowTest, TheGameShowsOnTheScreenTheDisplaysNameGives)
     XMapWindow(parentsClient, parent);
     XReparentWindow(parentsClient, info.info.x11.window, parent, 10, 10);
     XSync(parentsClient, False);
+    // SDL handles the reparent's events, and what it asks of the window
+    // then is answered, before the window goes: nothing but its
+    // DestroyNotify tells of its end.
+    for (int round = 0; round < 2; ++round) {
+        XSync(info.info.x11.display, False);
+        SDL_PumpEvents();
+    }
+    XSync(info.info.x11.display, False);
     XCloseDisplay(parentsClient);
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!App::IsX11WindowLost()) {
