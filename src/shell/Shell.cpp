@@ -28,6 +28,7 @@
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
 #include "shell/window/WindowVideo.h"
+#include "shell/window/X11ErrorLog.h"
 #include "shell/window/X11WindowWatch.h"
 
 #include <SDL.h>
@@ -38,12 +39,14 @@
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace App {
 
@@ -451,9 +454,27 @@ struct SDLWindow {
     }
 };
 
+// The closing line of a window run, said as it ends: after the window and
+// SDL have closed, so that what closing them meets (an X error) is said
+// before it.
+class ClosingLineAtTheEnd {
+public:
+    ~ClosingLineAtTheEnd()
+    {
+        if (m_Say) {
+            m_Say();
+        }
+    }
+    void Set(std::function<void()> say) { m_Say = std::move(say); }
+
+private:
+    std::function<void()> m_Say;
+};
+
 int RunWindow(ShellOptions const& options, InputScript const* script, std::unique_ptr<GameWindow> opened,
               AppDelegate::EngineFactory const& createEngine)
 {
+    ClosingLineAtTheEnd closing;
     SDLWindow sdl;
     std::unique_ptr<GameWindow> const window = std::move(opened); // closed before SDL ends
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -555,6 +576,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
+    NoteX11Closing();
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
     alerts.CloseAll();
@@ -567,11 +589,13 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         // where the player looks: a game started from a launcher has no
         // terminal to print it on. (An error shown in a box already, before
         // it ended the game, is not among these.)
-        SDL_HideWindow(window->Get());
+        window->Hide();
         // Each error was printed as it happened, and the closing line says what became of the progress.
         ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
     }
-    Summarise(options, false, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), status, progress);
+    closing.Set([&options, frames = runHooks.GetFramesDrawn(), shots = runHooks.GetScreenshots(), status, progress] {
+        Summarise(options, false, frames, shots, status, progress);
+    });
     return status;
 }
 
@@ -668,6 +692,10 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // A quit signal that came while the program started quits before the
         // game does: no folder is made, no file written.
         if (IsQuitSignalled()) {
+            // Closed before the closing line, which is the run's last.
+            NoteX11Closing();
+            window.reset();
+            video.reset();
             Summarise(options, RunsHeadless(options), 0, 0, 0, {false, "a quit signal came before the game started"});
             return 0;
         }

@@ -82,10 +82,18 @@ void GameWindow::Refuse()
     throw DisplayUnreachable(NoDrawingWindowMessage(why));
 }
 
+void GameWindow::Hide()
+{
+    AnswerX11UnmapWait(m_Window);
+    SDL_HideWindow(m_Window);
+}
+
 void GameWindow::Close()
 {
     m_View.reset();
     if (m_Window != nullptr) {
+        // Hidden first, as SDL's destroy would hide it, waiting.
+        Hide();
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
     }

@@ -21,7 +21,8 @@ public:
     // there and then (X11WindowMaking).
     GameWindow(char const* title, WindowOpening const& opening);
     // Closes the view, and the window unless the display was lost (nothing
-    // may wait on it).
+    // may wait on it). Never waits on the server: the window may have been
+    // destroyed from outside.
     ~GameWindow();
     GameWindow(GameWindow const&) = delete;
     GameWindow& operator=(GameWindow const&) = delete;
@@ -30,6 +31,9 @@ public:
     SDLGLView& GetView() const { return *m_View; }
     // The size it opened at, in screen coordinates.
     WindowSize GetSize() const { return m_Size; }
+    // Hides the window, without waiting on the server as SDL's own hide
+    // does (AnswerX11UnmapWait).
+    void Hide();
 
 private:
     // Opens the window in the visual its context draws for.

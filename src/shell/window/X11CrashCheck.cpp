@@ -62,6 +62,13 @@ std::vector<int> OpenDescriptors()
     return open;
 }
 
+// Whether the two are one socket: its device and its inode both, since
+// every socket has the same device.
+bool SameSocket(NotedSocket const& one, NotedSocket const& other)
+{
+    return one.device == other.device && one.inode == other.inode;
+}
+
 std::optional<NotedSocket> SocketAt(int descriptor)
 {
     struct stat status {};
@@ -216,9 +223,8 @@ void NoteX11ConnectionsMadeBy(std::function<void()> const& open)
     std::vector<NotedSocket> made;
     for (int const descriptor : OpenDescriptors()) {
         std::optional<NotedSocket> const socket = SocketAt(descriptor);
-        if (!socket || std::any_of(before.begin(), before.end(), [&](NotedSocket const& old) {
-                return old.device == socket->device && old.inode == socket->inode;
-            })) {
+        if (!socket ||
+            std::any_of(before.begin(), before.end(), [&](NotedSocket const& old) { return SameSocket(old, *socket); })) {
             continue;
         }
         if (ReachesX11Server(descriptor, tcpPort)) {
@@ -238,14 +244,13 @@ void NoteWindowX11Connection(int socket)
 
 bool WindowX11ConnectionBroken()
 {
-    int const descriptor = s_WindowDescriptor.load();
-    std::uint64_t const device = s_WindowDevice.load();
-    std::uint64_t const inode = s_WindowInode.load();
-    if (descriptor < 0 || s_WindowDescriptor.load() != descriptor) {
+    NotedSocket const noted{s_WindowDescriptor.load(), static_cast<dev_t>(s_WindowDevice.load()),
+                            static_cast<ino_t>(s_WindowInode.load())};
+    if (noted.descriptor < 0 || s_WindowDescriptor.load() != noted.descriptor) {
         return false;
     }
-    std::optional<NotedSocket> const now = SocketAt(descriptor);
-    return now && now->device == device && now->inode == inode && IsBroken(descriptor);
+    std::optional<NotedSocket> const now = SocketAt(noted.descriptor);
+    return now && SameSocket(*now, noted) && IsBroken(noted.descriptor);
 }
 
 } // namespace App

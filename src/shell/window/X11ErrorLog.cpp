@@ -22,6 +22,7 @@ constexpr int PrintedAtMost = 10;
 
 std::mutex s_Mutex;
 bool s_Making = false;
+bool s_Closing = false;
 int s_Printed = 0;
 
 // The error in words, as Xlib's own message gives them. Read from Xlib's
@@ -64,7 +65,8 @@ int OnXError(Display* display, XErrorEvent* error)
     }
     if (s_Printed < PrintedAtMost) {
         ++s_Printed;
-        ZUtil::Log("The X server refused a request of the game's: " + said + "; the game goes on.");
+        ZUtil::Log(s_Closing ? "The X server refused a request of the game's while it closed: " + said + "."
+                             : "The X server refused a request of the game's: " + said + "; the game goes on.");
         if (s_Printed == PrintedAtMost) {
             ZUtil::Log("Further X errors are not printed.");
         }
@@ -78,6 +80,12 @@ void InstallX11ErrorLog()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { XSetErrorHandler(OnXError); });
+}
+
+void NoteX11Closing()
+{
+    std::lock_guard const lock(s_Mutex);
+    s_Closing = true;
 }
 
 X11WindowMaking::X11WindowMaking()

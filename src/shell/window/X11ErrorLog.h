@@ -9,13 +9,18 @@ namespace App {
 // at once from inside whichever call met it, with no shutdown, no save and
 // status 1. The game's answer: in play, the error is printed as one plain
 // line and the game goes on, deciding by what follows (a window destroyed
-// from outside is the window watch's, say); while the window is made, the
-// run is refused (X11WindowMaking).
+// from outside is the window watch's, say); while the run closes, it is
+// printed as one line met while closing; while the window is made, the run
+// is refused (X11WindowMaking).
 
 // Installs the game's handler as the one every other handler passes errors
 // on to: call it before any other is installed (the window watch's, SDL's).
 // It installs once; later calls do nothing.
 void InstallX11ErrorLog();
+
+// From here on the run is closing: an error is printed as met while the game
+// closed, not as one the game goes on after. Any thread.
+void NoteX11Closing();
 
 // While one lives, an X error ends the process at once as a refused run:
 // status 2, and the display and the error named on standard error as the

@@ -48,6 +48,20 @@ int OnXIOError(Display* display)
 // reports the break.
 extern "C" void OnBrokenPipe(int) {}
 
+// SDL passes each X event on as a system event while those are enabled: the
+// watched window's DestroyNotify is its loss.
+int OnSDLEvent(void* /*unused*/, SDL_Event* event)
+{
+    if (event->type == SDL_SYSWMEVENT && event->syswm.msg != nullptr &&
+        event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+        XEvent const& x = event->syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window != 0 && x.xdestroywindow.window == s_Window.load()) {
+            s_Lost = true;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 void InstallX11ErrorHandler()
@@ -77,7 +91,29 @@ void WatchX11Window(SDL_Window* window)
     if (std::optional<SDL_SysWMinfo> const info = X11InfoOf(window)) {
         s_Window = static_cast<unsigned long>(info->info.x11.window);
         NoteWindowX11Connection(ConnectionNumber(info->info.x11.display));
+        // Once, however often the window is watched.
+        SDL_DelEventWatch(OnSDLEvent, nullptr);
+        SDL_AddEventWatch(OnSDLEvent, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
+}
+
+void AnswerX11UnmapWait(SDL_Window* window)
+{
+    std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
+    if (!info || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
+        return;
+    }
+    // Ahead of anything the server sends: a live window's own UnmapNotify
+    // comes later, once SDL has the window hidden (or gone), and changes
+    // nothing.
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.send_event = True;
+    unmapped.xunmap.display = info->info.x11.display;
+    unmapped.xunmap.event = info->info.x11.window;
+    unmapped.xunmap.window = info->info.x11.window;
+    XPutBackEvent(info->info.x11.display, &unmapped);
 }
 
 X11HangUpWatch::X11HangUpWatch(SDL_Window* window)

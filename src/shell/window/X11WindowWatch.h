@@ -30,8 +30,23 @@ namespace App {
 void InstallX11ErrorHandler();
 
 // Watches the window when it is an X11 one, and notes its connection as the
-// window's display for the crash check; nothing on other video drivers.
+// window's display for the crash check; nothing on other video drivers. Its
+// DestroyNotify counts as its loss too: a window destroyed with its parent
+// (reparented into another client's window, which that client's end
+// destroys) is never unmapped, and neither SDL nor the GL library says a word
+// of it. Call it with SDL's video started.
 void WatchX11Window(SDL_Window* window);
+
+// SDL hides a window (as it does first when it destroys one) by unmapping it
+// and then waiting for the server's UnmapNotify. A window already destroyed
+// from outside, never unmapped, gets none; SDL waits all the same when it
+// takes the window for mapped, and it reads that from attributes its failed
+// query of the gone window left unset: whatever the stack held there (what
+// the intro's calls leave, say) decides, and the wait is for ever. Queues the
+// event SDL waits for, so that its hide never waits on the server: call it
+// right before SDL hides the window. Nothing for a window that is not an X11
+// one, or that SDL will not hide (not shown).
+void AnswerX11UnmapWait(SDL_Window* window);
 
 // Watches the window's connection for the display hanging up, on a thread
 // of its own, for as long as it lives. Xlib hears of a break only when a call

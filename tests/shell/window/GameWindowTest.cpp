@@ -1,7 +1,9 @@
 // The game's window on virtual X servers of 16 and 24 bits a pixel (some VNC
-// servers give 16): what the game draws is what the display shows.
+// servers give 16): what the game draws is what the display shows; and a
+// window destroyed from outside closes without waiting on the server.
 #include "shell/window/GameWindow.h"
 #include "shell/window/WindowVideo.h"
+#include "shell/window/X11WindowWatch.h"
 
 #include <GLES/gl.h>
 #include <SDL.h>
@@ -14,8 +16,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -132,6 +137,86 @@ TEST(GameWindowTest, TheGameShowsOnTheScreenTheDisplaysNameGives)
         for (char const* screen : {".0", ".1"}) {
             EXPECT_EXIT(DrawAndLook(":" + display.Display() + screen), testing::ExitedWithCode(0), "") << screen;
         }
+    }
+}
+
+// Leaves the stack below the caller's frame set, as the calls of a game in
+// play leave it (the intro's, say): memory a library reads without setting
+// it first then holds what they left.
+[[gnu::noinline]] void LeaveTheStackSet()
+{
+    unsigned char volatile used[256 * 1024];
+    std::memset(const_cast<unsigned char*>(used), 0xa5, sizeof used);
+}
+
+[[gnu::noinline]] void CloseOnASetStack(std::unique_ptr<App::GameWindow>& window)
+{
+    LeaveTheStackSet();
+    window.reset();
+}
+
+// In a child process: the game's window, watched as a run watches it, is
+// reparented into another client's window, and that client ends, which
+// destroys its windows and so the game's (never unmapped). The watch hears
+// of it, and closing the window then returns at once (exit status 0), from
+// a stack shifted by that many 16 bytes.
+[[noreturn]] void CloseAWindowDestroyedWithItsParent(std::string const& name, int shift)
+{
+    ::alarm(60);
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    App::WindowVideo const video;
+    auto window = std::make_unique<App::GameWindow>("Rux", App::WindowOpening{{480, 320}, App::WindowPosition{0, 0}});
+    App::WatchX11Window(window->Get());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ::Display* const parentsClient = XOpenDisplay(name.c_str());
+    if (SDL_GetWindowWMInfo(window->Get(), &info) != SDL_TRUE || parentsClient == nullptr) {
+        std::_Exit(4);
+    }
+    Window const parent = XCreateSimpleWindow(parentsClient, DefaultRootWindow(parentsClient), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(parentsClient, parent);
+    XReparentWindow(parentsClient, info.info.x11.window, parent, 10, 10);
+    XSync(parentsClient, False);
+    // SDL handles the reparent's events, and what it asks of the window
+    // then is answered, before the window goes: nothing but its
+    // DestroyNotify tells of its end.
+    for (int round = 0; round < 2; ++round) {
+        XSync(info.info.x11.display, False);
+        SDL_PumpEvents();
+    }
+    XSync(info.info.x11.display, False);
+    XCloseDisplay(parentsClient);
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!App::IsX11WindowLost()) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::fprintf(stderr, "the window's destruction went unnoticed\n");
+            std::_Exit(5);
+        }
+        SDL_Event event;
+        SDL_WaitEventTimeout(&event, 20);
+    }
+    unsigned char volatile* const shifted = static_cast<unsigned char*>(__builtin_alloca(16 * shift + 1));
+    shifted[0] = 1;
+    CloseOnASetStack(window);
+    std::_Exit(0);
+}
+
+TEST(GameWindowTest, AWindowDestroyedWithItsParentIsNoticedAndClosesAtOnce)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    // Not reset as each child, its last client, leaves: a connection made
+    // meanwhile (the next child's) may be refused.
+    ShellTest::VirtualDisplay const display(xvfb, "1024x768", {"-noreset"});
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    // SDL's wait comes or not by what its unset memory holds, which the
+    // stack's alignment decides: every alignment to 128 bytes is tried.
+    for (int shift = 0; shift < 8; ++shift) {
+        ASSERT_EXIT(CloseAWindowDestroyedWithItsParent(":" + display.Display(), shift), testing::ExitedWithCode(0), "")
+            << "the stack shifted by " << 16 * shift << " bytes";
     }
 }
 

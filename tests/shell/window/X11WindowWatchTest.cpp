@@ -71,7 +71,10 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
         }
         m_Display.reset();
-        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{}, reached);
+        // Not reset as each child, its last client, leaves: a connection
+        // made meanwhile (the next child's) may be refused.
+        m_Display = std::make_unique<ShellTest::VirtualDisplay>(xvfb, "1024x768", std::vector<std::string>{"-noreset"},
+                                                                reached);
         ASSERT_FALSE(m_Display->Display().empty()) << "Xvfb did not start";
     }
 
@@ -481,6 +484,23 @@ TEST_F(X11BreakTest, ACrashWithNoBreakBehindItIsNeverHidden)
 
 int IgnoreError(::Display*, XErrorEvent*) { return 0; }
 
+// The sockets of the process whose peer is a local X server, lowest first.
+std::vector<int> SocketsToALocalServer()
+{
+    std::vector<int> sockets;
+    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
+        ::sockaddr_storage peer{};
+        ::socklen_t length = sizeof peer;
+        if (::getpeername(descriptor, reinterpret_cast<::sockaddr*>(&peer), &length) == 0 &&
+            peer.ss_family == AF_UNIX &&
+            ::memmem(reinterpret_cast<::sockaddr_un const*>(&peer)->sun_path,
+                     length - offsetof(::sockaddr_un, sun_path), "/.X11-unix/X", 12) != nullptr) {
+            sockets.push_back(descriptor);
+        }
+    }
+    return sockets;
+}
+
 // Only SDL's second connection (the one it wakes its event wait with)
 // closed by the server, as xkill -id of that client does, and the window
 // still playing: a crash is a crash.
@@ -497,16 +517,8 @@ TEST_F(X11BreakTest, ACrashWithOnlyAnotherConnectionBrokenStaysACrash)
             step(); // every client but the window's is killed
             XSync(info.info.x11.display, False); // the window's connection answers
             bool anotherBroken = false;
-            for (int descriptor = 0; descriptor < 1024; ++descriptor) {
-                ::sockaddr_storage peer{};
-                ::socklen_t length = sizeof peer;
-                if (descriptor != windows &&
-                    ::getpeername(descriptor, reinterpret_cast<::sockaddr*>(&peer), &length) == 0 &&
-                    peer.ss_family == AF_UNIX &&
-                    ::memmem(reinterpret_cast<::sockaddr_un const*>(&peer)->sun_path,
-                             length - offsetof(::sockaddr_un, sun_path), "/.X11-unix/X", 12) != nullptr) {
-                    anotherBroken = anotherBroken || PollSays(descriptor, POLLHUP);
-                }
+            for (int const descriptor : SocketsToALocalServer()) {
+                anotherBroken = anotherBroken || (descriptor != windows && PollSays(descriptor, POLLHUP));
             }
             if (!anotherBroken) {
                 std::_Exit(7); // SDL's second connection was not killed
@@ -536,6 +548,112 @@ TEST_F(X11BreakTest, ACrashWithOnlyAnotherConnectionBrokenStaysACrash)
         });
     EXPECT_TRUE(EndedAsACrash(ended.status)) << "wait status " << ended.status << "\n" << ended.printed;
     EXPECT_THAT(ended.printed, testing::Not(testing::HasSubstr("The connection to the display")));
+}
+
+// The game's connections to the display as a case makes them: the window's
+// display and another; -1s when they could not be made.
+struct Connections {
+    int window = -1;
+    int other = -1;
+};
+
+// The window's connection, as SDL gives it, and SDL's other one.
+Connections SdlConnectionsOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    std::vector<int> const sockets = SocketsToALocalServer();
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || sockets.size() != 2) {
+        return {};
+    }
+    int const windows = ConnectionNumber(info.info.x11.display);
+    return {windows, sockets[0] == windows ? sockets[1] : sockets[0]};
+}
+
+// Which of them breaks in a case: the window's or the other, shut down in the
+// process (as poll then tells a connection the server closed); or neither,
+// the window's descriptor closed and opened again on another socket, one
+// that hung up.
+enum class Breaks { Windows, Other, AnotherSocketInTheWindowsPlace };
+
+// A crash is the display's loss when the connection of the window's display
+// is broken, and only then: never for another connection of the game's
+// broken (SDL's second one, the one it wakes its event wait with), nor for
+// another socket that took the window's descriptor number (the same device,
+// as every socket has, but another inode). The window's connection is known
+// from SDL's video start on as the first it opened, then from the window.
+TEST_F(X11BreakTest, ACrashIsTheDisplaysLossOnlyWhenTheWindowsOwnConnectionIsBroken)
+{
+    struct Case {
+        char const* name;
+        std::function<Connections()> make; // in the child
+    };
+    Case const cases[] = {
+        {"SDL's video started, no window watched yet",
+         [] {
+             StartVideo();
+             return SdlConnectionsOf(SDL_CreateWindow("Rux", 0, 0, 480, 320, 0));
+         }},
+        // Whatever was noted before (here SDL's second connection).
+        {"the window watched",
+         [] {
+             StartVideo();
+             std::vector<int> const sockets = SocketsToALocalServer();
+             if (!sockets.empty()) {
+                 App::NoteWindowX11Connection(sockets.back());
+             }
+             SDL_Window* const window = SDL_CreateWindow("Rux", 0, 0, 480, 320, 0);
+             App::WatchX11Window(window);
+             return SdlConnectionsOf(window);
+         }},
+        // The window's connection is said, not guessed from the order made.
+        {"the window's connection opened first, at the higher descriptor",
+         [this] {
+             App::InstallX11ErrorHandler();
+             ::Display* first = nullptr;
+             ::Display* second = nullptr;
+             App::NoteX11ConnectionsMadeBy([&] {
+                 int const held = ::open("/dev/null", O_RDONLY);
+                 first = XOpenDisplay(Name().c_str());
+                 ::close(held); // the second takes its place, below the first
+                 second = XOpenDisplay(Name().c_str());
+             });
+             if (first == nullptr || second == nullptr || ConnectionNumber(second) > ConnectionNumber(first)) {
+                 return Connections{};
+             }
+             App::NoteWindowX11Connection(ConnectionNumber(first));
+             return Connections{ConnectionNumber(first), ConnectionNumber(second)};
+         }},
+    };
+    for (Case const& c : cases) {
+        for (Breaks const breaks : {Breaks::Windows, Breaks::Other, Breaks::AnotherSocketInTheWindowsPlace}) {
+            auto const body = [&] {
+                InChild(Name());
+                Connections const connections = c.make();
+                if (connections.window < 0 || connections.other < 0) {
+                    std::_Exit(7); // not made as the case says
+                }
+                if (breaks == Breaks::AnotherSocketInTheWindowsPlace) {
+                    int pair[2];
+                    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || ::close(pair[1]) != 0 ||
+                        ::dup2(pair[0], connections.window) < 0) {
+                        std::_Exit(8);
+                    }
+                } else {
+                    ::shutdown(breaks == Breaks::Windows ? connections.window : connections.other, SHUT_RDWR);
+                }
+                CrashBy(Crash::Fault);
+            };
+            if (breaks == Breaks::Windows) {
+                EXPECT_EXIT(body(), testing::ExitedWithCode(3),
+                            "Found by a crash \\(SIGSEGV\\) with the connection broken\\.")
+                    << c.name;
+            } else {
+                EXPECT_EXIT(body(), EndedAsACrash, testing::Not(testing::HasSubstr("The connection to the display")))
+                    << c.name << (breaks == Breaks::Other ? ", the other broken" : ", another socket in its place");
+            }
+        }
+    }
 }
 
 // A fatal signal another process sends (kill -SEGV from outside) is never
