@@ -7,6 +7,10 @@ namespace App {
 void GLView::BindFrameBuffer()
 {
     std::lock_guard lock(m_FrameBufferMutex);
+    if (m_LayoutAsked.exchange(false) && m_HasFramebuffer) {
+        DestroyFramebuffer();
+        m_HasFramebuffer = false;
+    }
     if (!m_HasFramebuffer) {
         SetOrigin(0, 0);
         CreateFramebuffer(m_BackingWidth, m_BackingHeight);
@@ -45,14 +49,7 @@ void GLView::SetOrigin(int x, int y)
     m_OriginY = y;
 }
 
-void GLView::LayoutSubviews()
-{
-    std::lock_guard lock(m_FrameBufferMutex);
-    if (m_HasFramebuffer) {
-        DestroyFramebuffer();
-        m_HasFramebuffer = false;
-    }
-}
+void GLView::LayoutSubviews() { m_LayoutAsked.store(true); }
 
 std::vector<std::uint8_t> GLView::ReadPixels()
 {

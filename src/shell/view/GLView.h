@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -8,9 +9,11 @@ namespace App {
 
 // The surface the game draws into and its GL context. The game thread makes
 // the context current, binds the framebuffer, draws and presents under the
-// view's lock; the main thread takes the same lock to lay the view out, which
-// drops the framebuffer so the next bind rebuilds it at the new size. The
-// lock is recursive: the guarded operations are called while holding it.
+// view's lock; the main thread lays the view out without it, asking the next
+// bind to rebuild the framebuffer at the new size: a game thread that draws
+// frame after frame (a movie's free run) would otherwise hold the main
+// thread off its lock for as long. The lock is recursive: the guarded
+// operations are called while holding it.
 class GLView {
 public:
     virtual ~GLView() = default;
@@ -30,7 +33,8 @@ public:
     // Where the framebuffer's upper left corner lies in the window, in
     // pixels: 0, 0 unless the view draws in only a part of its window.
     void GetOrigin(int* x, int* y);
-    // The view's size changed: drop the framebuffer.
+    // The view's size changed: the next bind drops the framebuffer and
+    // builds one at the new size. Any thread, without waiting.
     void LayoutSubviews();
     // Shows the frame drawn. Callers hold the lock.
     virtual void Present() = 0;
@@ -53,6 +57,7 @@ protected:
 
 private:
     std::recursive_mutex m_FrameBufferMutex;
+    std::atomic<bool> m_LayoutAsked{false};
     bool m_HasFramebuffer = false;
     int m_BackingWidth = 0;
     int m_BackingHeight = 0;

@@ -102,11 +102,11 @@ void SDLGLView::Present()
 
 void SDLGLView::CreateFramebuffer(int& width, int& height)
 {
+    SDL_GL_GetDrawableSize(m_Window, &width, &height);
     if (!m_Drawing) {
-        SDL_GL_GetDrawableSize(m_Window, &width, &height);
         return;
     }
-    DrawnArea const area = m_Drawing->Fit();
+    DrawnArea const area = m_Drawing->Fit(width, height);
     SetOrigin(area.x, area.y);
     width = area.width;
     height = area.height;

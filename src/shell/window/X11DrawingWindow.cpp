@@ -157,13 +157,9 @@ void X11DrawingWindow::Release() { eglMakeCurrent(m_EglDisplay, EGL_NO_SURFACE, 
 
 void X11DrawingWindow::Present() { eglSwapBuffers(m_EglDisplay, m_Surface); }
 
-DrawnArea X11DrawingWindow::Fit()
+DrawnArea X11DrawingWindow::Fit(int width, int height)
 {
-    std::optional<std::pair<int, int>> const size = SizeOf(m_Display, m_Outer);
-    if (!size) {
-        return m_Area;
-    }
-    DrawnArea const fitted = FitDrawnArea(size->first, size->second, m_Limits);
+    DrawnArea const fitted = FitDrawnArea(width, height, m_Limits);
     if (fitted.width > 0 && fitted != m_Area) {
         XMoveResizeWindow(m_Display, m_Inner, fitted.x, fitted.y, static_cast<unsigned>(fitted.width),
                           static_cast<unsigned>(fitted.height));

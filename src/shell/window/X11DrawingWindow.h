@@ -45,9 +45,11 @@ public:
     void Release();
     // Shows the frame drawn.
     void Present();
-    // Fits the inner window to the game's window as it is now, and answers
-    // where it lies: the last fit when the window's size cannot be read.
-    DrawnArea Fit();
+    // Fits the inner window to the game's window of width x height, as the
+    // window says it is now, and answers where it lies. (The size SDL keeps,
+    // not the server's: a resize the main thread has asked for may not have
+    // reached the server yet, and the game draws for the size asked.)
+    DrawnArea Fit(int width, int height);
 
 private:
     X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
