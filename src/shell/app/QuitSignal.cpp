@@ -33,7 +33,8 @@ extern "C" void OnQuitSignal(int)
     errno = saved;
 }
 
-extern "C" void OnOutputPipeBroken(int) {}
+// Does nothing: the write that raised it fails with EPIPE instead.
+extern "C" void OnBrokenPipe(int) {}
 
 std::mutex s_DocumentsMutex;
 std::string s_Documents; // under s_DocumentsMutex
@@ -70,6 +71,17 @@ void WatchForStuckQuit()
 
 } // namespace
 
+void InstallBrokenPipeHandler()
+{
+    // A handler, unlike ignoring the signal, is not passed on to the
+    // programs the game starts.
+    struct sigaction brokenPipe {};
+    brokenPipe.sa_handler = OnBrokenPipe;
+    sigemptyset(&brokenPipe.sa_mask);
+    brokenPipe.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &brokenPipe, nullptr);
+}
+
 void InstallQuitSignalHandler()
 {
     static std::once_flag watching;
@@ -94,13 +106,8 @@ void InstallQuitSignalHandler()
     }
     sigaction(SIGTERM, &action, nullptr);
     // The run's output may be a pipe whose reader is gone: its lines are then
-    // lost (EPIPE), and the run goes on. A handler, unlike ignoring the
-    // signal, is not passed on to the programs the game starts.
-    struct sigaction brokenPipe {};
-    brokenPipe.sa_handler = OnOutputPipeBroken;
-    sigemptyset(&brokenPipe.sa_mask);
-    brokenPipe.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &brokenPipe, nullptr);
+    // lost (EPIPE), and the run goes on.
+    InstallBrokenPipeHandler();
     // A program that starts this one may hold the quit signals blocked across
     // the start, when no handler can be in place yet: one that came meanwhile
     // is taken now, and later ones are not lost to a mask inherited by accident.

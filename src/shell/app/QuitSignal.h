@@ -24,6 +24,12 @@ namespace App {
 // open) and where.
 void InstallQuitSignalHandler();
 
+// SIGPIPE, whose default ends the process, gets a handler that does
+// nothing: a write to a pipe or socket whose reader is gone (the run's
+// output, the display's connection) fails with EPIPE instead. The programs
+// the game starts find SIGPIPE at its default.
+void InstallBrokenPipeHandler();
+
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
 

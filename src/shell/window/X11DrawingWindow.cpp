@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace App {
 
@@ -70,22 +69,6 @@ void CutToTheServer(Display* display, DrawingLimits& limits)
     }
 }
 
-// The window's width and height as the server has them now.
-std::optional<std::pair<int, int>> SizeOf(Display* display, Window window)
-{
-    Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
-        return std::nullopt;
-    }
-    return std::pair{static_cast<int>(width), static_cast<int>(height)};
-}
-
 } // namespace
 
 std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
@@ -100,7 +83,10 @@ std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
     CutToTheServer(info->info.x11.display, limits);
     std::unique_ptr<X11DrawingWindow> drawing(
         new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits));
-    drawing->MakeSurface();
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    drawing->MakeSurface(width, height);
     return drawing;
 }
 
@@ -109,7 +95,7 @@ X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits
 {
 }
 
-void X11DrawingWindow::MakeSurface()
+void X11DrawingWindow::MakeSurface(int width, int height)
 {
     m_EglDisplay = eglGetCurrentDisplay();
     std::optional<EGLConfig> const config = CurrentContextConfig();
@@ -119,9 +105,7 @@ void X11DrawingWindow::MakeSurface()
     // Black around the drawing: 0 is black in the true-colour visuals GL
     // draws for. The inner window has the game window's visual and colours.
     XSetWindowBackground(m_Display, m_Outer, 0);
-    if (std::optional<std::pair<int, int>> const size = SizeOf(m_Display, m_Outer)) {
-        m_Area = FitDrawnArea(size->first, size->second, m_Limits);
-    }
+    m_Area = FitDrawnArea(width, height, m_Limits);
     m_Inner = XCreateWindow(m_Display, m_Outer, m_Area.x, m_Area.y, static_cast<unsigned>(std::max(m_Area.width, 1)),
                             static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
                             nullptr, 0, nullptr);

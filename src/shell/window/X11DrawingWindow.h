@@ -53,7 +53,8 @@ public:
 
 private:
     X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
-    void MakeSurface();
+    // Made for the game's window of width x height, as SDL keeps its size.
+    void MakeSurface(int width, int height);
 
     Display* m_Display;
     Window m_Outer;

@@ -1,5 +1,6 @@
 #include "shell/window/X11WindowWatch.h"
 
+#include "shell/app/QuitSignal.h"
 #include "shell/window/X11CrashCheck.h"
 #include "shell/window/X11WindowInfo.h"
 
@@ -7,7 +8,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -44,10 +44,6 @@ int OnXIOError(Display* display)
     EndProcessOnDisplayLoss(DisplayLossFinder::XlibIOError, 0, ConnectionNumber(display));
 }
 
-// Does nothing: the write that raised it fails instead, and Xlib then
-// reports the break.
-extern "C" void OnBrokenPipe(int) {}
-
 // SDL passes each X event on as a system event while those are enabled: the
 // watched window's DestroyNotify is its loss.
 int OnSDLEvent(void* /*unused*/, SDL_Event* event)
@@ -74,13 +70,9 @@ void InstallX11ErrorHandler()
         XSetIOErrorHandler(OnXIOError);
         InstallX11CrashCheck();
         // A write to the broken connection raises SIGPIPE, whose default ends
-        // the process before anyone sees the break. A handler, unlike ignoring
-        // the signal, is not passed on to the programs the game starts.
-        struct sigaction action {};
-        action.sa_handler = OnBrokenPipe;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGPIPE, &action, nullptr);
+        // the process before anyone sees the break: the write fails instead,
+        // and Xlib then reports it.
+        InstallBrokenPipeHandler();
     });
 }
 
