@@ -28,8 +28,8 @@
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/X11ErrorLog.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11ErrorLog.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include <SDL.h>
 #include <sys/stat.h>

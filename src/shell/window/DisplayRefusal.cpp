@@ -1,6 +1,6 @@
 #include "shell/window/DisplayRefusal.h"
 
-#include "shell/window/X11DisplayName.h"
+#include "shell/window/x11/X11DisplayName.h"
 #include "util/EscapedText.h"
 
 #include <SDL.h>

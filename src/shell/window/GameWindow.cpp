@@ -2,9 +2,9 @@
 
 #include "shell/window/DisplayRefusal.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/WindowVisual.h"
-#include "shell/window/X11ErrorLog.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/WindowVisual.h"
+#include "shell/window/x11/X11ErrorLog.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include <SDL.h>
 

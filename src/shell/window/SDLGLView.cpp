@@ -1,7 +1,7 @@
 #include "shell/window/SDLGLView.h"
 
 #include "shell/window/WindowFit.h"
-#include "shell/window/X11DrawingWindow.h"
+#include "shell/window/x11/X11DrawingWindow.h"
 #include "util/Exceptions.h"
 
 #include <bitset>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/app/AppDelegate.h"
-#include "shell/window/X11WindowMapping.h"
+#include "shell/window/x11/X11WindowMapping.h"
 
 #include <SDL.h>
 

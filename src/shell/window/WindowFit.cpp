@@ -1,7 +1,7 @@
 #include "shell/window/WindowFit.h"
 
 #include "shell/app/CommandLine.h"
-#include "shell/window/X11WorkArea.h"
+#include "shell/window/x11/X11WorkArea.h"
 #include "util/Log.h"
 
 #include <SDL.h>

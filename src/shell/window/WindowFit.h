@@ -1,34 +1,12 @@
 #pragma once
 
+#include "shell/window/ScreenArea.h"
+
 #include <optional>
 
 namespace App {
 
 struct ShellOptions;
-
-// A window's width and height, in screen coordinates.
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-
-    bool operator==(WindowSize const&) const = default;
-};
-
-// A window's upper left corner, in screen coordinates.
-struct WindowPosition {
-    int x = 0;
-    int y = 0;
-
-    bool operator==(WindowPosition const&) const = default;
-};
-
-// A part of the screen: its upper left corner and its size.
-struct ScreenArea {
-    WindowPosition corner;
-    WindowSize size;
-
-    bool operator==(ScreenArea const&) const = default;
-};
 
 // The largest size of the preferred size's shape that fits inside the usable
 // area (the screen less its panels and docks), never larger than the preferred

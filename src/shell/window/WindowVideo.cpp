@@ -1,10 +1,10 @@
 #include "shell/window/WindowVideo.h"
 
 #include "shell/window/DisplayRefusal.h"
-#include "shell/window/X11CrashCheck.h"
-#include "shell/window/X11DisplayName.h"
-#include "shell/window/X11ErrorLog.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11CrashCheck.h"
+#include "shell/window/x11/X11DisplayName.h"
+#include "shell/window/x11/X11ErrorLog.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include <SDL.h>
 
@@ -53,7 +53,7 @@ void KeepToTheNamedScreen()
 
 WindowVideo::WindowVideo()
 {
-    InstallX11ErrorLog();     // first: the others pass errors on to it
+    InstallX11ErrorLog(WindowRefusedMessage); // first: the others pass errors on to it
     InstallX11ErrorHandler(); // before SDL's first connection
     // SDL takes an empty variable as none.
     if (!IsSet("SDL_VIDEODRIVER")) {

@@ -4,7 +4,7 @@
 // ended; one the game's own side gave up while the server kept it open says
 // that instead.
 #include "shell/window/DisplayLossEnding.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.

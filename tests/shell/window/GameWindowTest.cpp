@@ -3,7 +3,7 @@
 // window destroyed from outside closes without waiting on the server.
 #include "shell/window/GameWindow.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include <GLES/gl.h>
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "shell/window/X11WindowInfo.h"
+#include "shell/window/x11/X11WindowInfo.h"
 
 namespace App {
 

@@ -1,6 +1,6 @@
-#include "shell/window/X11WindowMapping.h"
+#include "shell/window/x11/X11WindowMapping.h"
 
-#include "shell/window/X11WindowInfo.h"
+#include "shell/window/x11/X11WindowInfo.h"
 
 #include <X11/Xlib.h>
 

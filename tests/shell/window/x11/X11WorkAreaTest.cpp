@@ -1,7 +1,7 @@
 // The current desktop's work area, read from the root window of the screen
 // the display's name gives, as a window manager announces it there; an
 // announcement that gives the current desktop no area is none.
-#include "shell/window/X11WorkArea.h"
+#include "shell/window/x11/X11WorkArea.h"
 #include "shell/window/WindowFitPrinting.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11WindowWatch.h"
 
 #include "shell/app/QuitSignal.h"
-#include "shell/window/X11CrashCheck.h"
-#include "shell/window/X11WindowInfo.h"
+#include "shell/window/x11/X11CrashCheck.h"
+#include "shell/window/x11/X11WindowInfo.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

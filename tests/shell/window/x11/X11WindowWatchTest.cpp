@@ -4,8 +4,8 @@
 // status 3, and a crash with no break behind it stays a crash.
 #include "shell/window/SDLGLView.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/X11CrashCheck.h"
-#include "shell/window/X11WindowWatch.h"
+#include "shell/window/x11/X11CrashCheck.h"
+#include "shell/window/x11/X11WindowWatch.h"
 #include "util/Log.h"
 
 #include <GLES/gl.h>

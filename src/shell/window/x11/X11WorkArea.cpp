@@ -1,4 +1,4 @@
-#include "shell/window/X11WorkArea.h"
+#include "shell/window/x11/X11WorkArea.h"
 
 #include <xcb/xcb.h>
 

@@ -1,7 +1,7 @@
-#include "shell/window/X11CrashCheck.h"
+#include "shell/window/x11/X11CrashCheck.h"
 
 #include "shell/window/DisplayLossEnding.h"
-#include "shell/window/X11DisplayName.h"
+#include "shell/window/x11/X11DisplayName.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

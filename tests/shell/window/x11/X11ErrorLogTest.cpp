@@ -4,7 +4,7 @@
 // run, naming the display and the error. The handlers are installed as a
 // run installs them, SDL's video started on a virtual X server.
 #include "shell/window/WindowVideo.h"
-#include "shell/window/X11ErrorLog.h"
+#include "shell/window/x11/X11ErrorLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

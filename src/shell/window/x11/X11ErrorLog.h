@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace App {
@@ -13,10 +15,13 @@ namespace App {
 // printed as one line met while closing; while the window is made, the run
 // is refused (X11WindowMaking).
 
+// The refused run's line, without "rux: ", for the X error in words.
+using X11RefusalText = std::string (*)(std::string const& xError);
+
 // Installs the game's handler as the one every other handler passes errors
 // on to: call it before any other is installed (the window watch's, SDL's).
 // It installs once; later calls do nothing.
-void InstallX11ErrorLog();
+void InstallX11ErrorLog(X11RefusalText refusalText);
 
 // From here on the run is closing: an error is printed as met while the game
 // closed, not as one the game goes on after. Any thread.

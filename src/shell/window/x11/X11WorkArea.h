@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window/WindowFit.h"
+#include "shell/window/ScreenArea.h"
 
 #include <optional>
 #include <string>

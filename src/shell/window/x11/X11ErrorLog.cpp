@@ -1,6 +1,5 @@
-#include "shell/window/X11ErrorLog.h"
+#include "shell/window/x11/X11ErrorLog.h"
 
-#include "shell/window/DisplayRefusal.h"
 #include "util/Log.h"
 #include "util/WholeWrite.h"
 
@@ -24,6 +23,7 @@ std::mutex s_Mutex;
 bool s_Making = false;
 bool s_Closing = false;
 int s_Printed = 0;
+X11RefusalText s_RefusalText = nullptr;
 
 // The error in words, as Xlib's own message gives them. Read from Xlib's
 // local tables: a handler makes no request of the server.
@@ -50,7 +50,7 @@ std::string Described(Display* display, XErrorEvent const& error)
 
 [[noreturn]] void RefuseRun(std::string const& error)
 {
-    std::string const line = "rux: " + WindowRefusedMessage(error) + "\n";
+    std::string const line = "rux: " + s_RefusalText(error) + "\n";
     std::fflush(stdout);
     ZUtil::WriteWholeTo(STDERR_FILENO, line);
     ::_exit(2);
@@ -76,10 +76,13 @@ int OnXError(Display* display, XErrorEvent* error)
 
 } // namespace
 
-void InstallX11ErrorLog()
+void InstallX11ErrorLog(X11RefusalText refusalText)
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { XSetErrorHandler(OnXError); });
+    std::call_once(installed, [refusalText] {
+        s_RefusalText = refusalText;
+        XSetErrorHandler(OnXError);
+    });
 }
 
 void NoteX11Closing()

@@ -1,9 +1,9 @@
-#include "shell/window/X11DrawingWindow.h"
+#include "shell/window/x11/X11DrawingWindow.h"
 
 #include "shell/view/EGLFailure.h"
 #include "shell/window/DisplayLossEnding.h"
-#include "shell/window/WindowVisual.h"
-#include "shell/window/X11WindowInfo.h"
+#include "shell/window/x11/WindowVisual.h"
+#include "shell/window/x11/X11WindowInfo.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

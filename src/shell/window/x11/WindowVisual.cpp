@@ -1,6 +1,6 @@
-#include "shell/window/WindowVisual.h"
+#include "shell/window/x11/WindowVisual.h"
 
-#include "shell/window/X11WindowInfo.h"
+#include "shell/window/x11/X11WindowInfo.h"
 
 #include <EGL/egl.h>
 

@@ -1,4 +1,4 @@
-#include "shell/window/X11DisplayName.h"
+#include "shell/window/x11/X11DisplayName.h"
 
 #include <gtest/gtest.h>
 
