@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,9 +151,38 @@ struct Act {
 
 class TakenOverDecoderRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<Act> {};
 
+// Why a call through the 32-bit entry cannot be made here at all, or none
+// when it can: a kernel built or booted without 32-bit emulation ends any
+// process that tries it with SIGSEGV, filter or none. Tried by a child
+// under no filter.
+std::optional<std::string> No32BitEntry()
+{
+    pid_t const child = ::fork();
+    if (child == 0) {
+        long result = 20; // i386's getpid
+        asm volatile("int $0x80" : "+a"(result) : : "memory", "r8", "r9", "r10", "r11");
+        ::_exit(result > 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return std::string("a child to try it in cannot be made: ") + std::strerror(errno);
+    }
+    if (WIFSIGNALED(status)) {
+        return std::string("this kernel has no 32-bit entry: a process without any filter that calls through "
+                           "it dies (") +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    return std::nullopt;
+}
+
 TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
 {
     Act const act = GetParam();
+    if (act.died == OtherArchitecture && std::string(act.act) == "int80") {
+        if (std::optional<std::string> const missing = No32BitEntry()) {
+            GTEST_SKIP() << *missing;
+        }
+    }
     TestSupport::TempDir dir;
     Listener const listener(dir.Path());
     ASSERT_TRUE(listener.Listening());
