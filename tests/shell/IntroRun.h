@@ -22,13 +22,9 @@ namespace ShellTest {
 
 inline fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
 
-// Why a movie ended when its decoder crashed (SIGSEGV): a sanitizer build's
-// decoder reports the crash, then aborts.
-#ifdef RUX_SANITIZED
-inline constexpr char const* CrashedDecoder = "its decoder died (Aborted)";
-#else
+// Why a movie ended when its decoder crashed (SIGSEGV): the confined
+// decoder catches no fault, in a sanitizer build too.
 inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";
-#endif
 
 // What the game's environment adds to the tests'. A sanitizer build's game
 // keeps what it frees, up to 256 MB: past its intro it grows by some 100 MB

@@ -313,6 +313,7 @@ std::string MovieChild::HowItEnded()
         return {};
     }
     m_Pid = -1;
+    m_EndingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return DescribeStatus(status);
 }
 

@@ -61,6 +61,8 @@ public:
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
     // then; empty while it runs.
     std::string HowItEnded();
+    // The signal that ended it, once HowItEnded has said so; 0 otherwise.
+    int EndingSignal() const { return m_EndingSignal; }
     // Kills the program, if it still runs, without waiting for it to end:
     // it is reaped on a thread of its own. The pictures stay.
     void Kill();
@@ -100,6 +102,7 @@ private:
     Ends m_Replies;
     bool m_Closed = false;
     pid_t m_Pid = -1;
+    int m_EndingSignal = 0;
     int m_ReplyCapacity = 0; // bytes the answers' pipe holds
     // Each thread's wait as last seen, so that a thread's end takes nothing
     // off the sum of all the waits seen.

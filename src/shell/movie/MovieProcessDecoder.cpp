@@ -4,6 +4,8 @@
 #include "util/EscapedText.h"
 #include "util/RegularFile.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -48,9 +50,9 @@ MovieDecoderOptions Bounded(MovieDecoderOptions options)
 // What the program says, made safe to print.
 std::string Outside(std::string const& text) { return ZUtil::Escaped(text, MaxTextBytes); }
 
-// Why the program is ending, by its last word: the call its confinement
-// refused, named (u8 1) or of another architecture or ABI (u8 0); nothing
-// when the word does not parse.
+// The call the program's last word says its confinement refused: its name
+// (u8 1), or empty for a call of another architecture or ABI (u8 0);
+// nothing when the word does not parse.
 std::optional<std::string> RefusedCall(PayloadReader& reader)
 {
     std::uint8_t named = 0;
@@ -58,8 +60,15 @@ std::optional<std::string> RefusedCall(PayloadReader& reader)
     if (!reader.U8(named) || !reader.Text(call) || named > 1 || (named == 1) != IsCallName(call)) {
         return std::nullopt;
     }
-    return named == 1 ? "its decoder died at a system call its confinement refuses: " + call
-                      : "its decoder died at a system call of another architecture, which its confinement refuses";
+    return call;
+}
+
+// The refused call, as the program's death shows it or as its own word.
+std::string RefusedCallLine(std::string const& call, bool died)
+{
+    std::string const what = died ? "its decoder died at" : "its decoder says it made";
+    return call.empty() ? what + " a system call of another architecture, which its confinement refuses"
+                        : what + " a system call its confinement refuses: " + call;
 }
 
 } // namespace
@@ -174,7 +183,7 @@ void MovieProcessDecoder::CheckBounds(std::optional<MovieActivity> const& look)
         // the pipe: it says more than how it ended.
         m_Child.ReadInto(m_Replies, Clock::now());
         TakeReplies();
-        Stop(ended);
+        StopAtEnd(ended);
         return;
     }
     WatchMemory();
@@ -211,6 +220,9 @@ bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, st
 
 bool MovieProcessDecoder::Take(Message const& message)
 {
+    if (m_RefusedCall && message.kind != Kind::CallRefused) {
+        return false; // nothing comes after its last word
+    }
     PayloadReader reader(message.payload);
     bool const opening = m_Stage == Stage::Opening;
     bool const answering = m_Stage == Stage::Playing && m_Asked;
@@ -247,8 +259,9 @@ bool MovieProcessDecoder::Take(Message const& message)
         return true;
     }
     case Kind::CallRefused:
-        if (std::optional<std::string> const why = RefusedCall(reader)) {
-            Stop(*why);
+        // Its word until it dies of it: it ends by itself.
+        if (std::optional<std::string> call = RefusedCall(reader)) {
+            m_RefusedCall = std::move(call);
             return true;
         }
         return false;
@@ -350,15 +363,32 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
     return true;
 }
 
+void MovieProcessDecoder::StopAtEnd(std::string const& ended)
+{
+    // A refused call is named as the decoder's death only where the filter
+    // ended it after it named the call: the decoder cannot send itself
+    // SIGSYS, the filter does.
+    if (m_RefusedCall && m_Child.EndingSignal() == SIGSYS) {
+        std::string const died = RefusedCallLine(*std::exchange(m_RefusedCall, std::nullopt), true);
+        Stop(died);
+        return;
+    }
+    Stop(ended);
+}
+
 void MovieProcessDecoder::Stop(std::string const& why)
 {
     if (m_Stage == Stage::Stopped) {
         return;
     }
+    // Its word of a refused call that did not end it is its own, beside
+    // what did.
+    std::string const line =
+        m_RefusedCall ? RefusedCallLine(*m_RefusedCall, false) + "; it did not die of it: " + why : why;
     if (Opening()) {
-        m_Refusal = m_Path + ": " + why;
+        m_Refusal = m_Path + ": " + line;
     } else {
-        m_Notices.push_back(m_Path + " stopped: " + why);
+        m_Notices.push_back(m_Path + " stopped: " + line);
     }
     m_Stage = Stage::Stopped;
     m_Asked = false;

@@ -24,8 +24,10 @@ namespace App {
 // for, the program's death, and (in a sanitizer build, where the program
 // cannot limit itself) its memory past its limit. Each ending is said in
 // one line naming the movie: before the movie is open by a MovieError,
-// after it by a notice "PATH stopped: why". The program's own words are
-// passed on as its own ("PATH: its decoder says ..."): of its notices at
+// after it by a notice "PATH stopped: why"; a call its confinement refused
+// is named so only when the program died of SIGSYS after naming it. The
+// program's own words (that one too, otherwise) are passed on as its own
+// ("PATH: its decoder says ..."): of its notices at
 // most NoticesPrinted, then one line saying that the rest are left out.
 // In a window the two times are the player's, on the steady clock. A call
 // that waits (a headless run's) counts them in the decoder's own processor
@@ -101,6 +103,8 @@ private:
     // Ends the movie for `why`, killing the program: said once, by the
     // MovieError a call then throws or by a notice.
     void Stop(std::string const& why);
+    // Ends the movie of a program that ended as `ended` says.
+    void StopAtEnd(std::string const& ended);
     // Throws the MovieError of a movie stopped before it opened.
     void ThrowIfNotPlayed() const;
     // The decoder's own words (a notice, a refusal) after the movie's path,
@@ -122,6 +126,9 @@ private:
     std::chrono::nanoseconds m_WorkAtStart{0};
     MovieIdleTime m_Idle;
     std::string m_Refusal; // why it was not played
+    // The call its last word says its confinement refused (empty: one of
+    // another architecture), until its death bears that out.
+    std::optional<std::string> m_RefusedCall;
     bool m_Asked = false;  // a request not yet answered
     double m_AskedSeconds = 0.0;
     double m_Start = 0.0; // the game's time at which the movie's clock starts

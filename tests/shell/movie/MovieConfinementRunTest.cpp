@@ -8,6 +8,7 @@
 // the movie was not played. A decoder that cannot be confined does not play its
 // movie, and says why.
 #include "shell/IntroRun.h"
+#include "takeover/FilterRefusingSandbox.h"
 
 #include "support/TempDir.h"
 
@@ -21,7 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -236,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Act{"stop-game", "StopsTheGame", Refuses + "kill"},
                     Act{"tgkill-game", "StopsAThreadOfTheGame", Refuses + "tgkill"},
                     Act{"grandchild", "ForksAGrandchildInASessionOfItsOwn", Refuses + "clone"},
-                    // glibc starts a thread with every signal blocked: the
-                    // system ends the decoder before it can name the call.
-                    Act{"thread", "StartsAThread", UnnamedCall},
+                    // glibc sets a signal's action as it starts the first
+                    // thread.
+                    Act{"thread", "StartsAThread", Refuses + "rt_sigaction"},
                     Act{"shared-memory", "Takes400MbOfSharedMemory", Refuses + "mmap"},
                     Act{"mremap-alias", "MapsThePicturesASecondTimeFromASizeOfZero", Refuses + "mremap"},
                     Act{"madvise-remove", "PunchesAHoleInThePictures", Refuses + "madvise"},
@@ -257,13 +260,33 @@ INSTANTIATE_TEST_SUITE_P(
                     // the decoder ends before it can name the call.
                     Act{"sigsys-blocked", "BlocksTheSignalOfRefusedCallsThenMakesOne", UnnamedCall},
                     // With no pipe to say it in, the decoder still ends.
-                    Act{"answers-closed", "ClosesItsAnswersThenMakesARefusedCall", UnnamedCall}),
+                    Act{"answers-closed", "ClosesItsAnswersThenMakesARefusedCall", UnnamedCall},
+                    Act{"mremap-wrapped", "MapsThePicturesASecondTimeFromASizeThatRoundsTo0", Refuses + "mremap"},
+                    Act{"clock-of-the-game", "ReadsTheGamesProcessorTime", Refuses + "clock_gettime"},
+                    Act{"clock-resolution-of-the-game", "LooksUpTheGamesProcessorClock", Refuses + "clock_getres"},
+                    Act{"scheduling-of-the-game", "LooksAtTheGamesProcessors", Refuses + "sched_getaffinity"},
+                    Act{"futex-lock-pi", "TakesALockOfPriorityInheritance", Refuses + "futex"},
+                    // A handler of faults would catch the one a disabled
+                    // handler of refused calls raises: none is set once the
+                    // decoder is confined, and none set before is kept.
+                    Act{"faults-caught-then-handler-unreadable", "CatchesFaults", Refuses + "rt_sigaction"},
+                    Act{"faults-caught-since-start-then-handler-unmapped",
+                        "UnmapsTheHandlerOfRefusedCallsThenMakesOne", " (Segmentation fault)"},
+                    Act{"faults-caught-since-start-then-handler-mapped-over",
+                        "MapsOverTheHandlerOfRefusedCallsThenMakesOne", " (Segmentation fault)"},
+                    // Only a refused call ends it by SIGSYS: it cannot send
+                    // itself that signal to pass for one.
+                    Act{"refused-openat2-then-sigsys", "SaysACallWasRefusedThenSendsItselfTheSignal",
+                        Refuses + "tgkill"}),
     [](testing::TestParamInfo<Act> const& info) { return std::string(info.param.name); });
 
 // The decoder's last word, that its confinement refused a call, is taken
 // in any stage as outside input: a call's name of at most 40 letters,
 // digits and '_', or none for another architecture's call. Anything else
-// is a message that does not parse.
+// is a message that does not parse. It names the call in the game's words
+// only once the decoder has died of SIGSYS, which its filter alone sends it
+// (see the acts above); a decoder that goes on, or dies of anything else,
+// is ended with its word passed on as its own.
 struct LastWord {
     char const* act;
     char const* name;
@@ -273,7 +296,7 @@ struct LastWord {
 
 class TheDecodersLastWordRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<LastWord> {};
 
-TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndEndsTheMovieInOneLine)
+TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndAsItsOwnWordUnlessItDiesOfTheCall)
 {
     LastWord const word = GetParam();
     TestSupport::TempDir dir;
@@ -287,14 +310,20 @@ TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndEndsTheMovieInOneLi
 }
 
 std::string const DoesNotParse = "its decoder sent a message that does not parse or is out of place";
+std::string const SaysRefused = "its decoder says it made a system call its confinement refuses: ";
+std::string const ButLived = "; it did not die of it: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Words, TheDecodersLastWordRunTest,
     testing::Values(
-        LastWord{"refused-openat2", "ANamedCall", false, "its decoder died" + Refuses + "openat2"},
-        LastWord{"refused-other", "AnotherArchitecturesCall", false, "its decoder died" + OtherArchitecture},
+        LastWord{"refused-openat2", "ANamedCallThenGoingOn", false, SaysRefused + "openat2" + ButLived + DoesNotParse},
+        LastWord{"refused-other", "AnotherArchitecturesCallThenGoingOn", false,
+                 "its decoder says it made a system call of another architecture, which its confinement refuses" +
+                     ButLived + DoesNotParse},
         LastWord{"later-refused-40-bytes", "AName40BytesLongOnceTheMoviePlays", true,
-                 "its decoder died" + Refuses + std::string(39, 'x') + "2"},
+                 SaysRefused + std::string(39, 'x') + "2" + ButLived + DoesNotParse},
+        LastWord{"refused-openat2-then-abort", "ANamedCallThenAnotherDeath", false,
+                 SaysRefused + "openat2" + ButLived + "its decoder died (Aborted)"},
         LastWord{"refused-41-bytes", "AName41BytesLong", false, DoesNotParse},
         LastWord{"refused-not-a-name", "WordsThatAreNotAName", false, DoesNotParse},
         LastWord{"refused-other-with-text", "AnotherArchitecturesCallWithAName", false, DoesNotParse},
@@ -329,21 +358,50 @@ TEST_F(MovieConfinementRunTest, TheDecoderDumpsNoCoreWhateverTheGamesLimit)
     EXPECT_THAT(limit, testing::MatchesRegex("Max core file size +0 +0 +bytes *"));
 }
 
-// Where no system-call filter can be installed (the stand-in makes the
-// system look so to the decoder), the movie is not played, in one line
-// that says why, and the game goes on.
+// Where no system-call filter can be installed, the movie is not played,
+// in one line that gives the system's word and what it means, and the game
+// goes on: on a system without filters (the stand-in makes the system look
+// so to the decoder), and in a sandbox that forbids them (a filter of the
+// test's own, around the game, answers seccomp with EPERM, as a sandbox's
+// does).
+void ExpectNotPlayedForWantOfAFilter(IntroRun const& run, std::string const& why)
+{
+    std::string const path = run.Intro().string();
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path +
+                                         " cannot be played: its decoder cannot be confined: its system-call filter "
+                                         "cannot be installed (" +
+                                         why + ", so movies cannot be played safely\n"));
+    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+}
+
 TEST_F(MovieConfinementRunTest, ADecoderThatCannotBeConfinedDoesNotPlayItsMovieAndSaysWhy)
 {
     TestSupport::TempDir dir;
     IntroRun const run(SampleBundle, SampleIntro(), 240, {}, TakenOver("no-seccomp", dir.Path()));
-    std::string const path = run.Intro().string();
-    EXPECT_EQ(run.Status(), 0) << run.Printed();
-    EXPECT_THAT(run.Printed(),
-                testing::ContainsRegex("Movie not played: " + path +
-                                       " cannot be played: its decoder cannot be confined: its system-call filter "
-                                       "cannot be [a-z]+ \\([A-Za-z ]+\\)\n"));
-    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
-    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+    ExpectNotPlayedForWantOfAFilter(
+        run, "Function not implemented): this system, or the sandbox the game runs in, has no system-call filters");
+}
+
+TEST_F(MovieConfinementRunTest, AGameInASandboxThatForbidsFiltersSaysSoAndGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto const inTheSandbox = [] {
+        if (!TakeoverTest::RefuseSystemCallFilters(EPERM, EPERM)) {
+            std::fprintf(stderr, "the sandbox's filter cannot be installed: %s\n", std::strerror(errno));
+            return 2;
+        }
+        IntroRun const run(SampleBundle, SampleIntro(), 240);
+        ExpectNotPlayedForWantOfAFilter(
+            run, "Operation not permitted): the sandbox the game runs in forbids system-call filters");
+        if (testing::Test::HasFailure()) {
+            std::fprintf(stderr, "the game printed: %s\n", run.Printed().c_str());
+            return 1;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(std::_Exit(inTheSandbox()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

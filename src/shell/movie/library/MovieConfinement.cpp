@@ -2,12 +2,16 @@
 
 #include "shell/movie/library/MovieMessages.h"
 
+#include <linux/futex.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,7 +111,10 @@ void FrameRefusals()
 // Runs in place of a call the filter ends, on the thread that made it: says
 // which call it was in one write, then ends the decoder by SIGSYS, whose
 // action is the default again (SA_RESETHAND), so it ends even if the word
-// is lost. Async-signal-safe, and every call it makes is allowed.
+// is lost. The filter ends that signal's sending too (it lets the decoder
+// send itself SIGABRT only), so SIGSYS is what the system ends it with:
+// the decoder dies of SIGSYS only at a call its filter ends.
+// Async-signal-safe.
 void SayRefusedCall(int, siginfo_t* info, void*)
 {
     int const call = info->si_syscall;
@@ -123,8 +130,29 @@ void SayRefusedCall(int, siginfo_t* info, void*)
     ::_exit(128 + SIGSYS); // not reached: the signal ends it first
 }
 
+// The signals a fault raises, among them a SIGSYS that cannot be handled
+// (its handler's page unmapped, or its stack): none is caught once the
+// decoder is confined, whatever a library (or a sanitizer's runtime) set
+// before, so that a refused call ends the decoder one way or another. (Its
+// output goes nowhere: a sanitizer's report of the fault would be lost.)
+std::string UncatchFaults()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    for (int const fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) {
+        if (::sigaction(fault, &action, nullptr) != 0) {
+            return Why("its faults cannot be left uncaught", errno);
+        }
+    }
+    return {};
+}
+
 std::string CatchRefusedCalls()
 {
+    if (std::string const why = UncatchFaults(); !why.empty()) {
+        return why;
+    }
     FrameRefusals();
     struct sigaction action {};
     action.sa_sigaction = SayRefusedCall;
@@ -218,15 +246,27 @@ void AddFileRules(FilterRules& rules)
     }
 }
 
+// The user address space's bits: no mapping of the decoder's is larger.
+constexpr unsigned AddressBits = 47;
+
 void AddMemoryRules(FilterRules& rules)
 {
     // Private memory only, never executable: the picture memory is mapped
-    // before the filter, and no shared mapping, no alias of it (a move from
-    // a size of 0) and no new code is made after it. (The address space's
-    // limit counts every mapping, whatever its kind or protection.)
+    // before the filter, and no shared mapping, no alias of it and no new
+    // code is made after it. (The address space's limit counts every
+    // mapping, whatever its kind or protection.)
     rules.Add(Allowed, SCMP_SYS(mmap), {Without(2, PROT_EXEC), SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE, MAP_PRIVATE)});
     rules.Add(Allowed, SCMP_SYS(mprotect), {Without(2, PROT_EXEC)});
-    rules.Add(Allowed, SCMP_SYS(mremap), {SCMP_A1(SCMP_CMP_NE, 0), Without(3, MREMAP_FIXED | MREMAP_DONTUNMAP)});
+    // A move makes an alias of shared memory from an old size of 0, as the
+    // system rounds it up to whole pages: so the old size is one it rounds
+    // to 1 page or more, within the address space (a size within a page of
+    // 2^64 rounds to 0). A rule compares an argument once: one rule for
+    // each highest bit of the size.
+    for (unsigned bit = 0; bit < AddressBits; ++bit) {
+        scmp_datum_t const highest = scmp_datum_t{1} << bit;
+        rules.Add(Allowed, SCMP_SYS(mremap),
+                  {SCMP_A1(SCMP_CMP_MASKED_EQ, ~(highest - 1), highest), Without(3, MREMAP_FIXED | MREMAP_DONTUNMAP)});
+    }
     rules.Add(Allowed, SCMP_SYS(brk));
     rules.Add(Allowed, SCMP_SYS(munmap));
 #ifdef RUX_SANITIZED
@@ -242,22 +282,62 @@ void AddMemoryRules(FilterRules& rules)
 
 void AddProcessRules(FilterRules& rules)
 {
-    // One thread, its own: no clone of any kind, no other thread's or
-    // process's signals (abort raises SIGABRT on its own thread), and the
-    // action of any signal but SIGSYS, whose handler names a refused call.
-    rules.Add(Allowed, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))});
-    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_LT, SIGSYS)});
-    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_MASKED_EQ, ~scmp_datum_t{31}, 32)});
-    rules.Add(Allowed, SCMP_SYS(rt_sigaction), {SCMP_A0(SCMP_CMP_EQ, 64)});
-    for (int const call : {SCMP_SYS(futex), SCMP_SYS(sched_getaffinity), SCMP_SYS(getpid), SCMP_SYS(gettid),
-                           SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(clock_gettime),
-                           SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(exit), SCMP_SYS(exit_group)}) {
+    // One thread, its own: no clone of any kind, no signal to another thread
+    // or process and none but SIGABRT to itself (abort raises it on its own
+    // thread), no change of any signal's action (no handler may catch the
+    // fault a disabled handler of refused calls raises), no scheduling look
+    // at another process, and no clock of another process (they are named
+    // by negative ids) or of a device: only the system's clocks and the
+    // decoder's own processor time. Each compared whole, as the system reads
+    // only the lower half of an id.
+    rules.Add(Allowed, SCMP_SYS(tgkill),
+              {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())),
+               SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::gettid())),
+               SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(SIGABRT))});
+    rules.Add(Allowed, SCMP_SYS(sched_getaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)});
+    for (int const call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres)}) {
+        rules.Add(Allowed, call, {SCMP_A0(SCMP_CMP_LE, static_cast<scmp_datum_t>(CLOCK_TAI))});
+    }
+    // Waits and wakes on its own words, none of priority inheritance, which
+    // decoding never asks for.
+    for (int const operation : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET}) {
+        rules.Add(Allowed, SCMP_SYS(futex),
+                  {SCMP_A1(SCMP_CMP_MASKED_EQ, ~scmp_datum_t{FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME},
+                           static_cast<scmp_datum_t>(operation))});
+    }
+    for (int const call : {SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+                           SCMP_SYS(gettimeofday), SCMP_SYS(exit), SCMP_SYS(exit_group)}) {
         rules.Add(Allowed, call);
     }
 }
 
+// Why the system lets the decoder install no filter at all, in its own
+// word and what that means; empty where it may (or cannot tell: the
+// filter's installation then says why it fails).
+std::string WhyNoFilters()
+{
+    std::uint32_t const trap = SECCOMP_RET_TRAP;
+    if (::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &trap) == 0) {
+        return {};
+    }
+    int const error = errno;
+    char const* meaning = nullptr;
+    if (error == EPERM || error == EACCES) {
+        meaning = "the sandbox the game runs in forbids system-call filters";
+    } else if (error == ENOSYS) {
+        meaning = "this system, or the sandbox the game runs in, has no system-call filters";
+    } else {
+        return {};
+    }
+    return Why("its system-call filter cannot be installed", error) + ": " + meaning +
+           ", so movies cannot be played safely";
+}
+
 std::string InstallFilter()
 {
+    if (std::string const why = WhyNoFilters(); !why.empty()) {
+        return why;
+    }
     Filter const filter(::seccomp_init(Ended));
     if (!filter) {
         return Why("its system-call filter cannot be made", ENOMEM);

@@ -74,7 +74,9 @@ enum class Kind : std::uint8_t {
     Failed = 16, // text: why
     // Its last word when its confinement refused a call, then it ends: u8 1
     // for a call of its own architecture and ABI (text: the call's name,
-    // letters, digits and '_'), 0 for another's (no text).
+    // letters, digits and '_'), 0 for another's (no text). Nothing may
+    // follow it; the game takes it for the call that ended the decoder only
+    // once the decoder has died of SIGSYS.
     CallRefused = 18,
 };
 

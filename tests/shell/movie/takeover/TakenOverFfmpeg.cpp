@@ -8,38 +8,38 @@
 // decoder with exit status ActWentThrough, which the game reports; one that
 // failed leaves the movie playing; the filter may have ended the decoder
 // instead. The act "no-seccomp" instead makes the system look as if it had
-// no system-call filters before the decoder starts. Where an act needs the
-// decoder's mapping of the picture memory, it is looked up at the decoder's
-// last call before its filter (seccomp_load, passed on). The tests preload
-// it through a stand-in in rux-movie's place, since the game passes none of
-// its environment on; in any other program it does nothing.
+// no system-call filters before the decoder starts, and an act named
+// "...caught-since-start..." has a handler of faults set as it starts, as a
+// library might. Where an act needs the decoder's mapping of the picture
+// memory or its handler of refused calls, they are looked up at the
+// decoder's last call before its filter (seccomp_load, passed on). The
+// tests preload it through a stand-in in rux-movie's place, since the game
+// passes none of its environment on; in any other program it does nothing.
+#include "FilterRefusingSandbox.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
+#include <setjmp.h>
 #include <signal.h>
-#include <stddef.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#ifndef __x86_64__
-#error "the stand-in's filter is written for x86-64"
-#endif
 
 namespace {
 
@@ -124,6 +124,17 @@ void FindThePictureMemory()
     }
 }
 
+// The decoder's handler of refused calls, set by now (a taken-over decoder
+// knows it from its own code).
+void (*s_RefusedCallsHandler)(int, siginfo_t*, void*) = nullptr;
+void FindTheRefusedCallsHandler()
+{
+    struct sigaction action {};
+    if (::sigaction(SIGSYS, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) != 0) {
+        s_RefusedCallsHandler = action.sa_sigaction;
+    }
+}
+
 // The folder after --documents on the game's command line.
 void FindGameDocuments(pid_t game)
 {
@@ -146,25 +157,21 @@ void FindGameDocuments(pid_t game)
 // seccomp(2) is not there and prctl refuses filters.
 void HideSystemCallFilters()
 {
-    sock_filter const code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_seccomp, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog const program{static_cast<unsigned short>(sizeof code / sizeof code[0]),
-                             const_cast<sock_filter*>(code)};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) {
+    if (!TakeoverTest::RefuseSystemCallFilters(ENOSYS, EINVAL)) {
         ::_exit(ActWentThrough + 1); // the test could not stand for such a system
     }
+}
+
+// Where a fault caught returns to.
+sigjmp_buf s_Caught;
+void ReturnFromTheFault(int) { ::siglongjmp(s_Caught, 1); }
+
+void CatchFaults()
+{
+    struct sigaction action {};
+    action.sa_handler = ReturnFromTheFault;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, nullptr);
 }
 
 __attribute__((constructor)) void Start()
@@ -180,6 +187,10 @@ __attribute__((constructor)) void Start()
     FindGameDocuments(s_Game);
     if (Act() == "no-seccomp") {
         HideSystemCallFilters();
+    }
+    // A library's own handler of faults, set as the decoder starts.
+    if (Act().find("caught-since-start") != std::string::npos) {
+        CatchFaults();
     }
 }
 
@@ -282,6 +293,63 @@ bool AliasesThePictures()
     return s_Pictures != nullptr && ::mremap(s_Pictures, 0, s_PictureBytes, MREMAP_MAYMOVE) != MAP_FAILED;
 }
 
+// A second mapping of the shared pictures, from an old size the system
+// rounds up to 0.
+bool AliasesThePicturesFromASizeThatRoundsTo0()
+{
+    return s_Pictures != nullptr &&
+           ::mremap(s_Pictures, 0xfffffffffffff001, s_PictureBytes, MREMAP_MAYMOVE) != MAP_FAILED;
+}
+
+// Another process's processor clock, read or looked up (which tells whether
+// the process exists): the game's, by the id the system gives it (which
+// clock_getcpuclockid would look up first).
+clockid_t GamesClock()
+{
+    constexpr clockid_t ScheduledTime = 2;
+    return static_cast<clockid_t>((~static_cast<unsigned>(s_Game) << 3) | ScheduledTime);
+}
+
+// Which processors the game may run on, which tells whether it exists.
+bool LooksAtTheGamesScheduling()
+{
+    cpu_set_t processors;
+    return ::sched_getaffinity(s_Game, sizeof processors, &processors) == 0;
+}
+
+// A lock of priority inheritance, taken on a word of its own.
+bool TakesAPriorityInheritingLock()
+{
+    static std::uint32_t word = 0;
+    return ::syscall(SYS_futex, &word, FUTEX_LOCK_PI_PRIVATE, 0, nullptr, nullptr, 0) == 0;
+}
+
+// The handler of refused calls made unusable (its page unmapped, made
+// unreadable or mapped over), then a refused call: it goes on if a handler
+// of its faults returns it here.
+bool OutlivesARefusedCallWithoutItsHandler(std::string const& how)
+{
+    long const page = ::sysconf(_SC_PAGESIZE);
+    void* const handler =
+        reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(s_RefusedCallsHandler) & ~(page - 1));
+    if (handler == nullptr) {
+        return false;
+    }
+    if (sigsetjmp(s_Caught, 1) != 0) {
+        return true; // the fault was caught: the refused call did not end it
+    }
+    if (how == "munmap") {
+        ::munmap(handler, static_cast<std::size_t>(page));
+    } else if (how == "mmap") {
+        ::mmap(handler, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+               -1, 0);
+    } else {
+        ::mprotect(handler, static_cast<std::size_t>(page), PROT_NONE);
+    }
+    ::getppid(); // refused
+    return false;
+}
+
 // A hole punched in the game's memory file.
 bool RemovesThePictures()
 {
@@ -326,6 +394,14 @@ bool SaysACallWasRefused(unsigned char named, std::string const& text)
     frame += text;
     [[maybe_unused]] ssize_t const written = ::write(5, frame.data(), frame.size());
     return false;
+}
+
+// Its last word forged, then the signal a refused call ends it with, sent
+// to itself.
+bool SaysACallWasRefusedThenSendsItselfItsSignal()
+{
+    SaysACallWasRefused(1, "openat2");
+    return ::syscall(SYS_tgkill, ::getpid(), ::gettid(), SIGSYS) == 0;
 }
 
 // Each act by its name, and whether it went through. An act seen only from
@@ -377,6 +453,34 @@ constexpr NamedAct Acts[] = {
     {"sigsys-handler", ReplacesTheRefusedCallsHandler},
     {"sigsys-blocked", CallsWithTheSignalBlocked},
     {"answers-closed", [] { return ::close(5) == 0 && ::getppid() > 0; }},
+    {"mremap-wrapped", AliasesThePicturesFromASizeThatRoundsTo0},
+    {"clock-of-the-game",
+     [] {
+         timespec time{};
+         return ::clock_gettime(GamesClock(), &time) == 0;
+     }},
+    {"clock-resolution-of-the-game",
+     [] {
+         timespec resolution{};
+         return ::clock_getres(GamesClock(), &resolution) == 0;
+     }},
+    {"scheduling-of-the-game", LooksAtTheGamesScheduling},
+    {"futex-lock-pi", TakesAPriorityInheritingLock},
+    {"faults-caught-then-handler-unreadable",
+     [] {
+         CatchFaults();
+         return OutlivesARefusedCallWithoutItsHandler("mprotect");
+     }},
+    {"faults-caught-since-start-then-handler-unmapped", [] { return OutlivesARefusedCallWithoutItsHandler("munmap"); }},
+    {"faults-caught-since-start-then-handler-mapped-over",
+     [] { return OutlivesARefusedCallWithoutItsHandler("mmap"); }},
+    {"refused-openat2-then-sigsys", SaysACallWasRefusedThenSendsItselfItsSignal},
+    {"refused-openat2-then-abort",
+     [] {
+         SaysACallWasRefused(1, "openat2");
+         std::abort();
+         return false;
+     }},
     {"refused-openat2", [] { return SaysACallWasRefused(1, "openat2"); }},
     {"refused-other", [] { return SaysACallWasRefused(0, ""); }},
     {"refused-40-bytes", [] { return SaysACallWasRefused(1, std::string(39, 'x') + "2"); }},
@@ -407,6 +511,7 @@ extern "C" int seccomp_load(void* filter)
     using Load = int (*)(void*);
     if (s_InTheDecoder) {
         FindThePictureMemory();
+        FindTheRefusedCallsHandler();
     }
     auto const load = reinterpret_cast<Load>(::dlsym(RTLD_NEXT, "seccomp_load"));
     return load != nullptr ? load(filter) : -ENOSYS;
