@@ -59,7 +59,8 @@ public:
     Read ReadInto(MovieMessages::MessageStream& into, std::chrono::steady_clock::time_point until);
 
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
-    // then; empty while it runs.
+    // then, with what it wrote on its standard error before it confined
+    // itself, as its own words; empty while it runs.
     std::string HowItEnded();
     // Kills the program, if it still runs, without waiting for it to end:
     // it is reaped on a thread of its own. The pictures stay.
@@ -87,6 +88,8 @@ public:
 
 private:
     void Start(std::string const& program, std::string const& path);
+    // What it wrote on its standard error, ended; at most MaxErrorBytes.
+    std::string ErrorWords();
     // The processor time of all its threads so far; zero when it cannot be read.
     std::chrono::nanoseconds WorkTime() const;
     // Adds its threads' waits for a processor, as the kernel now counts
@@ -98,8 +101,11 @@ private:
     MoviePictureMemory m_Memory;
     Ends m_Requests;
     Ends m_Replies;
+    Ends m_Errors; // its standard error
     bool m_Closed = false;
+    bool m_HeardFrom = false; // it has written an answer
     pid_t m_Pid = -1;
+    std::string m_ProcFolder; // where /proc shows it (ProcFolderOf)
     int m_ReplyCapacity = 0; // bytes the answers' pipe holds
     // Each thread's wait as last seen, so that a thread's end takes nothing
     // off the sum of all the waits seen.
@@ -107,9 +113,8 @@ private:
     std::chrono::nanoseconds m_Waited{0};
 };
 
-// Where rux-movie is: beside the running program first, as a game is
-// shipped; then where the build put it, for programs run from elsewhere in
-// the build tree (tests, benchmarks).
+// Where rux-movie is: beside the running program (ProgramBeside), as a game
+// is shipped. (The build links it beside its tests and benchmarks too.)
 std::string MovieProgram();
 
 } // namespace App
