@@ -278,10 +278,6 @@ TEST_F(MovieStartRunTest, WhatAProgramInTheDecodersPlaceWritesOnItsOutputReaches
     EXPECT_EQ(run.Printed().find("rux-movie-"), std::string::npos) << run.Printed();
 }
 
-} // namespace
-
-namespace {
-
 std::vector<std::string> const PidNamespace = {"/usr/bin/unshare", "--pid", "--fork"};
 
 struct Sandbox {
@@ -363,6 +359,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 " cannot be played: its decoder {game}/rux-movie cannot be started (No such file or "
                                 "directory)"}),
     [](testing::TestParamInfo<WithoutProc> const& info) { return std::string(info.param.name); });
+
+// Where the system gives the game no pidfd of its decoder (a kernel older
+// than 5.3, a sandbox's filter), /proc is taken to show the decoder only
+// when it is of the game's own pid namespace: there the intro plays; under
+// an outer /proc, whose numbers are not the game's, the movie is not played.
+TEST_F(MovieStartRunTest, WithoutPidfdsOnlyAProcOfTheGamesOwnNamespaceIsRead)
+{
+    if (!Runs(PidNamespace)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    GameSetup setup({std::string("LD_PRELOAD=") + RUX_MOVIE_GAME_PRELOAD, "RUX_GAME_PRELOAD_ACT=no-pidfd"});
+    ExpectTheIntroPlayed(IntroRun(SampleBundle, SampleIntro(), 240, {}, setup));
+
+    setup.launcher = {"/usr/bin/unshare", "--pid", "--fork", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"};
+    IntroRun const outer(SampleBundle, SampleIntro(), 240, {}, setup);
+    EXPECT_EQ(outer.Status(), 0) << outer.Printed();
+    EXPECT_THAT(outer.Printed(),
+                testing::HasSubstr("Movie not played: " + outer.Intro().string() +
+                                   " cannot be played: its decoder's confinement cannot be checked: the /proc "
+                                   "mounted here is of another pid namespace, and no pidfd of its decoder can be had "
+                                   "to find it there (Function not implemented)\n"));
+}
 
 // A copy of the game with no rux-movie beside it plays no movie, though the
 // build that made it has one: it names the decoder it looked for.
