@@ -280,9 +280,19 @@ TEST_F(MovieStartRunTest, WhatAProgramInTheDecodersPlaceWritesOnItsOutputReaches
 
 std::vector<std::string> const PidNamespace = {"/usr/bin/unshare", "--pid", "--fork"};
 
+// Why a game cannot be run here where /proc does not show it by its own
+// number (an outer /proc, or none); nothing where it can.
+#ifdef RUX_SANITIZED
+constexpr char const* NoRunUnderAnotherProc = "a sanitizer build's leak check, as the game exits, reads the game's "
+                                              "threads in /proc by the game's own number";
+#else
+constexpr char const* NoRunUnderAnotherProc = nullptr;
+#endif
+
 struct Sandbox {
     char const* name;
     std::vector<std::string> launcher;
+    bool ownProc; // a /proc of the game's namespace
 };
 
 class MovieSandboxRunTest : public MovieStartRunTest, public testing::WithParamInterface<Sandbox> {};
@@ -296,6 +306,9 @@ TEST_P(MovieSandboxRunTest, TheIntroPlays)
     if (!Runs(PidNamespace)) {
         GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
     }
+    if (!GetParam().ownProc && NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
+    }
     GameSetup setup;
     setup.launcher = GetParam().launcher;
     IntroRun const run(SampleBundle, SampleIntro(), 240, {}, setup);
@@ -306,10 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
     PidNamespaces, MovieSandboxRunTest,
     testing::Values(
         Sandbox{"TheGameAsProcess1WithAProcOfItsNamespace",
-                {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"}},
-        Sandbox{"TheGameAsProcess1UnderTheOuterProc", PidNamespace},
+                {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"}, true},
+        Sandbox{"TheGameAsProcess1UnderTheOuterProc", PidNamespace, false},
         Sandbox{"TheGameUnderAShellUnderTheOuterProc",
-                {"/usr/bin/unshare", "--pid", "--fork", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"}}),
+                {"/usr/bin/unshare", "--pid", "--fork", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"}, false}),
     [](testing::TestParamInfo<Sandbox> const& info) { return std::string(info.param.name); });
 
 // Without /proc (a sandbox that mounts none: the test's mounts an empty
@@ -331,6 +344,9 @@ TEST_P(MovieWithoutProcRunTest, TheGameSaysWhyInOneLineAndPlaysOn)
     std::vector<std::string> const mounts = {"/usr/bin/unshare", "--mount"};
     if (!Runs(mounts)) {
         GTEST_SKIP() << "no mount namespace can be made here (unshare --mount needs CAP_SYS_ADMIN)";
+    }
+    if (NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
     }
     GameSetup setup;
     setup.copy = GetParam().copy;
@@ -368,6 +384,9 @@ TEST_F(MovieStartRunTest, WithoutPidfdsOnlyAProcOfTheGamesOwnNamespaceIsRead)
 {
     if (!Runs(PidNamespace)) {
         GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    if (NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
     }
     GameSetup setup({std::string("LD_PRELOAD=") + RUX_MOVIE_GAME_PRELOAD, "RUX_GAME_PRELOAD_ACT=no-pidfd"});
     ExpectTheIntroPlayed(IntroRun(SampleBundle, SampleIntro(), 240, {}, setup));
