@@ -43,7 +43,9 @@ public:
     // Starts program, unprivileged from its start (SpawnUnprivileged) and
     // with an environment of its own, on the open movie file (taken; called
     // `path` in messages), for pictures of at most maxWidth x maxHeight.
-    // Throws MovieError naming the movie when it cannot be started so.
+    // Throws MovieError naming the movie when it cannot be started so, or
+    // when /proc does not show it (ProcFolderOf): its confinement could not
+    // be checked.
     MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
     // Kills the program (reaped apart, see Kill).
     ~MovieChild();

@@ -24,10 +24,25 @@ long long SoftLimit(int resource)
     return static_cast<long long>(limit.rlim_cur);
 }
 
+// Whether the game runs in the system's own user namespace, whose root and
+// capabilities are the ones that count for the process limit (a rootless
+// container's are not).
+bool InTheSystemsUserNamespace()
+{
+    std::ifstream map("/proc/self/uid_map");
+    long long inside = 0;
+    long long outside = 0;
+    long long count = 0;
+    return !(map >> inside >> outside >> count) || (inside == 0 && outside == 0 && count == 4294967295LL);
+}
+
 // Whether the process limit of this user holds for the game: root, and a
 // process with CAP_SYS_RESOURCE or CAP_SYS_ADMIN, make processes past it.
 bool UserProcessLimitHolds()
 {
+    if (!InTheSystemsUserNamespace()) {
+        return true;
+    }
     if (::getuid() == 0) {
         return false;
     }
