@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -46,9 +48,15 @@ inline std::vector<std::string> GameEnvironment()
 // gives its decoder an environment of its own: what a decoder is to get
 // (a stand-in preloaded into it, say) is set by a rux-movie of the run's,
 // beside a copy of the game (which looks for its decoder beside itself
-// first), a script that runs `beforeDecoder`, then execs the real rux-movie
-// with `decoder` added to its environment.
+// alone), a script that runs `beforeDecoder`, then execs the real rux-movie
+// with `decoder` added to its environment. The game may also run under
+// other commands (`launcher`: unshare, prlimit), as a copy (`copy`), and as
+// another user (`user`).
 struct GameSetup {
+    // Where the game runs from: the build, or a copy in a folder of its own
+    // with a copy of the built rux-movie beside it, or none.
+    enum class Copy { Built, WithItsDecoder, Alone };
+
     GameSetup(std::vector<std::string> gameEnvironment = {}) : game(std::move(gameEnvironment)) {}
     GameSetup(std::vector<std::string> gameEnvironment, std::vector<std::string> decoderEnvironment,
               std::string before = {})
@@ -61,6 +69,14 @@ struct GameSetup {
     std::vector<std::string> game;
     std::vector<std::string> decoder;
     std::string beforeDecoder;
+    // The command line the game's is appended to.
+    std::vector<std::string> launcher;
+    Copy copy = Copy::Built;
+    // A user other than root that the game runs as (setpriv, before the
+    // launcher), a copy of it with its decoder: it keeps root's reading and
+    // writing of any file, and is given the folders the game checks it may
+    // write. 0: the test's own.
+    uid_t user = 0;
 };
 
 // The sample game run headless with `intro` in place of its intro movie, the
@@ -85,9 +101,15 @@ public:
         std::ofstream(m_Intro, std::ios::binary) << intro;
         std::string const printed = m_Temp.File("printed.txt");
         OutputTo const toFile(printed, WithErrors{});
-        Child game({Program(setup).string(), "--headless", "--frames", std::to_string(frames), "--bundle",
-                    bundle.string(), "--screenshot", Shots().string() + "@60", "--documents", Documents().string()},
-                   With(setup.game), toFile.Get());
+        std::vector<std::string> command = RunAs(setup);
+        command.insert(command.end(), setup.launcher.begin(), setup.launcher.end());
+        for (std::string const& word :
+             {Program(setup).string(), std::string("--headless"), std::string("--frames"), std::to_string(frames),
+              std::string("--bundle"), bundle.string(), std::string("--screenshot"), Shots().string() + "@60",
+              std::string("--documents"), Documents().string()}) {
+            command.push_back(word);
+        }
+        Child game(command, With(setup.game), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -100,22 +122,27 @@ public:
     fs::path const& Intro() const { return m_Intro; }
     fs::path Documents() const { return m_Temp.File("docs"); }
     fs::path Shots() const { return m_Temp.File("shots"); }
+    // Where a copy of the game runs from.
+    fs::path GameFolder() const { return m_Temp.File("game"); }
 
 private:
     // The built game, or for a decoder set up apart a hard link or copy of
-    // it beside a rux-movie script of the run's.
+    // it beside a rux-movie script of the run's, or as `copy` says.
     fs::path Program(GameSetup const& setup) const
     {
         fs::path const built = fs::path(RUX_BINARY_DIR) / "src/rux";
-        if (setup.decoder.empty() && setup.beforeDecoder.empty()) {
+        bool const scripted = !setup.decoder.empty() || !setup.beforeDecoder.empty();
+        if (!scripted && setup.copy == GameSetup::Copy::Built && setup.user == 0) {
             return built;
         }
-        fs::path const folder = m_Temp.File("game");
+        fs::path const folder = GameFolder();
         fs::create_directory(folder);
-        std::error_code linked;
-        fs::create_hard_link(built, folder / "rux", linked);
-        if (linked) {
-            fs::copy_file(built, folder / "rux");
+        LinkOrCopy(built, folder / "rux");
+        if (!scripted) {
+            if (setup.copy != GameSetup::Copy::Alone) {
+                LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux-movie", folder / "rux-movie");
+            }
+            return folder / "rux";
         }
         std::ofstream script(folder / "rux-movie");
         script << "#!/bin/sh\n" << setup.beforeDecoder << "\n";
@@ -126,6 +153,33 @@ private:
         script.close();
         fs::permissions(folder / "rux-movie", fs::perms::owner_all);
         return folder / "rux";
+    }
+
+    static void LinkOrCopy(fs::path const& from, fs::path const& to)
+    {
+        std::error_code linked;
+        fs::create_hard_link(from, to, linked);
+        if (linked) {
+            fs::copy_file(from, to);
+        }
+    }
+
+    // The start of the command line for a game run as setup.user: its folder
+    // and the game's copy opened to it, the folders the game writes its own.
+    std::vector<std::string> RunAs(GameSetup const& setup) const
+    {
+        if (setup.user == 0) {
+            return {};
+        }
+        fs::permissions(m_Temp.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        for (fs::path const& folder : {Documents(), Shots()}) {
+            fs::create_directory(folder);
+            ::chown(folder.c_str(), setup.user, static_cast<gid_t>(-1));
+        }
+        std::string const id = std::to_string(setup.user);
+        std::string const kept = "+dac_override,+dac_read_search";
+        return {"/usr/bin/setpriv", "--reuid", id, "--regid", id, "--clear-groups", "--inh-caps", kept,
+                "--ambient-caps", kept, "--bounding-set", "-sys_resource,-sys_admin", "--"};
     }
 
     static std::vector<std::string> With(std::vector<std::string> environment)

@@ -1,6 +1,7 @@
 #include "shell/alerts/Alerts.h"
 
 #include "shell/files/AtomicFile.h"
+#include "shell/files/ProgramFolder.h"
 #include "shell/script/InputScript.h"
 #include "util/EscapedText.h"
 #include "util/Log.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -69,12 +69,7 @@ bool HasEnded(pid_t child)
 
 SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
 
-std::string SDLAlertPresenter::ProgramBesideThisOne()
-{
-    std::error_code error;
-    std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path("rux-alert") : self.parent_path() / "rux-alert").string();
-}
+std::string SDLAlertPresenter::ProgramBesideThisOne() { return ProgramBeside("rux-alert"); }
 
 void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {

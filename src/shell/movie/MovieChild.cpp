@@ -1,7 +1,11 @@
 #include "shell/movie/MovieChild.h"
 
+#include "shell/files/ProgramFolder.h"
+#include "shell/movie/MovieProcFolder.h"
 #include "shell/movie/MovieStartConfinement.h"
+#include "shell/movie/MovieStartLimits.h"
 #include "shell/movie/library/MovieDecoding.h"
+#include "util/EscapedText.h"
 #include "util/WholeWrite.h"
 
 #include <dirent.h>
@@ -23,7 +27,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -42,8 +45,13 @@ constexpr int FirstFreeFd = PictureMemoryFd + 1;
 
 [[noreturn]] void Fail(std::string const& path, std::string const& what, int error)
 {
-    throw MovieError(path + " cannot be played: " + what + " (" + std::strerror(error) + ")");
+    throw MovieError(path + " cannot be played: " + StartFailure(what, error));
 }
+
+// The most of what the program writes on its standard error that is kept:
+// a loader's words about a library fill a line or two.
+constexpr std::size_t MaxErrorBytes = 4096;
+constexpr std::size_t ErrorBytesShown = 512;
 
 // The requests go over a socket, so that a write to a program gone fails
 // with EPIPE and raises no SIGPIPE; the answers over a pipe, read without
@@ -57,7 +65,8 @@ MovieChild::Ends MakeRequestChannel(std::string const& path)
     return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
-MovieChild::Ends MakeReplyChannel(std::string const& path)
+// A pipe whose game's end is read without waiting.
+MovieChild::Ends MakePipe(std::string const& path)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -124,20 +133,7 @@ std::istringstream StatFields(std::string const& stat)
 
 } // namespace
 
-std::string MovieProgram()
-{
-    std::error_code error;
-    std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::path const beside = self.parent_path() / "rux-movie";
-    if (!error && ::access(beside.c_str(), X_OK) == 0) {
-        return beside.string();
-    }
-#ifdef RUX_MOVIE_PROGRAM
-    return RUX_MOVIE_PROGRAM;
-#else
-    return beside.string();
-#endif
-}
+std::string MovieProgram() { return ProgramBeside("rux-movie"); }
 
 MoviePictureMemory::MoviePictureMemory(std::string const& path, std::size_t bytes)
     : m_Fd(::memfd_create("rux-movie-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING))
@@ -167,7 +163,8 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     , m_SlotBytes(SlotBytes(maxWidth, maxHeight))
     , m_Memory(path, m_SlotBytes * PictureSlots)
     , m_Requests(MakeRequestChannel(path))
-    , m_Replies(MakeReplyChannel(path))
+    , m_Replies(MakePipe(path))
+    , m_Errors(MakePipe(path))
 {
     Start(program, path);
     m_ReplyCapacity = ::fcntl(m_Replies.game.Get(), F_GETPIPE_SZ);
@@ -175,12 +172,26 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     m_Movie.Close();
     m_Requests.program.Close();
     m_Replies.program.Close();
+    m_Errors.program.Close();
+    // Found before it can be sent anything: a decoder whose confinement
+    // cannot be checked from outside is sent nothing.
+    std::string unseen;
+    m_ProcFolder = ProcFolderOf(m_Pid, unseen);
+    if (m_ProcFolder.empty()) {
+        Kill();
+        throw MovieError(path + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
+    }
 }
 
 void MovieChild::Start(std::string const& program, std::string const& path)
 {
-    int const given[] = {m_Movie.Get(), m_Requests.program.Get(), m_Replies.program.Get(), m_Memory.Fd()};
-    int const targets[] = {MovieFileFd, RequestFd, ReplyFd, PictureMemoryFd};
+    if (program.empty()) {
+        throw MovieError(path + " cannot be played: its decoder cannot be found: the folder of the running "
+                                "program is not known");
+    }
+    int const given[] = {m_Movie.Get(), m_Requests.program.Get(), m_Replies.program.Get(), m_Memory.Fd(),
+                         m_Errors.program.Get()};
+    int const targets[] = {MovieFileFd, RequestFd, ReplyFd, PictureMemoryFd, STDERR_FILENO};
     std::deque<FileDescriptor> copies;
     for (int const fd : given) {
         copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, FirstFreeFd));
@@ -191,10 +202,12 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     // It reads nothing of the game's input and writes nothing to its log:
-    // what it says crosses the answers' pipe, checked and escaped.
+    // what it says crosses the answers' pipe, checked and escaped. Its
+    // standard error is kept apart, read only if it ends: what its loader
+    // says of a library it cannot load, before the program confines itself
+    // (which then leaves that pipe).
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     for (std::size_t i = 0; i < copies.size(); ++i) {
         ::posix_spawn_file_actions_adddup2(&actions, copies[i].Get(), targets[i]);
     }
@@ -227,7 +240,7 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     ::posix_spawn_file_actions_destroy(&actions);
     if (!why.empty()) {
         m_Pid = -1;
-        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + why);
+        throw MovieError(path + " cannot be played: " + why);
     }
     if (failed != 0) {
         m_Pid = -1;
@@ -291,6 +304,7 @@ MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock:
         if (count > 0) {
             into.Add(bytes, static_cast<std::size_t>(count));
             read = Read::Bytes;
+            m_HeardFrom = true;
             taken += static_cast<std::size_t>(count);
         } else if (count == 0) {
             m_Closed = true;
@@ -308,18 +322,40 @@ std::string MovieChild::HowItEnded()
         return {};
     }
     int status = 0;
-    pid_t const ended = ::waitpid(m_Pid, &status, WNOHANG);
-    if (ended != m_Pid) {
+    if (::waitpid(m_Pid, &status, WNOHANG) != m_Pid) {
         return {};
     }
     m_Pid = -1;
     m_EndingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return DescribeStatus(status);
+    // Before its first word it was sent nothing: its movie is not at fault.
+    std::string ended = DescribeStatus(status) + (m_HeardFrom ? "" : " as it started, before it was sent the movie");
+    if (std::string const words = ErrorWords(); !words.empty()) {
+        ended += "; its decoder says: " + ZUtil::Escaped(words, ErrorBytesShown);
+    }
+    return ended;
+}
+
+std::string MovieChild::ErrorWords()
+{
+    std::string words;
+    char bytes[1024];
+    while (words.size() < MaxErrorBytes) {
+        ssize_t const count = ::read(m_Errors.game.Get(), bytes, sizeof bytes);
+        if (count > 0) {
+            words.append(bytes, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            break; // all of it, or all there is of a writer that lives on
+        }
+    }
+    while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) {
+        words.pop_back();
+    }
+    return words;
 }
 
 std::size_t MovieChild::ResidentBytes() const
 {
-    std::ifstream statm("/proc/" + std::to_string(m_Pid) + "/statm");
+    std::ifstream statm(m_ProcFolder + "/statm");
     std::size_t size = 0;
     std::size_t resident = 0;
     if (m_Pid <= 0 || !(statm >> size >> resident)) {
@@ -347,7 +383,7 @@ MovieActivity MovieChild::ReadActivity()
 
 bool MovieChild::ReadThreads(MovieActivity& activity)
 {
-    std::string const tasks = "/proc/" + std::to_string(m_Pid) + "/task/";
+    std::string const tasks = m_ProcFolder + "/task/";
     std::vector<std::pair<pid_t, std::uint64_t>> seen;
     if (DIR* const directory = ::opendir(tasks.c_str())) {
         while (dirent const* const entry = ::readdir(directory)) {
@@ -399,7 +435,7 @@ std::chrono::nanoseconds MovieChild::WorkTime() const
     }
     // Otherwise its user and system time, in clock ticks, the 14th and 15th
     // fields.
-    std::istringstream fields = StatFields(ProcText("/proc/" + std::to_string(m_Pid) + "/stat"));
+    std::istringstream fields = StatFields(ProcText(m_ProcFolder + "/stat"));
     std::string skipped;
     for (int field = 3; field <= 13 && fields >> skipped; ++field) {
     }

@@ -43,7 +43,9 @@ public:
     // Starts program, unprivileged from its start (SpawnUnprivileged) and
     // with an environment of its own, on the open movie file (taken; called
     // `path` in messages), for pictures of at most maxWidth x maxHeight.
-    // Throws MovieError naming the movie when it cannot be started so.
+    // Throws MovieError naming the movie when it cannot be started so, or
+    // when /proc does not show it (ProcFolderOf): its confinement could not
+    // be checked.
     MovieChild(std::string const& program, std::string const& path, int movieFd, int maxWidth, int maxHeight);
     // Kills the program (reaped apart, see Kill).
     ~MovieChild();
@@ -59,7 +61,8 @@ public:
     Read ReadInto(MovieMessages::MessageStream& into, std::chrono::steady_clock::time_point until);
 
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
-    // then; empty while it runs.
+    // then, with what it wrote on its standard error before it confined
+    // itself, as its own words; empty while it runs.
     std::string HowItEnded();
     // The signal that ended it, once HowItEnded has said so; 0 otherwise.
     int EndingSignal() const { return m_EndingSignal; }
@@ -89,6 +92,8 @@ public:
 
 private:
     void Start(std::string const& program, std::string const& path);
+    // What it wrote on its standard error, ended; at most MaxErrorBytes.
+    std::string ErrorWords();
     // The processor time of all its threads so far; zero when it cannot be read.
     std::chrono::nanoseconds WorkTime() const;
     // Adds its threads' waits for a processor, as the kernel now counts
@@ -100,9 +105,12 @@ private:
     MoviePictureMemory m_Memory;
     Ends m_Requests;
     Ends m_Replies;
+    Ends m_Errors; // its standard error
     bool m_Closed = false;
+    bool m_HeardFrom = false; // it has written an answer
     pid_t m_Pid = -1;
     int m_EndingSignal = 0;
+    std::string m_ProcFolder; // where /proc shows it (ProcFolderOf)
     int m_ReplyCapacity = 0; // bytes the answers' pipe holds
     // Each thread's wait as last seen, so that a thread's end takes nothing
     // off the sum of all the waits seen.
@@ -110,9 +118,8 @@ private:
     std::chrono::nanoseconds m_Waited{0};
 };
 
-// Where rux-movie is: beside the running program first, as a game is
-// shipped; then where the build put it, for programs run from elsewhere in
-// the build tree (tests, benchmarks).
+// Where rux-movie is: beside the running program (ProgramBeside), as a game
+// is shipped. (The build links it beside its tests and benchmarks too.)
 std::string MovieProgram();
 
 } // namespace App

@@ -1,5 +1,8 @@
 #include "shell/movie/MovieStartConfinement.h"
 
+#include "shell/movie/MovieProcFolder.h"
+#include "shell/movie/MovieStartLimits.h"
+
 #include <linux/capability.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -143,13 +146,14 @@ std::string SpawnUnprivileged(std::function<void()> const& spawn)
         try {
             std::thread(Serve, std::ref(starter)).detach();
         } catch (std::system_error const& error) {
-            return Why("its starting thread cannot be made", error.code().value());
+            return StartFailure("its decoder cannot be started: its starting thread cannot be made",
+                                error.code().value());
         }
         starter.made = true;
         starter.changed.wait(lock, [&] { return starter.ready; });
     }
     if (!starter.unprivileged.empty()) {
-        return starter.unprivileged;
+        return "its decoder cannot be confined: " + starter.unprivileged;
     }
     starter.job = &spawn;
     starter.changed.notify_all();
@@ -173,7 +177,14 @@ std::string WhyNotConfined(pid_t pid)
         }
         inherited = TheStarter().inheritedFilters;
     }
-    auto const fields = StatusFields("/proc/" + std::to_string(pid) + "/status");
+    // Its own status, wherever /proc numbers it; where /proc does not show
+    // it, nothing is known of its confinement, which is not its lack.
+    std::string unseen;
+    std::string const folder = ProcFolderOf(pid, unseen);
+    if (folder.empty()) {
+        return "its decoder's confinement cannot be checked: " + unseen;
+    }
+    auto const fields = StatusFields(folder + "/status");
     std::string lacking;
     for (Due const& it : due) {
         std::string seen = FieldOf(fields, it.field);

@@ -15,15 +15,17 @@ namespace App {
 // other threads keep what they had. The kernel ties the program's death
 // signal to the thread that started it: this one ends only with the game.
 // One start at a time; the caller waits for it. Returns why the program
-// cannot be started so (nothing is then started), empty once `spawn` has
-// run.
+// cannot be started so ("its decoder cannot be confined: ..."; nothing is
+// then started), empty once `spawn` has run.
 std::string SpawnUnprivileged(std::function<void()> const& spawn);
 
-// Why the decoder program `pid` is not confined as it must be before it is
-// sent its movie, read from outside (its /proc status): no privileges to
-// gain, its own system-call filter, one thread, no capability (no bounding
-// set either where the game could drop it). Names each that it lacks, as it
-// is and as it must be; empty when it is confined.
+// Why the decoder program `pid` (the game's child, not yet reaped) is not
+// confined as it must be before it is sent its movie, read from outside
+// (its own /proc status, ProcFolderOf): no privileges to gain, its own
+// system-call filter, one thread, no capability (no bounding set either
+// where the game could drop it). Names each that it lacks, as it is and as
+// it must be; or that its confinement cannot be checked, where /proc does
+// not show it. Empty when it is confined.
 std::string WhyNotConfined(pid_t pid);
 
 } // namespace App

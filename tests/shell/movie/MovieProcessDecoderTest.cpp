@@ -547,7 +547,8 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
         MovieProcessDecoder decoder(FakeDecoder("", "", "exit 3"), m_Path, Waiting);
         ADD_FAILURE() << "opened";
     } catch (App::MovieError const& error) {
-        EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder ended with exit status 3");
+        EXPECT_EQ(std::string(error.what()),
+                  m_Path + ": its decoder ended with exit status 3 as it started, before it was sent the movie");
     }
     MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, "out of\nmemory")), m_Path, Waiting);
     decoder.AdvanceTo(0.0);

@@ -1,9 +1,11 @@
 // The real game playing the sample's intro with the real rux-movie: what a
 // player's machine brings costs no movie (a library preloaded into the game,
 // libraries found through LD_LIBRARY_PATH, a busy machine holding the thread
-// that started the decoder), and what holds of the decoder from its start
+// that started the decoder, a pid namespace of the game's own, with or
+// without a /proc of it), and what holds of the decoder from its start
 // holds (no privilege, an environment of its own, its output nowhere, its
-// end with the game).
+// end with the game). Where a movie cannot be played so (no /proc, a broken
+// library, a process limit met), the game says why in the system's words.
 #include "shell/IntroRun.h"
 
 #include "support/TempDir.h"
@@ -79,6 +81,18 @@ fs::path ContainerLibrary()
         }
     }
     return {};
+}
+
+// Whether the command runs here: a namespace that cannot be made (no
+// CAP_SYS_ADMIN, a sandbox's filter) fails it.
+bool Runs(std::vector<std::string> command)
+{
+    if (!fs::exists(command.front())) {
+        return false;
+    }
+    command.push_back("/bin/true");
+    Child run(command, {});
+    return run.Started() && run.Wait(std::chrono::seconds(60)) == 0;
 }
 
 // The played intro: the run ended well and printed no line of its movie.
@@ -262,6 +276,218 @@ TEST_F(MovieStartRunTest, WhatAProgramInTheDecodersPlaceWritesOnItsOutputReaches
                        GameSetup({}, {}, "echo rux-movie-error >&2; echo rux-movie-output"));
     ExpectTheIntroPlayed(run);
     EXPECT_EQ(run.Printed().find("rux-movie-"), std::string::npos) << run.Printed();
+}
+
+std::vector<std::string> const PidNamespace = {"/usr/bin/unshare", "--pid", "--fork"};
+
+// Why a game cannot be run here where /proc does not show it by its own
+// number (an outer /proc, or none); nothing where it can.
+#ifdef RUX_SANITIZED
+constexpr char const* NoRunUnderAnotherProc = "a sanitizer build's leak check, as the game exits, reads the game's "
+                                              "threads in /proc by the game's own number";
+#else
+constexpr char const* NoRunUnderAnotherProc = nullptr;
+#endif
+
+struct Sandbox {
+    char const* name;
+    std::vector<std::string> launcher;
+    bool ownProc; // a /proc of the game's namespace
+};
+
+class MovieSandboxRunTest : public MovieStartRunTest, public testing::WithParamInterface<Sandbox> {};
+
+// The game in a pid namespace of its own, as containers start it: as its
+// first process (no init before it), with a /proc of the namespace mounted
+// or the outer one (whose numbers are not the game's), or under a shell.
+// Its decoder, found and checked wherever /proc numbers it, plays the intro.
+TEST_P(MovieSandboxRunTest, TheIntroPlays)
+{
+    if (!Runs(PidNamespace)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    if (!GetParam().ownProc && NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
+    }
+    GameSetup setup;
+    setup.launcher = GetParam().launcher;
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, setup);
+    ExpectTheIntroPlayed(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PidNamespaces, MovieSandboxRunTest,
+    testing::Values(
+        Sandbox{"TheGameAsProcess1WithAProcOfItsNamespace",
+                {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"}, true},
+        Sandbox{"TheGameAsProcess1UnderTheOuterProc", PidNamespace, false},
+        Sandbox{"TheGameUnderAShellUnderTheOuterProc",
+                {"/usr/bin/unshare", "--pid", "--fork", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"}, false}),
+    [](testing::TestParamInfo<Sandbox> const& info) { return std::string(info.param.name); });
+
+// Without /proc (a sandbox that mounts none: the test's mounts an empty
+// folder over it) the game cannot see its decoder, so cannot check its
+// confinement: the movie is not played, and the line says so, naming
+// /proc. The decoder is still the one beside the running program, found
+// without /proc: a copy of the game with none beside it runs none, never
+// the build's.
+struct WithoutProc {
+    char const* name;
+    GameSetup::Copy copy;
+    std::string line; // after "Movie not played: PATH"; {game} for the game's folder
+};
+
+class MovieWithoutProcRunTest : public MovieStartRunTest, public testing::WithParamInterface<WithoutProc> {};
+
+TEST_P(MovieWithoutProcRunTest, TheGameSaysWhyInOneLineAndPlaysOn)
+{
+    std::vector<std::string> const mounts = {"/usr/bin/unshare", "--mount"};
+    if (!Runs(mounts)) {
+        GTEST_SKIP() << "no mount namespace can be made here (unshare --mount needs CAP_SYS_ADMIN)";
+    }
+    if (NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
+    }
+    GameSetup setup;
+    setup.copy = GetParam().copy;
+    setup.launcher = mounts;
+    for (char const* word : {"/bin/sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\""}) {
+        setup.launcher.push_back(word);
+    }
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, setup);
+    std::string const path = run.Intro().string();
+    std::string line = GetParam().line;
+    if (std::size_t const game = line.find("{game}"); game != std::string::npos) {
+        line.replace(game, 6, run.GameFolder().string());
+    }
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + path + line + "\n"));
+    EXPECT_EQ(run.Printed().find("not confined"), std::string::npos) << run.Printed();
+    EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandboxes, MovieWithoutProcRunTest,
+    testing::Values(WithoutProc{"TheBuiltGame", GameSetup::Copy::Built,
+                                " cannot be played: its decoder's confinement cannot be checked: /proc is not mounted"},
+                    WithoutProc{"ACopyOfTheGameWithNoDecoderBesideIt", GameSetup::Copy::Alone,
+                                " cannot be played: its decoder {game}/rux-movie cannot be started (No such file or "
+                                "directory)"}),
+    [](testing::TestParamInfo<WithoutProc> const& info) { return std::string(info.param.name); });
+
+// Where the system gives the game no pidfd of its decoder (a kernel older
+// than 5.3, a sandbox's filter), /proc is taken to show the decoder only
+// when it is of the game's own pid namespace: there the intro plays; under
+// an outer /proc, whose numbers are not the game's, the movie is not played.
+TEST_F(MovieStartRunTest, WithoutPidfdsOnlyAProcOfTheGamesOwnNamespaceIsRead)
+{
+    if (!Runs(PidNamespace)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    if (NoRunUnderAnotherProc != nullptr) {
+        GTEST_SKIP() << NoRunUnderAnotherProc;
+    }
+    GameSetup setup({std::string("LD_PRELOAD=") + RUX_MOVIE_GAME_PRELOAD, "RUX_GAME_PRELOAD_ACT=no-pidfd"});
+    ExpectTheIntroPlayed(IntroRun(SampleBundle, SampleIntro(), 240, {}, setup));
+
+    setup.launcher = {"/usr/bin/unshare", "--pid", "--fork", "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"};
+    IntroRun const outer(SampleBundle, SampleIntro(), 240, {}, setup);
+    EXPECT_EQ(outer.Status(), 0) << outer.Printed();
+    EXPECT_THAT(outer.Printed(),
+                testing::HasSubstr("Movie not played: " + outer.Intro().string() +
+                                   " cannot be played: its decoder's confinement cannot be checked: the /proc "
+                                   "mounted here is of another pid namespace, and no pidfd of its decoder can be had "
+                                   "to find it there (Function not implemented)\n"));
+}
+
+// A copy of the game with no rux-movie beside it plays no movie, though the
+// build that made it has one: it names the decoder it looked for.
+TEST_F(MovieStartRunTest, ACopyOfTheGameWithNoDecoderBesideItNeverRunsTheBuilds)
+{
+    GameSetup setup;
+    setup.copy = GameSetup::Copy::Alone;
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {}, setup);
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + run.Intro().string() +
+                                                  " cannot be played: its decoder " +
+                                                  (run.GameFolder() / "rux-movie").string() +
+                                                  " cannot be started (No such file or directory)\n"));
+}
+
+// A bundled libavformat that its loader cannot load: the decoder ends
+// before it is sent the movie, which the line says, with what the loader
+// wrote (escaped: the library's folder holds a terminal's escape), as the
+// decoder's own words.
+TEST_F(MovieStartRunTest, ABrokenBundledLibraryIsSaidInTheLoadersOwnWordsAndNotBlamedOnTheMovie)
+{
+    fs::path const original = ContainerLibrary();
+    ASSERT_FALSE(original.empty()) << "the loader finds no libavformat for rux-movie";
+    TestSupport::TempDir dir;
+    fs::path const libraries = dir.Path() / "bundled\x1b[2J";
+    fs::create_directory(libraries);
+    std::string const escaped = (dir.Path() / "bundled\\x1b[2J").string();
+    std::string const library = original.filename().string();
+    std::string const started = "as it started, before it was sent the movie";
+    struct Broken {
+        char const* name;
+        std::string bytes;
+        std::string why;
+    };
+    std::string const whole = ShellTest::FileBytes(original);
+    for (Broken const& broken :
+         {Broken{"not a library", std::string(4096, 'x'),
+                 "its decoder ended with exit status 127 " + started + "; its decoder says: " + RUX_BINARY_DIR +
+                     "/src/rux-movie: error while loading shared libraries: " + escaped + "/" + library +
+                     ": invalid ELF header"},
+          Broken{"cut short", whole.substr(0, whole.size() / 8), "its decoder died (Bus error) " + started}}) {
+        SCOPED_TRACE(broken.name);
+        std::ofstream(libraries / library, std::ios::binary) << broken.bytes;
+        IntroRun const run(SampleBundle, SampleIntro(), 240, {},
+                           std::vector<std::string>{"LD_LIBRARY_PATH=" + libraries.string()});
+        std::string const path = run.Intro().string();
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), testing::HasSubstr("Movie not played: " + path + ": " + broken.why + "\n"));
+        EXPECT_EQ(run.Printed().find('\x1b'), std::string::npos) << "raw escape bytes in the game's output";
+    }
+}
+
+// A game that meets its user's process limit (ulimit -u) as it starts its
+// decoder, or the thread that starts it, names that limit. The game runs as
+// a user of the test's own, which nothing else runs as, so that the limit
+// counts the game's threads alone: first unlimited, for the number of its
+// threads as it plays the intro, then with that limit, and with one less.
+TEST_F(MovieStartRunTest, AProcessLimitMetStartingTheDecoderIsNamed)
+{
+    if (!Runs({"/usr/bin/setpriv", "--reuid", "65534", "--"}) || !fs::exists("/usr/bin/prlimit")) {
+        GTEST_SKIP() << "the game cannot be run as another user here (setpriv, prlimit, and root to use them)";
+    }
+    GameSetup setup;
+    setup.user = static_cast<uid_t>(200000 + ::getpid() % 100000);
+    long threads = 0;
+    IntroRun const counted(
+        SampleBundle, SampleIntro(), 240,
+        [&](Child& game, fs::path const&) {
+            if (ShellTest::PlayingDecoder(game) > 0) {
+                threads = std::stol(Field(ShellTest::StatusOf("/proc/" + std::to_string(game.Pid()) + "/status"),
+                                          "Threads"));
+            }
+        },
+        setup);
+    ExpectTheIntroPlayed(counted);
+    ASSERT_GT(threads, 2);
+    for (long const limit : {threads, threads - 1}) {
+        SCOPED_TRACE(limit);
+        setup.launcher = {"/usr/bin/prlimit", "--nproc=" + std::to_string(limit), "--"};
+        IntroRun const run(SampleBundle, SampleIntro(), 240, {}, setup);
+        std::string const path = run.Intro().string();
+        EXPECT_THAT(run.Printed(),
+                    testing::ContainsRegex("Movie not played: " + path +
+                                           " cannot be played: its decoder ([^\n]* )?cannot be started: (its "
+                                           "starting thread cannot be made: )?the process limit \\(ulimit -u\\) "
+                                           "of this user is reached: " +
+                                           std::to_string(limit) + " \\(Resource temporarily unavailable\\)\n"));
+    }
 }
 
 } // namespace

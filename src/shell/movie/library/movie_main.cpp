@@ -3,11 +3,12 @@
 // pipe and the shared picture memory on the descriptors MovieMessages names.
 // FFmpeg is loaded here and never in the game. The game starts it with no
 // privileges to gain, no capabilities and an environment of its own; its
-// standard output and error go nowhere (the game's output is its log): all
-// it has to say goes through the answers' pipe. It confines itself
-// (MovieConfinement) and says so before it reads a request. It ends when
-// the game closes its requests, and is killed when the game ends, however
-// that happens.
+// standard output goes nowhere (the game's output is its log), and its
+// standard error, which the game reads should it end, only until it
+// confines itself: all it has to say goes through the answers' pipe. It
+// confines itself (MovieConfinement) and says so before it reads a
+// request. It ends when the game closes its requests, and is killed when
+// the game ends, however that happens.
 #include "shell/movie/library/MovieConfinement.h"
 #include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/library/MovieService.h"
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #ifdef RUX_SANITIZED
 // The game watches this program's resident size against its limit: the
@@ -44,14 +46,30 @@ int main(int argc, char** argv)
 {
     char* end = nullptr;
     long const game = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
-    if (argc != 2 || *end != '\0' || game <= 1) {
+    if (argc != 2 || *end != '\0' || game < 1) {
         std::fprintf(stderr, "usage: rux-movie GAME_PID (the game starts it)\n");
         return 2;
     }
     // Killed with the game. A game that ended before this line left the
-    // program another parent, and nothing to decode for.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != static_cast<pid_t>(game)) {
+    // program another parent, and nothing to decode for. A game that is
+    // process 1 of its pid namespace (a container's first) can leave none:
+    // its end ends every process of the namespace, so a parent numbered 1
+    // there is the game.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        std::perror("rux-movie: it cannot be tied to the game's end");
         return 2;
     }
-    return App::ServeMovie(&App::ConfineMovieDecoder);
+    if (pid_t const parent = ::getppid(); parent != static_cast<pid_t>(game)) {
+        std::fprintf(stderr, "rux-movie: its parent is process %d, not the game (%ld)\n", static_cast<int>(parent),
+                     game);
+        return 2;
+    }
+    return App::ServeMovie([] {
+        // Its loader and start are over: nothing more reaches the game's
+        // reading of its standard error, which it no longer needs.
+        if (::dup2(STDOUT_FILENO, STDERR_FILENO) != STDERR_FILENO) {
+            return std::string("its standard error cannot be closed");
+        }
+        return App::ConfineMovieDecoder();
+    });
 }

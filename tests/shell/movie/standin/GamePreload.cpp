@@ -4,12 +4,20 @@
 //    library speaks D-Bus, in whatever program it is loaded into;
 //  - "hold-start": holds the thread that has just started the movie decoder
 //    for a second before it goes on, as a busy machine may, and says so in
-//    the file RUX_GAME_PRELOAD_HELD.
+//    the file RUX_GAME_PRELOAD_HELD;
+//  - "no-pidfd": puts the game under a filter that answers pidfd_open with
+//    ENOSYS, as a kernel older than 5.3 or a sandbox's filter does.
 #include <dlfcn.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +30,26 @@ bool Acts(char const* act)
     return asked != nullptr && std::strcmp(asked, act) == 0;
 }
 
+void RefusePidfds()
+{
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog const filter{sizeof rules / sizeof rules[0], rules};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        std::perror("the game's filter cannot be installed");
+        std::_Exit(3);
+    }
+}
+
 __attribute__((constructor)) void Load()
 {
+    if (Acts("no-pidfd")) {
+        RefusePidfds(); // before the game has a thread
+    }
     if (Acts("socket")) {
         int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0) {
