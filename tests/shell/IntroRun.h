@@ -65,9 +65,12 @@ struct GameSetup {
     std::vector<std::string> game;
     std::vector<std::string> decoder;
     std::string beforeDecoder;
+    // A window run on this X display (":N") instead of a headless one.
+    std::string display;
 };
 
-// The sample game run headless with `intro` in place of its intro movie, the
+// The sample game run headless (or in a window, GameSetup::display) with
+// `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
 // when given, runs while the game does, with the game and the file its
 // output goes to; `setup` adds to the game's environment and its decoder's.
@@ -89,9 +92,14 @@ public:
         std::ofstream(m_Intro, std::ios::binary) << intro;
         std::string const printed = m_Temp.File("printed.txt");
         OutputTo const toFile(printed, WithErrors{});
-        Child game({Program(setup).string(), "--headless", "--frames", std::to_string(frames), "--bundle",
-                    bundle.string(), "--screenshot", Shots().string() + "@60", "--documents", Documents().string()},
-                   With(setup.game), toFile.Get());
+        std::vector<std::string> environment = setup.game;
+        if (!setup.display.empty()) {
+            environment.push_back("DISPLAY=" + setup.display);
+        }
+        Child game({Program(setup).string(), setup.display.empty() ? "--headless" : "--size=480x320", "--frames",
+                    std::to_string(frames), "--bundle", bundle.string(), "--screenshot", Shots().string() + "@60",
+                    "--documents", Documents().string()},
+                   With(environment), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }

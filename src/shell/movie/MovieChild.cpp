@@ -1,7 +1,9 @@
 #include "shell/movie/MovieChild.h"
 
+#include "shell/app/QuitSignal.h"
 #include "shell/movie/MovieStartConfinement.h"
 #include "shell/movie/library/MovieDecoding.h"
+#include "util/Thread.h"
 #include "util/WholeWrite.h"
 
 #include <dirent.h>
@@ -227,7 +229,7 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     ::posix_spawn_file_actions_destroy(&actions);
     if (!why.empty()) {
         m_Pid = -1;
-        throw MovieError(path + " cannot be played: its decoder cannot be confined: " + why);
+        throw MovieError(path + " cannot be played: " + why);
     }
     if (failed != 0) {
         m_Pid = -1;
@@ -255,8 +257,8 @@ void MovieChild::Kill()
     // Reaped on a thread of its own: a killed process takes some
     // milliseconds to end (its memory is unmapped), which no frame waits for.
     try {
-        std::thread(reap).detach();
-    } catch (std::exception const&) {
+        ZUtil::Thread::Detached(reap, ZUtil::SmallStackBytes);
+    } catch (ZUtil::ThreadRefusedException const&) {
         reap();
     }
 }
@@ -272,6 +274,10 @@ bool MovieChild::Send(std::string const& framed)
 
 MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock::time_point until)
 {
+    // A quit waits for nothing more.
+    if (IsQuitSignalled()) {
+        until = Clock::now();
+    }
     if (m_Closed) {
         // Nothing more comes; the caller is waiting to learn how it ended.
         std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(1)));

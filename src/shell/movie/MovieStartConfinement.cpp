@@ -1,5 +1,7 @@
 #include "shell/movie/MovieStartConfinement.h"
 
+#include "util/Thread.h"
+
 #include <linux/capability.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,15 +141,15 @@ std::string SpawnUnprivileged(std::function<void()> const& spawn)
     std::unique_lock lock(starter.mutex);
     if (!starter.made) {
         try {
-            std::thread(Serve, std::ref(starter)).detach();
-        } catch (std::system_error const& error) {
-            return Why("its starting thread cannot be made", error.code().value());
+            ZUtil::Thread::Detached([&starter] { Serve(starter); }, ZUtil::SmallStackBytes);
+        } catch (ZUtil::ThreadRefusedException const& error) {
+            return std::string("its decoder cannot be started: its starting thread cannot be made: ") + error.what();
         }
         starter.made = true;
         starter.changed.wait(lock, [&] { return starter.ready; });
     }
     if (!starter.unprivileged.empty()) {
-        return starter.unprivileged;
+        return "its decoder cannot be confined: " + starter.unprivileged;
     }
     starter.job = &spawn;
     starter.changed.notify_all();
