@@ -713,9 +713,10 @@ TEST_F(MovieProcessDecoderTest, InAWindowTimeTheGameDidNotRunIsNotTheDecodersAnd
         frame(i / 60.0);
     }
     std::this_thread::sleep_for(MovieProcessDecoder::OpenBound + std::chrono::seconds(1));
-    EXPECT_NO_THROW(frame(1.0)) << "the seconds the game did not run were counted";
+    ASSERT_NO_THROW(frame(1.0)) << "the seconds the game did not run were counted";
     try {
-        for (int calls = 0; calls < 100000; ++calls) {
+        // Some 300 calls make the bound's 5 s, at a frame's pace.
+        for (int calls = 0; calls < 3000; ++calls) {
             frame(1.0 + calls / 60.0);
         }
         ADD_FAILURE() << "never ended";
