@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "shell/VirtualDisplay.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -159,9 +161,10 @@ protected:
     TestSupport::TempDir m_Dir;
 };
 
-// A normal run reserved 1.8 GB of address space, most of it malloc arenas
-// of its two dozen threads (the GL's, the sound's), and a limit of 1 GB
-// aborted it as it made the game thread. Now the intro and the game play.
+// A headless run reserved 1.9 GB of address space, a window run 3.1 GB,
+// most of it malloc arenas of their threads (the GL's, the sound's), and a
+// limit of 1 GB aborted them as they made the game thread. Now the intro
+// and the game play, headless and in a window.
 TEST_F(LimitsRunTest, AnAddressSpaceLimitOfOneGigabytePlaysTheIntroAndTheGame)
 {
 #ifdef RUX_SANITIZED
@@ -174,6 +177,22 @@ TEST_F(LimitsRunTest, AnAddressSpaceLimitOfOneGigabytePlaysTheIntroAndTheGame)
     EXPECT_THAT(ShellTest::LastLine(ran.printed), StartsWith("Headless run of "));
     EXPECT_THAT(ran.printed, Not(HasSubstr("Movie ")));
     EXPECT_THAT(ran.printed, Not(HasSubstr("cannot be made")));
+
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh): "
+                        "no window run";
+    }
+    ShellTest::VirtualDisplay const display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    std::vector<std::string> window = GameRun(m_Dir.File("window-docs"), 300);
+    window[1] = "--size=480x320";
+    Ran const windowRan =
+        RunLimited(window, ShellTest::WindowEnvironment(display), limits, m_Dir.File("window-printed.txt"));
+    EXPECT_EQ(windowRan.status, 0) << windowRan.printed;
+    EXPECT_THAT(ShellTest::LastLine(windowRan.printed), StartsWith("Window run of "));
+    EXPECT_THAT(windowRan.printed, Not(HasSubstr("Movie ")));
+    EXPECT_THAT(windowRan.printed, Not(HasSubstr("cannot be made")));
 }
 
 // Run as a user of its own, under process limits from one where the game

@@ -4,6 +4,7 @@
 #include "shell/script/InputScript.h"
 #include "util/EscapedText.h"
 #include "util/Log.h"
+#include "util/Thread.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -153,7 +154,9 @@ void SDLAlertPresenter::OpenNext()
             m_BoxOutput = std::make_unique<FileDescriptor>(outputRead.Release());
             return;
         }
-        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
+        // A process refused for a limit on them (ulimit -u) names it.
+        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " +
+                   (failed == EAGAIN ? ZUtil::WhyNoThread(failed) : std::string(std::strerror(failed))));
         Finish(CancelPressed);
     }
 }
