@@ -228,8 +228,13 @@ TEST_F(LimitsRunTest, UnderAProcessLimitEachThreadNotMadeIsNamedWithTheLimitAndT
         Limits limits;
         limits.user = user;
         limits.processes = processes;
-        Ran const ran = RunLimited(GameRun(folder / "docs", 120), {"HOME=" + folder.string()}, limits,
-                                   m_Dir.File("printed.txt"));
+        std::vector<std::string> environment = ShellTest::GameEnvironment();
+        environment.push_back("HOME=" + folder.string());
+#ifdef RUX_SANITIZED
+        // The leak check runs in a process of its own, which the limit refuses.
+        environment[0] += ":detect_leaks=0";
+#endif
+        Ran const ran = RunLimited(GameRun(folder / "docs", 120), environment, limits, m_Dir.File("printed.txt"));
         ASSERT_TRUE(ran.status == 0 || ran.status == 1) << ran.printed;
         EXPECT_THAT(ShellTest::LastLine(ran.printed), StartsWith("Headless run of ")) << ran.printed;
         EXPECT_THAT(ran.printed, Not(HasSubstr("terminate called")));
