@@ -2,6 +2,7 @@
 
 #include "util/Exceptions.h"
 #include "util/Log.h"
+#include "util/Thread.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,15 @@ void ChooseOutputBackend()
             ZUtil::Log("No audio device found: sound is off.");
         }
     });
+}
+
+// OpenAL says nothing of why it failed; its threads (the mixer's, the
+// events') are what a limit on threads refuses.
+ZUtil::OpenALException Failure()
+{
+    std::string const why = ZUtil::WhyNoThreadNow();
+    return why.empty() ? ZUtil::OpenALException()
+                       : ZUtil::OpenALException("the sound system failed: its threads cannot be made: " + why);
 }
 
 } // namespace
@@ -101,7 +112,7 @@ OpenALDevice::OpenALDevice()
     ChooseOutputBackend();
     m_Device = alcOpenDevice(nullptr);
     if (m_Device == nullptr) {
-        throw ZUtil::OpenALException();
+        throw Failure();
     }
 }
 
@@ -115,7 +126,7 @@ OpenALContext::OpenALContext(std::shared_ptr<OpenALDevice> device, Activation ac
     , m_Context(alcCreateContext(m_Device->Get(), nullptr))
 {
     if (m_Context == nullptr) {
-        throw ZUtil::OpenALException();
+        throw Failure();
     }
     if (activation == Activation::MakeCurrent) {
         alcMakeContextCurrent(m_Context);

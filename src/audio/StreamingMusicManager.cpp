@@ -7,6 +7,7 @@
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "util/RegularFile.h"
+#include "util/Thread.h"
 
 namespace ZAudio {
 
@@ -110,6 +111,8 @@ bool StreamingMusicManager::Play(std::string const& path, int loops)
         return Refuse(path, e.GetReason());
     } catch (ZUtil::InvalidDataException const& e) {
         return Refuse(path, ZUtil::ReasonOf(e, path));
+    } catch (ZUtil::ThreadRefusedException const& e) {
+        return Refuse(path, std::string("its streaming thread cannot be made: ") + e.what());
     }
     // A refused track stays current and wanted: the next permission change
     // to true tries it again.

@@ -51,7 +51,7 @@ StreamingMusicPlayer::StreamingMusicPlayer(std::shared_ptr<OpenALContext> output
     , m_Chunk(static_cast<std::size_t>(m_ChunkFrames) * m_File->GetChannels())
 {
     if (m_Output) {
-        m_Thread = std::thread([this] { Run(); });
+        m_Thread = ZUtil::Thread([this] { Run(); }, ZUtil::SmallStackBytes);
     }
 }
 
@@ -62,9 +62,7 @@ StreamingMusicPlayer::~StreamingMusicPlayer()
         m_Quit = true;
     }
     m_Wake.notify_all();
-    if (m_Thread.joinable()) {
-        m_Thread.join();
-    }
+    m_Thread.Join();
     if (m_Source) {
         ScopedThreadContext bound(*m_Output);
         ReleaseVoice();

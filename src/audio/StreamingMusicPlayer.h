@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/OpenALObjects.h"
+#include "util/Thread.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ZAudio {
@@ -24,7 +24,8 @@ public:
     // Throws ZUtil::InvalidDataException saying why when the file does not
     // open as a one- or two-channel sound (UnreadableSoundException when it
     // does not open as sound at all, NotARegularFileException, unopened, for
-    // what is not a file). With no
+    // what is not a file); ZUtil::ThreadRefusedException, naming the limit,
+    // when its thread cannot be made. With no
     // output the player opens but refuses to play. loops as for the music
     // manager: 0 once, n times n + 1, negative until stopped.
     static std::unique_ptr<StreamingMusicPlayer> Open(std::shared_ptr<OpenALContext> output,
@@ -86,7 +87,7 @@ private:
     std::vector<std::unique_ptr<OpenALBuffer>> m_Buffers;
     std::vector<ALuint> m_FreeBuffers;
     std::deque<QueuedChunk> m_Queued;
-    std::thread m_Thread;
+    ZUtil::Thread m_Thread;
 };
 
 } // namespace ZAudio

@@ -1,5 +1,7 @@
 #include "services/MainThreadQueue.h"
 
+#include "util/Thread.h"
+
 #include <algorithm>
 #include <exception>
 #include <future>
@@ -60,7 +62,10 @@ void MainThreadQueue::PostAndWait(std::function<void()> const& call)
     ran.get();
 }
 
-void MainThreadQueue::RunInBackground(std::function<void()> call) { std::thread(std::move(call)).detach(); }
+void MainThreadQueue::RunInBackground(std::function<void()> call)
+{
+    ZUtil::Thread::Detached(std::move(call), 0);
+}
 
 void MainThreadQueue::PostAfter(Clock::duration delay, void const* owner, std::function<void()> call)
 {

@@ -3,11 +3,11 @@
 #include "services/ShellServices.h"
 #include "util/Log.h"
 #include "util/SharedSlot.h"
+#include "util/Thread.h"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,11 +34,19 @@ bool SpawnDetached(std::vector<std::string> const& argv)
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
         return false;
     }
-    // The opener returns quickly; reaping it off the game thread leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    // The opener returns quickly; reaping it off the game thread leaves no
+    // zombie. Where no thread can be made (a limit reached), it stays one
+    // until the game ends: waiting here could hold the game for as long as a
+    // browser it started runs.
+    try {
+        ZUtil::Thread::Detached(
+            [pid] {
+                int status = 0;
+                waitpid(pid, &status, 0);
+            },
+            ZUtil::SmallStackBytes);
+    } catch (ZUtil::ThreadRefusedException const&) {
+    }
     return true;
 }
 

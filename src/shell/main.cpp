@@ -1,6 +1,7 @@
 #include "engine/core/IGame.h"
 #include "game/level/GameSetup.h"
 #include "shell/app/CommandLine.h"
+#include "shell/app/MallocArenas.h"
 #include "shell/app/QuitSignal.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
@@ -15,7 +16,9 @@
 
 int main(int argc, char** argv)
 {
-    // First: a signal from here on quits the game cleanly, and libraries
+    // Before any thread is made, so that none takes an arena of its own.
+    App::LimitMallocArenas();
+    // Then: a signal from here on quits the game cleanly, and libraries
     // started later keep this handler rather than install their own.
     App::InstallQuitSignalHandler();
     // The layers below reach the game and the shell only through these.

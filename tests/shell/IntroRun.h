@@ -77,9 +77,12 @@ struct GameSetup {
     // writing of any file, and is given the folders the game checks it may
     // write. 0: the test's own.
     uid_t user = 0;
+    // A window run on this X display (":N") instead of a headless one.
+    std::string display;
 };
 
-// The sample game run headless with `intro` in place of its intro movie, the
+// The sample game run headless (or in a window, GameSetup::display) with
+// `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
 // when given, runs while the game does, with the game and the file its
 // output goes to; `setup` adds to the game's environment and its decoder's.
@@ -104,12 +107,17 @@ public:
         std::vector<std::string> command = RunAs(setup);
         command.insert(command.end(), setup.launcher.begin(), setup.launcher.end());
         for (std::string const& word :
-             {Program(setup).string(), std::string("--headless"), std::string("--frames"), std::to_string(frames),
-              std::string("--bundle"), bundle.string(), std::string("--screenshot"), Shots().string() + "@60",
-              std::string("--documents"), Documents().string()}) {
+             {Program(setup).string(), setup.display.empty() ? std::string("--headless") : std::string("--size=480x320"),
+              std::string("--frames"), std::to_string(frames), std::string("--bundle"), bundle.string(),
+              std::string("--screenshot"), Shots().string() + "@60", std::string("--documents"),
+              Documents().string()}) {
             command.push_back(word);
         }
-        Child game(command, With(setup.game), toFile.Get());
+        std::vector<std::string> environment = setup.game;
+        if (!setup.display.empty()) {
+            environment.push_back("DISPLAY=" + setup.display);
+        }
+        Child game(command, With(environment), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }

@@ -5,6 +5,8 @@
 #include "shell/script/InputScript.h"
 #include "util/EscapedText.h"
 #include "util/Log.h"
+#include "util/ResourceLimit.h"
+#include "util/Thread.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -148,7 +150,10 @@ void SDLAlertPresenter::OpenNext()
             m_BoxOutput = std::make_unique<FileDescriptor>(outputRead.Release());
             return;
         }
-        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(failed));
+        // A process refused for a limit on them (ulimit -u) names it.
+        std::string const limit = ZUtil::ReachedLimit(failed);
+        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " +
+                   (limit.empty() ? std::string(std::strerror(failed)) : limit));
         Finish(CancelPressed);
     }
 }

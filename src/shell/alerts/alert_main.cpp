@@ -10,6 +10,7 @@
 // The box's display going away (the X server ended, or the box's client
 // killed from outside) closes the box, silently: status 0.
 #include "shell/alerts/AlertText.h"
+#include "util/Thread.h"
 
 #include <SDL.h>
 // After SDL: X11's headers define None and Bool.
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -132,7 +132,14 @@ int main(int argc, char** argv)
         }
         // A leader of its own group, so that ending the group ends no other program.
         ::setpgid(0, 0);
-        std::thread(EndWithThePipe, static_cast<int>(fd)).detach();
+        // A box that could outlive the game is not shown.
+        try {
+            ZUtil::Thread::Detached([fd] { EndWithThePipe(static_cast<int>(fd)); }, ZUtil::SmallStackBytes);
+        } catch (ZUtil::ThreadRefusedException const& error) {
+            std::fprintf(stderr, "rux-alert: the thread that ends the box with the game cannot be made: %s\n",
+                         error.what());
+            return 2;
+        }
         argc -= 2;
         argv += 2;
     }

@@ -2,6 +2,7 @@
 
 #include "util/Exceptions.h"
 #include "util/Log.h"
+#include "util/Thread.h"
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
 #include "shell/view/GLView.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 namespace App {
 
@@ -59,7 +62,7 @@ AppDelegate::AppDelegate(GLView& view, EngineFactory createEngine, ShellStartInf
 
 AppDelegate::~AppDelegate()
 {
-    if (m_GameThread.joinable()) {
+    if (m_GameThread.Joinable()) {
         ApplicationWillTerminate();
     }
 }
@@ -73,7 +76,20 @@ void AppDelegate::AttachServices(MainThreadQueue* mainThread, ShellLifecycleList
 void AppDelegate::Launch()
 {
     m_Throttle.CancelFrameThrottle();
-    m_GameThread = std::thread([this] { MainLoop(); });
+    // Each thread the run needs, or none of the game: a limit on threads
+    // (ulimit -u, ulimit -v) ends the run with a line naming it.
+    std::string made = "the thread that ends a stuck quit";
+    try {
+        StartQuitWatch();
+        made = "the game thread";
+        // The system's default stack: the GL's shader compiler runs here.
+        m_GameThread = ZUtil::Thread([this] { MainLoop(); }, 0);
+    } catch (ZUtil::ThreadRefusedException const& error) {
+        std::runtime_error const refused(made + " cannot be made: " + error.what());
+        FailFrame("starting", &refused);
+        FinishGameThread();
+        return;
+    }
     WaitForGameLoop(1);
 }
 
@@ -126,9 +142,7 @@ int AppDelegate::ApplicationWillTerminate()
     // Let the game thread reach the start of its next pass, where it sees the
     // run flag down and shuts the engine down; the databases close with it.
     m_Throttle.Release();
-    if (m_GameThread.joinable()) {
-        m_GameThread.join();
-    }
+    m_GameThread.Join();
     return m_ExitStatus.load();
 }
 

@@ -6,6 +6,7 @@
 #include "shell/movie/Movie.h"
 #include "shell/movie/MoviePlayback.h"
 #include "shell/app/ShellEngine.h"
+#include "util/Thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,7 +208,7 @@ private:
     EngineFactory m_CreateEngine;
     ShellStartInfo const m_StartInfo;
     FrameHooks const m_Hooks;
-    std::thread m_GameThread;
+    ZUtil::Thread m_GameThread;
 
     // Written by the frame clock, read by the game thread without the lock.
     std::atomic<float> m_DtPerFrame{1.0f / 60.0f};

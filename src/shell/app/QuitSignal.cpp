@@ -2,6 +2,7 @@
 
 #include "game/level/GameSetup.h"
 #include "util/Log.h"
+#include "util/Thread.h"
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -82,13 +83,26 @@ void InstallBrokenPipeHandler()
     sigaction(SIGPIPE, &brokenPipe, nullptr);
 }
 
+void StartQuitWatch()
+{
+    static std::once_flag semaphore;
+    std::call_once(semaphore, [] { sem_init(&s_Signal, 0, 0); });
+    static std::mutex mutex;
+    static bool watching = false;
+    std::lock_guard lock(mutex);
+    if (!watching) {
+        ZUtil::Thread::Detached(WatchForStuckQuit, ZUtil::SmallStackBytes);
+        watching = true;
+    }
+}
+
 void InstallQuitSignalHandler()
 {
-    static std::once_flag watching;
-    std::call_once(watching, [] {
-        sem_init(&s_Signal, 0, 0);
-        std::thread(WatchForStuckQuit).detach();
-    });
+    try {
+        StartQuitWatch();
+    } catch (ZUtil::ThreadRefusedException const&) {
+        // Tried again as the game starts, which it ends, saying why.
+    }
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

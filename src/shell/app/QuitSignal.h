@@ -24,6 +24,12 @@ namespace App {
 // open) and where.
 void InstallQuitSignalHandler();
 
+// Starts the thread that ends a stuck quit (InstallQuitSignalHandler does,
+// where the system makes it), if it is not running yet. Throws
+// ZUtil::ThreadRefusedException, naming the limit, when it cannot be made:
+// the game does not start without it.
+void StartQuitWatch();
+
 // SIGPIPE, whose default ends the process, gets a handler that does
 // nothing: a write to a pipe or socket whose reader is gone (the run's
 // output, the display's connection) fails with EPIPE instead. The programs

@@ -2,10 +2,12 @@
 
 #include "shell/files/ProgramFolder.h"
 #include "shell/movie/MovieProcFolder.h"
+#include "shell/app/QuitSignal.h"
 #include "shell/movie/MovieStartConfinement.h"
-#include "shell/movie/MovieStartLimits.h"
 #include "shell/movie/library/MovieDecoding.h"
 #include "util/EscapedText.h"
+#include "util/ResourceLimit.h"
+#include "util/Thread.h"
 #include "util/WholeWrite.h"
 
 #include <dirent.h>
@@ -45,7 +47,10 @@ constexpr int FirstFreeFd = PictureMemoryFd + 1;
 
 [[noreturn]] void Fail(std::string const& path, std::string const& what, int error)
 {
-    throw MovieError(path + " cannot be played: " + StartFailure(what, error));
+    // A limit the system met is named; else the system's word.
+    std::string const limit = ZUtil::ReachedLimit(error);
+    throw MovieError(path + " cannot be played: " + what +
+                     (limit.empty() ? " (" + std::string(std::strerror(error)) + ")" : ": " + limit));
 }
 
 // The most of what the program writes on its standard error that is kept:
@@ -268,8 +273,8 @@ void MovieChild::Kill()
     // Reaped on a thread of its own: a killed process takes some
     // milliseconds to end (its memory is unmapped), which no frame waits for.
     try {
-        std::thread(reap).detach();
-    } catch (std::exception const&) {
+        ZUtil::Thread::Detached(reap, ZUtil::SmallStackBytes);
+    } catch (ZUtil::ThreadRefusedException const&) {
         reap();
     }
 }
@@ -285,6 +290,10 @@ bool MovieChild::Send(std::string const& framed)
 
 MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock::time_point until)
 {
+    // A quit waits for nothing more.
+    if (IsQuitSignalled()) {
+        until = Clock::now();
+    }
     if (m_Closed) {
         // Nothing more comes; the caller is waiting to learn how it ended.
         std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(1)));

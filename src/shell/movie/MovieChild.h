@@ -57,7 +57,8 @@ public:
 
     enum class Read { Bytes, Nothing, Closed };
     // Adds what the program has written to `into`, waiting for it until
-    // `until` at most; Closed once the program's end of the pipe is.
+    // `until` at most, and not at all once a quit signal came; Closed once
+    // the program's end of the pipe is.
     Read ReadInto(MovieMessages::MessageStream& into, std::chrono::steady_clock::time_point until);
 
     // How the program ended ("its decoder died (Segmentation fault)"), reaped

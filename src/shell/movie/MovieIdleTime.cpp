@@ -15,10 +15,17 @@ std::chrono::nanoseconds MovieIdleTime::Between(MovieActivity const& from, Movie
     if (work < nanoseconds::zero()) {
         return nanoseconds::zero(); // a count that could not be read
     }
+    nanoseconds const most = std::min<nanoseconds>(span, MaxLookSpan);
     if (!from.waitsKnown || !to.waitsKnown) {
-        return work == nanoseconds::zero() ? span : nanoseconds::zero();
+        return work == nanoseconds::zero() ? most : nanoseconds::zero();
     }
-    return std::clamp(span - work - (to.waited - from.waited), nanoseconds::zero(), span);
+    return std::clamp(span - work - (to.waited - from.waited), nanoseconds::zero(), most);
+}
+
+void GameRunningTime::Add(std::chrono::steady_clock::time_point now)
+{
+    m_Total += std::clamp<std::chrono::nanoseconds>(now - m_Last, std::chrono::nanoseconds::zero(), MaxLookSpan);
+    m_Last = now;
 }
 
 void MovieIdleTime::Add(MovieActivity const& look)

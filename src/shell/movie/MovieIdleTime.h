@@ -4,6 +4,31 @@
 
 namespace App {
 
+// The longest span between two of the game's looks at the decoder that
+// counts whole. Waiting, the game looks every few milliseconds; in a
+// window, every frame. A longer span is one in which the game itself did
+// not run (stopped by a signal, Ctrl-Z or a debugger; its window put aside,
+// so that no frame came), and no more than this of it is the decoder's.
+constexpr std::chrono::milliseconds MaxLookSpan{250};
+
+// The clock's time that the game ran while it waited on the decoder, from
+// its looks: each span between two counts up to MaxLookSpan. A decoder that
+// holds the game up still runs this clock on at a frame's pace or faster.
+class GameRunningTime {
+public:
+    void Begin(std::chrono::steady_clock::time_point now)
+    {
+        m_Last = now;
+        m_Total = {};
+    }
+    void Add(std::chrono::steady_clock::time_point now);
+    std::chrono::nanoseconds Total() const { return m_Total; }
+
+private:
+    std::chrono::steady_clock::time_point m_Last;
+    std::chrono::nanoseconds m_Total{0};
+};
+
 // What the scheduler says of the decoder program at one moment.
 struct MovieActivity {
     std::chrono::steady_clock::time_point at;
@@ -30,7 +55,8 @@ struct MovieActivity {
 //   threads, so never more than the truth however they overlap);
 // - without the kernel's waits, the whole span only when the decoder did no
 //   work in it: a thread that became runnable in it has run since, or
-//   still is runnable at its end.
+//   still is runnable at its end;
+// - and of a span in which the game itself did not run, at most MaxLookSpan.
 class MovieIdleTime {
 public:
     // The game starts to wait on the decoder: nothing since the last look

@@ -1,5 +1,6 @@
 #include "shell/movie/MovieProcessDecoder.h"
 
+#include "shell/app/QuitSignal.h"
 #include "shell/movie/MovieStartConfinement.h"
 #include "util/EscapedText.h"
 #include "util/RegularFile.h"
@@ -128,15 +129,17 @@ void MovieProcessDecoder::Ask(double seconds)
 
 void MovieProcessDecoder::Pump(Clock::time_point until)
 {
-    while (Awaiting()) {
+    // A quit ends the wait, answered or not: the run is ending, and the
+    // movie with it.
+    while (Awaiting() && !IsQuitSignalled()) {
         // Waiting, the decoder is looked at before its answer is read: the
         // span up to an answer that is there is not the decoder's idleness.
         std::optional<MovieActivity> const look =
             m_Options.waits ? std::optional<MovieActivity>(m_Child.ReadActivity()) : std::nullopt;
-        Clock::time_point const now = Clock::now();
-        // Woken at least every few milliseconds to look at the bounds.
-        Clock::time_point const wake = std::min(until, now + std::chrono::milliseconds(10));
-        m_Child.ReadInto(m_Replies, m_Options.waits ? wake : std::min(wake, m_Due));
+        // Woken at least every few milliseconds to look at the bounds and
+        // the quit.
+        m_Child.ReadInto(m_Replies, std::min(until, Clock::now() + std::chrono::milliseconds(10)));
+        m_Running.Add(Clock::now());
         TakeReplies();
         if (!Awaiting()) {
             break;
@@ -203,7 +206,7 @@ void MovieProcessDecoder::StartBound(std::chrono::seconds bound)
         m_WorkAtStart = look.work;
         m_Idle.Begin(look);
     }
-    m_Due = Clock::now() + bound;
+    m_Running.Begin(Clock::now());
 }
 
 bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, std::string& why) const
@@ -215,7 +218,7 @@ bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, st
     std::string const bound = std::to_string(m_Bound.count()) + " s";
     why = Opening() ? "its decoder took more than " + bound + " to open it"
                     : "its decoder gave no picture within " + bound;
-    return look ? look->work - m_WorkAtStart >= m_Bound : Clock::now() >= m_Due;
+    return look ? look->work - m_WorkAtStart >= m_Bound : m_Running.Total() >= m_Bound;
 }
 
 bool MovieProcessDecoder::Take(Message const& message)

@@ -29,13 +29,17 @@ namespace App {
 // program's own words (that one too, otherwise) are passed on as its own
 // ("PATH: its decoder says ..."): of its notices at
 // most NoticesPrinted, then one line saying that the rest are left out.
-// In a window the two times are the player's, on the steady clock. A call
-// that waits (a headless run's) counts them in the decoder's own processor
-// time instead, so a busy machine cannot end a movie early and the run's
-// frames stay the same on every run; and a decoder that spends IdleBound
-// of the movie's waits neither working nor waiting for a processor
-// (asleep, stopped, blocked) ends it, so that no decoder stretches a run by
-// idling a little before each answer.
+// In a window the two times are the player's, on the steady clock, less
+// the time the game itself did not run (GameRunningTime: stopped, say, by
+// Ctrl-Z or a debugger), which is not the decoder's. A call that waits (a
+// headless run's) counts them in the decoder's own processor time instead,
+// so a busy machine cannot end a movie early and the run's frames stay the
+// same on every run; and a decoder that spends IdleBound of the movie's
+// waits neither working nor waiting for a processor (asleep, stopped,
+// blocked) ends it, so that no decoder stretches a run by idling a little
+// before each answer. A quit signal ends every wait within milliseconds:
+// the call returns with what has come (a movie still opening shows black),
+// and the run ends.
 class MovieProcessDecoder final : public IMovieDecoder {
 public:
     static constexpr std::chrono::seconds OpenBound{5};
@@ -118,11 +122,11 @@ private:
     MovieChild m_Child;
     MovieMessages::MessageStream m_Replies;
     Stage m_Stage = Stage::Confining;
-    // The bound of what is awaited: when it is due on the steady clock, and,
-    // waiting, the decoder's work time when it began; the decoder's idle
-    // time over the movie's waits.
+    // The bound of what is awaited: the clock's time the game has run since
+    // it began, and, waiting, the decoder's work time when it began; the
+    // decoder's idle time over the movie's waits.
     std::chrono::seconds m_Bound{0};
-    Clock::time_point m_Due;
+    GameRunningTime m_Running;
     std::chrono::nanoseconds m_WorkAtStart{0};
     MovieIdleTime m_Idle;
     std::string m_Refusal; // why it was not played

@@ -1,7 +1,7 @@
 #include "shell/movie/MovieStartConfinement.h"
 
 #include "shell/movie/MovieProcFolder.h"
-#include "shell/movie/MovieStartLimits.h"
+#include "util/Thread.h"
 
 #include <linux/capability.h>
 #include <pthread.h>
@@ -15,8 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,10 +142,9 @@ std::string SpawnUnprivileged(std::function<void()> const& spawn)
     std::unique_lock lock(starter.mutex);
     if (!starter.made) {
         try {
-            std::thread(Serve, std::ref(starter)).detach();
-        } catch (std::system_error const& error) {
-            return StartFailure("its decoder cannot be started: its starting thread cannot be made",
-                                error.code().value());
+            ZUtil::Thread::Detached([&starter] { Serve(starter); }, ZUtil::SmallStackBytes);
+        } catch (ZUtil::ThreadRefusedException const& error) {
+            return std::string("its decoder cannot be started: its starting thread cannot be made: ") + error.what();
         }
         starter.made = true;
         starter.changed.wait(lock, [&] { return starter.ready; });

@@ -15,8 +15,8 @@ namespace App {
 // other threads keep what they had. The kernel ties the program's death
 // signal to the thread that started it: this one ends only with the game.
 // One start at a time; the caller waits for it. Returns why the program
-// cannot be started so ("its decoder cannot be confined: ..."; nothing is
-// then started), empty once `spawn` has run.
+// cannot be started so, as a clause ("its decoder cannot be confined: ...";
+// nothing is then started), empty once `spawn` has run.
 std::string SpawnUnprivileged(std::function<void()> const& spawn);
 
 // Why the decoder program `pid` (the game's child, not yet reaped) is not

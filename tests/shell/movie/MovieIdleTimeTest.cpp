@@ -78,12 +78,31 @@ TEST(MovieIdleTimeTest, IdleTimeSumsOverTheWaitsAndNotBetweenThem)
 {
     MovieIdleTime idle;
     idle.Begin(Look(0ms, 0ms, 0ms));
-    idle.Add(Look(400ms, 0ms, 0ms));
-    idle.Add(Look(900ms, 100ms, 0ms));
-    EXPECT_EQ(idle.Total(), 800ms);
+    idle.Add(Look(200ms, 0ms, 0ms));
+    idle.Add(Look(450ms, 100ms, 0ms));
+    EXPECT_EQ(idle.Total(), 350ms);
     idle.Begin(Look(5000ms, 100ms, 0ms));
-    idle.Add(Look(5950ms, 100ms, 0ms));
-    EXPECT_EQ(idle.Total(), 1750ms);
+    idle.Add(Look(5240ms, 100ms, 0ms));
+    EXPECT_EQ(idle.Total(), 590ms);
+}
+
+// The game looks at its decoder every few milliseconds while it waits, and
+// every frame in a window: a span far longer is one in which the game itself
+// did not run (stopped by Ctrl-Z or a debugger), and no more than MaxLookSpan
+// of it is the decoder's, idle or not.
+TEST(MovieIdleTimeTest, OfASpanInWhichTheGameDidNotRunTheDecoderHadOnlyAShortOne)
+{
+    EXPECT_EQ(MovieIdleTime::Between(Look(1000ms, 50ms, 20ms), Look(5000ms, 50ms, 20ms)), App::MaxLookSpan);
+    EXPECT_EQ(MovieIdleTime::Between(WithoutWaits(Look(1000ms, 50ms, 0ms)), WithoutWaits(Look(5000ms, 50ms, 0ms))),
+              App::MaxLookSpan);
+    EXPECT_EQ(MovieIdleTime::Between(Look(1000ms, 50ms, 20ms), Look(5000ms, 4050ms, 20ms)), 0ms);
+
+    App::GameRunningTime running;
+    running.Begin(std::chrono::steady_clock::time_point(1000ms));
+    for (auto const at : {1016ms, 1032ms, 5032ms, 5048ms}) {
+        running.Add(std::chrono::steady_clock::time_point(at));
+    }
+    EXPECT_EQ(running.Total(), 32ms + App::MaxLookSpan + 16ms);
 }
 
 // A waiting run gives up on a decoder once it has idled IdleBound over the

@@ -699,6 +699,33 @@ TEST_F(MovieProcessDecoderTest, InAWindowADecoderThatNeverAnswersHoldsNoFrameAnd
     }
 }
 
+// In a window the open's bound counts the time the game ran: seconds in
+// which the game itself did not run (stopped by Ctrl-Z or a debugger, no
+// frame came) are not the decoder's, and a decoder that never answers is
+// still ended by the bound.
+TEST_F(MovieProcessDecoderTest, InAWindowTimeTheGameDidNotRunIsNotTheDecodersAndTheOpensBoundStillEndsIt)
+{
+    MovieProcessDecoder decoder(FakeDecoder(""), m_Path, InAWindow);
+    auto const frame = [&decoder](double seconds) {
+        decoder.AdvanceTo(seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    for (int i = 0; i < 60; ++i) {
+        frame(i / 60.0);
+    }
+    std::this_thread::sleep_for(MovieProcessDecoder::OpenBound + std::chrono::seconds(1));
+    ASSERT_NO_THROW(frame(1.0)) << "the seconds the game did not run were counted";
+    try {
+        // Some 300 calls make the bound's 5 s, at a frame's pace.
+        for (int calls = 0; calls < 3000; ++calls) {
+            frame(1.0 + calls / 60.0);
+        }
+        ADD_FAILURE() << "never ended";
+    } catch (App::MovieError const& error) {
+        EXPECT_EQ(std::string(error.what()), m_Path + ": its decoder took more than 5 s to open it");
+    }
+}
+
 // In a window the movie's clock starts once it is open, however long the
 // game has run, and each call shows what the decoder has answered by then.
 TEST_F(MovieProcessDecoderTest, InAWindowTheMoviesClockStartsOnceItIsOpen)

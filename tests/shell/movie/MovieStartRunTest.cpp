@@ -485,8 +485,10 @@ TEST_F(MovieStartRunTest, AProcessLimitMetStartingTheDecoderIsNamed)
                     testing::ContainsRegex("Movie not played: " + path +
                                            " cannot be played: its decoder ([^\n]* )?cannot be started: (its "
                                            "starting thread cannot be made: )?the process limit \\(ulimit -u\\) "
-                                           "of this user is reached: " +
-                                           std::to_string(limit) + " \\(Resource temporarily unavailable\\)\n"));
+                                           "of this user is reached \\(" +
+                                           std::to_string(limit) +
+                                           " processes and threads\\): raise it, or end some of the user's "
+                                           "programs\n"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "shell/app/QuitSignal.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11WindowInfo.h"
+#include "util/Log.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace App {
 
@@ -119,15 +121,20 @@ X11HangUpWatch::X11HangUpWatch(SDL_Window* window)
         return;
     }
     int const connection = ConnectionNumber(info->info.x11.display);
-    m_Thread = std::thread(&X11HangUpWatch::Run, this, connection);
+    try {
+        m_Thread = ZUtil::Thread([this, connection] { Run(connection); }, ZUtil::SmallStackBytes);
+    } catch (ZUtil::ThreadRefusedException const& error) {
+        // Xlib still hears of a break at its next call on the connection.
+        ZUtil::Log(std::string("The display's hang-up is not watched: its thread cannot be made: ") + error.what());
+    }
 }
 
 X11HangUpWatch::~X11HangUpWatch()
 {
-    if (m_Thread.joinable()) {
+    if (m_Thread.Joinable()) {
         std::uint64_t const one = 1;
         [[maybe_unused]] ssize_t const written = ::write(m_Stop, &one, sizeof one);
-        m_Thread.join();
+        m_Thread.Join();
     }
     if (m_Stop >= 0) {
         ::close(m_Stop);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/window/DisplayLossEnding.h"
+#include "util/Thread.h"
 
-#include <thread>
 
 struct SDL_Window;
 
@@ -67,7 +67,7 @@ private:
     void Run(int connection);
 
     int m_Stop = -1; // an eventfd that ends the watch
-    std::thread m_Thread;
+    ZUtil::Thread m_Thread;
 };
 
 // Whether the watched window was destroyed. Any thread.

@@ -22,6 +22,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <setjmp.h>
@@ -404,6 +407,17 @@ bool SaysACallWasRefusedThenSendsItselfItsSignal()
     return ::syscall(SYS_tgkill, ::getpid(), ::gettid(), SIGSYS) == 0;
 }
 
+// Naps a millisecond at a time on a futex no one wakes, for ever: a decoder
+// that neither works, nor answers, nor ends.
+bool NapsForEver()
+{
+    int word = 0;
+    timespec const nap{0, 1000000};
+    for (;;) {
+        ::syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 0, &nap, nullptr, 0);
+    }
+}
+
 // Each act by its name, and whether it went through. An act seen only from
 // outside (escape bytes on standard error) says nothing.
 struct NamedAct {
@@ -488,6 +502,7 @@ constexpr NamedAct Acts[] = {
     {"refused-not-a-name", [] { return SaysACallWasRefused(1, "Open\x1b[2J"); }},
     {"refused-other-with-text", [] { return SaysACallWasRefused(0, "openat2"); }},
     {"refused-neither", [] { return SaysACallWasRefused(2, ""); }},
+    {"nap", NapsForEver},
 };
 
 bool Attempt(std::string const& act)

@@ -1,0 +1,159 @@
+#include "util/ResourceLimit.h"
+
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace ZUtil {
+
+namespace {
+
+// A limit's soft value; -1 when there is none.
+long long SoftLimit(int resource)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return -1;
+    }
+    return static_cast<long long>(limit.rlim_cur);
+}
+
+std::size_t DefaultStackBytes()
+{
+    pthread_attr_t attributes;
+    std::size_t bytes = std::size_t{8} << 20;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        ::pthread_attr_getstacksize(&attributes, &bytes);
+        ::pthread_attr_destroy(&attributes);
+    }
+    return bytes;
+}
+
+// Whether `bytes` more still fit in the address space the process may map:
+// a thread's stack is mapped as it is made.
+bool StillMaps(std::size_t bytes)
+{
+    void *const mapped = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    ::munmap(mapped, bytes);
+    return true;
+}
+
+// Whether the process runs in the system's own user namespace, whose root
+// and capabilities are the ones that lift the process limit (a rootless
+// container's are not).
+bool InTheSystemsUserNamespace()
+{
+    std::ifstream map("/proc/self/uid_map");
+    long long inside = 0;
+    long long outside = 0;
+    long long count = 0;
+    return !(map >> inside >> outside >> count) || (inside == 0 && outside == 0 && count == 4294967295LL);
+}
+
+// Whether the process limit of this user holds for the process: root, and a
+// process with CAP_SYS_RESOURCE or CAP_SYS_ADMIN, make processes past it.
+bool UserProcessLimitHolds()
+{
+    if (!InTheSystemsUserNamespace()) {
+        return true;
+    }
+    if (::getuid() == 0) {
+        return false;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, sets) != 0) {
+        return true;
+    }
+    auto const has = [&](int capability) { return (sets[capability / 32].effective >> (capability % 32) & 1) != 0; };
+    return !has(CAP_SYS_RESOURCE) && !has(CAP_SYS_ADMIN);
+}
+
+// A count a control group's file holds; -1 for none ("max", or no file).
+long long CountIn(std::string const &path)
+{
+    std::ifstream file(path);
+    long long count = -1;
+    return file >> count ? count : -1;
+}
+
+// The pids.max of the process's control group, or of one above it, in the
+// unified hierarchy or the pids one, that is reached; -1 when none is (or
+// none can be read).
+long long FullControlGroup()
+{
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        std::size_t const first = line.find(':');
+        std::size_t const second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            continue;
+        }
+        std::string const controllers = line.substr(first + 1, second - first - 1);
+        std::string root;
+        if (controllers.empty()) {
+            root = "/sys/fs/cgroup";
+        } else if (controllers == "pids" || controllers.find("pids,") == 0 ||
+                   controllers.find(",pids") != std::string::npos) {
+            root = "/sys/fs/cgroup/" + controllers;
+        } else {
+            continue;
+        }
+        for (std::string group = line.substr(second + 1); !group.empty(); group = group.substr(0, group.rfind('/'))) {
+            long long const most = CountIn(root + group + "/pids.max");
+            if (most >= 0 && CountIn(root + group + "/pids.current") >= most) {
+                return most;
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string ReachedLimit(int error, std::size_t mappedBytes)
+{
+    long long const addressSpace = SoftLimit(RLIMIT_AS);
+    if ((error == EAGAIN || error == ENOMEM) && addressSpace >= 0 &&
+        !StillMaps(mappedBytes != 0 ? mappedBytes : DefaultStackBytes())) {
+        return "the address-space limit (ulimit -v) is reached (" + std::to_string(addressSpace >> 10) +
+               " kB): raise it";
+    }
+    if (error == EMFILE) {
+        return "the open-file limit (ulimit -n) is reached (" + std::to_string(SoftLimit(RLIMIT_NOFILE)) +
+               " files): raise it";
+    }
+    if (error == EAGAIN) {
+        if (long long const most = FullControlGroup(); most >= 0) {
+            return "the process limit of its control group (pids.max) is reached (" + std::to_string(most) +
+                   " processes and threads): raise it";
+        }
+        if (long long const processes = SoftLimit(RLIMIT_NPROC); processes >= 0 && UserProcessLimitHolds()) {
+            return "the process limit (ulimit -u) of this user is reached (" + std::to_string(processes) +
+                   " processes and threads): raise it, or end some of the user's programs";
+        }
+    }
+    if (error == EAGAIN || error == ENOMEM) {
+        return std::string("the system makes no more processes or threads (") + std::strerror(error) +
+               "): its limits on them (kernel.threads-max, kernel.pid_max) or its memory are reached";
+    }
+    return {};
+}
+
+std::string WhyRefused(int error, std::size_t mappedBytes)
+{
+    std::string const limit = ReachedLimit(error, mappedBytes);
+    return !limit.empty() ? limit : std::string("the system refuses it (") + std::strerror(error) + ")";
+}
+
+} // namespace ZUtil

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ZUtil {
+
+// The limit the system met when it refused a new process, thread or file
+// with `error` (fork's, pthread_create's, posix_spawn's, open's), with what
+// to do about it: "the process limit (ulimit -u) of this user is reached
+// (20 processes and threads): raise it, or end some of the user's
+// programs". `mappedBytes` is what the refused thread or process would have
+// mapped first (its stack; 0: the system's default stack). Empty when no
+// limit can be told from the error.
+std::string ReachedLimit(int error, std::size_t mappedBytes = 0);
+
+// ReachedLimit's words where it tells one, else the system's own word for
+// `error` in the same form: "the system refuses it (Invalid argument)".
+std::string WhyRefused(int error, std::size_t mappedBytes = 0);
+
+} // namespace ZUtil
