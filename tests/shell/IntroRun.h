@@ -24,6 +24,9 @@ namespace ShellTest {
 
 inline fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
 
+// The sample game's own intro movie, whole.
+inline std::string SampleIntro() { return FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+
 // Why a movie ended when its decoder crashed (SIGSEGV): the confined
 // decoder catches no fault, in a sanitizer build too.
 inline constexpr char const* CrashedDecoder = "its decoder died (Segmentation fault)";

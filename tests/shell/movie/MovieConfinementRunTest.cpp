@@ -41,7 +41,7 @@ using ShellTest::IntroRun;
 using ShellTest::SampleBundle;
 using testing::HasSubstr;
 
-std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+using ShellTest::SampleIntro;
 
 // The stand-in for a taken-over FFmpeg preloaded into the decoder, with the
 // act it attempts. (The game passes none of its environment on.)

@@ -34,7 +34,7 @@ using ShellTest::Child;
 using ShellTest::IntroRun;
 using ShellTest::SampleBundle;
 
-std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+using ShellTest::SampleIntro;
 
 struct Dodge {
     std::string name;

@@ -23,7 +23,7 @@ using ShellTest::NoDecoderLeft;
 using ShellTest::PlayingDecoder;
 using ShellTest::SampleBundle;
 
-std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+using ShellTest::SampleIntro;
 
 class MovieProcessRunTest : public testing::Test {
 protected:

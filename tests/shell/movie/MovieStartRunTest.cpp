@@ -39,7 +39,7 @@ using ShellTest::SampleBundle;
 
 constexpr char const* Clear = "0000000000000000";
 
-std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+using ShellTest::SampleIntro;
 
 // The process's environment, entry by entry.
 std::vector<std::string> EnvironmentOf(pid_t pid)

@@ -32,7 +32,7 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-std::string SampleIntro() { return ShellTest::FileBytes(SampleBundle / "Media/Video/intro.mp4"); }
+using ShellTest::SampleIntro;
 
 // Whether the decoder's main thread waits on a futex with a time limit, as
 // the stand-in's nap does (FUTEX_WAIT_PRIVATE on a word of 0).
