@@ -27,6 +27,7 @@
 #include "shell/window/SDLInput.h"
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
+#include "shell/window/WindowForeground.h"
 #include "shell/window/WindowVideo.h"
 #include "shell/window/x11/X11ErrorLog.h"
 #include "shell/window/x11/X11WindowWatch.h"
@@ -501,7 +502,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     InstalledDisplayProvider display(std::make_shared<MainThreadDisplayProvider>(sdlDisplay, mainThread));
     AudioSession audioSession(mainThread, false);
     SDLInputTranslator input(scale);
-    WindowReturn windowReturn(window->Get());
+    WindowForeground foreground(window->Get());
     RunFrameHooks runHooks(options, script, *view);
     ShellStartInfo const startInfo = StartInfo(options, false);
     AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
@@ -535,12 +536,11 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)))) {
             do {
-                windowReturn.Note(event);
+                foreground.Note(event);
                 if (event.type == SDL_QUIT) {
                     quit = true;
                 } else if (event.type == SDL_WINDOWEVENT) {
                     input.Translate(event, shell); // a held touch is cancelled before the game pauses
-                    ApplyWindowEvent(event.window, shell);
                     // Resized from outside (a tiling window manager, say) as
                     // by the options: the game lays itself out at the new size.
                     if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -550,8 +550,9 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
                     input.Translate(event, shell);
                 }
             } while (SDL_PollEvent(&event));
-            windowReturn.Settle(shell);
         }
+        window->KeepShowing(Clock::now());
+        foreground.Settle(shell, Clock::now());
         if (std::optional<std::string> error = RunMainThreadCalls(mainThread)) {
             errors.push_back(std::move(*error));
             break;

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
-#include "VirtualDisplay.h"
+#include "WindowRun.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -178,23 +178,8 @@ std::pair<int, int> NewestShotSize(fs::path const& dir)
 
 // The sample game in a window on a virtual display, and a client of that
 // display standing outside the game.
-class OutsideWindowTest : public testing::Test {
+class OutsideWindowTest : public ShellTest::GameDisplayTest {
 protected:
-    void SetUp() override
-    {
-        std::string const xvfb = FindProgram("Xvfb");
-        if (xvfb.empty()) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
-        }
-        if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
-            GTEST_SKIP() << "the sample game is not built: nothing to run";
-        }
-        display = std::make_unique<VirtualDisplay>(xvfb);
-        ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
-        outside = std::make_unique<OutsideClient>(display->Display());
-        ASSERT_TRUE(outside->IsOpen());
-    }
-
     // Starts the game with a screenshot every 5 frames into shots (its
     // standard output goes to output.txt) and, once it has drawn, finds its
     // window: 0 when it drew nothing or has no window titled Rux.
@@ -213,8 +198,6 @@ protected:
     fs::path const shots = dir.File("shots");
     std::string const output = dir.File("output.txt");
     ShellTest::OutputTo const toFile{output};
-    std::unique_ptr<VirtualDisplay> display;
-    std::unique_ptr<OutsideClient> outside;
     std::unique_ptr<Child> game;
 };
 

@@ -15,11 +15,14 @@ namespace App {
 
 GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size(opening.size)
 {
-    // A request the X server refuses while the window is made (a colormap
-    // for a visual of another screen, say) refuses the run, saying which.
-    X11WindowMaking const making;
-    Make(title, opening);
-    making.Settle(m_Window);
+    {
+        // A request the X server refuses while the window is made (a colormap
+        // for a visual of another screen, say) refuses the run, saying which.
+        X11WindowMaking const making;
+        Make(title, opening);
+        making.Settle(m_Window);
+    }
+    Show();
 }
 
 void GameWindow::Make(char const* title, WindowOpening const& opening)
@@ -64,7 +67,8 @@ void GameWindow::Open(char const* title, WindowOpening const& opening)
     int const centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay));
     m_Window = SDL_CreateWindow(title, opening.position ? opening.position->x : centred,
                                 opening.position ? opening.position->y : centred, opening.size.width,
-                                opening.size.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+                                opening.size.height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (m_Window == nullptr) {
         Refuse();
     }
@@ -72,6 +76,15 @@ void GameWindow::Open(char const* title, WindowOpening const& opening)
         m_View = std::make_unique<SDLGLView>(m_Window);
     } catch (std::exception const&) {
         Refuse();
+    }
+}
+
+void GameWindow::Show()
+{
+    // Made hidden, so that SDL never waits for its map: a window manager
+    // may die before it maps the window.
+    if (!m_Show.Show(m_Window)) {
+        SDL_ShowWindow(m_Window);
     }
 }
 
@@ -96,6 +109,7 @@ void GameWindow::Close()
         Hide();
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
+        m_Show = {};
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "shell/window/SDLGLView.h"
 #include "shell/window/WindowFit.h"
+#include "shell/window/x11/X11WindowShow.h"
 
+#include <chrono>
 #include <memory>
 
 struct SDL_Window;
@@ -34,11 +36,16 @@ public:
     // Hides the window, without waiting on the server as SDL's own hide
     // does (AnswerX11UnmapWait).
     void Hide();
+    // Shows the window again if the window manager asked to show it died
+    // before it did (X11WindowShow). Call it now and then while the game runs.
+    void KeepShowing(std::chrono::steady_clock::time_point now) { m_Show.KeepAsking(now); }
 
 private:
     // Opens the window in the visual its context draws for.
     void Make(char const* title, WindowOpening const& opening);
     void Open(char const* title, WindowOpening const& opening);
+    // Shows the window made hidden, without waiting on a window manager.
+    void Show();
     void Close();
     // Closes what was opened and refuses the run with SDL's reason.
     [[noreturn]] void Refuse();
@@ -46,6 +53,7 @@ private:
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<SDLGLView> m_View;
     WindowSize m_Size;
+    X11WindowShow m_Show;
 };
 
 } // namespace App

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 namespace App {
 
@@ -74,13 +73,6 @@ bool DpadAxis(Uint8 button, std::uint32_t& axis, float& value)
     }
 }
 
-void BecomeActive(AppDelegate& shell)
-{
-    if (!shell.IsActive()) {
-        shell.ApplicationDidBecomeActive();
-    }
-}
-
 } // namespace
 
 std::uint32_t EngineKeyFromSDL(SDL_Keycode key)
@@ -95,30 +87,6 @@ std::uint32_t EngineKeyFromSDL(SDL_Keycode key)
         return static_cast<std::uint32_t>(key);
     }
     return 0;
-}
-
-void ApplyWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell)
-{
-    switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (shell.IsActive()) {
-            shell.ApplicationWillResignActive();
-        }
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_RESTORED: BecomeActive(shell); break;
-    case SDL_WINDOWEVENT_MINIMIZED: shell.ApplicationDidEnterBackground(); break;
-    default: break;
-    }
-}
-
-void WindowReturn::Note(SDL_Event const& event) { m_MapChanged = m_MapChanged || m_Mapping.IsMapChange(event); }
-
-void WindowReturn::Settle(AppDelegate& shell)
-{
-    if (std::exchange(m_MapChanged, false) && m_Mapping.CanBeSeen()) {
-        BecomeActive(shell);
-    }
 }
 
 SDLInputTranslator::~SDLInputTranslator()

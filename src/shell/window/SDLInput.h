@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/app/AppDelegate.h"
-#include "shell/window/x11/X11WindowMapping.h"
 
 #include <SDL.h>
 
@@ -14,30 +13,6 @@ namespace App {
 // The engine's key identifier for an SDL key, or 0 for a key the engine has
 // no name for.
 std::uint32_t EngineKeyFromSDL(SDL_Keycode key);
-
-// The window's lifecycle: focus lost -> resign active, focus gained or restored
-// -> become active, minimised -> background. Main thread; waits for the game
-// thread to see the change.
-void ApplyWindowEvent(SDL_WindowEvent const& event, AppDelegate& shell);
-
-// Brings the game back, as a restore does, whenever its window can be seen
-// again after the server unmapped or mapped it, whether or not SDL reported
-// the return: it reports none when a window manager leaves, starts or is
-// replaced (X11WindowMapping), and the focus lost meanwhile would otherwise
-// keep the game paused for good. Main thread.
-class WindowReturn {
-public:
-    explicit WindowReturn(SDL_Window* window) : m_Mapping(window) {}
-
-    // Notes an event of the batch being handled.
-    void Note(SDL_Event const& event);
-    // After the batch, so that the server is asked once its events are in.
-    void Settle(AppDelegate& shell);
-
-private:
-    X11WindowMapping m_Mapping;
-    bool m_MapChanged = false;
-};
 
 // Turns SDL's keyboard, mouse and game-controller events into the shell's
 // records: keys and controllers reach the keyboard and joystick inputs, the

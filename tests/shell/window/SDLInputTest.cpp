@@ -98,23 +98,4 @@ TEST_F(SDLInputTest, LosingFocusWithTheButtonHeldCancelsTheTouchWhereItLastWas)
     EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Pressed 1 200,40", "Moved 1 220,60", "Cancelled 1 220,60"));
 }
 
-TEST_F(SDLInputTest, WindowFocusAndMinimisingDriveTheLifecycle)
-{
-    Launch();
-    m_Log.Take();
-    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED), *m_Shell); });
-    EXPECT_TRUE(m_Shell->IsActive());
-    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST), *m_Shell); });
-    EXPECT_FALSE(m_Shell->IsActive());
-    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_RESTORED), *m_Shell); });
-    EXPECT_TRUE(m_Shell->IsActive());
-    RunPasses(2, [&] { App::ApplyWindowEvent(Window(SDL_WINDOWEVENT_MINIMIZED), *m_Shell); });
-    EXPECT_FALSE(m_Shell->IsActive());
-    // The first frame already counted as active, so gaining focus then adds
-    // no notice of its own.
-    auto const calls = m_Log.Take();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Activated"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Deactivated"), 2);
-}
-
 } // namespace

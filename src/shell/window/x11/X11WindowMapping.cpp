@@ -4,7 +4,36 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace App {
+
+namespace {
+
+// Focus changes SDL itself passes over: those of a grab (a global hotkey),
+// of a window inside this one, and of the window under the pointer while
+// the focus follows it.
+bool IsCounted(XFocusChangeEvent const& focus)
+{
+    return focus.mode != NotifyGrab && focus.mode != NotifyUngrab && focus.detail != NotifyInferior &&
+           focus.detail != NotifyPointer;
+}
+
+struct UnmapLook {
+    Window window;
+    bool found;
+};
+
+// Notes an unmap of the window and takes no event out of the queue.
+Bool NoteUnmap(Display* /*display*/, XEvent* event, XPointer look)
+{
+    auto* const unmap = reinterpret_cast<UnmapLook*>(look);
+    unmap->found = unmap->found || (event->type == UnmapNotify && event->xunmap.window == unmap->window);
+    return False;
+}
+
+} // namespace
 
 X11WindowMapping::X11WindowMapping(SDL_Window* window)
 {
@@ -12,30 +41,71 @@ X11WindowMapping::X11WindowMapping(SDL_Window* window)
     if (!info) {
         return;
     }
-    m_Display = info->info.x11.display;
+    Display* const display = info->info.x11.display;
+    m_Display = display;
     m_Window = static_cast<unsigned long>(info->info.x11.window);
+    m_Root = DefaultRootWindow(display);
+    m_CurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    m_StateAtoms[0] = XInternAtom(display, "WM_STATE", False);
+    m_StateAtoms[1] = XInternAtom(display, "_NET_WM_STATE", False);
+    m_StateAtoms[2] = XInternAtom(display, "_NET_WM_DESKTOP", False);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-bool X11WindowMapping::IsMapChange(SDL_Event const& event) const
+X11WindowNews X11WindowMapping::Read(SDL_Event const& event)
 {
     if (m_Window == 0 || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
         event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-        return false;
+        return X11WindowNews::Nothing;
     }
     XEvent const& raw = event.syswm.msg->msg.x11.event;
-    return (raw.type == UnmapNotify && raw.xunmap.window == m_Window) ||
-           (raw.type == MapNotify && raw.xmap.window == m_Window);
+    switch (raw.type) {
+    case UnmapNotify:
+        if (raw.xunmap.window != m_Window) {
+            return X11WindowNews::Nothing;
+        }
+        m_UnmapSerial = raw.xunmap.serial;
+        return X11WindowNews::Unmapped;
+    case MapNotify: return raw.xmap.window == m_Window ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+    case ReparentNotify:
+        return raw.xreparent.window == m_Window ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+    case PropertyNotify: {
+        Window const window = raw.xproperty.window;
+        Atom const atom = raw.xproperty.atom;
+        bool const marks = window == m_Window && std::find(std::begin(m_StateAtoms), std::end(m_StateAtoms), atom) !=
+                                                     std::end(m_StateAtoms);
+        // SDL asks for the root's property changes itself.
+        bool const desktop = window == m_Root && atom == m_CurrentDesktop;
+        return marks || desktop ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+    }
+    case FocusOut:
+    case FocusIn:
+        if (raw.xfocus.window != m_Window || !IsCounted(raw.xfocus)) {
+            return X11WindowNews::Nothing;
+        }
+        if (raw.type == FocusIn) {
+            return X11WindowNews::FocusGained;
+        }
+        // SDL may hand the unmap and the focus that fell back with it over
+        // in two batches.
+        return raw.xfocus.serial == m_UnmapSerial ? X11WindowNews::FocusLostWithTheUnmap : X11WindowNews::FocusLost;
+    default: return X11WindowNews::Nothing;
+    }
 }
 
-bool X11WindowMapping::CanBeSeen() const
+X11WindowState X11WindowMapping::State() const { return ReadX11WindowState(m_Display, m_Window); }
+
+bool X11WindowMapping::HasFocus() const { return m_Window != 0 && HasX11Focus(m_Display, m_Window); }
+
+bool X11WindowMapping::IsUnmapQueued() const
 {
     if (m_Window == 0) {
         return false;
     }
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(static_cast<Display*>(m_Display), m_Window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+    UnmapLook look{m_Window, false};
+    XEvent unused;
+    XCheckIfEvent(m_Display, &unused, NoteUnmap, reinterpret_cast<XPointer>(&look));
+    return look.found;
 }
 
 } // namespace App

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/window/x11/X11WindowMapping.h"
+
+#include <chrono>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace App {
+
+class AppDelegate;
+
+// Whether the game plays: only while its window can be seen and no focus
+// loss that paused it still holds. Worked out after each batch of events
+// from what the display says now, not from the last event: on X11 the
+// server's word on the window (X11WindowMapping), since SDL reports nothing
+// of a window a manager moves into or out of its frame, and a stale flag
+// of its own may swallow a minimise; elsewhere SDL's flags.
+//
+// A window that cannot be seen puts the game in the background. A focus
+// loss while the window can be seen pauses it until the window has the
+// focus again; one that comes with the window's unmap (a manager that
+// leaves, iconifies or is replaced drops the focus so) pauses nothing past
+// the window's return. Main thread.
+class WindowForeground {
+public:
+    explicit WindowForeground(SDL_Window* window);
+
+    // Notes an event of the batch being handled, in the order they came.
+    void Note(SDL_Event const& event);
+    // After the batch, so that the server is asked once its events are in;
+    // and now and then without one, in case a change came with none (a
+    // manager that died leaves its marks behind with no word). Moves the
+    // game to where the facts put it.
+    void Settle(AppDelegate& shell, std::chrono::steady_clock::time_point now);
+
+private:
+    enum class Standing { Playing, Paused, Background };
+
+    bool IsSeen() const;
+    bool HasFocus() const;
+    // Whether the window was unmapped since the last settle, as far as the
+    // events read from the server tell.
+    bool WasUnmapped() const;
+    void MoveTo(Standing standing, AppDelegate& shell);
+
+    SDL_Window* m_Window;
+    X11WindowMapping m_X11;
+    Standing m_Standing = Standing::Playing; // as the run starts
+    bool m_Changed = true;
+    std::chrono::steady_clock::time_point m_NextLook{};
+    bool m_FocusLost = false;     // since the last settle
+    bool m_Unmapped = false;      // since the last settle
+    bool m_FocusLossHolds = false;
+};
+
+} // namespace App

@@ -1,0 +1,279 @@
+#pragma once
+
+// The real program in a window on a virtual display, watched from outside:
+// what it drew (its screenshots and the frames of each second it printed),
+// and a client of the display that does to its window what a window
+// manager or another program would. Include it after gtest (X11's headers
+// define None and Bool), whose test class it uses.
+#include "VirtualDisplay.h"
+#include "support/TempDir.h"
+
+#include <X11/Xatom.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ShellTest {
+
+// Generous: a sanitizer build on a machine busy with other tests is slow to
+// start and draw; a frozen game never gets there.
+constexpr std::chrono::seconds WindowPatience{120};
+
+// The highest frame number among the screenshots in dir, or -1.
+inline int NewestShot(fs::path const& dir)
+{
+    int newest = -1;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(dir, error)) {
+        int frame = -1;
+        if (std::sscanf(entry.path().filename().c_str(), "frame-%d.png", &frame) == 1) {
+            newest = std::max(newest, frame);
+        }
+    }
+    return newest;
+}
+
+// The frames at which the recording has the line's event ("key a down").
+inline std::vector<int> FramesRecorded(std::string const& recording, std::string const& event)
+{
+    std::vector<int> frames;
+    std::istringstream lines(recording);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int frame = -1;
+        std::string rest;
+        if (fields >> frame && std::getline(fields >> std::ws, rest) && rest.rfind(event, 0) == 0) {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+// The lines of the text that read "fps: N", as numbers.
+inline std::vector<int> FpsLines(std::string const& printed)
+{
+    std::vector<int> counts;
+    std::istringstream lines(printed);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("fps: ", 0) == 0) {
+            counts.push_back(std::stoi(line.substr(5)));
+        }
+    }
+    return counts;
+}
+
+// A virtual display of the test's own, and a client of it standing outside
+// the game; skipped when Xvfb or the built sample game is missing.
+class GameDisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string const xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+        }
+        if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
+            GTEST_SKIP() << "the sample game is not built: nothing to run";
+        }
+        display = std::make_unique<VirtualDisplay>(xvfb);
+        ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
+        outside = std::make_unique<OutsideClient>(display->Display());
+        ASSERT_TRUE(outside->IsOpen());
+    }
+
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<OutsideClient> outside;
+};
+
+// The sample game in a window, a screenshot every 5 frames, its input
+// recorded and the frames of each second printed, in a folder of its own.
+class GameWindowRun {
+public:
+    GameWindowRun(VirtualDisplay const& display, fs::path const& dir)
+        : m_Dir(dir), m_Output((dir / "game.txt").string(), WithErrors{})
+    {
+        m_Game = std::make_unique<Child>(
+            std::vector<std::string>{std::string(RUX_BINARY_DIR) + "/src/rux", "--documents", File("docs"), "--size",
+                                     "480x320", "--screenshot", File("shots") + "@5", "--record", File("recording.txt"),
+                                     "--fps"},
+            WindowEnvironment(display), m_Output.Get());
+    }
+
+    Child& Process() { return *m_Game; }
+    std::string Printed() const { return FileBytes(m_Dir / "game.txt"); }
+    int NewestFrame() const { return NewestShot(m_Dir / "shots"); }
+
+    // Waits until the game has drawn 60 frames past the newest on disk now.
+    bool DrawsOn() const
+    {
+        int const from = NewestFrame();
+        return WaitFor([&] { return NewestFrame() >= from + 60; }, WindowPatience);
+    }
+    // Waits for two whole seconds in a row, from now on, in which the game
+    // drew no frame (still) or drew in each (playing), as it counts them.
+    bool StaysStill() const { return TwoSecondsWhere([](int count) { return count == 0; }); }
+    bool PlaysOn() const { return TwoSecondsWhere([](int count) { return count > 0; }); }
+    // Waits until the game has printed its first second's count: its start
+    // is over.
+    bool HasStarted() const
+    {
+        return WaitFor([&] { return !FpsLines(Printed()).empty(); }, WindowPatience);
+    }
+
+    // Ends the game with the signal; its exit status, or -1 when it did not
+    // end.
+    int Quit(int signal = SIGTERM)
+    {
+        m_Game->Signal(signal);
+        return m_Game->Wait(WindowPatience);
+    }
+    std::string Recording() const { return FileBytes(m_Dir / "recording.txt"); }
+
+private:
+    std::string File(char const* name) const { return (m_Dir / name).string(); }
+
+    template <typename Holds>
+    bool TwoSecondsWhere(Holds holds) const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        // The second under way may have begun before the change looked for.
+        return WaitFor(
+            [&] {
+                std::vector<int> const counts = FpsLines(Printed());
+                return counts.size() >= before + 3 && holds(counts.back()) && holds(counts[counts.size() - 2]);
+            },
+            WindowPatience);
+    }
+
+    fs::path m_Dir;
+    OutputTo m_Output;
+    std::unique_ptr<Child> m_Game;
+};
+
+// A client of the display that does to a window what a window manager, or
+// another program, does: marks its state, moves it, takes the focus. Every
+// call waits until the server has done it.
+class StandInManager {
+public:
+    explicit StandInManager(std::string const& display) : m_Display(XOpenDisplay((":" + display).c_str()))
+    {
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
+    ~StandInManager()
+    {
+        if (m_Display != nullptr) {
+            XCloseDisplay(m_Display);
+        }
+    }
+    StandInManager(StandInManager const&) = delete;
+    StandInManager& operator=(StandInManager const&) = delete;
+
+    bool IsOpen() const { return m_Display != nullptr; }
+    Window Root() const { return DefaultRootWindow(m_Display); }
+
+    // Takes the screen's window-manager selection, as a manager that starts
+    // does: a manager holds the windows from then on.
+    void TakeManagerSelection()
+    {
+        Window const owner = XCreateSimpleWindow(m_Display, Root(), -10, -10, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(m_Display, Intern("WM_S0"), owner, CurrentTime);
+        XSync(m_Display, False);
+    }
+    // WM_STATE: NormalState or IconicState.
+    void SetWmState(Window window, long state) const
+    {
+        long const values[2] = {state, 0};
+        Change(window, "WM_STATE", Intern("WM_STATE"), values, 2);
+    }
+    // _NET_WM_STATE: hidden, or nothing.
+    void SetHidden(Window window, bool hidden) const
+    {
+        long const values[1] = {static_cast<long>(Intern("_NET_WM_STATE_HIDDEN"))};
+        Change(window, "_NET_WM_STATE", XA_ATOM, values, hidden ? 1 : 0);
+    }
+    // A CARDINAL property of one value: the window's _NET_WM_DESKTOP, the
+    // root's _NET_CURRENT_DESKTOP.
+    void SetCardinal(Window window, char const* name, unsigned long value) const
+    {
+        long const values[1] = {static_cast<long>(value)};
+        Change(window, name, XA_CARDINAL, values, 1);
+    }
+    // A window of the root's size, unmapped unless asked (one that covers
+    // the game's, say).
+    Window MakeWindow(bool mapped) const
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_Display, Root(), &root);
+        Window const window = XCreateSimpleWindow(m_Display, Root(), 0, 0, static_cast<unsigned>(root.width),
+                                                  static_cast<unsigned>(root.height), 0, 0, 0);
+        if (mapped) {
+            XMapWindow(m_Display, window);
+        }
+        XSync(m_Display, False);
+        return window;
+    }
+    // Moves the window into a parent of its own that is not mapped, where
+    // the window itself stays mapped; then maps that parent.
+    void MoveIntoUnmappedParent(Window window)
+    {
+        m_Parent = MakeWindow(false);
+        XReparentWindow(m_Display, window, m_Parent, 0, 0);
+        XSync(m_Display, False);
+    }
+    void MapParent() const { Map(m_Parent); }
+    void Map(Window window) const
+    {
+        XMapWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+    void Focus(Window window) const
+    {
+        XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);
+        XSync(m_Display, False);
+    }
+    // Asks the window manager to activate the window (raise it and give it
+    // the focus), as a task bar does.
+    void Activate(Window window) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // asked by a pager, which managers obey
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(m_Display, False);
+    }
+    // The window that has the focus: None, PointerRoot or a window.
+    Window Focused() const
+    {
+        Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus(m_Display, &focus, &revertTo);
+        return focus;
+    }
+
+private:
+    Atom Intern(char const* name) const { return XInternAtom(m_Display, name, False); }
+    void Change(Window window, char const* name, Atom type, long const* values, int count) const
+    {
+        XChangeProperty(m_Display, window, Intern(name), type, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char const*>(values), count);
+        XSync(m_Display, False);
+    }
+
+    ::Display* m_Display;
+    Window m_Parent = 0;
+};
+
+} // namespace ShellTest
