@@ -95,6 +95,7 @@ public:
         FrameHooks hooks;
         hooks.beforeFrame = [this](std::uint64_t frame) { BeforeFrame(frame); };
         hooks.afterRender = [this](std::uint64_t frame) { AfterRender(frame); };
+        hooks.shown = [this](std::uint64_t /*frame*/) { Shown(); };
         if (!m_Options.recordPath.empty()) {
             hooks.inputTaken = [this](std::uint64_t frame, FrameInput const& input) {
                 std::lock_guard lock(m_RecordMutex);
@@ -159,7 +160,6 @@ private:
 
     void AfterRender(std::uint64_t frame)
     {
-        m_FramesDrawn = frame + 1;
         std::uint64_t const interval = m_Options.screenshotInterval;
         if (interval != 0 && (frame + 1) % interval == 0) {
             int width = 0;
@@ -167,7 +167,15 @@ private:
             m_View.GetSize(&width, &height);
             WritePng(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height, m_View.ReadPixels());
             ++m_Screenshots;
+            NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
         }
+    }
+
+    // Only a frame the display took counts as drawn: one whose picture it
+    // refused was never seen.
+    void Shown()
+    {
+        ++m_FramesDrawn;
         NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
     }
 

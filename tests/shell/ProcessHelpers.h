@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -296,6 +297,23 @@ inline std::string Snapshot(fs::path const& path)
         }
     }
     return shown;
+}
+
+// The frames of the --fps lines printed from the given offset on, but for
+// the first, which may count frames from before.
+inline int FramesCountedAfter(std::string const& printed, std::size_t offset)
+{
+    std::istringstream lines(offset < printed.size() ? printed.substr(offset) : "");
+    std::string line;
+    int counted = 0;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        if (line.rfind("fps: ", 0) == 0) {
+            counted += first ? 0 : std::stoi(line.substr(5));
+            first = false;
+        }
+    }
+    return counted;
 }
 
 // The last line a run printed.

@@ -563,7 +563,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                     m_Hooks.afterRender(m_SteppedFrames);
                 }
                 ++m_SteppedFrames;
-                m_View.Present();
+                PresentFrame(true);
             } else if (effective) {
                 float const dt = m_DtPerFrame.load();
                 ZUtil::TimeStep const step =
@@ -577,7 +577,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                     }
                     ++m_SteppedFrames;
                 }
-                m_View.Present();
+                PresentFrame(!pausedNow);
                 lastFrameTime = now;
             }
             if (movieEnded) {
@@ -587,6 +587,13 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         m_Throttle.WaitForFrameThrottle();
         firstFrame = false;
         wasPaused = pausedNow;
+    }
+}
+
+void AppDelegate::PresentFrame(bool stepped)
+{
+    if (m_View.Present() && stepped && m_Hooks.shown) {
+        m_Hooks.shown(m_SteppedFrames - 1);
     }
 }
 

@@ -6,11 +6,15 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace App {
 
@@ -24,6 +28,12 @@ bool s_Making = false;
 bool s_Closing = false;
 int s_Printed = 0;
 X11RefusalText s_RefusalText = nullptr;
+// What the picture is shown with, and what it was shown with before (the
+// latest few surfaces'), under s_Mutex.
+std::vector<unsigned long> s_Picture;
+std::vector<unsigned long> s_Dropped;
+constexpr std::size_t DroppedKept = 64;
+X11RefusedPictures s_Refused;
 
 // The error in words, as Xlib's own message gives them. Read from Xlib's
 // local tables: a handler makes no request of the server.
@@ -63,6 +73,20 @@ int OnXError(Display* display, XErrorEvent* error)
     if (s_Making) {
         RefuseRun(said);
     }
+    auto const names = [id = error->resourceid](std::vector<unsigned long> const& resources) {
+        return std::find(resources.begin(), resources.end(), id) != resources.end();
+    };
+    if (names(s_Dropped)) {
+        return 0;
+    }
+    bool const picture = names(s_Picture);
+    if (picture || error->request_code == X_PutImage) {
+        ++s_Refused.count;
+        s_Refused.lastError = said;
+    }
+    if (picture) {
+        return 0;
+    }
     if (s_Printed < PrintedAtMost) {
         ++s_Printed;
         ZUtil::Log(s_Closing ? "The X server refused a request of the game's while it closed: " + said + "."
@@ -89,6 +113,22 @@ void NoteX11Closing()
 {
     std::lock_guard const lock(s_Mutex);
     s_Closing = true;
+}
+
+void SetX11PictureResources(std::vector<unsigned long> resources)
+{
+    std::lock_guard const lock(s_Mutex);
+    s_Dropped.insert(s_Dropped.end(), s_Picture.begin(), s_Picture.end());
+    if (s_Dropped.size() > DroppedKept) {
+        s_Dropped.erase(s_Dropped.begin(), s_Dropped.end() - DroppedKept);
+    }
+    s_Picture = std::move(resources);
+}
+
+X11RefusedPictures GetX11RefusedPictures()
+{
+    std::lock_guard const lock(s_Mutex);
+    return s_Refused;
 }
 
 X11WindowMaking::X11WindowMaking()
