@@ -28,6 +28,7 @@
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
 #include "shell/window/WindowVideo.h"
+#include "shell/window/wayland/WaylandDisplayWatch.h"
 #include "shell/window/x11/X11ErrorLog.h"
 #include "shell/window/x11/X11WindowWatch.h"
 
@@ -489,6 +490,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
     WatchX11Window(window->Get());
+    WatchWaylandWindow(window->Get());
     X11HangUpWatch const hangUpWatch(window->Get());
     SDLGLView* const view = &window->GetView();
     WindowSize const size = window->GetSize();
