@@ -159,16 +159,21 @@ private:
         }
     }
 
+    // A screenshot is given up once the run is ending: at the largest
+    // window size one takes seconds, which the quit would wait for.
     void AfterRender(std::uint64_t frame)
     {
         std::uint64_t const interval = m_Options.screenshotInterval;
-        if (interval != 0 && (frame + 1) % interval == 0) {
+        auto const goOn = [this] { return !m_Shell->IsRunEnding(); };
+        if (interval != 0 && (frame + 1) % interval == 0 && goOn()) {
             int width = 0;
             int height = 0;
             m_View.GetSize(&width, &height);
-            WritePng(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height, m_View.ReadPixels());
-            ++m_Screenshots;
-            NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
+            if (WritePngUnlessStopped(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height,
+                                      m_View.ReadPixels(), goOn)) {
+                ++m_Screenshots;
+                NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
+            }
         }
     }
 

@@ -110,4 +110,39 @@ TEST(HugeResizeRunTest, AWindowMadeHugeFromOutsideDuringALevelPlaysOnAndTakesAKe
     }
 }
 
+// A quit at the largest size ends with the frame it came in: nothing more
+// is drawn, handed to the server or written for the screen, a screenshot on
+// its way is given up. A screenshot of every frame makes each frame there
+// take seconds, and shows what was drawn after the quit: at most the one
+// frame on its way as it came. The game's own work from the signal to its
+// end is bounded far above that frame, to tell a hang.
+TEST(HugeResizeRunTest, AQuitInAWindowMadeHugeFromOutsideEndsWithTheFrameItCameIn)
+{
+    if (std::optional<std::string> const whyNot = ShellTest::WhyNoLevelWindowRun()) {
+        GTEST_SKIP() << *whyNot;
+    }
+    LevelWindowRun run({}, 1);
+    ASSERT_TRUE(run.WaitUntilPlaying()) << "no level drawn in a window:\n" << run.Printed();
+    OutsideClient const outside(run.DisplayName());
+    ASSERT_TRUE(outside.IsOpen());
+    outside.Resize(run.GameWindow(), 32000, 32000);
+    std::size_t const resizedAt = run.Printed().size();
+    ASSERT_TRUE(WaitFor([&] { return run.FramesShownSince(resizedAt) >= 2 || !run.Game().Running(); },
+                        LevelRunPatience))
+        << "no frames drawn at 32000x32000:\n" << run.Printed();
+
+    int const screenshotsBefore = run.Screenshots();
+    double const spentBefore = run.Game().SpentSecondsSoFar();
+    run.Game().Signal(SIGTERM);
+    int const status = run.Game().Wait(LevelRunPatience);
+    std::string const printed = run.Printed();
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_LE(run.Screenshots(), screenshotsBefore + 1) << printed;
+    EXPECT_LT(run.Game().SpentSeconds() - spentBefore, 5.0) << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 0);"),
+                               testing::HasSubstr("; progress kept in ")))
+        << printed;
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 // The real program in a window on a virtual X server, playing the sample's
 // first level: every level of its bundle is that one, so the start leads
 // straight there. It prints the frames it shows each second, and its
-// screenshot at frame 30 says the level is being drawn. Include it after
+// screenshot of frame 30 says the level is being drawn. Include it after
 // gtest: X11's headers define None and Bool.
 #include "ProcessHelpers.h"
 #include "VirtualDisplay.h"
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,14 +39,15 @@ inline std::optional<std::string> WhyNoLevelWindowRun()
 
 class LevelWindowRun {
 public:
-    // Started with these arguments besides its own, at 480x320.
-    explicit LevelWindowRun(std::vector<std::string> const& arguments = {})
+    // Started with these arguments besides its own, at 480x320, writing a
+    // screenshot every screenshotEvery frames (a divisor of 30).
+    explicit LevelWindowRun(std::vector<std::string> const& arguments = {}, int screenshotEvery = 30)
         : m_Display(FindProgram("Xvfb")), m_ToFile(Output(), WithErrors{})
     {
         fs::path const bundle = BundleWhereEveryLevelIs(LevelRunSample, m_Dir.Path() / "only-w1-1", "w1-1");
         std::vector<std::string> argv{std::string(RUX_BINARY_DIR) + "/src/rux", "--bundle", bundle.string(),
                                       "--documents", m_Dir.File("docs"), "--size", "480x320", "--fps",
-                                      "--screenshot", Shots().string() + "@30"};
+                                      "--screenshot", Shots().string() + "@" + std::to_string(screenshotEvery)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         if (!m_Display.Display().empty()) {
             m_Game = std::make_unique<Child>(argv, WindowEnvironment(m_Display), m_ToFile.Get());
@@ -71,6 +73,13 @@ public:
     std::string Printed() const { return FileBytes(Output()); }
     // The frames shown since the run had printed `printed` bytes.
     int FramesShownSince(std::size_t printed) const { return FramesCountedAfter(Printed(), printed); }
+    // The screenshots written so far.
+    int Screenshots() const
+    {
+        std::error_code error;
+        auto const files = fs::directory_iterator(Shots(), error);
+        return error ? 0 : static_cast<int>(std::distance(files, fs::directory_iterator()));
+    }
 
 private:
     std::string Output() const { return m_Dir.File("output.txt"); }

@@ -331,6 +331,12 @@ bool AppDelegate::IsPaused() const
     return m_Paused;
 }
 
+bool AppDelegate::IsRunEnding() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return !m_RunMainLoop;
+}
+
 bool AppDelegate::IsActive() const
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -592,6 +598,12 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
 
 void AppDelegate::PresentFrame(bool stepped)
 {
+    // A quit came while the frame was drawn: the window closes, and the
+    // picture (the largest takes a large part of a second to hand over)
+    // would never be seen.
+    if (IsRunEnding()) {
+        return;
+    }
     if (m_View.Present() && stepped && m_Hooks.shown) {
         m_Hooks.shown(m_SteppedFrames - 1);
     }

@@ -163,6 +163,8 @@ public:
 
     bool IsPaused() const;
     bool IsActive() const;
+    // Whether the run flag is down: the run ends at the next pass. Any thread.
+    bool IsRunEnding() const;
     bool IsFrameClockRunning() const { return !IsPaused(); }
     float GetDtPerFrame() const { return m_DtPerFrame.load(); }
     void SetHardFramerateLimit(bool on) { m_HardFramerateLimit = on; }
