@@ -3,7 +3,8 @@
 // picture the software GL shows a frame with, and the GL drops the refusals
 // unread. The real program, in a window on a virtual X server, draws into a
 // new surface and plays on: its window's picture moves again, and the frames
-// it counts are frames shown.
+// it counts are frames shown. A client that keeps freeing them stops the
+// game, which says why.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
@@ -13,10 +14,12 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,6 +107,41 @@ TEST(RefusedPictureRunTest, AGameWhoseGraphicsContextsAnotherClientFreedDrawsAga
     EXPECT_THAT(printed, testing::HasSubstr("): the game draws into a new window surface.\n"));
     EXPECT_THAT(ShellTest::LastLine(printed),
                 testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 0);"),
+                               testing::HasSubstr("; progress kept in ")))
+        << printed;
+}
+
+// A client that keeps freeing them leaves no new surface able to show a
+// frame: the game stops as after an error in play, saying why, its progress
+// saved; the box that shows the error is closed by a quit signal.
+TEST(RefusedPictureRunTest, AGameWhoseEveryNewSurfaceIsRefusedStopsSayingNothingItDrawsCanBeShown)
+{
+    if (std::optional<std::string> const whyNot = ShellTest::WhyNoLevelWindowRun()) {
+        GTEST_SKIP() << *whyNot;
+    }
+    LevelWindowRun run;
+    ASSERT_TRUE(run.WaitUntilPlaying()) << "no level drawn in a window:\n" << run.Printed();
+    std::string const stoppedLine = "The game stopped after an error while running: the game's picture could not "
+                                    "be shown, in 3 new window surfaces one after another (the X server refused "
+                                    "it: BadGC";
+    std::atomic<bool> freeing{true};
+    std::thread freer([&] {
+        while (freeing && FreeTheGraphicsContextsOfTheWindowsClient(run.DisplayName(), run.GameWindow())) {
+        }
+    });
+    bool const stopped = WaitFor(
+        [&] { return run.Printed().find(stoppedLine) != std::string::npos || !run.Game().Running(); },
+        LevelRunPatience);
+    freeing = false;
+    freer.join();
+    run.Game().Signal(SIGTERM);
+    int const status = run.Game().Wait(LevelRunPatience);
+    std::string const printed = run.Printed();
+    EXPECT_TRUE(stopped) << printed;
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_THAT(printed, testing::HasSubstr(stoppedLine));
+    EXPECT_THAT(ShellTest::LastLine(printed),
+                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 1);"),
                                testing::HasSubstr("; progress kept in ")))
         << printed;
 }

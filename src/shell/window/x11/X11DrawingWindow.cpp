@@ -150,7 +150,7 @@ void X11DrawingWindow::Take(Picture picture)
     std::vector<unsigned long> resources{picture.window};
     resources.insert(resources.end(), picture.gcs.begin(), picture.gcs.end());
     SetX11PictureResources(std::move(resources));
-    m_RefusedSeen = GetX11RefusedPictures().count;
+    m_RefusedSeen = CountX11RefusedPictures();
     m_GCs = std::move(picture.gcs);
     Window const oldWindow = std::exchange(m_Inner, picture.window);
     EGLSurface const oldSurface = std::exchange(m_Surface, picture.surface);
@@ -161,16 +161,10 @@ void X11DrawingWindow::Take(Picture picture)
     }
 }
 
-void X11DrawingWindow::Remake()
+bool X11DrawingWindow::IsOuterWindowThere() const
 {
-    // Destroyed from outside, the game's window takes its inner window with
-    // it, and none can be made in it: the window watch, told so by the
-    // refusal of this query, quits the game.
     XWindowAttributes outer{};
-    if (XGetWindowAttributes(m_Display, m_Outer, &outer) == 0 || IsX11WindowLost()) {
-        return;
-    }
-    Take(MakePicture());
+    return XGetWindowAttributes(m_Display, m_Outer, &outer) != 0 && !IsX11WindowLost();
 }
 
 // The inner window goes with the game's window, which is closed next (and
@@ -203,21 +197,27 @@ bool X11DrawingWindow::Present()
     // The GL drops the refusals of its own requests unread: a graphics
     // context of its freed since is told by the refusal of these.
     ProbeX11GCs(m_Display, m_GCs);
-    X11RefusedPictures const refused = GetX11RefusedPictures();
-    bool const refusedNow = std::exchange(m_RefusedSeen, refused.count) != refused.count;
+    std::uint64_t const refused = CountX11RefusedPictures();
+    bool const refusedNow = std::exchange(m_RefusedSeen, refused) != refused;
     SwapCheck::Verdict const verdict = m_SwapCheck.Judge(swapped, refusedNow);
     if (verdict == SwapCheck::Verdict::Shown) {
         return true;
     }
-    std::string const why = swapped ? "the X server refused it: " + refused.lastError : SwapFailure(swapError);
+    // Destroyed from outside, the game's window takes the inner one with it,
+    // and none can be made in it: the window watch, told so by the refusal
+    // of this query, quits the game.
+    if (!IsOuterWindowThere()) {
+        return false;
+    }
+    std::string const why = swapped ? "the X server refused it: " + GetX11RefusedPictures().lastError
+                                    : SwapFailure(swapError);
     if (verdict == SwapCheck::Verdict::GiveUp) {
-        throw ZUtil::OpenGLESException("the game's picture was not shown, in " +
+        throw ZUtil::OpenGLESException("the game's picture could not be shown, in " +
                                        std::to_string(SwapCheck::NewSurfacesBeforeGivingUp) +
-                                       " new window surfaces one after another either (" + why +
-                                       "): nothing the game draws can be shown");
+                                       " new window surfaces one after another (" + why + ")");
     }
     ZUtil::Log("The game's picture was not shown (" + why + "): the game draws into a new window surface.");
-    Remake();
+    Take(MakePicture());
     return false;
 }
 

@@ -74,8 +74,8 @@ private:
     Picture MakePicture();
     // Takes the picture as the one shown, dropping the one before.
     void Take(Picture picture);
-    // Draws into a new picture, when the game's window is still there.
-    void Remake();
+    // Whether the game's window is still there (a round trip).
+    bool IsOuterWindowThere() const;
 
     Display* m_Display;
     Window m_Outer;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -34,6 +35,7 @@ std::vector<unsigned long> s_Picture;
 std::vector<unsigned long> s_Dropped;
 constexpr std::size_t DroppedKept = 64;
 X11RefusedPictures s_Refused;
+std::atomic<std::uint64_t> s_RefusedCount{0};
 
 // The error in words, as Xlib's own message gives them. Read from Xlib's
 // local tables: a handler makes no request of the server.
@@ -81,7 +83,7 @@ int OnXError(Display* display, XErrorEvent* error)
     }
     bool const picture = names(s_Picture);
     if (picture || error->request_code == X_PutImage) {
-        ++s_Refused.count;
+        s_Refused.count = ++s_RefusedCount;
         s_Refused.lastError = said;
     }
     if (picture) {
@@ -130,6 +132,8 @@ X11RefusedPictures GetX11RefusedPictures()
     std::lock_guard const lock(s_Mutex);
     return s_Refused;
 }
+
+std::uint64_t CountX11RefusedPictures() { return s_RefusedCount.load(); }
 
 X11WindowMaking::X11WindowMaking()
 {

@@ -44,6 +44,8 @@ struct X11RefusedPictures {
     std::string lastError;
 };
 X11RefusedPictures GetX11RefusedPictures();
+// The count alone, without a lock.
+std::uint64_t CountX11RefusedPictures();
 
 // While one lives, an X error ends the process at once as a refused run:
 // status 2, and the display and the error named on standard error as the
