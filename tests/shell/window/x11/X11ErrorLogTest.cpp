@@ -23,20 +23,28 @@ namespace {
 // No window of anyone's.
 constexpr unsigned long NoWindow = 0x3fffffff;
 
-// In a child process, its video started as a run's: requests the server
-// refuses, made on a connection of the game's, while the window is made or
-// not. Says "went on" and ends with status 0 if it outlives them.
-[[noreturn]] void RefusedRequests(std::string const& name, int count, bool makingWindow)
+// In a child process: its video started as a run's, a connection of the
+// game's to the display. The child ends (status 4) when none opens.
+::Display* GameConnection(std::string const& name)
 {
     ::alarm(120);
     ::dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
     ::setenv("DISPLAY", name.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    App::WindowVideo const video;
+    static App::WindowVideo const video; // for as long as the child lives
     ::Display* const game = XOpenDisplay(name.c_str());
     if (game == nullptr) {
         std::_Exit(4);
     }
+    return game;
+}
+
+// In a child process, its video started as a run's: requests the server
+// refuses, made on a connection of the game's, while the window is made or
+// not. Says "went on" and ends with status 0 if it outlives them.
+[[noreturn]] void RefusedRequests(std::string const& name, int count, bool makingWindow)
+{
+    ::Display* const game = GameConnection(name);
     std::optional<App::X11WindowMaking> making;
     if (makingWindow) {
         making.emplace();
@@ -55,15 +63,7 @@ constexpr unsigned long NoWindow = 0x3fffffff;
 // picture's refusals were counted, and the last, and ends with status 0.
 [[noreturn]] void RefusedPictures(std::string const& name)
 {
-    ::alarm(120);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
-    ::setenv("DISPLAY", name.c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    App::WindowVideo const video;
-    ::Display* const game = XOpenDisplay(name.c_str());
-    if (game == nullptr) {
-        std::_Exit(4);
-    }
+    ::Display* const game = GameConnection(name);
     auto const refuse = [game](unsigned long window) {
         XUnmapWindow(game, window);
         XSync(game, False);
