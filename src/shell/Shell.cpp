@@ -29,6 +29,7 @@
 #include "shell/window/WindowFit.h"
 #include "shell/window/WindowForeground.h"
 #include "shell/window/WindowVideo.h"
+#include "shell/window/wayland/WaylandDisplayWatch.h"
 #include "shell/window/x11/X11ErrorLog.h"
 #include "shell/window/x11/X11WindowWatch.h"
 
@@ -96,6 +97,7 @@ public:
         FrameHooks hooks;
         hooks.beforeFrame = [this](std::uint64_t frame) { BeforeFrame(frame); };
         hooks.afterRender = [this](std::uint64_t frame) { AfterRender(frame); };
+        hooks.shown = [this](std::uint64_t /*frame*/) { Shown(); };
         if (!m_Options.recordPath.empty()) {
             hooks.inputTaken = [this](std::uint64_t frame, FrameInput const& input) {
                 std::lock_guard lock(m_RecordMutex);
@@ -158,17 +160,29 @@ private:
         }
     }
 
+    // A screenshot is given up once the run is ending: at the largest
+    // window size one takes seconds, which the quit would wait for.
     void AfterRender(std::uint64_t frame)
     {
-        m_FramesDrawn = frame + 1;
         std::uint64_t const interval = m_Options.screenshotInterval;
-        if (interval != 0 && (frame + 1) % interval == 0) {
+        auto const goOn = [this] { return !m_Shell->IsRunEnding(); };
+        if (interval != 0 && (frame + 1) % interval == 0 && goOn()) {
             int width = 0;
             int height = 0;
             m_View.GetSize(&width, &height);
-            WritePng(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height, m_View.ReadPixels());
-            ++m_Screenshots;
+            if (WritePngUnlessStopped(ScreenshotPath(m_Options.screenshotDir, frame + 1), width, height,
+                                      m_View.ReadPixels(), goOn)) {
+                ++m_Screenshots;
+                NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
+            }
         }
+    }
+
+    // Only a frame the display took counts as drawn: one whose picture it
+    // refused was never seen.
+    void Shown()
+    {
+        ++m_FramesDrawn;
         NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
     }
 
@@ -482,6 +496,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
     WatchX11Window(window->Get());
+    WatchWaylandWindow(window->Get());
     X11HangUpWatch const hangUpWatch(window->Get());
     SDLGLView* const view = &window->GetView();
     WindowSize const size = window->GetSize();

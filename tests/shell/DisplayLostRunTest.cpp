@@ -1,8 +1,10 @@
 // The display going away under a window run (the game's X connection killed
 // from outside, as xkill and a window manager's kill do, or the X server
-// ended) ends the run at once, where it was met: what the game committed
-// before is kept, the closing line says so, and the exit status says the
-// display went away. The real program runs on a virtual X server.
+// ended; on native Wayland the compositor killed) ends the run at once,
+// where it was met: what the game committed before is kept, the closing line
+// says so, and the exit status says the display went away. The real program
+// runs on a virtual X server, or under a headless compositor of its own.
+#include "Compositor.h"
 #include "ProcessHelpers.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,17 +78,22 @@ protected:
     // run's exit status; what it printed is in Printed().
     int PlayAndLoseTheDisplay(Loss loss, Play const& play)
     {
-        fs::path const bundle =
-            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / ("only-" + play.level), play.level);
-        std::string const script = m_Temp.File("script.txt");
-        std::ofstream(script) << play.script;
-        fs::path const shots = m_Temp.File("shots");
-        std::string const drawn = ShellTest::FramePath(shots, play.lossAfterFrame);
-        return RunAndLoseTheDisplay(loss,
-                                    {Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size",
-                                     "480x320", "--seed", "1", "--script", script, "--screenshot",
-                                     shots.string() + "@" + std::to_string(play.lossAfterFrame)},
-                                    [drawn] { return fs::exists(drawn); });
+        std::string const drawn = ShellTest::FramePath(m_Temp.File("shots"), play.lossAfterFrame);
+        return RunAndLoseTheDisplay(loss, Played(play), [drawn] { return fs::exists(drawn); });
+    }
+
+    // Plays natively on the compositor as the play says, then kills it. The
+    // run's exit status; what it printed is in Printed().
+    int PlayAndKillTheCompositor(ShellTest::Compositor& compositor, Play const& play)
+    {
+        std::string const drawn = ShellTest::FramePath(m_Temp.File("shots"), play.lossAfterFrame);
+        ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
+        Child game(Played(play), compositor.WaylandEnvironment(), toFile.Get());
+        if (!ReadyToLoseTheDisplay(game, [drawn] { return fs::exists(drawn); })) {
+            return -1;
+        }
+        compositor.Kill();
+        return game.Wait(Patience);
     }
 
     // Runs the program in a window and takes the display away once the run
@@ -99,13 +107,7 @@ protected:
         }
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
         Child game(argv, ShellTest::WindowEnvironment(display), toFile.Get());
-        if (!game.Started()) {
-            ADD_FAILURE() << "the game did not start";
-            return -1;
-        }
-        if (!WaitFor([&] { return ready() || !game.Running(); }, Patience, std::chrono::milliseconds(1)) ||
-            !game.Running()) {
-            ADD_FAILURE() << "the run ended before it was ready to lose its display:\n" << Printed();
+        if (!ReadyToLoseTheDisplay(game, ready)) {
             return -1;
         }
         if (loss == Loss::ClientKilled) {
@@ -123,6 +125,33 @@ protected:
     }
 
     fs::path TempPath() const { return m_Temp.Path(); }
+
+    // Whether the run is ready and still going; says why not when it is not.
+    bool ReadyToLoseTheDisplay(Child& game, std::function<bool()> const& ready)
+    {
+        if (!game.Started()) {
+            ADD_FAILURE() << "the game did not start";
+            return false;
+        }
+        if (!WaitFor([&] { return ready() || !game.Running(); }, Patience, std::chrono::milliseconds(1)) ||
+            !game.Running()) {
+            ADD_FAILURE() << "the run ended before it was ready to lose its display:\n" << Printed();
+            return false;
+        }
+        return true;
+    }
+
+    // The run's arguments for the play, in a bundle of its level.
+    std::vector<std::string> Played(Play const& play)
+    {
+        fs::path const bundle =
+            ShellTest::BundleWhereEveryLevelIs(SampleBundle, m_Temp.Path() / ("only-" + play.level), play.level);
+        std::string const script = m_Temp.File("script.txt");
+        std::ofstream(script) << play.script;
+        return {Rux, "--bundle", bundle.string(), "--documents", m_Documents.string(), "--size", "480x320",
+                "--seed", "1", "--script", script, "--screenshot",
+                m_Temp.File("shots") + "@" + std::to_string(play.lossAfterFrame)};
+    }
 
     std::string Printed() const { return ShellTest::FileBytes(m_Output); }
 
@@ -269,6 +298,32 @@ TEST(DisplayLostAtStartRunTest, EveryRunWhoseServerEndsAsItStartsEndsOnTheGamesO
         EXPECT_TRUE(refused || lost) << "the server ended " << delay << " ms after main began: exit status " << status
                                      << "\n"
                                      << printed;
+    }
+}
+
+// Native Wayland: SDL tells of the broken connection by a quit, which must
+// not pass for one.
+using WaylandDisplayLostRunTest = DisplayLossFixture;
+
+TEST_F(WaylandDisplayLostRunTest, ACompositorKilledUnderANativeWaylandRunEndsItAsALostDisplay)
+{
+    ShellTest::Compositor compositor;
+    if (std::optional<std::string> const whyNot = compositor.WhyNotRunning()) {
+        GTEST_SKIP() << *whyNot;
+    }
+    int const status = PlayAndKillTheCompositor(compositor, TurboOnTheOptionsScreen);
+    std::string const printed = Printed();
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_THAT(printed, testing::ContainsRegex("\nThe connection to the Wayland display wayland-[0-9]+ was lost "
+                                                "\\(the compositor ended, or closed the game's connection\\): the "
+                                                "game ends at once, with what it saved before\\. Found by the Wayland "
+                                                "connection's error \\([^)]+\\)\\.\n"))
+        << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed), ClosingLineKeepingTheLastSave()) << printed;
+    EXPECT_THAT(Dictionary("key = 'turbo-mode'"), testing::ElementsAre("turbo-mode:1"));
+    // Nothing of the run is left: no file half written.
+    for (auto const& entry : fs::recursive_directory_iterator(Documents())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".rux-tmp-", 0), std::string::npos) << entry.path();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -161,8 +163,10 @@ public:
         auto const until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
             int status = 0;
-            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+            rusage usage{};
+            if (::wait4(m_Pid, &status, WNOHANG, &usage) == m_Pid) {
                 m_Pid = -1;
+                m_Spent = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -170,8 +174,30 @@ public:
         return -1;
     }
 
+    // Once Wait has seen the end: the processor time it spent in all, its
+    // threads' together, in seconds.
+    double SpentSeconds() const { return m_Spent; }
+    // While it runs: the same so far.
+    double SpentSecondsSoFar() const
+    {
+        std::ifstream file("/proc/" + std::to_string(m_Pid) + "/stat");
+        std::string text;
+        std::getline(file, text);
+        std::istringstream fields(text.substr(text.rfind(')') + 2)); // the name may hold anything
+        std::string field;
+        long ticks = 0;
+        // From the state (the third field) on: the user and system times are the 14th and 15th.
+        for (int at = 3; at <= 15 && fields >> field; ++at) {
+            ticks += at >= 14 ? std::stol(field) : 0;
+        }
+        return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
 private:
+    static double Seconds(timeval const& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; }
+
     pid_t m_Pid = -1;
+    double m_Spent = 0.0;
 };
 
 // Polls the condition until it holds or the timeout passes; a poll of 0
@@ -296,6 +322,23 @@ inline std::string Snapshot(fs::path const& path)
         }
     }
     return shown;
+}
+
+// The frames of the --fps lines printed from the given offset on, but for
+// the first, which may count frames from before.
+inline int FramesCountedAfter(std::string const& printed, std::size_t offset)
+{
+    std::istringstream lines(offset < printed.size() ? printed.substr(offset) : "");
+    std::string line;
+    int counted = 0;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        if (line.rfind("fps: ", 0) == 0) {
+            counted += first ? 0 : std::stoi(line.substr(5));
+            first = false;
+        }
+    }
+    return counted;
 }
 
 // The last line a run printed.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -195,7 +196,13 @@ public:
 
     void SetCurrent() override { m_Log.Add("SetCurrent"); }
     void ReleaseCurrent() override { m_Log.Add("ReleaseCurrent"); }
-    void Present() override { m_Log.Add("Present"); }
+    bool Present() override
+    {
+        m_Log.Add("Present");
+        return m_Shows;
+    }
+    // Whether presented frames reach the screen.
+    void SetShows(bool shows) { m_Shows = shows; }
 
 protected:
     void CreateFramebuffer(int& width, int& height) override
@@ -211,6 +218,7 @@ private:
     int m_Height;
     int m_X = 0;
     int m_Y = 0;
+    std::atomic<bool> m_Shows{true};
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     int m_Unlocks = 0;

@@ -345,6 +345,12 @@ bool AppDelegate::IsPaused() const
     return m_Paused;
 }
 
+bool AppDelegate::IsRunEnding() const
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    return !m_RunMainLoop;
+}
+
 bool AppDelegate::IsActive() const
 {
     std::lock_guard lock(m_RunInfoMutex);
@@ -577,7 +583,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                     m_Hooks.afterRender(m_SteppedFrames);
                 }
                 ++m_SteppedFrames;
-                m_View.Present();
+                PresentFrame(true);
             } else if (effective) {
                 float const dt = m_DtPerFrame.load();
                 ZUtil::TimeStep const step =
@@ -591,7 +597,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                     }
                     ++m_SteppedFrames;
                 }
-                m_View.Present();
+                PresentFrame(!pausedNow);
                 lastFrameTime = now;
             }
             if (movieEnded) {
@@ -601,6 +607,19 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
         m_Throttle.WaitForFrameThrottle();
         firstFrame = false;
         wasPaused = pausedNow;
+    }
+}
+
+void AppDelegate::PresentFrame(bool stepped)
+{
+    // A quit came while the frame was drawn: the window closes, and the
+    // picture (the largest takes a large part of a second to hand over)
+    // would never be seen.
+    if (IsRunEnding()) {
+        return;
+    }
+    if (m_View.Present() && stepped && m_Hooks.shown) {
+        m_Hooks.shown(m_SteppedFrames - 1);
     }
 }
 

@@ -79,6 +79,9 @@ struct FrameHooks {
     // A stepped frame was drawn and is about to be presented; the view is
     // locked and its context current.
     std::function<void(std::uint64_t frame)> afterRender;
+    // That frame was presented and is not known to have missed the screen:
+    // a picture the display refused is not counted as played.
+    std::function<void(std::uint64_t frame)> shown;
     // The engine is shut down and the game thread is about to end.
     std::function<void()> ended;
 };
@@ -160,6 +163,8 @@ public:
 
     bool IsPaused() const;
     bool IsActive() const;
+    // Whether the run flag is down: the run ends at the next pass. Any thread.
+    bool IsRunEnding() const;
     bool IsFrameClockRunning() const { return !IsPaused(); }
     float GetDtPerFrame() const { return m_DtPerFrame.load(); }
     void SetHardFramerateLimit(bool on) { m_HardFramerateLimit = on; }
@@ -198,6 +203,8 @@ private:
     void DeliverInput(ShellEngine& engine, RunInfo const& taken) const;
     void DeliverAnswers(ShellEngine& engine, RunInfo& taken) const;
     void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
+    // Game thread: a drawn frame, stepped or not, to the screen.
+    void PresentFrame(bool stepped);
     std::int64_t NowMicroseconds() const;
     void FailFrame(char const* where, std::exception const* error);
     // Game thread: the movie's completion for the frame loop.

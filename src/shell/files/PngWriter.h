@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,10 @@ namespace App {
 // file or the whole new one. Throws std::runtime_error naming the path when
 // the file cannot be written; nothing is left half-written.
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
+
+// The same, given up as soon as goOn says no (asked between rows: a large
+// image takes seconds), with nothing written. Whether the image was written.
+bool WritePngUnlessStopped(std::string const& path, int width, int height,
+                           std::vector<std::uint8_t> const& bottomUpRgba, std::function<bool()> const& goOn);
 
 } // namespace App

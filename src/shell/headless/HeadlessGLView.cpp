@@ -28,10 +28,11 @@ void HeadlessGLView::CreateFramebuffer(int& width, int& height)
     height = m_Context.GetHeight();
 }
 
-void HeadlessGLView::Present()
+bool HeadlessGLView::Present()
 {
     // No screen to show it on: finishing the frame is presenting it.
     glFinish();
+    return true;
 }
 
 } // namespace App

@@ -16,7 +16,7 @@ public:
 
     void SetCurrent() override { m_Context.MakeCurrent(); }
     void ReleaseCurrent() override { m_Context.ReleaseCurrent(); }
-    void Present() override;
+    bool Present() override;
 
 protected:
     void CreateFramebuffer(int& width, int& height) override;

@@ -36,8 +36,9 @@ public:
     // The view's size changed: the next bind drops the framebuffer and
     // builds one at the new size. Any thread, without waiting.
     void LayoutSubviews();
-    // Shows the frame drawn. Callers hold the lock.
-    virtual void Present() = 0;
+    // Shows the frame drawn; false when it is known not to have reached the
+    // screen. Callers hold the lock.
+    virtual bool Present() = 0;
     // The bound framebuffer's pixels as RGBA rows from the bottom up.
     std::vector<std::uint8_t> ReadPixels();
 

@@ -24,6 +24,7 @@ namespace {
 // What the ending says, made while allocating is still safe.
 struct EndingText {
     std::string lostStart; // "The connection to the display NAME was lost ("
+    std::string waylandLostStart; // the same of WAYLAND_DISPLAY's
     std::string closingStart; // "Window run of BUNDLE ended after "
     std::string screenshotDir;
     std::string documents;
@@ -35,6 +36,7 @@ std::atomic<std::uint64_t> s_FramesDrawn{0};
 std::atomic<std::uint64_t> s_Screenshots{0};
 std::atomic<int> s_ClosedStatus{-1};
 std::atomic<bool> s_Ending{false};
+std::atomic<int> s_WaylandError{0};
 static_assert(std::atomic<EndingText const*>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read from a signal handler");
@@ -112,10 +114,15 @@ char const* LossReason(int connection)
 }
 
 // The display-lost line, but for what found the loss and the newline.
-void AddLostLine(LineBuffer& lines, EndingText const& text, bool launched, int connection)
+void AddLostLine(LineBuffer& lines, EndingText const& text, bool launched, DisplayLossFinder finder, int connection)
 {
-    lines.Add(text.lostStart);
-    lines.Add(LossReason(connection));
+    if (finder == DisplayLossFinder::WaylandConnection) {
+        lines.Add(text.waylandLostStart);
+        lines.Add("the compositor ended, or closed the game's connection");
+    } else {
+        lines.Add(text.lostStart);
+        lines.Add(LossReason(connection));
+    }
     lines.Add(launched ? "): the game ends at once, with what it saved before."
                        : "): the game does not start.");
 }
@@ -153,6 +160,13 @@ void AddFinder(LineBuffer& lines, DisplayLossFinder finder, int signal)
         lines.Add(SignalName(signal));
         lines.Add(") with the connection broken.\n");
         return;
+    case DisplayLossFinder::WaylandConnection: {
+        char const* const said = ::strerrordesc_np(s_WaylandError.load());
+        lines.Add(" Found by the Wayland connection's error (");
+        lines.Add(said != nullptr ? said : "an unknown error");
+        lines.Add(").\n");
+        return;
+    }
     }
     lines.Add("\n");
 }
@@ -196,10 +210,13 @@ void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& 
     // the one before at any moment.
     static std::mutex mutex;
     static auto* const made = new std::vector<std::unique_ptr<EndingText>>;
-    char const* name = std::getenv("DISPLAY");
-    std::string const display = name != nullptr ? name : "";
+    auto const named = [](char const* variable) {
+        char const* name = std::getenv(variable);
+        return ZUtil::Escaped(name != nullptr ? name : "");
+    };
     auto text = std::make_unique<EndingText>();
-    text->lostStart = "The connection to the display " + ZUtil::Escaped(display) + " was lost (";
+    text->lostStart = "The connection to the display " + named("DISPLAY") + " was lost (";
+    text->waylandLostStart = "The connection to the Wayland display " + named("WAYLAND_DISPLAY") + " was lost (";
     text->closingStart = "Window run of " + bundlePath + " ended after ";
     text->screenshotDir = screenshotDir;
     text->documents = documentsPath;
@@ -249,12 +266,18 @@ void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal, int connectio
         s_Lines.Add("The connection to the display was lost.");
         AddFinder(s_Lines, finder, signal);
     } else {
-        AddLostLine(s_Lines, *text, launched, connection);
+        AddLostLine(s_Lines, *text, launched, finder, connection);
         AddFinder(s_Lines, finder, signal);
         AddClosingLine(s_Lines, *text, launched);
     }
     s_Lines.WriteTo(STDOUT_FILENO);
     ::_exit(DisplayLostExitStatus);
+}
+
+void EndProcessOnWaylandDisplayLoss(int error)
+{
+    s_WaylandError.store(error);
+    EndProcessOnDisplayLoss(DisplayLossFinder::WaylandConnection);
 }
 
 bool IsX11DisplayLost() { return s_Ending.load(); }

@@ -7,7 +7,8 @@ namespace App {
 
 // The exit status of a window run whose display went away: its connection
 // broken (the game's client killed from outside, as xkill and a window
-// manager's kill do, or the X server ended).
+// manager's kill do, or the X server ended; on native Wayland the compositor
+// ended, or closed the game's connection).
 inline constexpr int DisplayLostExitStatus = 3;
 
 // The display's loss ends the process in place, from the thread that met it,
@@ -20,7 +21,8 @@ inline constexpr int DisplayLostExitStatus = 3;
 
 // Prepares what a window run of the bundle, keeping its progress in the
 // documents folder (and its screenshots, if any, in screenshotDir), says as
-// it ends so, for a new run. Until the game is launched it says that the game
+// it ends so, for a new run, naming the display DISPLAY names (and for a
+// Wayland loss the one WAYLAND_DISPLAY names). Until the game is launched it says that the game
 // did not start.
 void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& documentsPath,
                               std::string const& screenshotDir);
@@ -42,6 +44,7 @@ enum class DisplayLossFinder {
     XlibIOError, // Xlib, reading or writing the connection, reported it
     HangUpWatch, // the watch of the window's connection saw it hang up
     Crash,       // a library crashed while the connection was broken
+    WaylandConnection, // the Wayland connection failed (EndProcessOnWaylandDisplayLoss)
 };
 
 // Ends the process on the display's loss: writes the display-lost line,
@@ -57,6 +60,11 @@ enum class DisplayLossFinder {
 // writing is waited for a moment). Found by a crash, it is called from the
 // signal's handler, and leaves the stream alone.
 [[noreturn]] void EndProcessOnDisplayLoss(DisplayLossFinder finder, int signal = 0, int connection = -1);
+
+// Ends the process on the loss of the Wayland display, whose connection
+// failed with that errno value (EPIPE: the compositor ended, or closed the
+// connection), as EndProcessOnDisplayLoss does.
+[[noreturn]] void EndProcessOnWaylandDisplayLoss(int error);
 
 // Whether the process is ending on the display's loss. Any thread.
 bool IsX11DisplayLost();

@@ -91,13 +91,13 @@ void SDLGLView::ReleaseCurrent()
     }
 }
 
-void SDLGLView::Present()
+bool SDLGLView::Present()
 {
     if (m_Drawing) {
-        m_Drawing->Present();
-    } else {
-        SDL_GL_SwapWindow(m_Window);
+        return m_Drawing->Present();
     }
+    SDL_GL_SwapWindow(m_Window);
+    return true;
 }
 
 void SDLGLView::CreateFramebuffer(int& width, int& height)

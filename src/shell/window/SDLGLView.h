@@ -32,7 +32,7 @@ public:
 
     void SetCurrent() override;
     void ReleaseCurrent() override;
-    void Present() override;
+    bool Present() override;
 
 protected:
     void CreateFramebuffer(int& width, int& height) override;

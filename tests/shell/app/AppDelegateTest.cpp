@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,7 +34,20 @@ TouchEvent Touch(std::int32_t type, double x, double y)
     return touch;
 }
 
-using AppDelegateTest = ShellTest::ShellFixture;
+class AppDelegateTest : public ShellTest::ShellFixture {
+protected:
+    // Launches a shell whose frame clock runs and waits until a hook ends
+    // the run; false when it does not end.
+    bool PlayUntilTheRunEnds(App::FrameHooks hooks)
+    {
+        Create(std::move(hooks));
+        m_Shell->WindowDidBecomeKey(true);
+        m_Shell->SetGLViewTop(true);
+        m_Shell->Launch();
+        m_Shell->ApplicationDidBecomeActive();
+        return m_Shell->WaitForGameThreadEnd(std::chrono::seconds(20));
+    }
+};
 
 TEST_F(AppDelegateTest, LaunchMakesTheEngineOnTheGameThreadAndRunsOneActiveFrameThenWaits)
 {
@@ -336,15 +353,39 @@ TEST_F(AppDelegateTest, EndingTheRunBeforeAFrameStopsExactlyThere)
             m_Shell->EndRun();
         }
     };
-    Create(hooks);
-    m_Shell->WindowDidBecomeKey(true);
-    m_Shell->SetGLViewTop(true);
-    m_Shell->Launch();
-    m_Shell->ApplicationDidBecomeActive();
-    ASSERT_TRUE(m_Shell->WaitForGameThreadEnd(std::chrono::seconds(20)));
+    ASSERT_TRUE(PlayUntilTheRunEnds(hooks));
     auto const calls = m_Log.Take();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto const& c) { return c.rfind("Update", 0) == 0; }), 3);
     EXPECT_EQ(m_Shell->ApplicationWillTerminate(), 0);
+}
+
+// A frame whose picture did not reach the screen still stepped the game, but
+// is not counted as shown.
+TEST_F(AppDelegateTest, OnlyAFrameThatReachedTheScreenCountsAsShown)
+{
+    std::vector<std::uint64_t> drawn;
+    std::vector<std::uint64_t> shown;
+    std::mutex mutex;
+    App::FrameHooks hooks;
+    hooks.beforeFrame = [this](std::uint64_t frame) {
+        m_View.SetShows(frame != 1);
+        if (frame == 3) {
+            m_Shell->EndRun();
+        }
+    };
+    hooks.afterRender = [&](std::uint64_t frame) {
+        std::lock_guard const lock(mutex);
+        drawn.push_back(frame);
+    };
+    hooks.shown = [&](std::uint64_t frame) {
+        std::lock_guard const lock(mutex);
+        shown.push_back(frame);
+    };
+    ASSERT_TRUE(PlayUntilTheRunEnds(hooks));
+    EXPECT_EQ(m_Shell->ApplicationWillTerminate(), 0);
+    std::lock_guard const lock(mutex);
+    EXPECT_THAT(drawn, ElementsAre(0u, 1u, 2u));
+    EXPECT_THAT(shown, ElementsAre(0u, 2u));
 }
 
 } // namespace

@@ -61,4 +61,21 @@ TEST(PngWriterTest, AReaderOfTheOldFrameKeepsItWholeWhileTheNewOneIsWritten)
     }
 }
 
+// A frame given up part way (the run quitting) leaves the file there as it
+// was, and nothing beside it.
+TEST(PngWriterTest, AFrameGivenUpPartWayLeavesTheFileAsItWas)
+{
+    TestSupport::TempDir dir;
+    std::string const path = dir.File("frame.png");
+    App::WritePng(path, 2, 2, std::vector<std::uint8_t>(16, 10));
+    std::string const old = Bytes(path);
+    int asked = 0;
+    bool const written = App::WritePngUnlessStopped(path, 64, 100, std::vector<std::uint8_t>(64 * 100 * 4, 200),
+                                                    [&asked] { return ++asked < 2; });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Bytes(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
 } // namespace

@@ -27,6 +27,9 @@ TEST(DrawnAreaTest, AWindowPastTheLimitsIsDrawnInItsShapeAtTheLargestSizeTheyAll
     Case const cases[] = {
         {960, 640, Usual, {0, 0, 960, 640}},
         {7680, 4320, Usual, {0, 0, 7680, 4320}},               // an 8K screen, whole
+        {8192, 4096, Usual, {0, 0, 8192, 4096}},               // exactly the pixels allowed, whole
+        {16384, 1, Usual, {0, 0, 16384, 1}},                   // exactly the widest, whole
+        {1, 16384, Usual, {0, 0, 1, 16384}},                   // exactly the tallest, whole
         {32000, 32000, Usual, {13104, 13104, 5792, 5792}},     // too many pixels
         {32767, 240, Usual, {8191, 60, 16384, 120}},            // wider than the GL's viewport
         {100, 20000, Usual, {9, 1808, 81, 16384}},              // taller

@@ -3,16 +3,23 @@
 #include "shell/view/EGLFailure.h"
 #include "shell/window/DisplayLossEnding.h"
 #include "shell/window/x11/WindowVisual.h"
+#include "shell/window/x11/X11ErrorLog.h"
+#include "shell/window/x11/X11GCProbe.h"
 #include "shell/window/x11/X11WindowInfo.h"
+#include "shell/window/x11/X11WindowWatch.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace App {
 
@@ -69,6 +76,14 @@ void CutToTheServer(Display* display, DrawingLimits& limits)
     }
 }
 
+// A swap that failed in EGL's words.
+std::string SwapFailure(EGLint error)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%x", static_cast<unsigned>(error));
+    return std::string("its swap failed with EGL error ") + code;
+}
+
 } // namespace
 
 std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
@@ -98,22 +113,58 @@ X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits
 void X11DrawingWindow::MakeSurface(int width, int height)
 {
     m_EglDisplay = eglGetCurrentDisplay();
-    std::optional<EGLConfig> const config = CurrentContextConfig();
-    if (!config) {
-        ThrowEGLFailure("finding the configuration of the window's context");
-    }
     // Black around the drawing: 0 is black in the true-colour visuals GL
     // draws for. The inner window has the game window's visual and colours.
     XSetWindowBackground(m_Display, m_Outer, 0);
     m_Area = FitDrawnArea(width, height, m_Limits);
-    m_Inner = XCreateWindow(m_Display, m_Outer, m_Area.x, m_Area.y, static_cast<unsigned>(std::max(m_Area.width, 1)),
-                            static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
-                            nullptr, 0, nullptr);
-    XMapWindow(m_Display, m_Inner);
-    m_Surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(m_Inner), nullptr);
-    if (m_Surface == EGL_NO_SURFACE) {
+    Take(MakePicture());
+}
+
+X11DrawingWindow::Picture X11DrawingWindow::MakePicture()
+{
+    std::optional<EGLConfig> const config = CurrentContextConfig();
+    if (!config) {
+        ThrowEGLFailure("finding the configuration of the window's context");
+    }
+    std::vector<XID> const before = ListX11GCs(m_Display, m_Outer);
+    Picture made;
+    made.window = XCreateWindow(m_Display, m_Outer, m_Area.x, m_Area.y,
+                                static_cast<unsigned>(std::max(m_Area.width, 1)),
+                                static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
+                                nullptr, 0, nullptr);
+    XMapWindow(m_Display, made.window);
+    made.surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(made.window), nullptr);
+    if (made.surface == EGL_NO_SURFACE) {
         ThrowEGLFailure("making the window's surface");
     }
+    for (XID const gc : ListX11GCs(m_Display, m_Outer)) {
+        if (std::find(before.begin(), before.end(), gc) == before.end()) {
+            made.gcs.push_back(gc);
+        }
+    }
+    return made;
+}
+
+void X11DrawingWindow::Take(Picture picture)
+{
+    std::vector<unsigned long> resources{picture.window};
+    resources.insert(resources.end(), picture.gcs.begin(), picture.gcs.end());
+    SetX11PictureResources(std::move(resources));
+    m_RefusedSeen = CountX11RefusedPictures();
+    m_GCs = std::move(picture.gcs);
+    Window const oldWindow = std::exchange(m_Inner, picture.window);
+    EGLSurface const oldSurface = std::exchange(m_Surface, picture.surface);
+    if (oldSurface != EGL_NO_SURFACE) {
+        MakeCurrent(eglGetCurrentContext());
+        eglDestroySurface(m_EglDisplay, oldSurface);
+        XDestroyWindow(m_Display, oldWindow);
+    }
+}
+
+bool X11DrawingWindow::IsOuterWindowThere() const
+{
+    XWindowAttributes outer{};
+    return XGetWindowAttributes(m_Display, m_Outer, &outer) != 0 && !IsX11WindowLost();
 }
 
 // The inner window goes with the game's window, which is closed next (and
@@ -139,7 +190,36 @@ void X11DrawingWindow::MakeCurrent(EGLContext context)
 
 void X11DrawingWindow::Release() { eglMakeCurrent(m_EglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
-void X11DrawingWindow::Present() { eglSwapBuffers(m_EglDisplay, m_Surface); }
+bool X11DrawingWindow::Present()
+{
+    bool const swapped = eglSwapBuffers(m_EglDisplay, m_Surface) == EGL_TRUE;
+    EGLint const swapError = swapped ? EGL_SUCCESS : eglGetError();
+    // The GL drops the refusals of its own requests unread: a graphics
+    // context of its freed since is told by the refusal of these.
+    ProbeX11GCs(m_Display, m_GCs);
+    std::uint64_t const refused = CountX11RefusedPictures();
+    bool const refusedNow = std::exchange(m_RefusedSeen, refused) != refused;
+    SwapCheck::Verdict const verdict = m_SwapCheck.Judge(swapped, refusedNow);
+    if (verdict == SwapCheck::Verdict::Shown) {
+        return true;
+    }
+    // Destroyed from outside, the game's window takes the inner one with it,
+    // and none can be made in it: the window watch, told so by the refusal
+    // of this query, quits the game.
+    if (!IsOuterWindowThere()) {
+        return false;
+    }
+    std::string const why = swapped ? "the X server refused it: " + GetX11RefusedPictures().lastError
+                                    : SwapFailure(swapError);
+    if (verdict == SwapCheck::Verdict::GiveUp) {
+        throw ZUtil::OpenGLESException("the game's picture could not be shown, in " +
+                                       std::to_string(SwapCheck::NewSurfacesBeforeGivingUp) +
+                                       " new window surfaces one after another (" + why + ")");
+    }
+    ZUtil::Log("The game's picture was not shown (" + why + "): the game draws into a new window surface.");
+    Take(MakePicture());
+    return false;
+}
 
 DrawnArea X11DrawingWindow::Fit(int width, int height)
 {

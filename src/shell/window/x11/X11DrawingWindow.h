@@ -1,11 +1,14 @@
 #pragma once
 
 #include "shell/view/DrawnArea.h"
+#include "shell/view/SwapCheck.h"
 
 #include <EGL/egl.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct SDL_Window;
 
@@ -43,8 +46,14 @@ public:
     void MakeCurrent(EGLContext context);
     // Lets go of the context on the calling thread.
     void Release();
-    // Shows the frame drawn.
-    void Present();
+    // Shows the frame drawn; false when it is known not to have reached the
+    // window. The X server refuses a frame's picture when what it names is
+    // gone (its graphics context freed by another client, say), and would go
+    // on refusing every later one: the game then draws into a new inner
+    // window and surface. Throws ZUtil::OpenGLESException when new surfaces
+    // are refused too (SwapCheck), or one cannot be made. The context is
+    // current.
+    bool Present();
     // Fits the inner window to the game's window of width x height, as the
     // window says it is now, and answers where it lies. (The size SDL keeps,
     // not the server's: a resize the main thread has asked for may not have
@@ -55,6 +64,18 @@ private:
     X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
     // Made for the game's window of width x height, as SDL keeps its size.
     void MakeSurface(int width, int height);
+    // What the picture is shown with: an inner window over the drawn area,
+    // its surface, and the graphics contexts the GL made for it.
+    struct Picture {
+        Window window = 0;
+        EGLSurface surface = EGL_NO_SURFACE;
+        std::vector<XID> gcs;
+    };
+    Picture MakePicture();
+    // Takes the picture as the one shown, dropping the one before.
+    void Take(Picture picture);
+    // Whether the game's window is still there (a round trip).
+    bool IsOuterWindowThere() const;
 
     Display* m_Display;
     Window m_Outer;
@@ -63,6 +84,9 @@ private:
     DrawnArea m_Area;
     EGLDisplay m_EglDisplay = EGL_NO_DISPLAY;
     EGLSurface m_Surface = EGL_NO_SURFACE;
+    std::vector<XID> m_GCs;
+    SwapCheck m_SwapCheck;
+    std::uint64_t m_RefusedSeen = 0; // the pictures refused when last looked
 };
 
 } // namespace App

@@ -6,11 +6,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace App {
 
@@ -24,6 +29,13 @@ bool s_Making = false;
 bool s_Closing = false;
 int s_Printed = 0;
 X11RefusalText s_RefusalText = nullptr;
+// What the picture is shown with, and what it was shown with before (the
+// latest few surfaces'), under s_Mutex.
+std::vector<unsigned long> s_Picture;
+std::vector<unsigned long> s_Dropped;
+constexpr std::size_t DroppedKept = 64;
+X11RefusedPictures s_Refused;
+std::atomic<std::uint64_t> s_RefusedCount{0};
 
 // The error in words, as Xlib's own message gives them. Read from Xlib's
 // local tables: a handler makes no request of the server.
@@ -63,6 +75,20 @@ int OnXError(Display* display, XErrorEvent* error)
     if (s_Making) {
         RefuseRun(said);
     }
+    auto const names = [id = error->resourceid](std::vector<unsigned long> const& resources) {
+        return std::find(resources.begin(), resources.end(), id) != resources.end();
+    };
+    if (names(s_Dropped)) {
+        return 0;
+    }
+    bool const picture = names(s_Picture);
+    if (picture || error->request_code == X_PutImage) {
+        s_Refused.count = ++s_RefusedCount;
+        s_Refused.lastError = said;
+    }
+    if (picture) {
+        return 0;
+    }
     if (s_Printed < PrintedAtMost) {
         ++s_Printed;
         ZUtil::Log(s_Closing ? "The X server refused a request of the game's while it closed: " + said + "."
@@ -90,6 +116,24 @@ void NoteX11Closing()
     std::lock_guard const lock(s_Mutex);
     s_Closing = true;
 }
+
+void SetX11PictureResources(std::vector<unsigned long> resources)
+{
+    std::lock_guard const lock(s_Mutex);
+    s_Dropped.insert(s_Dropped.end(), s_Picture.begin(), s_Picture.end());
+    if (s_Dropped.size() > DroppedKept) {
+        s_Dropped.erase(s_Dropped.begin(), s_Dropped.end() - DroppedKept);
+    }
+    s_Picture = std::move(resources);
+}
+
+X11RefusedPictures GetX11RefusedPictures()
+{
+    std::lock_guard const lock(s_Mutex);
+    return s_Refused;
+}
+
+std::uint64_t CountX11RefusedPictures() { return s_RefusedCount.load(); }
 
 X11WindowMaking::X11WindowMaking()
 {

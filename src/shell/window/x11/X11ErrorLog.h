@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -26,6 +28,24 @@ void InstallX11ErrorLog(X11RefusalText refusalText);
 // From here on the run is closing: an error is printed as met while the game
 // closed, not as one the game goes on after. Any thread.
 void NoteX11Closing();
+
+// The resources the game's picture is shown with: its drawing window and
+// the graphics contexts its GL shows frames with, which another client may
+// free. A refusal naming one of them, or any PutImage refused (the request
+// a software GL shows a frame with), is a refused picture. One naming a
+// current resource is not printed: the drawing window says what it does
+// about it. Those set before are dropped: a refusal naming one is old news,
+// neither counted nor printed. Any thread.
+void SetX11PictureResources(std::vector<unsigned long> resources);
+
+// The pictures refused so far, and the last in words as its line says it.
+struct X11RefusedPictures {
+    std::uint64_t count = 0;
+    std::string lastError;
+};
+X11RefusedPictures GetX11RefusedPictures();
+// The count alone, without a lock.
+std::uint64_t CountX11RefusedPictures();
 
 // While one lives, an X error ends the process at once as a refused run:
 // status 2, and the display and the error named on standard error as the

@@ -23,20 +23,28 @@ namespace {
 // No window of anyone's.
 constexpr unsigned long NoWindow = 0x3fffffff;
 
-// In a child process, its video started as a run's: requests the server
-// refuses, made on a connection of the game's, while the window is made or
-// not. Says "went on" and ends with status 0 if it outlives them.
-[[noreturn]] void RefusedRequests(std::string const& name, int count, bool makingWindow)
+// In a child process: its video started as a run's, a connection of the
+// game's to the display. The child ends (status 4) when none opens.
+::Display* GameConnection(std::string const& name)
 {
     ::alarm(120);
     ::dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
     ::setenv("DISPLAY", name.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    App::WindowVideo const video;
+    static App::WindowVideo const video; // for as long as the child lives
     ::Display* const game = XOpenDisplay(name.c_str());
     if (game == nullptr) {
         std::_Exit(4);
     }
+    return game;
+}
+
+// In a child process, its video started as a run's: requests the server
+// refuses, made on a connection of the game's, while the window is made or
+// not. Says "went on" and ends with status 0 if it outlives them.
+[[noreturn]] void RefusedRequests(std::string const& name, int count, bool makingWindow)
+{
+    ::Display* const game = GameConnection(name);
     std::optional<App::X11WindowMaking> making;
     if (makingWindow) {
         making.emplace();
@@ -47,6 +55,28 @@ constexpr unsigned long NoWindow = 0x3fffffff;
     }
     std::fputs("went on\n", stderr);
     std::_Exit(0);
+}
+
+// In a child process, its video started as a run's: requests the server
+// refuses about the game's picture's resources, before and after they are
+// dropped, and then about a resource of the new picture. Says how many of the
+// picture's refusals were counted, and the last, and ends with status 0.
+[[noreturn]] void RefusedPictures(std::string const& name)
+{
+    ::Display* const game = GameConnection(name);
+    auto const refuse = [game](unsigned long window) {
+        XUnmapWindow(game, window);
+        XSync(game, False);
+    };
+    App::SetX11PictureResources({NoWindow});
+    refuse(NoWindow);
+    App::SetX11PictureResources({NoWindow - 1});
+    refuse(NoWindow);
+    refuse(NoWindow - 1);
+    App::X11RefusedPictures const refused = App::GetX11RefusedPictures();
+    std::fprintf(stderr, "%llu refused, the last %s\n", static_cast<unsigned long long>(refused.count),
+                 refused.lastError.c_str());
+    std::_Exit(refused.count == App::CountX11RefusedPictures() ? 0 : 5);
 }
 
 class X11ErrorLogTest : public testing::Test {
@@ -80,6 +110,15 @@ TEST_F(X11ErrorLogTest, InPlayAnErrorIsOnePlainLineAndTheGameGoesOn)
     EXPECT_EXIT(RefusedRequests(Name(), 1, false), testing::ExitedWithCode(0), testing::Eq(Refused + "went on\n"));
     EXPECT_EXIT(RefusedRequests(Name(), 12, false), testing::ExitedWithCode(0),
                 testing::Eq(ten + "Further X errors are not printed.\nwent on\n"));
+}
+
+// The drawing window says what it does about them: none is printed, and a
+// refusal naming a picture's dropped resource is old news, not counted.
+TEST_F(X11ErrorLogTest, ARefusalNamingThePicturesResourcesIsCountedUnprintedAndOneNamingDroppedOnesIsNeither)
+{
+    EXPECT_EXIT(RefusedPictures(Name()), testing::ExitedWithCode(0),
+                testing::Eq("2 refused, the last BadWindow (invalid Window parameter) in X_UnmapWindow, resource "
+                            "0x3ffffffe\n"));
 }
 
 TEST_F(X11ErrorLogTest, AnErrorWhileTheWindowIsMadeRefusesTheRunNamingTheDisplayAndTheError)

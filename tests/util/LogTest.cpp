@@ -1,0 +1,110 @@
+// The run's lines go to standard output, which may stop taking them (a full
+// pipe no one reads, a terminal held by Ctrl-S). A line waits for it at most
+// a second; once one has given up, later lines wait no more, until one goes
+// whole again: the next stall is waited for again.
+#include "util/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Standard output made a pipe, until the end of its scope, that the test
+// fills and drains.
+class OutputPipe {
+public:
+    OutputPipe()
+    {
+        std::fflush(stdout);
+        m_Saved = ::dup(STDOUT_FILENO);
+        m_Ok = m_Saved >= 0 && ::pipe2(m_Fds, O_CLOEXEC | O_NONBLOCK) == 0 && ::dup2(m_Fds[1], STDOUT_FILENO) >= 0;
+    }
+    ~OutputPipe()
+    {
+        if (m_Saved >= 0) {
+            ::dup2(m_Saved, STDOUT_FILENO);
+            ::close(m_Saved);
+        }
+        ::close(m_Fds[0]);
+        ::close(m_Fds[1]);
+    }
+    OutputPipe(OutputPipe const&) = delete;
+    OutputPipe& operator=(OutputPipe const&) = delete;
+
+    bool Ok() const { return m_Ok; }
+
+    // Fills it until it takes nothing more.
+    void Fill()
+    {
+        std::string const block(4096, 'x');
+        while (::write(m_Fds[1], block.data(), block.size()) > 0 || errno == EINTR) {
+        }
+        while (::write(m_Fds[1], "x", 1) > 0 || errno == EINTR) {
+        }
+    }
+
+    // What it holds, read out.
+    std::string Drain()
+    {
+        std::string read;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(m_Fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);) {
+            read.append(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        return read;
+    }
+
+private:
+    int m_Saved = -1;
+    int m_Fds[2] = {-1, -1};
+    bool m_Ok = false;
+};
+
+// Seconds a line took to log.
+double Logging(std::string const& line)
+{
+    auto const start = Clock::now();
+    ZUtil::Log(line);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A wait is at least half the second a line may wait; lines that waited a
+// second each would take ten for ten lines.
+TEST(LogTest, OnAStalledOutputOnlyTheFirstLineWaitsUntilALineGoesWholeAgain)
+{
+    double firstStalled = 0.0;
+    double tenLater = 0.0;
+    std::string afterTheStall;
+    double stalledAgain = 0.0;
+    {
+        OutputPipe output;
+        ASSERT_TRUE(output.Ok());
+        output.Fill();
+        firstStalled = Logging("first stalled line");
+        for (int i = 0; i < 10; ++i) {
+            tenLater += Logging("later line " + std::to_string(i));
+        }
+        output.Drain();
+        ZUtil::Log("taken whole");
+        afterTheStall = output.Drain();
+        output.Fill();
+        stalledAgain = Logging("stalled again");
+        output.Drain();
+        ZUtil::Log("taken whole again");
+    }
+    EXPECT_GE(firstStalled, 0.5);
+    EXPECT_LT(tenLater, 5.0);
+    EXPECT_EQ(afterTheStall, "taken whole\n");
+    EXPECT_GE(stalledAgain, 0.5);
+}
+
+} // namespace
