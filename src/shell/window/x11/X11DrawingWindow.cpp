@@ -34,7 +34,8 @@ bool HasExtension(char const* name)
 }
 
 // The widest and tallest surface the current context draws in whole: its
-// largest viewport, and its largest renderbuffer where it has them.
+// largest viewport, and its largest renderbuffer where it has them (OpenGL
+// ES names them by an extension of its own, desktop OpenGL by others).
 void CutToTheGL(DrawingLimits& limits)
 {
     GLint viewport[2] = {0, 0};
@@ -43,7 +44,8 @@ void CutToTheGL(DrawingLimits& limits)
         limits.maxWidth = std::min(limits.maxWidth, static_cast<int>(viewport[0]));
         limits.maxHeight = std::min(limits.maxHeight, static_cast<int>(viewport[1]));
     }
-    if (HasExtension("GL_OES_framebuffer_object")) {
+    if (HasExtension("GL_OES_framebuffer_object") || HasExtension("GL_ARB_framebuffer_object") ||
+        HasExtension("GL_EXT_framebuffer_object")) {
         GLint renderbuffer = 0;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &renderbuffer);
         if (renderbuffer > 0) {
