@@ -69,7 +69,7 @@ SDLGLView::SDLGLView(SDL_Window* window)
         Fail(std::string("creating an ") + NameOf(m_Kind) + " context");
     }
     try {
-        m_Drawing = X11DrawingWindow::Make(m_Window);
+        m_Drawing = X11DrawingWindow::Make(m_Window, SwapFor(m_Kind));
     } catch (...) {
         SDL_GL_MakeCurrent(m_Window, nullptr);
         SDL_GL_DeleteContext(m_Context);

@@ -73,7 +73,7 @@ void CutToTheServer(Display* display, DrawingLimits& limits)
 
 } // namespace
 
-std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
+std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window, EGLSwapFunction swap)
 {
     std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
     if (!info || eglGetCurrentContext() == EGL_NO_CONTEXT) {
@@ -84,7 +84,7 @@ std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
     CutToTheGL(limits);
     CutToTheServer(info->info.x11.display, limits);
     std::unique_ptr<X11DrawingWindow> drawing(
-        new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits));
+        new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits, swap));
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
@@ -92,8 +92,9 @@ std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
     return drawing;
 }
 
-X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits)
-    : m_Display(display), m_Outer(outer), m_Limits(limits)
+X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits,
+                                   EGLSwapFunction swap)
+    : m_Display(display), m_Outer(outer), m_Limits(limits), m_Swap(swap)
 {
 }
 
@@ -141,7 +142,7 @@ void X11DrawingWindow::MakeCurrent(EGLContext context)
 
 void X11DrawingWindow::Release() { eglMakeCurrent(m_EglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
-void X11DrawingWindow::Present() { eglSwapBuffers(m_EglDisplay, m_Surface); }
+void X11DrawingWindow::Present() { m_Swap(m_EglDisplay, m_Surface); }
 
 DrawnArea X11DrawingWindow::Fit(int width, int height)
 {
