@@ -13,7 +13,14 @@
 // --level plays one level only; --frames-to writes every 60th frame of each
 // level as DIR/LEVEL-NNN.png, so that two builds or switches can be compared
 // pixel for pixel (those frames are not timed).
-//     bench_level_frame [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]
+// --context draws with OpenGL ES 1.1 (es, the headless runs' kind and the
+// default) or desktop OpenGL's compatibility profile (desktop, a window's).
+// --window draws in a window of the game's on DISPLAY instead (its context
+// desktop unless --context es says otherwise) and swaps every frame to the
+// display: the render figures then hold the swap, a window frame's whole
+// cost. Run under mangohud, it measures the overlay's cost too.
+//     bench_level_frame [--no-savings] [--level FILE] [--frames-to DIR] [--context es|desktop] [--window]
+//                       [BUNDLE_DIR]
 #include "engine/core/Engine.h"
 #include "engine/renderer/Renderer.h"
 #include "game/behaviours/GameBehaviours.h"
@@ -22,6 +29,8 @@
 #include "game/level/ProjectFormat.h"
 #include "shell/headless/HeadlessGLContext.h"
 #include "shell/files/PngWriter.h"
+#include "shell/window/SDLGLView.h"
+#include "shell/window/WindowVideo.h"
 #include "util/TimeStep.h"
 
 #include <GLES/gl.h>
@@ -36,6 +45,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +95,57 @@ double Percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+// A window of the game's view, Width x Height, on DISPLAY; its context is
+// current on the calling thread.
+class BenchWindow {
+public:
+    explicit BenchWindow(App::GLContextKind kind)
+    {
+        App::SDLGLView::SetContextAttributes(kind);
+        m_Window = SDL_CreateWindow("Rux bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height,
+                                    SDL_WINDOW_OPENGL);
+        if (m_Window == nullptr) {
+            throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+        }
+        m_View = std::make_unique<App::SDLGLView>(m_Window);
+        m_View->SetCurrent();
+        m_View->BindFrameBuffer();
+    }
+    ~BenchWindow()
+    {
+        m_View->ReleaseCurrent();
+        m_View.reset();
+        SDL_DestroyWindow(m_Window);
+    }
+    BenchWindow(BenchWindow const&) = delete;
+    BenchWindow& operator=(BenchWindow const&) = delete;
+
+    App::SDLGLView& View() { return *m_View; }
+
+private:
+    App::WindowVideo m_Video;
+    SDL_Window* m_Window = nullptr;
+    std::unique_ptr<App::SDLGLView> m_View;
+};
+
+// Where the frames are drawn: a headless context or a window.
+struct Target {
+    std::optional<App::HeadlessGLContext> headless;
+    std::optional<BenchWindow> window;
+
+    // Shows the frame drawn (a window's swap, with the display's events
+    // taken in), and waits for the GL to finish it.
+    void Present()
+    {
+        if (window) {
+            window->View().Present();
+            SDL_PumpEvents();
+        }
+        glFinish();
+    }
+    std::vector<std::uint8_t> ReadPixels() { return window ? window->View().ReadPixels() : headless->ReadPixels(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,17 +154,26 @@ int main(int argc, char** argv)
     std::string onlyLevel;
     std::string picturesDir;
     std::string bundle = RUX_BUNDLE_DIR;
+    std::optional<App::GLContextKind> kind;
+    bool inWindow = false;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
         if (arg == "--no-savings") {
             savings = false;
+        } else if (arg == "--window") {
+            inWindow = true;
+        } else if (arg == "--context" && i + 1 < argc && (std::string(argv[i + 1]) == "es" || std::string(argv[i + 1]) == "desktop")) {
+            kind = std::string(argv[++i]) == "es" ? App::GLContextKind::OpenGLES1 : App::GLContextKind::DesktopCompatibility;
         } else if (arg == "--level" && i + 1 < argc) {
             onlyLevel = argv[++i];
         } else if (arg == "--frames-to" && i + 1 < argc) {
             picturesDir = argv[++i];
             std::filesystem::create_directories(picturesDir);
         } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: %s [--no-savings] [--level FILE] [--frames-to DIR] [BUNDLE_DIR]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--no-savings] [--level FILE] [--frames-to DIR] [--context es|desktop] "
+                         "[--window] [BUNDLE_DIR]\n",
+                         argv[0]);
             return 2;
         } else {
             bundle = arg;
@@ -113,8 +184,13 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);
 
-    App::HeadlessGLContext context(Width, Height);
-    context.MakeCurrent();
+    Target target;
+    if (inWindow) {
+        target.window.emplace(kind.value_or(App::GLContextKind::DesktopCompatibility));
+    } else {
+        target.headless.emplace(Width, Height, kind.value_or(App::GLContextKind::OpenGLES1));
+        target.headless->MakeCurrent();
+    }
     ZEngine::Engine engine;
     ZEngine::Engine::SetInstance(&engine);
     engine.Init(false, "", bundle, documents.string(), static_cast<float>(Width), static_cast<float>(Height));
@@ -125,7 +201,8 @@ int main(int argc, char** argv)
     App::RegisterGameBehaviours(project->GetBehaviourRegistry());
     App::LevelTask::FixRandomSeed(1);
 
-    std::printf("savings %s\n", savings ? "on" : "off");
+    std::printf("savings %s; %s, %s\n", savings ? "on" : "off", reinterpret_cast<char const*>(glGetString(GL_VERSION)),
+                inWindow ? "in a window, each frame swapped to the display" : "headless");
     std::printf("%-16s %9s %11s %11s %11s %11s %12s %9s %11s %9s %8s %8s\n", "level", "load ms", "update p50",
                 "update p99", "render p50", "render p99", "cpu ms/frame", "gl thread", "draws/frame", "overdraw",
                 "blended", "peak MB");
@@ -135,7 +212,7 @@ int main(int argc, char** argv)
         double const cpu0 = ProcessCpuMilliseconds();
         renderer.BeginFrame();
         renderer.EndFrame();
-        glFinish();
+        target.Present();
         emptyCpu += ProcessCpuMilliseconds() - cpu0;
     }
     std::printf("%-16s %69.3f %50.1f\n", "(clear only)", emptyCpu / Frames, PeakResidentMegabytes());
@@ -165,16 +242,17 @@ int main(int argc, char** argv)
             renderer.BeginFrame();
             level->OnRender(renderer);
             renderer.EndFrame();
-            glFinish();
-            double const threadCpu1 = CpuMilliseconds(RUSAGE_THREAD);
-            double const cpu1 = ProcessCpuMilliseconds();
-            Clock::time_point const t2 = Clock::now();
+            // Read before the swap, which leaves a window's back buffer undefined.
             bool const pictured = !picturesDir.empty() && i % PictureEvery == 0;
             if (pictured) {
                 char name[32];
                 std::snprintf(name, sizeof name, "-%03d.png", i);
-                App::WritePng(picturesDir + "/" + file + name, Width, Height, context.ReadPixels());
+                App::WritePng(picturesDir + "/" + file + name, Width, Height, target.ReadPixels());
             }
+            target.Present();
+            double const threadCpu1 = CpuMilliseconds(RUSAGE_THREAD);
+            double const cpu1 = ProcessCpuMilliseconds();
+            Clock::time_point const t2 = Clock::now();
             if (!counted && !pictured) {
                 updates.push_back(Milliseconds(t1 - t0));
                 renders.push_back(Milliseconds(t2 - t1));

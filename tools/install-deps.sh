@@ -9,11 +9,11 @@ packages=(
   libboost-dev libboost-iostreams-dev zlib1g-dev
   libbox2d-dev libfreetype-dev libsqlite3-dev
   libopenal-dev libsndfile1-dev libsdl2-dev libx11-dev libxres-dev libwayland-dev
-  libgles-dev libegl-dev libgles1 libegl1 libgl1-mesa-dri libegl-mesa0
+  libgles-dev libegl-dev libgles1 libegl1 libgl1 libgl1-mesa-dri libegl-mesa0
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
-  fvwm cage xwayland
+  fvwm cage xwayland mangohud
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,19 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid)
     return children;
 }
 
+// A channel of an X pixel, scaled to 0-255.
+inline int Channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+}
+
 // A client of the display of its own, standing in for a window manager or
 // xdotool: it finds a window by its title and acts on it.
 class OutsideClient {
@@ -233,6 +247,27 @@ public:
             return std::nullopt;
         }
         return std::pair{attributes.width, attributes.height};
+    }
+    // The red, green and blue the display shows in the box of the window at
+    // (x, y), width by height pixels, row by row from the top, each 0-255;
+    // none when it cannot be read (the window gone, or not shown).
+    std::vector<std::array<int, 3>> ShownColours(Window window, int x, int y, int width, int height) const
+    {
+        std::vector<std::array<int, 3>> colours;
+        XImage* const image = XGetImage(m_Display, window, x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return colours;
+        }
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                unsigned long const pixel = XGetPixel(image, column, row);
+                colours.push_back({Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                                   Channel(pixel, image->blue_mask)});
+            }
+        }
+        XDestroyImage(image);
+        return colours;
     }
     void Resize(Window window, int width, int height) const
     {

@@ -1,11 +1,13 @@
 #include "support/GLTest.h"
 
+#include "engine/renderer/Ortho.h"
 #include "engine/renderer/RenderState.h"
 #include "engine/renderer/Renderer.h"
 #include "shell/files/PngWriter.h"
 
 #include <GLES/gl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -28,12 +30,19 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
     renderer.DrawQuad();
 }
 
-GLTest::GLTest() : m_Context(Width, Height)
+App::GLContextKind TestedContextKind()
+{
+    char const* const kind = std::getenv("RUX_TEST_GL_CONTEXT");
+    return kind != nullptr && std::string(kind) == "desktop" ? App::GLContextKind::DesktopCompatibility
+                                                            : App::GLContextKind::OpenGLES1;
+}
+
+GLTest::GLTest(App::GLContextKind kind) : m_Context(Width, Height, kind)
 {
     // A new pbuffer's contents are undefined (the driver may hand back the
     // memory of an earlier one), so every test starts from a cleared one.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepthf(1.0f);
+    glClearDepthf(1.0f); // desktop OpenGL has it too, since 4.1
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -69,8 +78,8 @@ void GLTest::UsePixelProjection()
     glViewport(0, 0, m_Context.GetWidth(), m_Context.GetHeight());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(0.0f, static_cast<float>(m_Context.GetWidth()), 0.0f, static_cast<float>(m_Context.GetHeight()), -100.0f,
-             100.0f);
+    ZRenderer::MultiplyByOrtho(0.0f, static_cast<float>(m_Context.GetWidth()), 0.0f,
+                               static_cast<float>(m_Context.GetHeight()), -100.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

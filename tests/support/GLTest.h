@@ -35,7 +35,12 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
 // row first. Throws std::runtime_error when the file cannot be written.
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
 
-// A fixture with a current headless OpenGL ES 1.1 context whose framebuffer
+// The kind of context the GL tests draw with: OpenGL ES 1.1, as headless
+// runs draw, unless RUX_TEST_GL_CONTEXT is "desktop" (the suite runs the
+// renderer's tests once more so, as windows draw).
+App::GLContextKind TestedContextKind();
+
+// A fixture with a current headless context of that kind whose framebuffer
 // starts cleared to transparent black. When a test fails, the framebuffer is
 // written as a PNG under the build folder and the path is printed, so a
 // person can look at what was drawn.
@@ -44,7 +49,7 @@ protected:
     static constexpr int Width = 64;
     static constexpr int Height = 64;
 
-    GLTest();
+    explicit GLTest(App::GLContextKind kind = TestedContextKind());
     void TearDown() override;
 
     App::HeadlessGLContext& Context() { return m_Context; }

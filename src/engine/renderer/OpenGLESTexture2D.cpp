@@ -1,16 +1,20 @@
 #include "engine/renderer/OpenGLESTexture2D.h"
 
+#include "engine/renderer/CurrentGL.h"
+#include "engine/renderer/PalettedTexture.h"
 #include "engine/renderer/TextureFormat.h"
 #include "util/AssetStream.h"
 #include "util/BinaryReader.h"
 #include "util/Exceptions.h"
 
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 
 #include <boost/format.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,12 +67,17 @@ void ClearGLErrors()
     }
 }
 
+ZUtil::OpenGLESException UploadFailure(GLenum error)
+{
+    return ZUtil::OpenGLESException((boost::format("Texture upload failed: GL error 0x%1$04x") % error).str());
+}
+
 void ThrowOnGLError()
 {
     GLenum const error = glGetError();
     if (error != GL_NO_ERROR) {
         ClearGLErrors();
-        throw ZUtil::OpenGLESException((boost::format("Texture upload failed: GL error 0x%1$04x") % error).str());
+        throw UploadFailure(error);
     }
 }
 
@@ -91,19 +100,70 @@ void CheckRawLevelSize(TextureHeader const& header, std::uint32_t width, std::ui
     }
 }
 
-void UploadLevel(TextureHeader const& header, std::uint32_t level, std::vector<unsigned char> const& bytes)
+// Desktop OpenGL takes BGRA only as the order texels come in, keeping them
+// as RGBA; OpenGL ES keeps them as they come.
+GLint InternalFormat(std::uint32_t format, bool desktop)
+{
+    return static_cast<GLint>(desktop && format == GL_BGRA_EXT ? GL_RGBA : format);
+}
+
+// Desktop OpenGL's ETC2 (4.3, or ES3 compatibility), which decodes every
+// ETC1 block as ETC1 does.
+constexpr GLenum CompressedRGB8ETC2 = 0x9274;
+
+// A level of the texture's raw texels of width x height, rows as packed as
+// the unpack alignment says.
+void UploadTexels(std::uint32_t level, GLint internalFormat, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t format, std::uint32_t pixelType, unsigned char const* bytes)
+{
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internalFormat, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, pixelType, bytes);
+}
+
+// A paletted level, decoded as OpenGL ES decodes it: level 0 only, of
+// exactly the bytes its size needs (OpenGL ES refuses the rest).
+void UploadPalettedLevel(TextureHeader const& header, std::uint32_t level, std::uint32_t width, std::uint32_t height,
+                         std::vector<unsigned char> const& bytes)
+{
+    std::optional<PalettedTexture::Texels> const texels =
+        level == 0 ? PalettedTexture::Decode(header.format, width, height, bytes) : std::nullopt;
+    if (!texels) {
+        throw UploadFailure(GL_INVALID_VALUE);
+    }
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    UploadTexels(level, static_cast<GLint>(texels->format), width, height, texels->format, texels->pixelType,
+                 texels->bytes.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// A compressed level as the current context takes it: OpenGL ES 1.1's own
+// formats go to desktop OpenGL as ETC2, or decoded.
+void UploadCompressedLevel(TextureHeader const& header, std::uint32_t level, std::uint32_t width,
+                           std::uint32_t height, std::vector<unsigned char> const& bytes, bool desktop)
+{
+    if (desktop && PalettedTexture::IsPaletted(header.format)) {
+        UploadPalettedLevel(header, level, width, height, bytes);
+        return;
+    }
+    GLenum const format = desktop && header.format == GL_ETC1_RGB8_OES ? CompressedRGB8ETC2 : header.format;
+    // GL checks the byte count against the compressed format itself.
+    glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format, static_cast<GLsizei>(width),
+                           static_cast<GLsizei>(height), 0, static_cast<GLsizei>(bytes.size()), bytes.data());
+}
+
+void UploadLevel(TextureHeader const& header, std::uint32_t level, std::vector<unsigned char> const& bytes,
+                 bool desktop)
 {
     std::uint32_t const width = TextureFormat::LevelDimension(header.width, level);
     std::uint32_t const height = TextureFormat::LevelDimension(header.height, level);
     ClearGLErrors();
     if (header.compressed != 0) {
-        // GL checks the byte count against the compressed format itself.
-        glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), header.format, static_cast<GLsizei>(width),
-                               static_cast<GLsizei>(height), 0, static_cast<GLsizei>(bytes.size()), bytes.data());
+        UploadCompressedLevel(header, level, width, height, bytes, desktop);
     } else {
         CheckRawLevelSize(header, width, height, bytes.size());
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(header.format),
-                     static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, header.format, header.pixelType,
+        UploadTexels(level, InternalFormat(header.format, desktop), width, height, header.format, header.pixelType,
                      bytes.data());
     }
     ThrowOnGLError();
@@ -209,10 +269,11 @@ OpenGLESTexture2D::OpenGLESTexture2D(ZUtil::BinaryReader& reader)
     m_Width = header.width;
     m_Height = header.height;
 
+    bool const desktop = IsDesktopGLCurrent();
     for (std::uint32_t level = 0; level < header.levelCount; ++level) {
         // Each level's bytes are released once uploaded.
         std::vector<unsigned char> const bytes = ReadLevelBytes(reader);
-        UploadLevel(header, level, bytes);
+        UploadLevel(header, level, bytes, desktop);
         if (level == 0) {
             TexelAlpha alpha = FindTexelAlpha(header, bytes);
             m_OpaqueTexels = std::move(alpha.opaque);

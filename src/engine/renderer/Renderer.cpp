@@ -1,5 +1,6 @@
 #include "engine/renderer/Renderer.h"
 
+#include "engine/renderer/Ortho.h"
 #include "engine/renderer/WindowTransform.h"
 #include "util/Exceptions.h"
 
@@ -294,7 +295,7 @@ void Renderer::SetScissorEnabled(bool enabled)
 
 void Renderer::Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
 {
-    glOrthof(left, right, bottom, top, zNear, zFar);
+    MultiplyByOrtho(left, right, bottom, top, zNear, zFar);
 }
 
 } // namespace ZRenderer

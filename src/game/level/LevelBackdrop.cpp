@@ -46,6 +46,30 @@ bool FitsVertexData(std::int64_t offset, std::int64_t stride, int componentSize,
     return offset + (count - 1) * step + vertexBytes <= length;
 }
 
+// The component at `at` of that type, as GL reads it into a float: integers
+// as they are, fixed point as 16.16.
+float ReadComponent(std::uint32_t type, unsigned char const* at)
+{
+    switch (type) {
+    case Format::TypeByte: return static_cast<float>(static_cast<std::int8_t>(*at));
+    case Format::TypeShort: {
+        std::int16_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<float>(value);
+    }
+    case Format::TypeFixed: {
+        std::int32_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<float>(value) / 65536.0f;
+    }
+    default: {
+        float value = 0.0f;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    }
+}
+
 // Reordering checks every blended quad against every opaque one after it;
 // beyond this many pairs a tile set keeps its order and its one blended draw.
 constexpr std::int64_t MaxOrderChecks = 4'000'000;
@@ -127,6 +151,7 @@ LevelBackdrop::TileSet::TileSet(ZUtil::BinaryReader& reader, TextureList const& 
     std::int32_t const length = reader.ReadInt32();
     m_VertexData = reader.ReadByteVector(length);
     CheckVertexData();
+    KeepVerticesAsFloats();
 }
 
 LevelBackdrop::TileSet::~TileSet() = default;
@@ -160,6 +185,34 @@ void LevelBackdrop::TileSet::CheckVertexData() const
         Refuse(boost::format("backdrop: tile set vertex data of %1% bytes is too short for %2% quads") % length %
                m_QuadCount);
     }
+}
+
+void LevelBackdrop::TileSet::KeepVerticesAsFloats()
+{
+    if (m_QuadCount == 0 || (m_VertexType == Format::TypeFloat && m_TexCoordType == Format::TypeFloat)) {
+        return;
+    }
+    int const vertexSize = Format::ComponentSize(m_VertexType);
+    int const texCoordSize = Format::ComponentSize(m_TexCoordType);
+    // GL reads a stride of 0 as tightly packed, each array on its own.
+    auto const step = [this](int size) { return m_Stride != 0 ? m_Stride : Format::ComponentsPerVertex * size; };
+    std::size_t const vertices = static_cast<std::size_t>(m_QuadCount) * Format::VerticesPerQuad;
+    std::vector<float> floats(vertices * 4);
+    for (std::size_t v = 0; v < vertices; ++v) {
+        unsigned char const* const position = m_VertexData.data() + m_VertexOffset + v * step(vertexSize);
+        unsigned char const* const texCoord = m_VertexData.data() + m_TexCoordOffset + v * step(texCoordSize);
+        floats[4 * v] = ReadComponent(m_VertexType, position);
+        floats[4 * v + 1] = ReadComponent(m_VertexType, position + vertexSize);
+        floats[4 * v + 2] = ReadComponent(m_TexCoordType, texCoord);
+        floats[4 * v + 3] = ReadComponent(m_TexCoordType, texCoord + texCoordSize);
+    }
+    m_VertexData.resize(floats.size() * sizeof(float));
+    std::memcpy(m_VertexData.data(), floats.data(), m_VertexData.size());
+    m_VertexType = Format::TypeFloat;
+    m_TexCoordType = Format::TypeFloat;
+    m_VertexOffset = 0;
+    m_TexCoordOffset = 2 * static_cast<std::int32_t>(sizeof(float));
+    m_Stride = 4 * static_cast<std::int32_t>(sizeof(float));
 }
 
 void LevelBackdrop::TileSet::SetLayer(std::shared_ptr<LevelLayer> const& layer)

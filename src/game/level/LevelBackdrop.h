@@ -71,6 +71,11 @@ public:
 
     private:
         void CheckVertexData() const;
+        // Desktop OpenGL takes no byte or fixed-point vertices, as OpenGL ES
+        // does: vertex data of types other than float is read once into
+        // floats, position and texture coordinates interleaved, which both
+        // kinds of context take and draw alike.
+        void KeepVerticesAsFloats();
         void Draw(ZRenderer::Renderer& renderer, bool blend, int first, int count);
 
         std::uint64_t m_LayerId = 0;

@@ -25,36 +25,51 @@ EGLDisplay OpenSurfacelessDisplay()
     return display;
 }
 
-EGLConfig ChooseConfig(EGLDisplay display)
+EGLConfig ChooseConfig(EGLDisplay display, GLContextKind kind)
 {
-    EGLint const attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+    EGLint const api = kind == GLContextKind::DesktopCompatibility ? EGL_OPENGL_BIT : EGL_OPENGL_ES_BIT;
+    EGLint const attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, api,
                                  EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                                  EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
                                  EGL_DEPTH_SIZE,   16,              EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (eglChooseConfig(display, attributes, &config, 1, &count) != EGL_TRUE || count < 1) {
-        Fail("choosing a pbuffer configuration for OpenGL ES 1");
+        Fail(std::string("choosing a pbuffer configuration for ") + NameOf(kind));
     }
     return config;
 }
 
+EGLContext CreateContext(EGLDisplay display, EGLConfig config, GLContextKind kind)
+{
+    bool const desktop = kind == GLContextKind::DesktopCompatibility;
+    if (eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API) != EGL_TRUE) {
+        Fail(desktop ? "binding OpenGL" : "binding OpenGL ES");
+    }
+    EGLint const es[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLint const compatibility[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                    2,
+                                    EGL_CONTEXT_MINOR_VERSION,
+                                    1,
+                                    EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                    EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                    EGL_NONE};
+    EGLContext const context = eglCreateContext(display, config, EGL_NO_CONTEXT, desktop ? compatibility : es);
+    if (context == EGL_NO_CONTEXT) {
+        Fail(std::string("creating an ") + NameOf(kind) + " context");
+    }
+    return context;
+}
+
 } // namespace
 
-HeadlessGLContext::HeadlessGLContext(int width, int height)
+HeadlessGLContext::HeadlessGLContext(int width, int height, GLContextKind kind)
 {
     // The display is shared by every context of the process and never
     // terminated: terminating it would pull the ground from under others.
     m_Display = OpenSurfacelessDisplay();
-    m_Config = ChooseConfig(m_Display);
-    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-        Fail("binding OpenGL ES");
-    }
-    EGLint const contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    m_Context = eglCreateContext(m_Display, m_Config, EGL_NO_CONTEXT, contextAttributes);
-    if (m_Context == EGL_NO_CONTEXT) {
-        Fail("creating an OpenGL ES 1.1 context");
-    }
+    m_Config = ChooseConfig(m_Display, kind);
+    m_Context = CreateContext(m_Display, m_Config, kind);
     try {
         CreateSurface(width, height);
         MakeCurrent();

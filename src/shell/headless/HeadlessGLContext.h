@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/view/GLContextKind.h"
+
 #include <EGL/egl.h>
 
 #include <cstdint>
@@ -9,12 +11,13 @@ namespace App {
 
 // An OpenGL ES 1.1 context drawing into an off-screen pbuffer on a surfaceless
 // EGL display (Mesa's software renderer): the game's headless runs and the
-// tests draw through it without a window.
+// tests draw through it without a window. A desktop OpenGL one draws as a
+// window's does, for the tests and benchmarks of that kind.
 class HeadlessGLContext {
 public:
     // Creates the context and its pbuffer and makes it current. Throws
     // ZUtil::OpenGLESException naming the EGL step that failed.
-    HeadlessGLContext(int width, int height);
+    HeadlessGLContext(int width, int height, GLContextKind kind = GLContextKind::OpenGLES1);
     ~HeadlessGLContext();
     HeadlessGLContext(HeadlessGLContext const&) = delete;
     HeadlessGLContext& operator=(HeadlessGLContext const&) = delete;

@@ -1,5 +1,6 @@
 #include "shell/movie/MovieScreen.h"
 
+#include "engine/renderer/Ortho.h"
 #include "shell/movie/library/MovieDecoding.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ void MovieScreen::Draw(int width, int height) const
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
+    ZRenderer::MultiplyByOrtho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_BLEND);

@@ -5,6 +5,8 @@
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11ErrorLog.h"
 #include "shell/window/x11/X11WindowWatch.h"
+#include "util/EscapedText.h"
+#include "util/Log.h"
 
 #include <SDL.h>
 
@@ -27,29 +29,40 @@ GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size
 
 void GameWindow::Make(char const* title, WindowOpening const& opening)
 {
-    SDLGLView::SetContextAttributes();
-    Open(title, opening);
+    std::optional<std::string> const desktopRefused = TryMake(title, opening, GLContextKind::DesktopCompatibility);
+    if (!desktopRefused) {
+        return;
+    }
+    if (std::optional<std::string> const refused = TryMake(title, opening, GLContextKind::OpenGLES1)) {
+        throw DisplayUnreachable(NoDrawingWindowMessage(*refused));
+    }
+    ZUtil::Log("No desktop OpenGL context could be made for the window (" + ZUtil::Escaped(*desktopRefused, 200) +
+               "): the game draws with OpenGL ES 1.1, on which overlays such as MangoHud cannot draw.");
+}
+
+std::optional<std::string> GameWindow::TryMake(char const* title, WindowOpening const& opening, GLContextKind kind)
+{
+    SDLGLView::SetContextAttributes(kind);
+    if (std::optional<std::string> refused = Open(title, opening)) {
+        return refused;
+    }
     try {
         m_View->SetCurrent();
     } catch (std::exception const&) {
-        Refuse();
+        return Unmade();
     }
     std::optional<unsigned long> const visual = VisualTheContextNeeds(m_Window);
     m_View->ReleaseCurrent();
     if (!visual) {
-        return;
+        return std::nullopt;
     }
     // Made again in the visual its context draws for: SDL picks the same
     // configuration again.
     Close();
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
-    try {
-        Open(title, opening);
-    } catch (...) {
-        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
-        throw;
-    }
+    std::optional<std::string> refused = Open(title, opening);
     SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    return refused;
 }
 
 GameWindow::~GameWindow()
@@ -62,7 +75,7 @@ GameWindow::~GameWindow()
     }
 }
 
-void GameWindow::Open(char const* title, WindowOpening const& opening)
+std::optional<std::string> GameWindow::Open(char const* title, WindowOpening const& opening)
 {
     int const centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplay));
     m_Window = SDL_CreateWindow(title, opening.position ? opening.position->x : centred,
@@ -70,13 +83,14 @@ void GameWindow::Open(char const* title, WindowOpening const& opening)
                                 opening.size.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (m_Window == nullptr) {
-        Refuse();
+        return Unmade();
     }
     try {
         m_View = std::make_unique<SDLGLView>(m_Window);
     } catch (std::exception const&) {
-        Refuse();
+        return Unmade();
     }
+    return std::nullopt;
 }
 
 void GameWindow::Show()
@@ -88,11 +102,11 @@ void GameWindow::Show()
     }
 }
 
-void GameWindow::Refuse()
+std::string GameWindow::Unmade()
 {
     std::string const why = SDL_GetError();
     Close();
-    throw DisplayUnreachable(NoDrawingWindowMessage(why));
+    return why;
 }
 
 void GameWindow::Hide()

@@ -6,16 +6,18 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 struct SDL_Window;
 
 namespace App {
 
-// The window a run plays in, with the OpenGL ES view the game draws into,
-// opened before the run makes anything: a display the game cannot draw on
-// (an X server with no GLX, say) refuses the run as one it cannot reach
-// does, with nothing written. The view's context is left current on no
-// thread. Needs SDL's video started (WindowVideo), and goes before it.
+// The window a run plays in, with the GL view the game draws into, opened
+// before the run makes anything: a display the game cannot draw on (an X
+// server with no GLX, say) refuses the run as one it cannot reach does,
+// with nothing written. The view's context is left current on no thread.
+// Needs SDL's video started (WindowVideo), and goes before it.
 class GameWindow {
 public:
     // Throws DisplayUnreachable, saying why, when the window or its view
@@ -41,14 +43,18 @@ public:
     void KeepShowing(std::chrono::steady_clock::time_point now) { m_Show.KeepAsking(now); }
 
 private:
-    // Opens the window in the visual its context draws for.
+    // Opens the window with a desktop OpenGL context, or where none can be
+    // made, an OpenGL ES 1.1 one (saying so).
     void Make(char const* title, WindowOpening const& opening);
-    void Open(char const* title, WindowOpening const& opening);
+    // Opens the window with a context of that kind, in the visual the
+    // context draws for; SDL's reason when it cannot, with nothing left open.
+    std::optional<std::string> TryMake(char const* title, WindowOpening const& opening, GLContextKind kind);
+    std::optional<std::string> Open(char const* title, WindowOpening const& opening);
     // Shows the window made hidden, without waiting on a window manager.
     void Show();
     void Close();
-    // Closes what was opened and refuses the run with SDL's reason.
-    [[noreturn]] void Refuse();
+    // Closes what was opened and answers SDL's reason.
+    std::string Unmade();
 
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<SDLGLView> m_View;

@@ -16,15 +16,30 @@ namespace {
     throw ZUtil::OpenGLESException("SDL: " + step + " failed: " + SDL_GetError());
 }
 
+// The kind SDL was last asked for.
+GLContextKind AskedKind()
+{
+    int profile = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    return profile == SDL_GL_CONTEXT_PROFILE_ES ? GLContextKind::OpenGLES1 : GLContextKind::DesktopCompatibility;
+}
+
 // The bits of a channel's mask.
 int Bits(Uint32 mask) { return static_cast<int>(std::bitset<32>(mask).count()); }
 
 } // namespace
 
-void SDLGLView::SetContextAttributes()
+void SDLGLView::SetContextAttributes(GLContextKind kind)
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    bool const desktop = kind == GLContextKind::DesktopCompatibility;
+    // Desktop OpenGL through EGL as OpenGL ES is, not GLX: the drawing window
+    // makes its surface with EGL.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        desktop ? SDL_GL_CONTEXT_PROFILE_COMPATIBILITY : SDL_GL_CONTEXT_PROFILE_ES);
+    // 2.1 asks for no more than the fixed-function calls need; the driver
+    // gives its newest compatibility profile.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, desktop ? 2 : 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     // The colour sizes of the display's own pixels (8 bits a channel where
     // they are not known), and no alpha: the game keeps none in the window.
@@ -47,13 +62,14 @@ void SDLGLView::SetContextAttributes()
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-SDLGLView::SDLGLView(SDL_Window* window) : m_Window(window), m_Context(SDL_GL_CreateContext(window))
+SDLGLView::SDLGLView(SDL_Window* window)
+    : m_Window(window), m_Kind(AskedKind()), m_Context(SDL_GL_CreateContext(window))
 {
     if (m_Context == nullptr) {
-        Fail("creating an OpenGL ES 1.1 context");
+        Fail(std::string("creating an ") + NameOf(m_Kind) + " context");
     }
     try {
-        m_Drawing = X11DrawingWindow::Make(m_Window);
+        m_Drawing = X11DrawingWindow::Make(m_Window, SwapFor(m_Kind));
     } catch (...) {
         SDL_GL_MakeCurrent(m_Window, nullptr);
         SDL_GL_DeleteContext(m_Context);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/view/GLContextKind.h"
 #include "shell/view/GLView.h"
 
 #include <SDL.h>
@@ -10,25 +11,28 @@ namespace App {
 
 class X11DrawingWindow;
 
-// The window's view: an OpenGL ES 1.1 context on an SDL window. On X11 it
-// draws into a window of its own inside it, no larger than the GL and the X
-// server take (X11DrawingWindow), elsewhere into the window's own
-// framebuffer. Built on the main thread, which lets go of the context at
+// The window's view: a GL context of either kind on an SDL window, made
+// through EGL on X11 as on Wayland. On X11 it draws into a window of its own
+// inside it, no larger than the GL and the X server take (X11DrawingWindow),
+// elsewhere into the window's own framebuffer. Built on the main thread, which lets go of the context at
 // once: it is current on the game thread only.
 class SDLGLView final : public GLView {
 public:
-    // Throws ZUtil::OpenGLESException with SDL's reason when no OpenGL ES 1.1
-    // context can be made for the window, or EGL's when no surface can be
-    // made for it to draw in.
+    // Of the kind SDL was last asked for (SetContextAttributes). Throws
+    // ZUtil::OpenGLESException with SDL's reason when no such context can be
+    // made for the window, or EGL's when no surface can be made for it to
+    // draw in.
     explicit SDLGLView(SDL_Window* window);
     ~SDLGLView() override;
     SDLGLView(SDLGLView const&) = delete;
     SDLGLView& operator=(SDLGLView const&) = delete;
 
-    // Asks SDL for OpenGL ES 1.1 with the colour sizes of the display's own
-    // pixels and no alpha; call once SDL's video started, before the window
-    // is created.
-    static void SetContextAttributes();
+    // Asks SDL for a context of that kind with the colour sizes of the
+    // display's own pixels and no alpha; call once SDL's video started,
+    // before the window is created.
+    static void SetContextAttributes(GLContextKind kind = GLContextKind::DesktopCompatibility);
+
+    GLContextKind GetKind() const { return m_Kind; }
 
     void SetCurrent() override;
     void ReleaseCurrent() override;
@@ -39,6 +43,7 @@ protected:
 
 private:
     SDL_Window* m_Window;
+    GLContextKind m_Kind;
     SDL_GLContext m_Context;
     std::unique_ptr<X11DrawingWindow> m_Drawing; // on X11
 };

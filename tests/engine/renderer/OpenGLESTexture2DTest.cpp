@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -165,6 +166,87 @@ TEST_F(TextureTest, CompressedLevelsUploadAsTheyStand)
     EXPECT_EQ(PixelAt(5, 5), Pixel(255, 2, 2, 255));
 }
 
+// Texels of OpenGL ES's own formats, which desktop OpenGL keeps otherwise
+// (BGRA) or lacks (the paletted ones), draw the same on both kinds of
+// context: the suite runs the renderer's tests on each.
+TEST_F(TextureTest, TexelsOfOpenGLESFormatsDrawAsOpenGLESDrawsThem)
+{
+    // The palette's colour i of 3 or 4 bytes a colour, or of a 16-bit one.
+    auto const palette = [](std::size_t colours, std::vector<unsigned char> (*colour)(std::size_t)) {
+        std::vector<unsigned char> bytes;
+        for (std::size_t i = 0; i < colours; ++i) {
+            std::vector<unsigned char> const c = colour(i);
+            bytes.insert(bytes.end(), c.begin(), c.end());
+        }
+        return bytes;
+    };
+    auto const rgb8 = [](std::size_t i) {
+        return std::vector<unsigned char>{static_cast<unsigned char>(i * 16), static_cast<unsigned char>(255 - i * 16),
+                                          7};
+    };
+    auto const rgba8 = [](std::size_t i) {
+        return std::vector<unsigned char>{static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
+                                          static_cast<unsigned char>(i / 2), 255};
+    };
+    // Red in 5:6:5, the rest black.
+    auto const red565 = [](std::size_t i) {
+        std::uint16_t const value = i == 3 ? 0xF800 : 0;
+        std::vector<unsigned char> bytes(2);
+        std::memcpy(bytes.data(), &value, 2);
+        return bytes;
+    };
+    auto const concat = [](std::vector<unsigned char> a, std::vector<unsigned char> const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        char const* name;
+        std::uint32_t compressed;
+        GLenum format;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::vector<unsigned char> bytes;
+        std::vector<Pixel> texels; // rows from the first up
+    };
+    Case const cases[] = {
+        {"BGRA", 0, GL_BGRA_EXT, 2, 1, {10, 20, 200, 255, 200, 100, 0, 128},
+         {Pixel(200, 20, 10, 255), Pixel(0, 100, 200, 128)}},
+        // Six 4-bit indices, the first of a byte in its high half, rows unpadded.
+        {"16 colours of RGB8, rows of an odd width", 1, GL_PALETTE4_RGB8_OES, 3, 2,
+         concat(palette(16, rgb8), {0x12, 0x34, 0x5F}),
+         {Pixel(16, 239, 7, 255), Pixel(32, 223, 7, 255), Pixel(48, 207, 7, 255), Pixel(64, 191, 7, 255),
+          Pixel(80, 175, 7, 255), Pixel(240, 15, 7, 255)}},
+        {"256 colours of RGBA8", 1, GL_PALETTE8_RGBA8_OES, 2, 2, concat(palette(256, rgba8), {0, 100, 200, 255}),
+         {Pixel(0, 255, 0, 255), Pixel(100, 155, 50, 255), Pixel(200, 55, 100, 255), Pixel(255, 0, 127, 255)}},
+        {"16 colours of 5:6:5, one texel", 1, GL_PALETTE4_R5_G6_B5_OES, 1, 1, concat(palette(16, red565), {0x30}),
+         {Pixel(255, 0, 0, 255)}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureRecord record;
+        record.compressed = c.compressed;
+        record.width = c.width;
+        record.height = c.height;
+        record.magFilter = GL_NEAREST;
+        record.minFilter = GL_NEAREST;
+        record.format = c.format;
+        record.levels = {c.bytes};
+        auto reader = ReaderOver(StreamOf(record));
+        ZRenderer::OpenGLESTexture2D texture(*reader);
+        EXPECT_EQ(reader->ReadUInt32(), Sentinel);
+
+        // Each texel drawn over 4 x 4 pixels.
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawTexture(texture.GetName(), 0, 0, 4.0f * static_cast<float>(c.width), 4.0f * static_cast<float>(c.height));
+        for (std::uint32_t i = 0; i < c.texels.size(); ++i) {
+            int const x = static_cast<int>(i % c.width) * 4 + 2;
+            int const y = static_cast<int>(i / c.width) * 4 + 2;
+            EXPECT_EQ(PixelAt(x, y), c.texels[i]) << "texel " << i;
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureTest, RecordWithoutLevelsStillSetsFiltersAndClampsBothAxes)
 {
     TextureRecord record;
@@ -293,6 +375,21 @@ TEST_F(TextureTest, DamagedRecordsFailWithoutLeavingATexture)
              r.format = GL_ETC1_RGB8_OES;
          }),
          Throws<ZUtil::OpenGLESException>()},
+        {"paletted level of the wrong byte count",
+         Record([](TextureRecord& r) {
+             r.compressed = 1;
+             r.format = GL_PALETTE4_RGB8_OES;
+         }),
+         Throws<ZUtil::OpenGLESException>("Texture upload failed: GL error 0x0501")},
+        // A paletted record holds its one level only.
+        {"paletted second level",
+         Record([](TextureRecord& r) {
+             r.compressed = 1;
+             r.format = GL_PALETTE4_RGB8_OES;
+             r.levels[0].resize(16 * 3 + 8);
+             r.levels[1].resize(16 * 3 + 2);
+         }),
+         Throws<ZUtil::OpenGLESException>("Texture upload failed: GL error 0x0501")},
         {"compressed format GL does not know",
          Record([](TextureRecord& r) {
              r.compressed = 1;

@@ -1,6 +1,7 @@
 // Levels with a project, drawn headless: per-layer cameras, clipping, the
 // solo-layer key, texture-group backdrops, turbo, templates and faded restores.
 #include "game/level/LevelBackdrop.h"
+#include "game/level/LevelBackdropFormat.h"
 #include "game/level/LevelLayer.h"
 #include "game/level/LevelTask.h"
 #include "game/level/Project.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -365,6 +367,95 @@ TEST_F(LevelSceneTest, TileSetsDrawByDepthAndBlendWithTheirLayersAlpha)
     Pixel const half = PixelAt(30, 5);
     EXPECT_NEAR(half.b, 128, 2) << "blended at half strength over the clear screen";
     EXPECT_EQ(half.r, 0);
+}
+
+// The tile set's vertices, floats as MakeTileSet writes them, written again
+// in other component types: positions at 0 and texture coordinates at
+// texCoordOffset of each stride (a stride of 0 packs each array apart, the
+// coordinates after all the positions).
+AssetWriter::TileSetRecord Retyped(AssetWriter::TileSetRecord record, std::uint32_t vertexType,
+                                   std::uint32_t texCoordType, std::int32_t texCoordOffset, std::int32_t stride)
+{
+    namespace Format = App::LevelBackdropFormat;
+    auto const write = [](std::uint32_t type, float value, unsigned char* at) {
+        auto const put = [at](auto typed) { std::memcpy(at, &typed, sizeof typed); };
+        switch (type) {
+        case Format::TypeByte: put(static_cast<std::int8_t>(value)); break;
+        case Format::TypeShort: put(static_cast<std::int16_t>(value)); break;
+        case Format::TypeFixed: put(static_cast<std::int32_t>(value * 65536.0f)); break;
+        default: put(value);
+        }
+    };
+    std::size_t const vertices = record.vertexData.size() / 16;
+    int const vertexSize = Format::ComponentSize(vertexType);
+    int const texCoordSize = Format::ComponentSize(texCoordType);
+    auto const step = [stride](int size) { return static_cast<std::size_t>(stride != 0 ? stride : 2 * size); };
+    std::vector<unsigned char> data(
+        std::max(vertices * step(vertexSize), static_cast<std::size_t>(texCoordOffset) + vertices * step(texCoordSize)));
+    for (std::size_t v = 0; v < vertices; ++v) {
+        float xyuv[4];
+        std::memcpy(xyuv, record.vertexData.data() + 16 * v, sizeof xyuv);
+        unsigned char* const position = data.data() + v * step(vertexSize);
+        unsigned char* const texCoord = data.data() + static_cast<std::size_t>(texCoordOffset) + v * step(texCoordSize);
+        write(vertexType, xyuv[0], position);
+        write(vertexType, xyuv[1], position + vertexSize);
+        write(texCoordType, xyuv[2], texCoord);
+        write(texCoordType, xyuv[3], texCoord + texCoordSize);
+    }
+    record.vertexData = data;
+    record.vertexType = vertexType;
+    record.texCoordType = texCoordType;
+    record.vertexOffset = 0;
+    record.texCoordOffset = texCoordOffset;
+    record.stride = stride;
+    return record;
+}
+
+// Level data may give a tile set's vertices as bytes, shorts, fixed point or
+// floats, as OpenGL ES takes them all; desktop OpenGL takes no bytes or fixed
+// point, and the picture must not change with the kind of context.
+TEST_F(LevelSceneTest, TileSetsOfEveryVertexTypeDrawAsTheirFloatsDo)
+{
+    namespace Format = App::LevelBackdropFormat;
+    LevelRecord record = Scene();
+    // Within a byte's range, on the design-size layer: a square whose
+    // texture coordinates put the texture's red texel left, its blue right.
+    AssetWriter::TextureRecord redBlue;
+    redBlue.width = 2;
+    redBlue.height = 1;
+    redBlue.magFilter = GL_NEAREST;
+    redBlue.minFilter = GL_NEAREST;
+    redBlue.levels = {{255, 0, 0, 255, 0, 0, 255, 255}};
+    record.backdrop.textures = {redBlue};
+    auto const floats = AssetWriter::MakeTileSet(2, 0, {TileQuad{0, 0, 120, 120}});
+    record.backdrop.tileSets = {floats};
+    auto level = Load(record);
+    Draw(*level);
+    std::vector<std::uint8_t> const wanted = Context().ReadPixels();
+    ASSERT_EQ(PixelAt(2, 14), Red);
+    ASSERT_EQ(PixelAt(12, 14), Blue);
+
+    struct Case {
+        char const* name;
+        std::uint32_t vertexType;
+        std::uint32_t texCoordType;
+        std::int32_t texCoordOffset;
+        std::int32_t stride;
+    };
+    Case const cases[] = {
+        {"bytes", Format::TypeByte, Format::TypeByte, 2, 4},
+        {"shorts", Format::TypeShort, Format::TypeShort, 4, 8},
+        {"fixed point", Format::TypeFixed, Format::TypeFixed, 8, 16},
+        {"byte positions, fixed-point coordinates, each array packed apart", Format::TypeByte, Format::TypeFixed, 16,
+         0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.backdrop.tileSets = {Retyped(floats, c.vertexType, c.texCoordType, c.texCoordOffset, c.stride)};
+        level = Load(record);
+        Draw(*level);
+        EXPECT_TRUE(Context().ReadPixels() == wanted);
+    }
 }
 
 // Of a tile set wider than the screen, only the tiles that reach the layer's

@@ -1,6 +1,7 @@
 // The game's window on virtual X servers of 16 and 24 bits a pixel (some VNC
 // servers give 16): what the game draws is what the display shows; and a
 // window destroyed from outside closes without waiting on the server.
+#include "engine/renderer/CurrentGL.h"
 #include "shell/window/GameWindow.h"
 #include "shell/window/WindowVideo.h"
 #include "shell/window/x11/X11WindowWatch.h"
@@ -25,19 +26,6 @@
 
 namespace {
 
-// A channel of the pixel, scaled to 0-255.
-int Channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0) {
-        return 0;
-    }
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0) {
-        ++shift;
-    }
-    return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
-}
-
 // The red, green and blue the display shows at the window's corner, read by
 // a client of its own in the window's own visual; -1s when it cannot tell.
 std::array<int, 3> ShownColour(std::string const& display, Window window)
@@ -49,8 +37,8 @@ std::array<int, 3> ShownColour(std::string const& display, Window window)
     }
     if (XImage* const image = XGetImage(connection, window, 8, 8, 1, 1, AllPlanes, ZPixmap)) {
         unsigned long const pixel = XGetPixel(image, 0, 0);
-        colour = {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
-                  Channel(pixel, image->blue_mask)};
+        colour = {ShellTest::Channel(pixel, image->red_mask), ShellTest::Channel(pixel, image->green_mask),
+                  ShellTest::Channel(pixel, image->blue_mask)};
         XDestroyImage(image);
     }
     XCloseDisplay(connection);
@@ -73,8 +61,10 @@ bool Near(std::array<int, 3> const& colour, std::array<int, 3> const& wanted)
 // In a child process, as a run opens its window (SDL's video and the X error
 // handlers are the process's own): clears the window on the display to a
 // colour and reads it back from outside until it shows (exit status 0), or
-// says what it saw.
-[[noreturn]] void DrawAndLook(std::string const& name)
+// says what it saw. The window's context must be of the kind given (exit
+// status 2).
+[[noreturn]] void DrawAndLook(std::string const& name,
+                              App::GLContextKind kind = App::GLContextKind::DesktopCompatibility)
 {
     ::alarm(120);
     ::setenv("DISPLAY", name.c_str(), 1);
@@ -93,6 +83,11 @@ bool Near(std::array<int, 3> const& colour, std::array<int, 3> const& wanted)
         std::_Exit(1);
     }
     window.GetView().SetCurrent();
+    if (window.GetView().GetKind() != kind ||
+        ZRenderer::IsDesktopGLCurrent() != (kind == App::GLContextKind::DesktopCompatibility)) {
+        std::fprintf(stderr, "the window draws with %s\n", reinterpret_cast<char const*>(glGetString(GL_VERSION)));
+        std::_Exit(2);
+    }
     std::array<int, 3> shown{};
     for (int frame = 0; frame < 100; ++frame) {
         glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
@@ -120,6 +115,28 @@ TEST(GameWindowTest, WhatTheGameDrawsIsWhatADisplayOf16Or24BitsAPixelShows)
         ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
         EXPECT_EXIT(DrawAndLook(":" + display.Display()), testing::ExitedWithCode(0), "");
     }
+}
+
+// A window draws with desktop OpenGL, on which tools laid over the game can
+// draw; where the driver offers none it can have (Mesa told to offer
+// OpenGL 2.0 at most, below the 2.1 asked for), with OpenGL ES 1.1. Either
+// shows what the game draws.
+TEST(GameWindowTest, AWindowDrawsWithDesktopOpenGLOrWhereItHasNoneWithOpenGLES)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    EXPECT_EXIT(DrawAndLook(":" + display.Display(), App::GLContextKind::DesktopCompatibility),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ::setenv("MESA_GL_VERSION_OVERRIDE", "2.0", 1);
+            DrawAndLook(":" + display.Display(), App::GLContextKind::OpenGLES1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A server of two screens: the window opens on, and shows the game on, the

@@ -41,7 +41,8 @@ bool HasExtension(char const* name)
 }
 
 // The widest and tallest surface the current context draws in whole: its
-// largest viewport, and its largest renderbuffer where it has them.
+// largest viewport, and its largest renderbuffer where it has them (OpenGL
+// ES names them by an extension of its own, desktop OpenGL by others).
 void CutToTheGL(DrawingLimits& limits)
 {
     GLint viewport[2] = {0, 0};
@@ -50,7 +51,8 @@ void CutToTheGL(DrawingLimits& limits)
         limits.maxWidth = std::min(limits.maxWidth, static_cast<int>(viewport[0]));
         limits.maxHeight = std::min(limits.maxHeight, static_cast<int>(viewport[1]));
     }
-    if (HasExtension("GL_OES_framebuffer_object")) {
+    if (HasExtension("GL_OES_framebuffer_object") || HasExtension("GL_ARB_framebuffer_object") ||
+        HasExtension("GL_EXT_framebuffer_object")) {
         GLint renderbuffer = 0;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &renderbuffer);
         if (renderbuffer > 0) {
@@ -86,7 +88,7 @@ std::string SwapFailure(EGLint error)
 
 } // namespace
 
-std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
+std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window, EGLSwapFunction swap)
 {
     std::optional<SDL_SysWMinfo> const info = X11InfoOf(window);
     if (!info || eglGetCurrentContext() == EGL_NO_CONTEXT) {
@@ -97,7 +99,7 @@ std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
     CutToTheGL(limits);
     CutToTheServer(info->info.x11.display, limits);
     std::unique_ptr<X11DrawingWindow> drawing(
-        new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits));
+        new X11DrawingWindow(info->info.x11.display, info->info.x11.window, limits, swap));
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
@@ -105,8 +107,9 @@ std::unique_ptr<X11DrawingWindow> X11DrawingWindow::Make(SDL_Window* window)
     return drawing;
 }
 
-X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits)
-    : m_Display(display), m_Outer(outer), m_Limits(limits)
+X11DrawingWindow::X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits,
+                                   EGLSwapFunction swap)
+    : m_Display(display), m_Outer(outer), m_Limits(limits), m_Swap(swap)
 {
 }
 
@@ -192,7 +195,7 @@ void X11DrawingWindow::Release() { eglMakeCurrent(m_EglDisplay, EGL_NO_SURFACE, 
 
 bool X11DrawingWindow::Present()
 {
-    bool const swapped = eglSwapBuffers(m_EglDisplay, m_Surface) == EGL_TRUE;
+    bool const swapped = m_Swap(m_EglDisplay, m_Surface) == EGL_TRUE;
     EGLint const swapError = swapped ? EGL_SUCCESS : eglGetError();
     // The GL drops the refusals of its own requests unread: a graphics
     // context of its freed since is told by the refusal of these.

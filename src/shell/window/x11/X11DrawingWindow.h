@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/view/DrawnArea.h"
+#include "shell/view/EGLSwap.h"
 #include "shell/view/SwapCheck.h"
 
 #include <EGL/egl.h>
@@ -33,10 +34,10 @@ public:
     static constexpr std::int64_t MaxPixels = std::int64_t{1} << 25;
 
     // Made inside an X11 window whose EGL context is current on the calling
-    // thread, leaving that current as it was; none on other video drivers or
-    // with no EGL context current. Throws ZUtil::OpenGLESException when its
-    // surface cannot be made.
-    static std::unique_ptr<X11DrawingWindow> Make(SDL_Window* window);
+    // thread, leaving that current as it was, presenting through `swap`;
+    // none on other video drivers or with no EGL context current. Throws
+    // ZUtil::OpenGLESException when its surface cannot be made.
+    static std::unique_ptr<X11DrawingWindow> Make(SDL_Window* window, EGLSwapFunction swap);
     ~X11DrawingWindow();
     X11DrawingWindow(X11DrawingWindow const&) = delete;
     X11DrawingWindow& operator=(X11DrawingWindow const&) = delete;
@@ -61,7 +62,7 @@ public:
     DrawnArea Fit(int width, int height);
 
 private:
-    X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits);
+    X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits, EGLSwapFunction swap);
     // Made for the game's window of width x height, as SDL keeps its size.
     void MakeSurface(int width, int height);
     // What the picture is shown with: an inner window over the drawn area,
@@ -87,6 +88,7 @@ private:
     std::vector<XID> m_GCs;
     SwapCheck m_SwapCheck;
     std::uint64_t m_RefusedSeen = 0; // the pictures refused when last looked
+    EGLSwapFunction m_Swap;
 };
 
 } // namespace App
