@@ -175,7 +175,7 @@ std::optional<std::string> NoWindowDriverMessage()
 std::string NoDrawingWindowMessage(std::string const& sdlError)
 {
     char const* const driver = SDL_GetCurrentVideoDriver();
-    std::string const lacks = "offers no OpenGL ES 1.1 window the game can draw in" + Sdl(sdlError);
+    std::string const lacks = "offers no OpenGL window (desktop OpenGL or OpenGL ES 1.1) the game can draw in" + Sdl(sdlError);
     std::vector<GivenDisplay> const displays =
         driver != nullptr ? GivenDisplays(SameName(driver, "x11"), SameName(driver, "wayland"))
                           : std::vector<GivenDisplay>{};
