@@ -120,7 +120,7 @@ public:
         if (!setup.display.empty()) {
             environment.push_back("DISPLAY=" + setup.display);
         }
-        Child game(command, With(environment), toFile.Get());
+        Child game(command, With(environment, !setup.display.empty()), toFile.Get());
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -193,9 +193,19 @@ private:
                 "--ambient-caps", kept, "--bounding-set", "-sys_resource,-sys_admin", "--"};
     }
 
-    static std::vector<std::string> With(std::vector<std::string> environment)
+    // A window run's game keeps its leak check off under the sanitizers, as
+    // every window run's (WindowEnvironment): SDL's D-Bus and X11 helpers keep
+    // allocations until the process ends.
+    static std::vector<std::string> With(std::vector<std::string> environment, bool window = false)
     {
         std::vector<std::string> all = GameEnvironment();
+#ifdef RUX_SANITIZED
+        if (window) {
+            all.front() += ":detect_leaks=0";
+        }
+#else
+        (void)window;
+#endif
         all.insert(all.end(), environment.begin(), environment.end());
         return all;
     }

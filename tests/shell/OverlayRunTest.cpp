@@ -134,34 +134,48 @@ protected:
     std::unique_ptr<ShellTest::OutsideClient> outside;
 };
 
-TEST_F(OverlayRunTest, UnderMangoHudTheGamePlaysWithTheOverlayDrawnAndEndsWithItsClosingLine)
-{
-    for (Mode const& mode : Modes) {
-        SCOPED_TRACE(mode.name);
-        Run const run = RunUnder(mode);
-        EXPECT_TRUE(run.drew) << "the game drew no 60 frames; it printed:\n" << run.output;
-        EXPECT_GE(run.redShare, RedShare) << "the overlay was not seen over the game";
-        EXPECT_EQ(run.status, 0);
-        EXPECT_THAT(run.output, testing::HasSubstr("(exit status 0); "));
-        EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("No desktop OpenGL")));
+class OverlayModeRunTest : public OverlayRunTest, public testing::WithParamInterface<Mode> {
+protected:
+    void SetUp() override
+    {
+#ifdef RUX_SANITIZED
+        if (!GetParam().options.empty()) {
+            GTEST_SKIP() << "the sanitizers' runtime looks its own functions up through dlsym as the program loads, "
+                            "before MangoHud's dlsym hook has found the real one, and crashes there: a sanitizer "
+                            "build cannot run under mangohud --dlsym";
+        }
+#endif
+        OverlayRunTest::SetUp();
     }
+};
+
+TEST_P(OverlayModeRunTest, UnderMangoHudTheGamePlaysWithTheOverlayDrawnAndEndsWithItsClosingLine)
+{
+    Run const run = RunUnder(GetParam());
+    EXPECT_TRUE(run.drew) << "the game drew no 60 frames; it printed:\n" << run.output;
+    EXPECT_GE(run.redShare, RedShare) << "the overlay was not seen over the game";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.output, testing::HasSubstr("(exit status 0); "));
+    EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("No desktop OpenGL")));
 }
 
 // Mesa told to offer OpenGL 2.0 at most, below the 2.1 the window asks for,
 // stands for a driver without desktop OpenGL: the window draws with OpenGL
 // ES 1.1, which MangoHud cannot draw on (it crashed there at the first
 // frame).
-TEST_F(OverlayRunTest, OnAContextMangoHudCannotDrawOnTheGamePlaysWithoutIt)
+TEST_P(OverlayModeRunTest, OnAContextMangoHudCannotDrawOnTheGamePlaysWithoutIt)
 {
-    for (Mode const& mode : Modes) {
-        SCOPED_TRACE(mode.name);
-        Run const run = RunUnder(mode, {"MESA_GL_VERSION_OVERRIDE=2.0"});
-        EXPECT_TRUE(run.drew) << "the game drew no 60 frames; it printed:\n" << run.output;
-        EXPECT_LT(run.redShare, RedShare) << "the overlay showed on OpenGL ES 1.1";
-        EXPECT_EQ(run.status, 0);
-        EXPECT_THAT(run.output, testing::HasSubstr("No desktop OpenGL context could be made for the window"));
-        EXPECT_THAT(run.output, testing::HasSubstr("(exit status 0); "));
-    }
+    Run const run = RunUnder(GetParam(), {"MESA_GL_VERSION_OVERRIDE=2.0"});
+    EXPECT_TRUE(run.drew) << "the game drew no 60 frames; it printed:\n" << run.output;
+    EXPECT_LT(run.redShare, RedShare) << "the overlay showed on OpenGL ES 1.1";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.output, testing::HasSubstr("No desktop OpenGL context could be made for the window"));
+    EXPECT_THAT(run.output, testing::HasSubstr("(exit status 0); "));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, OverlayModeRunTest, testing::ValuesIn(Modes),
+                         [](testing::TestParamInfo<Mode> const& info) {
+                             return info.param.options.empty() ? std::string("Plain") : std::string("WithItsDlsymHook");
+                         });
 
 } // namespace

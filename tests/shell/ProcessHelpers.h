@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,9 +122,19 @@ public:
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
+        // The extra entries stand in place of the test's own of those names:
+        // a shell between the test and the program (a wrapper script) would
+        // take the last of two entries of one name, the C library the first.
         std::vector<std::string> envStrings(extraEnvironment);
+        auto const given = [&](std::string_view entry) {
+            std::string_view const name = entry.substr(0, entry.find('=') + 1);
+            return std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                               [&](std::string const& extra) { return extra.rfind(name, 0) == 0; });
+        };
         for (char** e = environ; *e != nullptr; ++e) {
-            envStrings.emplace_back(*e);
+            if (!given(*e)) {
+                envStrings.emplace_back(*e);
+            }
         }
         std::vector<char*> env;
         for (auto& e : envStrings) {

@@ -142,8 +142,8 @@ TEST_F(UnreachableDisplayRunTest, ADisplayTheGameCannotUseIsRefusedSayingWhyAndN
         {"garbage", "", {"garbage (DISPLAY): the name is malformed: a display's name reads HOST:NUMBER", headless}},
         {":", "", {": (DISPLAY): the name is malformed", headless}},
         {":1.", "", {":1. (DISPLAY): the name is malformed", headless}},
-        {":" + noGlx.Display(), "", {":" + noGlx.Display() + " (DISPLAY): it offers no OpenGL ES 1.1", "GLX", headless}},
-        {":" + indexed.Display(), "", {":" + indexed.Display() + " (DISPLAY): it offers no OpenGL ES 1.1", headless}},
+        {":" + noGlx.Display(), "", {":" + noGlx.Display() + " (DISPLAY): it offers no OpenGL window", "GLX", headless}},
+        {":" + indexed.Display(), "", {":" + indexed.Display() + " (DISPLAY): it offers no OpenGL window", headless}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("DISPLAY=" + c.display + " SDL_VIDEODRIVER=" + c.driver);
