@@ -84,6 +84,18 @@ struct GameSetup {
     std::string display;
 };
 
+// A file of the build at `to` as well: a hard link, or a copy where the
+// two folders are on different file systems. Either opens it to the users
+// that can reach `to`, whatever the folders above `from`.
+inline void LinkOrCopy(fs::path const& from, fs::path const& to)
+{
+    std::error_code linked;
+    fs::create_hard_link(from, to, linked);
+    if (linked) {
+        fs::copy_file(from, to);
+    }
+}
+
 // The sample game run headless (or in a window, GameSetup::display) with
 // `intro` in place of its intro movie, the
 // rest of its media as built: how it ended and what it printed. `during`,
@@ -164,15 +176,6 @@ private:
         script.close();
         fs::permissions(folder / "rux-movie", fs::perms::owner_all);
         return folder / "rux";
-    }
-
-    static void LinkOrCopy(fs::path const& from, fs::path const& to)
-    {
-        std::error_code linked;
-        fs::create_hard_link(from, to, linked);
-        if (linked) {
-            fs::copy_file(from, to);
-        }
     }
 
     // The start of the command line for a game run as setup.user: its folder

@@ -109,10 +109,30 @@ Ran RunLimited(std::vector<std::string> const& argv, std::vector<std::string> co
     return ran;
 }
 
-std::vector<std::string> GameRun(fs::path const& documents, int frames)
+std::vector<std::string> GameRun(fs::path const& documents, int frames,
+                                 fs::path const& program = fs::path(RUX_BINARY_DIR) / "src/rux",
+                                 fs::path const& bundle = SampleBundle)
 {
-    return {(fs::path(RUX_BINARY_DIR) / "src/rux").string(), "--headless", "--frames", std::to_string(frames),
-            "--bundle", SampleBundle.string(), "--documents", documents.string()};
+    return {program.string(), "--headless", "--frames", std::to_string(frames), "--bundle", bundle.string(),
+            "--documents", documents.string()};
+}
+
+// A copy of the built game, its decoder and the sample game in `folder`,
+// which another user can reach where the build cannot be (a private
+// folder above it).
+void CopyTheGameInto(fs::path const& folder)
+{
+    fs::create_directories(folder);
+    ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux", folder / "rux");
+    ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux-movie", folder / "rux-movie");
+    for (auto const& entry : fs::recursive_directory_iterator(SampleBundle)) {
+        fs::path const to = folder / "bundle" / fs::relative(entry.path(), SampleBundle);
+        if (entry.is_directory()) {
+            fs::create_directories(to);
+        } else {
+            ShellTest::LinkOrCopy(entry.path(), to);
+        }
+    }
 }
 
 // A user that runs no process now, so that the process limit counts the
@@ -195,12 +215,13 @@ TEST_F(LimitsRunTest, AnAddressSpaceLimitOfOneGigabytePlaysTheIntroAndTheGame)
     EXPECT_THAT(windowRan.printed, Not(HasSubstr("cannot be made")));
 }
 
-// Run as a user of its own, under process limits from one where the game
-// thread cannot be made to some where only the intro's and the music's
-// threads cannot (which limit stops which thread depends on the machine's
-// processors, the GL making a thread for each): every run ends with its
-// closing line, never aborted; one that ends early says, naming the limit,
-// which thread it could not make; and each part left out says so too.
+// Run as a user of its own, from a copy of the game that user can reach,
+// under process limits from one where the game thread cannot be made to
+// some where only the intro's and the music's threads cannot (which limit
+// stops which thread depends on the machine's processors, the GL making a
+// thread for each): every run ends with its closing line, never aborted;
+// one that ends early says, naming the limit, which thread it could not
+// make; and each part left out says so too.
 TEST_F(LimitsRunTest, UnderAProcessLimitEachThreadNotMadeIsNamedWithTheLimitAndTheRunEndsWithItsClosingLine)
 {
     if (::geteuid() != 0) {
@@ -210,16 +231,18 @@ TEST_F(LimitsRunTest, UnderAProcessLimitEachThreadNotMadeIsNamedWithTheLimitAndT
     if (!user) {
         GTEST_SKIP() << "every user id from 60001 to 64999 runs a process: none to run the game alone";
     }
-    std::string const program = (fs::path(RUX_BINARY_DIR) / "src/rux").string();
+    ASSERT_EQ(::chmod(m_Dir.Path().c_str(), 0711), 0);
+    fs::path const game = m_Dir.File("game");
+    CopyTheGameInto(game);
     Limits reach;
     reach.user = user;
-    Ran const reached = RunLimited({"/bin/sh", "-c", "test -x '" + program + "' && test -r '" +
-                                                         (SampleBundle / "Media/project.pgame").string() + "'"},
+    Ran const reached = RunLimited({"/bin/sh", "-c", "test -x '" + (game / "rux").string() + "' && test -r '" +
+                                                         (game / "bundle/Media/project.pgame").string() + "'"},
                                    {}, reach, m_Dir.File("reach.txt"));
     if (reached.status != 0) {
-        GTEST_SKIP() << "the built game cannot be reached by another user (a folder above it is private)";
+        GTEST_SKIP() << "the test's temporary folder cannot be reached by another user (a folder above it is "
+                        "private)";
     }
-    ASSERT_EQ(::chmod(m_Dir.Path().c_str(), 0711), 0);
     for (rlim_t const processes : {5, 12, 16, 20, 24, 28}) {
         SCOPED_TRACE("ulimit -u " + std::to_string(processes));
         fs::path const folder = m_Dir.File("run-" + std::to_string(processes));
@@ -234,7 +257,8 @@ TEST_F(LimitsRunTest, UnderAProcessLimitEachThreadNotMadeIsNamedWithTheLimitAndT
         // The leak check runs in a process of its own, which the limit refuses.
         environment[0] += ":detect_leaks=0";
 #endif
-        Ran const ran = RunLimited(GameRun(folder / "docs", 120), environment, limits, m_Dir.File("printed.txt"));
+        Ran const ran = RunLimited(GameRun(folder / "docs", 120, game / "rux", game / "bundle"), environment, limits,
+                                   m_Dir.File("printed.txt"));
         ASSERT_TRUE(ran.status == 0 || ran.status == 1) << ran.printed;
         EXPECT_THAT(ShellTest::LastLine(ran.printed), StartsWith("Headless run of ")) << ran.printed;
         EXPECT_THAT(ran.printed, Not(HasSubstr("terminate called")));
