@@ -8,7 +8,8 @@ namespace ZRenderer {
 
 bool IsDesktopGLCurrent()
 {
-    // OpenGL ES's version string starts so by its specification.
+    // Every OpenGL ES version string begins "OpenGL ES"; desktop OpenGL's
+    // begins with its number.
     auto const* version = reinterpret_cast<char const*>(glGetString(GL_VERSION));
     return version != nullptr && std::strncmp(version, "OpenGL ES", 9) != 0;
 }

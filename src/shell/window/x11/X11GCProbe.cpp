@@ -26,8 +26,9 @@ std::vector<XID> ListX11GCs(Display* display, Window window)
         return gcs;
     }
     for (long i = 0; i < count; ++i) {
-        if (sizes[i].size.spec.type == gcType) {
-            gcs.push_back(sizes[i].size.spec.resource);
+        auto const& [id, bytes, references, uses] = sizes[i].size; // what it is, and its counts
+        if (id.type == gcType) {
+            gcs.push_back(id.resource);
         }
     }
     XResResourceSizeValuesDestroy(count, sizes);
