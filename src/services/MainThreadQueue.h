@@ -32,8 +32,9 @@ public:
     // game thread): the two would wait for each other.
     void PostAndWait(std::function<void()> const& call);
 
-    // Runs the call on a new thread of its own, without waiting. Throws ZUtil::ThreadRefusedException, naming the limit, when
-    // the system makes no thread.
+    // Runs the call on a new thread of its own, without waiting. Throws
+    // ZUtil::ThreadRefusedException, naming the limit, when the system makes
+    // no thread.
     static void RunInBackground(std::function<void()> call);
 
     // Without waiting: the call runs at the first RunPending at least `delay`

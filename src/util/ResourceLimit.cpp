@@ -40,7 +40,7 @@ std::size_t DefaultStackBytes()
 // a thread's stack is mapped as it is made.
 bool StillMaps(std::size_t bytes)
 {
-    void *const mapped = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* const mapped = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) {
         return false;
     }
@@ -80,7 +80,7 @@ bool UserProcessLimitHolds()
 }
 
 // A count a control group's file holds; -1 for none ("max", or no file).
-long long CountIn(std::string const &path)
+long long CountIn(std::string const& path)
 {
     std::ifstream file(path);
     long long count = -1;

@@ -10,14 +10,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
-#include "VirtualDisplay.h"
+#include "WindowRun.h"
 
 #include <signal.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,26 +47,16 @@ struct Mode {
 
 Mode const Modes[] = {{"mangohud", {}}, {"mangohud --dlsym", {"--dlsym"}}};
 
-class OverlayRunTest : public testing::Test {
+class OverlayRunTest : public ShellTest::GameDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string const xvfb = FindProgram("Xvfb");
-        if (xvfb.empty()) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
-        }
         mangohud = FindProgram("mangohud");
         if (mangohud.empty()) {
             GTEST_SKIP() << "MangoHud is not installed (Debian package mangohud, installed by "
                             "tools/install-deps.sh): the game was not run under it";
         }
-        if (!fs::exists(std::string(RUX_BINARY_DIR) + "/bundle/Media/project.pgame")) {
-            GTEST_SKIP() << "the sample game is not built: nothing to run";
-        }
-        display = std::make_unique<ShellTest::VirtualDisplay>(xvfb);
-        ASSERT_FALSE(display->Display().empty()) << "Xvfb did not start";
-        outside = std::make_unique<ShellTest::OutsideClient>(display->Display());
-        ASSERT_TRUE(outside->IsOpen());
+        GameDisplayTest::SetUp();
     }
 
     // How the run under the overlay in that mode went.
@@ -130,8 +119,6 @@ protected:
 
     std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
     std::string mangohud;
-    std::unique_ptr<ShellTest::VirtualDisplay> display;
-    std::unique_ptr<ShellTest::OutsideClient> outside;
 };
 
 class OverlayModeRunTest : public OverlayRunTest, public testing::WithParamInterface<Mode> {

@@ -84,6 +84,8 @@ public:
     }
 
     pid_t Pid() const { return m_Pid; }
+    // Where /proc shows it (ProcFolderOf), found as it started.
+    std::string const& ProcFolder() const { return m_ProcFolder; }
 
     // A channel's two ends: the game's, and the program's until it has it.
     struct Ends {

@@ -285,7 +285,7 @@ bool MovieProcessDecoder::TakeConfined()
 {
     // Checked from outside before the movie's name reaches it: a program in
     // its place that does not confine itself (a stale build) plays nothing.
-    if (std::string const why = WhyNotConfined(m_Child.Pid()); !why.empty()) {
+    if (std::string const why = WhyNotConfined(m_Child.ProcFolder()); !why.empty()) {
         Stop(why);
         return true;
     }

@@ -1,6 +1,5 @@
 #include "shell/movie/MovieStartConfinement.h"
 
-#include "shell/movie/MovieProcFolder.h"
 #include "util/Thread.h"
 
 #include <linux/capability.h>
@@ -158,7 +157,7 @@ std::string SpawnUnprivileged(std::function<void()> const& spawn)
     return {};
 }
 
-std::string WhyNotConfined(pid_t pid)
+std::string WhyNotConfined(std::string const& procFolder)
 {
     struct Due {
         char const* field;
@@ -174,14 +173,7 @@ std::string WhyNotConfined(pid_t pid)
         }
         inherited = TheStarter().inheritedFilters;
     }
-    // Its own status, wherever /proc numbers it; where /proc does not show
-    // it, nothing is known of its confinement, which is not its lack.
-    std::string unseen;
-    std::string const folder = ProcFolderOf(pid, unseen);
-    if (folder.empty()) {
-        return "its decoder's confinement cannot be checked: " + unseen;
-    }
-    auto const fields = StatusFields(folder + "/status");
+    auto const fields = StatusFields(procFolder + "/status");
     std::string lacking;
     for (Due const& it : due) {
         std::string seen = FieldOf(fields, it.field);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 
@@ -19,13 +17,12 @@ namespace App {
 // nothing is then started), empty once `spawn` has run.
 std::string SpawnUnprivileged(std::function<void()> const& spawn);
 
-// Why the decoder program `pid` (the game's child, not yet reaped) is not
-// confined as it must be before it is sent its movie, read from outside
-// (its own /proc status, ProcFolderOf): no privileges to gain, its own
-// system-call filter, one thread, no capability (no bounding set either
-// where the game could drop it). Names each that it lacks, as it is and as
-// it must be; or that its confinement cannot be checked, where /proc does
-// not show it. Empty when it is confined.
-std::string WhyNotConfined(pid_t pid);
+// Why the decoder program is not confined as it must be before it is sent
+// its movie, read from outside in its own /proc status (`procFolder`, where
+// /proc shows it: ProcFolderOf): no privileges to gain, its own system-call
+// filter, one thread, no capability (no bounding set either where the game
+// could drop it). Names each that it lacks, as it is and as it must be.
+// Empty when it is confined.
+std::string WhyNotConfined(std::string const& procFolder);
 
 } // namespace App

@@ -14,8 +14,9 @@ class X11DrawingWindow;
 // The window's view: a GL context of either kind on an SDL window, made
 // through EGL on X11 as on Wayland. On X11 it draws into a window of its own
 // inside it, no larger than the GL and the X server take (X11DrawingWindow),
-// elsewhere into the window's own framebuffer. Built on the main thread, which lets go of the context at
-// once: it is current on the game thread only.
+// elsewhere into the window's own framebuffer. Built on the main thread,
+// which lets go of the context at once: it is current on the game thread
+// only.
 class SDLGLView final : public GLView {
 public:
     // Of the kind SDL was last asked for (SetContextAttributes). Throws
