@@ -1,6 +1,5 @@
 // The limit named when the system refuses a thread, met for real: a control
 // group of the test's own with a small pids.max.
-#include "util/ResourceLimit.h"
 #include "util/Thread.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
