@@ -83,18 +83,27 @@ int ThreadCount()
 // space of a few stacks at most, not of one each.
 TEST(ThreadTest, DetachedThreadsLeaveNoStackBehindOnceEnded)
 {
-    constexpr int Threads = 256;
     int const threadsBefore = ThreadCount();
-    long const before = VmSizeBytes();
-    for (int made = 0; made < Threads; ++made) {
-        Thread::Detached([] {}, ZUtil::SmallStackBytes);
-        // Ended, as the kernel sees it, before the next is made.
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (ThreadCount() > threadsBefore) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "thread " << made << " never ended";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Each made once the one before has ended, as the kernel sees it.
+    auto const runDetached = [threadsBefore](int count) {
+        for (int made = 0; made < count; ++made) {
+            Thread::Detached([] {}, ZUtil::SmallStackBytes);
+            auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ThreadCount() > threadsBefore) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
-    }
+        return true;
+    };
+    // The first threads take what the process then keeps for all the next
+    // ones: a malloc arena of 64 MB, a stack in the C library's cache.
+    ASSERT_TRUE(runDetached(4));
+    long const before = VmSizeBytes();
+    constexpr int Threads = 256;
+    ASSERT_TRUE(runDetached(Threads)) << "a thread never ended";
     long const grown = VmSizeBytes() - before;
     EXPECT_LT(grown, static_cast<long>(Threads * ZUtil::SmallStackBytes / 4))
         << "the address space grew by " << (grown >> 20) << " MB";
