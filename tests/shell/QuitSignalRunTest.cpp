@@ -114,9 +114,10 @@ TEST(QuitSignalRunTest, ASignalInTheFirstMomentsOfTheRunQuitsWithExitStatusZero)
 
 // Before main, while the system loads the program's libraries, no handler
 // can be in place. A program that starts rux with the quit signals blocked
-// loses none sent meanwhile: one sent at once, long before main, quits the
-// run as soon as main begins, before the game starts: exit status 0, the
-// closing line saying so, and no folder made.
+// loses none sent meanwhile: one already pending as rux is executed quits
+// the run as soon as main begins, before the game starts: exit status 0, the
+// closing line saying so, and no folder made. (Pending before the execution,
+// the signal comes before main however slowly a loaded machine runs it.)
 TEST(QuitSignalRunTest, ASignalHeldFromBeforeMainQuitsBeforeTheGameStartsWritingNothing)
 {
     std::string const binary = RUX_BINARY_DIR;
@@ -130,11 +131,10 @@ TEST(QuitSignalRunTest, ASignalHeldFromBeforeMainQuitsBeforeTheGameStartsWriting
         std::string const output = dir.File("output.txt");
         {
             ShellTest::OutputTo const toFile(output);
-            ShellTest::Child game(
-                {binary + "/src/rux", "--headless", "--frames", "600", "--documents", dir.File("docs")}, {},
-                toFile.Get(), blocked.Get());
+            ShellTest::Child game({RUX_EXEC_WITH_SIGNAL_PENDING, std::to_string(signal), binary + "/src/rux",
+                                   "--headless", "--frames", "600", "--documents", dir.File("docs")},
+                                  {}, toFile.Get(), blocked.Get());
             ASSERT_TRUE(game.Started());
-            game.Signal(signal);
             EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << name;
         }
         EXPECT_EQ(ShellTest::LastLine(ShellTest::FileBytes(output)),

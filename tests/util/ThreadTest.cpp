@@ -66,6 +66,49 @@ long VmSizeBytes()
     return -1;
 }
 
+// The threads the process runs now, as /proc counts them.
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+// A detached thread's stack is given back as it ends (kept for the next
+// thread, or unmapped): many of them, one after another, take the address
+// space of a few stacks at most, not of one each.
+TEST(ThreadTest, DetachedThreadsLeaveNoStackBehindOnceEnded)
+{
+    int const threadsBefore = ThreadCount();
+    // Each made once the one before has ended, as the kernel sees it.
+    auto const runDetached = [threadsBefore](int count) {
+        for (int made = 0; made < count; ++made) {
+            Thread::Detached([] {}, ZUtil::SmallStackBytes);
+            auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ThreadCount() > threadsBefore) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return true;
+    };
+    // The first threads take what the process then keeps for all the next
+    // ones: a malloc arena of 64 MB, a stack in the C library's cache.
+    ASSERT_TRUE(runDetached(4));
+    long const before = VmSizeBytes();
+    constexpr int Threads = 256;
+    ASSERT_TRUE(runDetached(Threads)) << "a thread never ended";
+    long const grown = VmSizeBytes() - before;
+    EXPECT_LT(grown, static_cast<long>(Threads * ZUtil::SmallStackBytes / 4))
+        << "the address space grew by " << (grown >> 20) << " MB";
+}
+
 // In a child: an address-space limit that leaves no room for a stack of
 // 8 MB; says what the refusal said.
 [[noreturn]] void MakeAThreadPastTheAddressSpaceLimit()

@@ -88,21 +88,35 @@ TEST(MovieIdleTimeTest, IdleTimeSumsOverTheWaitsAndNotBetweenThem)
 
 // The game looks at its decoder every few milliseconds while it waits, and
 // every frame in a window: a span far longer is one in which the game itself
-// did not run (stopped by Ctrl-Z or a debugger), and no more than MaxLookSpan
-// of it is the decoder's, idle or not.
-TEST(MovieIdleTimeTest, OfASpanInWhichTheGameDidNotRunTheDecoderHadOnlyAShortOne)
+// did not run (stopped by Ctrl-Z or a debugger), and no more than a quarter
+// second of it is the decoder's, idle or not.
+TEST(MovieIdleTimeTest, OfASpanInWhichTheGameDidNotRunOnlyAQuarterSecondCounts)
 {
-    EXPECT_EQ(MovieIdleTime::Between(Look(1000ms, 50ms, 20ms), Look(5000ms, 50ms, 20ms)), App::MaxLookSpan);
+    EXPECT_EQ(MovieIdleTime::Between(Look(1000ms, 50ms, 20ms), Look(5000ms, 50ms, 20ms)), 250ms);
     EXPECT_EQ(MovieIdleTime::Between(WithoutWaits(Look(1000ms, 50ms, 0ms)), WithoutWaits(Look(5000ms, 50ms, 0ms))),
-              App::MaxLookSpan);
+              250ms);
     EXPECT_EQ(MovieIdleTime::Between(Look(1000ms, 50ms, 20ms), Look(5000ms, 4050ms, 20ms)), 0ms);
 
+    // The time the game ran, look by look: each span counts whole up to a
+    // quarter second, and a quarter second past it.
+    struct Step {
+        std::chrono::milliseconds at;
+        std::chrono::milliseconds total;
+    };
     App::GameRunningTime running;
     running.Begin(std::chrono::steady_clock::time_point(1000ms));
-    for (auto const at : {1016ms, 1032ms, 5032ms, 5048ms}) {
-        running.Add(std::chrono::steady_clock::time_point(at));
+    for (Step const& step : {
+             Step{1016ms, 16ms},
+             Step{1032ms, 32ms},
+             Step{5032ms, 282ms},   // stopped for 4 s
+             Step{5048ms, 298ms},
+             Step{5348ms, 548ms},   // a span of 300 ms
+             Step{5598ms, 798ms},   // one of a quarter second exactly
+             Step{5838ms, 1038ms},  // one just short of it
+         }) {
+        running.Add(std::chrono::steady_clock::time_point(step.at));
+        EXPECT_EQ(running.Total(), step.total) << "at " << step.at.count() << " ms";
     }
-    EXPECT_EQ(running.Total(), 32ms + App::MaxLookSpan + 16ms);
 }
 
 // A waiting run gives up on a decoder once it has idled IdleBound over the
