@@ -86,6 +86,30 @@ MovieChild::Ends MakePipe(std::string const& path)
     return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
+// A fault the program died of before its first word: its loader or a
+// library's start ran into bad bytes (a library cut short faults with
+// SIGBUS on its missing pages). SIGSYS (a sandbox's filter) and signals
+// sent from outside are not a library's doing.
+bool DiedOfAFault(int status)
+{
+    if (!WIFSIGNALED(status)) {
+        return false;
+    }
+    int const signal = WTERMSIG(status);
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
+}
+
+// What may be at fault, and where its libraries were looked for first:
+// folders the game was given, as outside text.
+std::string LibraryWords(std::string const& libraryPath)
+{
+    std::string words = ": a library it loads may be damaged or cut short";
+    if (!libraryPath.empty()) {
+        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(libraryPath, ErrorBytesShown) + ")";
+    }
+    return words;
+}
+
 std::string DescribeStatus(int status)
 {
     if (WIFSIGNALED(status)) {
@@ -100,13 +124,12 @@ std::string DescribeStatus(int status)
 // told (bundles and runtimes ship theirs so), and nothing else of the
 // player's: no preload meant for the game, no variable a decoder taken over
 // could send back.
-std::vector<std::string> DecoderEnvironment()
+std::vector<std::string> DecoderEnvironment(std::string const& libraryPath)
 {
-    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
-    if (libraries == nullptr) {
+    if (libraryPath.empty()) {
         return {};
     }
-    return {std::string("LD_LIBRARY_PATH=") + libraries};
+    return {"LD_LIBRARY_PATH=" + libraryPath};
 }
 
 // A small file of /proc, whole; empty when it cannot be read (its process
@@ -232,7 +255,9 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string game = std::to_string(::getpid());
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), game.data(), nullptr};
-    std::vector<std::string> environment = DecoderEnvironment();
+    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
+    m_LibraryPath = libraries != nullptr ? libraries : "";
+    std::vector<std::string> environment = DecoderEnvironment(m_LibraryPath);
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
@@ -337,7 +362,13 @@ std::string MovieChild::HowItEnded()
     m_Pid = -1;
     m_EndingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // Before its first word it was sent nothing: its movie is not at fault.
-    std::string ended = DescribeStatus(status) + (m_HeardFrom ? "" : " as it started, before it was sent the movie");
+    std::string ended = DescribeStatus(status);
+    if (!m_HeardFrom) {
+        ended += " as it started, before it was sent the movie";
+        if (DiedOfAFault(status)) {
+            ended += LibraryWords(m_LibraryPath);
+        }
+    }
     if (std::string const words = ErrorWords(); !words.empty()) {
         ended += "; its decoder says: " + ZUtil::Escaped(words, ErrorBytesShown);
     }
