@@ -99,13 +99,14 @@ bool DiedOfAFault(int status)
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
 }
 
-// What may be at fault, and where its libraries were looked for first:
-// folders the game was given, as outside text.
-std::string LibraryWords(std::string const& libraryPath)
+// What may be at fault, and where its libraries were looked for first: the
+// folders of the LD_LIBRARY_PATH it was given (the game's, which the game
+// never changes), as outside text.
+std::string LibraryWords()
 {
     std::string words = ": a library it loads may be damaged or cut short";
-    if (!libraryPath.empty()) {
-        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(libraryPath, ErrorBytesShown) + ")";
+    if (char const* const folders = std::getenv("LD_LIBRARY_PATH"); folders != nullptr && *folders != '\0') {
+        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(folders, ErrorBytesShown) + ")";
     }
     return words;
 }
@@ -124,12 +125,13 @@ std::string DescribeStatus(int status)
 // told (bundles and runtimes ship theirs so), and nothing else of the
 // player's: no preload meant for the game, no variable a decoder taken over
 // could send back.
-std::vector<std::string> DecoderEnvironment(std::string const& libraryPath)
+std::vector<std::string> DecoderEnvironment()
 {
-    if (libraryPath.empty()) {
+    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
+    if (libraries == nullptr) {
         return {};
     }
-    return {"LD_LIBRARY_PATH=" + libraryPath};
+    return {std::string("LD_LIBRARY_PATH=") + libraries};
 }
 
 // A small file of /proc, whole; empty when it cannot be read (its process
@@ -255,9 +257,7 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string game = std::to_string(::getpid());
     std::string programCopy = program;
     char* const argv[] = {programCopy.data(), game.data(), nullptr};
-    char const* const libraries = std::getenv("LD_LIBRARY_PATH");
-    m_LibraryPath = libraries != nullptr ? libraries : "";
-    std::vector<std::string> environment = DecoderEnvironment(m_LibraryPath);
+    std::vector<std::string> environment = DecoderEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
@@ -366,7 +366,7 @@ std::string MovieChild::HowItEnded()
     if (!m_HeardFrom) {
         ended += " as it started, before it was sent the movie";
         if (DiedOfAFault(status)) {
-            ended += LibraryWords(m_LibraryPath);
+            ended += LibraryWords();
         }
     }
     if (std::string const words = ErrorWords(); !words.empty()) {

@@ -116,7 +116,6 @@ private:
     pid_t m_Pid = -1;
     int m_EndingSignal = 0;
     std::string m_ProcFolder; // where /proc shows it (ProcFolderOf)
-    std::string m_LibraryPath; // the LD_LIBRARY_PATH it was given; empty for none
     int m_ReplyCapacity = 0; // bytes the answers' pipe holds
     // Each thread's wait as last seen, so that a thread's end takes nothing
     // off the sum of all the waits seen.
