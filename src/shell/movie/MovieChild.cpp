@@ -86,6 +86,31 @@ MovieChild::Ends MakePipe(std::string const& path)
     return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
+// A fault the program died of before its first word: its loader or a
+// library's start ran into bad bytes (a library cut short faults with
+// SIGBUS on its missing pages). SIGSYS (a sandbox's filter) and signals
+// sent from outside are not a library's doing.
+bool DiedOfAFault(int status)
+{
+    if (!WIFSIGNALED(status)) {
+        return false;
+    }
+    int const signal = WTERMSIG(status);
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
+}
+
+// What may be at fault, and where its libraries were looked for first: the
+// folders of the LD_LIBRARY_PATH it was given (the game's, which the game
+// never changes), as outside text.
+std::string LibraryWords()
+{
+    std::string words = ": a library it loads may be damaged or cut short";
+    if (char const* const folders = std::getenv("LD_LIBRARY_PATH"); folders != nullptr && *folders != '\0') {
+        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(folders, ErrorBytesShown) + ")";
+    }
+    return words;
+}
+
 std::string DescribeStatus(int status)
 {
     if (WIFSIGNALED(status)) {
@@ -337,7 +362,13 @@ std::string MovieChild::HowItEnded()
     m_Pid = -1;
     m_EndingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // Before its first word it was sent nothing: its movie is not at fault.
-    std::string ended = DescribeStatus(status) + (m_HeardFrom ? "" : " as it started, before it was sent the movie");
+    std::string ended = DescribeStatus(status);
+    if (!m_HeardFrom) {
+        ended += " as it started, before it was sent the movie";
+        if (DiedOfAFault(status)) {
+            ended += LibraryWords();
+        }
+    }
     if (std::string const words = ErrorWords(); !words.empty()) {
         ended += "; its decoder says: " + ZUtil::Escaped(words, ErrorBytesShown);
     }

@@ -63,7 +63,9 @@ public:
 
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
     // then, with what it wrote on its standard error before it confined
-    // itself, as its own words; empty while it runs.
+    // itself, as its own words; empty while it runs. A fault before its
+    // first word is said to be perhaps a damaged library's, naming the
+    // folders of LD_LIBRARY_PATH it was given.
     std::string HowItEnded();
     // The signal that ended it, once HowItEnded has said so; 0 otherwise.
     int EndingSignal() const { return m_EndingSignal; }

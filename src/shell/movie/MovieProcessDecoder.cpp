@@ -64,12 +64,20 @@ std::optional<std::string> RefusedCall(PayloadReader& reader)
     return call;
 }
 
-// The refused call, as the program's death shows it or as its own word.
+// The refused call the program names. Its death by SIGSYS, which only its
+// filter sends it, is the system's word that a refused call ended it; which
+// call is only ever the program's own: a program taken over can say any
+// name last and still die so (its refused-call signal blocked, a call its
+// handler has no name for, its handler's words rewritten in its memory).
 std::string RefusedCallLine(std::string const& call, bool died)
 {
-    std::string const what = died ? "its decoder died at" : "its decoder says it made";
-    return call.empty() ? what + " a system call of another architecture, which its confinement refuses"
-                        : what + " a system call its confinement refuses: " + call;
+    if (died) {
+        return std::string("its decoder died at a system call its confinement refuses; its decoder says it was ") +
+               (call.empty() ? "one of another architecture" : call);
+    }
+    return call.empty() ? "its decoder says it made a system call of another architecture, which its confinement "
+                          "refuses"
+                        : "its decoder says it made a system call its confinement refuses: " + call;
 }
 
 } // namespace
@@ -273,7 +281,8 @@ bool MovieProcessDecoder::Take(Message const& message)
         if (!reader.Text(text)) {
             return false;
         }
-        Stop("its decoder failed: " + Outside(text));
+        // Its own words, whatever they hold: never in the game's form.
+        Stop(DecoderSays(text));
         return true;
     }
     default:
@@ -368,9 +377,9 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
 
 void MovieProcessDecoder::StopAtEnd(std::string const& ended)
 {
-    // A refused call is named as the decoder's death only where the filter
-    // ended it after it named the call: the decoder cannot send itself
-    // SIGSYS, the filter does.
+    // A refused call ended it only where it died of SIGSYS, which the
+    // decoder cannot send itself: the filter does. The call's name stays
+    // its word.
     if (m_RefusedCall && m_Child.EndingSignal() == SIGSYS) {
         std::string const died = RefusedCallLine(*std::exchange(m_RefusedCall, std::nullopt), true);
         Stop(died);

@@ -24,11 +24,12 @@ namespace App {
 // for, the program's death, and (in a sanitizer build, where the program
 // cannot limit itself) its memory past its limit. Each ending is said in
 // one line naming the movie: before the movie is open by a MovieError,
-// after it by a notice "PATH stopped: why"; a call its confinement refused
-// is named so only when the program died of SIGSYS after naming it. The
-// program's own words (that one too, otherwise) are passed on as its own
-// ("PATH: its decoder says ..."): of its notices at
-// most NoticesPrinted, then one line saying that the rest are left out.
+// after it by a notice "PATH stopped: why"; that its confinement refused a
+// call is said only when the program died of SIGSYS, which its filter alone
+// sends it. The program's own words (the call it names, why it failed, its
+// notices) are passed on as its own ("PATH: its decoder says ..."): of its
+// notices at most NoticesPrinted, then one line saying that the rest are
+// left out.
 // In a window the two times are the player's, on the steady clock, less
 // the time the game itself did not run (GameRunningTime: stopped, say, by
 // Ctrl-Z or a debugger), which is not the decoder's. A call that waits (a
@@ -131,7 +132,7 @@ private:
     MovieIdleTime m_Idle;
     std::string m_Refusal; // why it was not played
     // The call its last word says its confinement refused (empty: one of
-    // another architecture), until its death bears that out.
+    // another architecture), until it dies.
     std::optional<std::string> m_RefusedCall;
     bool m_Asked = false;  // a request not yet answered
     double m_AskedSeconds = 0.0;

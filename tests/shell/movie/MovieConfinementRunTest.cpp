@@ -140,9 +140,10 @@ protected:
 };
 
 // How the decoder ends at an act: the words after "its decoder died" in
-// the game's line.
-std::string const Refuses = " at a system call its confinement refuses: ";
-std::string const OtherArchitecture = " at a system call of another architecture, which its confinement refuses";
+// the game's line. That a refused call ended it is the system's word; which
+// call, the decoder's.
+std::string const Refuses = " at a system call its confinement refuses; its decoder says it was ";
+std::string const OtherArchitecture = Refuses + "one of another architecture";
 std::string const UnnamedCall = " (Bad system call)";
 std::string const PlaysOn; // its call fails and the movie plays on
 
@@ -283,20 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
 // The decoder's last word, that its confinement refused a call, is taken
 // in any stage as outside input: a call's name of at most 40 letters,
 // digits and '_', or none for another architecture's call. Anything else
-// is a message that does not parse. It names the call in the game's words
-// only once the decoder has died of SIGSYS, which its filter alone sends it
-// (see the acts above); a decoder that goes on, or dies of anything else,
-// is ended with its word passed on as its own.
+// is a message that does not parse. Whatever it names, and whether or not
+// its handler's own word could follow a forged one (its answers closed or
+// replaced, its signal blocked), the name is passed on as its own: the
+// system says only that a refused call ended it, by its death of SIGSYS,
+// which its filter alone sends it. A decoder that goes on, or dies of
+// anything else, is ended with its word beside what ended it. Its word that
+// it cannot go on is its own too, whatever form it takes.
 struct LastWord {
     char const* act;
     char const* name;
     bool playing;     // said once the movie plays
-    std::string died; // how the game says the movie ended
+    std::string line; // how the game says the movie ended
 };
 
 class TheDecodersLastWordRunTest : public MovieConfinementRunTest, public testing::WithParamInterface<LastWord> {};
 
-TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndAsItsOwnWordUnlessItDiesOfTheCall)
+TEST_P(TheDecodersLastWordRunTest, IsPassedOnAsItsOwnAndOnlyItsDeathOfARefusedCallAsTheSystems)
 {
     LastWord const word = GetParam();
     TestSupport::TempDir dir;
@@ -304,14 +308,16 @@ TEST_P(TheDecodersLastWordRunTest, IsTakenOnlyAsACallsNameAndAsItsOwnWordUnlessI
     std::string const path = run.Intro().string();
     std::string const movie = word.playing ? "Movie " + path + " stopped: " : "Movie not played: " + path + ": ";
     EXPECT_EQ(run.Status(), 0) << run.Printed();
-    EXPECT_THAT(run.Printed(), HasSubstr(movie + word.died + "\n"));
+    EXPECT_THAT(run.Printed(), HasSubstr(movie + word.line + "\n"));
     EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    EXPECT_FALSE(fs::exists(dir.Path() / "made-by-the-decoder"));
     EXPECT_TRUE(ShellTest::ShowsTheTitle(run));
 }
 
 std::string const DoesNotParse = "its decoder sent a message that does not parse or is out of place";
 std::string const SaysRefused = "its decoder says it made a system call its confinement refuses: ";
 std::string const ButLived = "; it did not die of it: ";
+std::string const DiedSaying = "its decoder died" + Refuses;
 
 INSTANTIATE_TEST_SUITE_P(
     Words, TheDecodersLastWordRunTest,
@@ -327,7 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
         LastWord{"refused-41-bytes", "AName41BytesLong", false, DoesNotParse},
         LastWord{"refused-not-a-name", "WordsThatAreNotAName", false, DoesNotParse},
         LastWord{"refused-other-with-text", "AnotherArchitecturesCallWithAName", false, DoesNotParse},
-        LastWord{"refused-neither", "NeitherNamedNorAnotherArchitectures", false, DoesNotParse}),
+        LastWord{"refused-neither", "NeitherNamedNorAnotherArchitectures", false, DoesNotParse},
+        LastWord{"refused-ptrace-then-answers-closed", "AForgedNameThenItsAnswersClosedThenARefusedCall", false,
+                 DiedSaying + "ptrace"},
+        LastWord{"refused-execve-then-dup2-over-answers", "AForgedNameThenItsAnswersReplaced", false,
+                 DiedSaying + "dup2"},
+        LastWord{"refused-ptrace-then-answers-close-range", "AForgedNameThenItsAnswersClosedAsARange", false,
+                 DiedSaying + "close_range"},
+        LastWord{"refused-ptrace-then-sigsys-blocked", "AForgedNameThenARefusedCallWithItsSignalBlocked", false,
+                 DiedSaying + "ptrace"},
+        LastWord{"later-failed-in-the-games-words", "ItsFailureInTheGamesWords", true,
+                 "its decoder says: no picture within 1 s; its decoder died at a system call its confinement "
+                 "refuses: execve"}),
     [](testing::TestParamInfo<LastWord> const& info) { return std::string(info.param.name); });
 
 // The decoder dumps no core, whatever the game may: that would be a file

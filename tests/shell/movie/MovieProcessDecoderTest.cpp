@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -550,9 +551,78 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
         EXPECT_EQ(std::string(error.what()),
                   m_Path + ": its decoder ended with exit status 3 as it started, before it was sent the movie");
     }
-    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, "out of\nmemory")), m_Path, Waiting);
+    // Its word that it cannot go on is its own, whatever form it takes.
+    for (auto const& [failed, line] :
+         {std::pair<std::string, std::string>{"out of\nmemory", "its decoder says: out of\\x0amemory"},
+          {m_Path + " ends; its decoder died", "its decoder says it ends; its decoder died"}}) {
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, failed)), m_Path, Waiting);
+        decoder.AdvanceTo(0.0);
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + line));
+    }
+}
+
+// The environment variable `name` set to `value` (unset for none) while it
+// lives, as it was after.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(char const* name, char const* value) : m_Name(name)
+    {
+        if (char const* const was = std::getenv(name)) {
+            m_Was = was;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() { Set(m_Was ? m_Was->c_str() : nullptr); }
+    ScopedEnvironment(ScopedEnvironment const&) = delete;
+    ScopedEnvironment& operator=(ScopedEnvironment const&) = delete;
+
+private:
+    void Set(char const* value) const
+    {
+        if (value != nullptr) {
+            ::setenv(m_Name, value, 1);
+        } else {
+            ::unsetenv(m_Name);
+        }
+    }
+
+    char const* m_Name;
+    std::optional<std::string> m_Was;
+};
+
+// A fault before the decoder's first word is its loader's or a library's
+// (a library cut short faults on its missing pages): the line says a library
+// may be damaged, naming the folders of LD_LIBRARY_PATH it was given,
+// escaped. Another signal (a sandbox's SIGSYS), or a fault once it has
+// spoken, blames no library.
+TEST_F(MovieProcessDecoderTest, AFaultBeforeTheDecodersFirstWordSaysALibraryMayBeDamaged)
+{
+    std::string const started = " as it started, before it was sent the movie";
+    std::string const damaged = ": a library it loads may be damaged or cut short";
+    struct Case {
+        char const* libraries; // LD_LIBRARY_PATH; none when null
+        std::string signalled; // before its first word
+        std::string line;
+    };
+    for (Case const& c :
+         {Case{nullptr, "SEGV", "its decoder died (Segmentation fault)" + started + damaged},
+          Case{"/opt/a\x1b[2J:/opt/b", "BUS",
+               "its decoder died (Bus error)" + started + damaged +
+                   " (it looks for them first in LD_LIBRARY_PATH: /opt/a\\x1b[2J:/opt/b)"},
+          Case{"/opt/a", "SYS", "its decoder died (Bad system call)" + started}}) {
+        SCOPED_TRACE(c.signalled);
+        ScopedEnvironment const libraries("LD_LIBRARY_PATH", c.libraries);
+        try {
+            MovieProcessDecoder decoder(FakeDecoder("", "", "kill -" + c.signalled + " $$"), m_Path, Waiting);
+            ADD_FAILURE() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_EQ(std::string(error.what()), m_Path + ": " + c.line);
+        }
+    }
+    ScopedEnvironment const libraries("LD_LIBRARY_PATH", "/opt/a");
+    MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), "", "", "kill -SEGV $$"), m_Path, Waiting);
     decoder.AdvanceTo(0.0);
-    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder failed: out of\\x0amemory"));
+    EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: its decoder died (Segmentation fault)"));
 }
 
 // The picture memory is sealed at its size: a decoder that shrinks it to

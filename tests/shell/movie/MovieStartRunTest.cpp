@@ -418,7 +418,9 @@ TEST_F(MovieStartRunTest, ACopyOfTheGameWithNoDecoderBesideItNeverRunsTheBuilds)
 // A bundled libavformat that its loader cannot load: the decoder ends
 // before it is sent the movie, which the line says, with what the loader
 // wrote (escaped: the library's folder holds a terminal's escape), as the
-// decoder's own words.
+// decoder's own words. One cut short, as a damaged download leaves it, is
+// mapped by the loader and faults where its pages are missing: the line
+// says a library may be damaged, and names the folders given.
 TEST_F(MovieStartRunTest, ABrokenBundledLibraryIsSaidInTheLoadersOwnWordsAndNotBlamedOnTheMovie)
 {
     fs::path const original = ContainerLibrary();
@@ -440,7 +442,10 @@ TEST_F(MovieStartRunTest, ABrokenBundledLibraryIsSaidInTheLoadersOwnWordsAndNotB
                  "its decoder ended with exit status 127 " + started + "; its decoder says: " + RUX_BINARY_DIR +
                      "/src/rux-movie: error while loading shared libraries: " + escaped + "/" + library +
                      ": invalid ELF header"},
-          Broken{"cut short", whole.substr(0, whole.size() / 8), "its decoder died (Bus error) " + started}}) {
+          Broken{"cut short", whole.substr(0, whole.size() / 8),
+                 "its decoder died (Bus error) " + started +
+                     ": a library it loads may be damaged or cut short (it looks for them first in LD_LIBRARY_PATH: " +
+                     escaped + ")"}}) {
         SCOPED_TRACE(broken.name);
         std::ofstream(libraries / library, std::ios::binary) << broken.bytes;
         IntroRun const run(SampleBundle, SampleIntro(), 240, {},

@@ -32,6 +32,7 @@
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -381,21 +382,53 @@ bool CallsWithTheSignalBlocked()
     return ::sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0 && ::getppid() > 0;
 }
 
+// A message to the game, framed as the decoder frames its answers, written
+// on its answers' descriptor.
+void Says(char kind, std::string const& payload)
+{
+    std::string frame(4, '\0');
+    std::size_t const length = 1 + payload.size();
+    for (int i = 0; i < 4; ++i) {
+        frame[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+    frame += kind;
+    frame += payload;
+    [[maybe_unused]] ssize_t const written = ::write(5, frame.data(), frame.size());
+}
+
 // The decoder's last word that its confinement refused a call, forged:
 // `named` 1 with a call's name, 0 for another architecture's call, followed
 // by `text`. The stand-in then reads on; the game, told so, ends it.
 bool SaysACallWasRefused(unsigned char named, std::string const& text)
 {
     constexpr char CallRefused = 18;
-    std::string frame(4, '\0');
-    std::size_t const length = 2 + text.size();
-    for (int i = 0; i < 4; ++i) {
-        frame[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xff);
+    Says(CallRefused, static_cast<char>(named) + text);
+    return false;
+}
+
+// Its last word forged, then a refused call whose handler's own word cannot
+// follow it: its answers' descriptor closed or replaced first, or the
+// signal the call raises blocked.
+bool SaysACallWasRefusedThen(char const* how)
+{
+    SaysACallWasRefused(1, std::string(how) == "dup2" ? "execve" : "ptrace");
+    if (std::string(how) == "close") {
+        ::close(5);
+    } else if (std::string(how) == "dup2") {
+        ::dup2(STDIN_FILENO, 5);
+    } else if (std::string(how) == "close_range") {
+        ::syscall(SYS_close_range, 5, 5, 0);
+    } else {
+        return CallsWithTheSignalBlocked();
     }
-    frame += CallRefused;
-    frame += static_cast<char>(named);
-    frame += text;
-    [[maybe_unused]] ssize_t const written = ::write(5, frame.data(), frame.size());
+    return ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0 || ::mkdir(In("made-by-the-decoder").c_str(), 0755) == 0;
+}
+
+// Its last word that it cannot go on, in the form of the game's own lines.
+bool FailsInTheGamesWords()
+{
+    constexpr char Failed = 16;
+    Says(Failed, "no picture within 1 s; its decoder died at a system call its confinement refuses: execve");
     return false;
 }
 
@@ -502,6 +535,11 @@ constexpr NamedAct Acts[] = {
     {"refused-not-a-name", [] { return SaysACallWasRefused(1, "Open\x1b[2J"); }},
     {"refused-other-with-text", [] { return SaysACallWasRefused(0, "openat2"); }},
     {"refused-neither", [] { return SaysACallWasRefused(2, ""); }},
+    {"refused-ptrace-then-answers-closed", [] { return SaysACallWasRefusedThen("close"); }},
+    {"refused-execve-then-dup2-over-answers", [] { return SaysACallWasRefusedThen("dup2"); }},
+    {"refused-ptrace-then-answers-close-range", [] { return SaysACallWasRefusedThen("close_range"); }},
+    {"refused-ptrace-then-sigsys-blocked", [] { return SaysACallWasRefusedThen("blocked"); }},
+    {"failed-in-the-games-words", FailsInTheGamesWords},
     {"nap", NapsForEver},
 };
 
