@@ -21,7 +21,6 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +82,10 @@ Written Tags(int count)
 Written const Subtitles = {"subtitles.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n"
                                             "2\n00:00:01,000 --> 00:00:02,000\nWorld\n"};
 
+// A movie made by ffmpeg before the case's own, which the case's arguments
+// name by this.
+std::string const Source = "source.mp4";
+
 struct Made {
     char const* name; // the test's
     Arguments ffmpeg; // its inputs and output options; a written file's name stands for its path
@@ -90,6 +93,7 @@ struct Made {
     // The game's line about the movie after "Movie not played: PATH: ";
     // empty: it plays, and nothing is said of it.
     std::string refused = {};
+    Arguments source = {}; // how the source is made, if the case needs one
 };
 
 void PrintTo(Made const& made, std::ostream* out) { *out << made.name; }
@@ -111,26 +115,33 @@ protected:
     // as the test's failure.
     std::string Make(Made const& made)
     {
-        Arguments command = {m_Ffmpeg, "-nostdin", "-v", "error", "-y"};
-        for (std::string const& argument : made.ffmpeg) {
-            bool const written = std::any_of(made.files.begin(), made.files.end(),
-                                             [&](Written const& file) { return file.name == argument; });
-            command.push_back(written ? m_Dir.File(argument) : argument);
-        }
         for (Written const& file : made.files) {
             std::ofstream(m_Dir.File(file.name)) << file.text;
         }
-        std::string const movie = m_Dir.File("movie.mp4");
-        command.push_back(movie);
+        if (!made.source.empty() && !RunFfmpeg(made, made.source, Source)) {
+            return {};
+        }
+        return RunFfmpeg(made, made.ffmpeg, "movie.mp4") ? ShellTest::FileBytes(m_Dir.File("movie.mp4")) : "";
+    }
+
+    bool RunFfmpeg(Made const& made, Arguments const& arguments, std::string const& output)
+    {
+        Arguments command = {m_Ffmpeg, "-nostdin", "-v", "error", "-y"};
+        for (std::string const& argument : arguments + Arguments{output}) {
+            bool const inFolder = argument == Source || argument == output ||
+                                  std::any_of(made.files.begin(), made.files.end(),
+                                              [&](Written const& file) { return file.name == argument; });
+            command.push_back(inFolder ? m_Dir.File(argument) : argument);
+        }
         std::string const said = m_Dir.File("ffmpeg.txt");
         ShellTest::OutputTo const toFile(said, ShellTest::WithErrors{});
         ShellTest::Child ffmpeg(command, {}, toFile.Get());
         int const status = ffmpeg.Started() ? ffmpeg.Wait(std::chrono::seconds(300)) : -1;
         if (status != 0) {
-            ADD_FAILURE() << "ffmpeg ended with " << status << ": " << ShellTest::FileBytes(said);
-            return {};
+            ADD_FAILURE() << "ffmpeg making " << output << " ended with " << status << ": "
+                          << ShellTest::FileBytes(said);
         }
-        return ShellTest::FileBytes(movie);
+        return status == 0;
     }
 
     TestSupport::TempDir m_Dir;
@@ -206,6 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
         Made{"Subtitles", Pictures() + Tone() + Arguments{"-i", "subtitles.srt", "-map", "0", "-map", "1", "-map", "2"} +
                               Mpeg4 + Mp2 + Arguments{"-c:s", "mov_text"},
              {Subtitles}},
+        Made{"CreationTimeAndPlace",
+             Pictures() + Tone() + Mpeg4 + Mp2 +
+                 Arguments{"-metadata", "creation_time=2024-05-01T12:00:00Z", "-metadata:s:v",
+                           "creation_time=2024-05-01T12:00:00Z", "-metadata", "location=+48.8577+002.2950/"}},
+        Made{"ColoursDescribedAndPixelsNotSquare",
+             Pictures() + Tone() + Mpeg4 + Mp2 +
+                 Arguments{"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-aspect",
+                           "16:9"}},
         Made{"TimecodeTrack", Pictures() + Tone() + Mpeg4 + Mp2 + Arguments{"-timecode", "01:00:00:00"}},
         // The cover (blue) comes first: the movie's own pictures are shown.
         Made{"AttachedPictureFirst",
@@ -222,6 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
         Made{"SoundStartingLate",
              Pictures() + Arguments{"-itsoffset", "0.5"} + Tone(44100, "1.5") + Mpeg4 + Mp2},
         Made{"PicturesStartingLate", Pictures("320x240", "25", "0.4") + Tone() + Mpeg4 + Mp3},
+        // Copied from 0.7 s on: the edits start the tracks within their
+        // packets, past the key picture before.
+        Made{"CutWithoutReencoding", {"-ss", "0.7", "-i", Source, "-c", "copy"}, {}, {},
+             Pictures() + Tone() + Mpeg4 + Mp3},
         Made{"Fragmented",
              Pictures() + Tone() + Mpeg4 + Mp2 + Arguments{"-movflags", "frag_keyframe+empty_moov+default_base_moof"}},
         Made{"FragmentedMp3Sound", Pictures() + Tone() + Mpeg4 + Mp3 +
