@@ -13,7 +13,7 @@ packages=(
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
-  fvwm cage xwayland mangohud libgamemodeauto0
+  fvwm cage xwayland mangohud libgamemodeauto0 ffmpeg
 )
 
 missing=()

@@ -311,6 +311,17 @@ void AddProcessRules(FilterRules& rules)
     }
 }
 
+void AddSystemQueryRules(FilterRules& rules)
+{
+    // The system's memory, swap and load totals, which the C library asks
+    // on its own paths: its sort asks for the memory's size before it takes
+    // a buffer (FFmpeg sorts a movie's chapters so), and reads what it is
+    // given even where the call fails, so failing it is no answer. The
+    // totals are the whole machine's, nothing of the game's or another
+    // process's, and the call only writes into the decoder's own memory.
+    rules.Add(Allowed, SCMP_SYS(sysinfo));
+}
+
 // Why the system lets the decoder install no filter at all, in its own
 // word and what that means; empty where it may (or cannot tell: the
 // filter's installation then says why it fails).
@@ -350,6 +361,7 @@ std::string InstallFilter()
     AddFileRules(rules);
     AddMemoryRules(rules);
     AddProcessRules(rules);
+    AddSystemQueryRules(rules);
     if (rules.Error() != 0) {
         return Why("its system-call filter cannot be made", rules.Error());
     }

@@ -10,7 +10,8 @@ namespace App {
 // privileges, a system-call filter in every thread that lets it do only what
 // decoding needs on the one thread it has (read its movie and the game's
 // requests, write its answers, private memory never made executable, the
-// system's clocks, exit), each call bound in every argument to the decoder
+// system's clocks and its memory and load totals, exit), each call bound
+// in every argument to the decoder
 // itself, and ends it at any other call, saying first which
 // (MovieMessages::Kind::CallRefused); no signal's action changes after it,
 // and no fault is caught, so that a refused call always ends it; an address

@@ -329,6 +329,7 @@ bool MovieDecoder::ReceiveSound()
             break;
         }
         if (FitResampler(*m_SoundFrame)) {
+            NoteSoundFrameLength(*m_SoundFrame);
             Resample(m_SoundFrame->extended_data, m_SoundFrame->nb_samples);
         }
         av_frame_unref(m_SoundFrame.get());
@@ -445,7 +446,9 @@ bool MovieDecoder::AdvanceTo(double seconds)
     if (changed) {
         m_Converter.Convert(*m_Current, m_Picture);
     }
-    if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance)) {
+    // Sound past the end by less than one of its frames is an encoder's
+    // padding of its last frame.
+    if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance, EndBound() + m_SoundFrameSeconds)) {
         NoticeEndingEarly(m_LastPictureEnd > seconds ? "its last picture lasts until " + Seconds(m_LastPictureEnd)
                                                      : std::string("its sound runs on"));
     }
@@ -490,10 +493,18 @@ void MovieDecoder::NoticeEndingEarly(std::string const& what)
     }
 }
 
-bool MovieDecoder::HasPlayedOut(double seconds) const
+void MovieDecoder::NoteSoundFrameLength(AVFrame const& frame)
+{
+    if (frame.sample_rate > 0) {
+        m_SoundFrameSeconds = std::max(m_SoundFrameSeconds, static_cast<double>(frame.nb_samples) / frame.sample_rate);
+    }
+}
+
+bool MovieDecoder::HasPlayedOut(double seconds, double paddedEnd) const
 {
     bool const picturesOver = m_PicturesDone && !m_HasNext && seconds >= m_LastPictureEnd;
-    bool const soundOver = (!m_SoundCodec || m_SoundDrained) && seconds >= SoundSeconds();
+    bool const soundOver =
+        (!m_SoundCodec || m_SoundDrained) && (seconds >= SoundSeconds() || paddedEnd > SoundSeconds());
     return picturesOver && soundOver;
 }
 

@@ -80,8 +80,14 @@ private:
     // Says once that the movie ends by its length, not its contents: `what`
     // runs past the end.
     void NoticeEndingEarly(std::string const& what);
-    // Whether the pictures and the sound have played out by `seconds`.
-    bool HasPlayedOut(double seconds) const;
+    // Whether the pictures have played out by `seconds`, and the sound by
+    // then or before `paddedEnd` (a sound that ends before it is taken as
+    // over: what is left is padding).
+    bool HasPlayedOut(double seconds, double paddedEnd = 0.0) const;
+    // Keeps the length of the longest sound frame decoded: an encoder pads
+    // the last frame of its sound, which may so run past the movie's end by
+    // less than a frame (an MP3 encoder's, by some 24 ms).
+    void NoteSoundFrameLength(AVFrame const& frame);
     double SoundSeconds() const;
     // Whether the sound is decoded `lead` seconds past the clock or further.
     bool SoundIsAhead(double lead) const;
@@ -129,6 +135,7 @@ private:
     int m_SampleRate = 0;
     int m_Channels = 0;
     std::int64_t m_SoundFramesDecoded = 0;
+    double m_SoundFrameSeconds = 0.0; // the longest sound frame's length
     std::deque<std::int16_t> m_Sound;
     std::vector<std::string> m_Notices;
 };

@@ -65,6 +65,32 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
                                      ": its decoder says it ends early: its sound runs on, past the movie's end at 1.02 s"));
 }
 
+// An encoder pads its sound's last frame: sound that runs past the movie's
+// end by less than one of its frames (at 22050 Hz, 52 ms) is padding, and
+// plays out with no line; a frame more runs on, and is said to.
+TEST_F(MovieBoundsTest, SoundPastTheEndByLessThanOneOfItsFramesIsNoEarlyEnd)
+{
+    double const frameSeconds = 1152.0 / 22050.0;
+    struct Case {
+        std::uint32_t frames; // of sound, the last padded: past the end at 1.02 s by...
+        bool early;
+    };
+    for (Case const c : {Case{20, false}, Case{21, true}}) { // ... 25 ms, and 77 ms
+        SCOPED_TRACE(c.frames);
+        std::string const path = Write("padded.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, c.frames)));
+        auto const decoder = App::OpenMovieDecoder(path);
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), c.frames * frameSeconds,
+                    0.01);
+        if (c.early) {
+            EXPECT_THAT(played.notices, testing::ElementsAre(path + ": its decoder says it ends early: its sound runs "
+                                                                    "on, past the movie's end at 1.02 s"));
+        } else {
+            EXPECT_THAT(played.notices, testing::IsEmpty());
+        }
+    }
+}
+
 // One packet may hold thousands of MPEG audio frames (here 15,000 of 72
 // bytes, 18 minutes of sound in 1.08 MB): they are decoded frame by frame as
 // the clock comes to them, the rest left in the decoder, never much past the
