@@ -389,6 +389,8 @@ TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
     ASSERT_NE(window, 0u) << "the game drew nothing, or " << GetParam() << " did not frame its window";
 
     pager->AskToShade(window, true);
+    ASSERT_TRUE(WaitFor([&] { return pager->HasNetState(window, "_NET_WM_STATE_SHADED"); }, Patience))
+        << GetParam() << " did not shade the window";
     pager->Focus(window);
     EXPECT_TRUE(game->StaysStill()) << "the game played while shaded";
     pager->AskToShade(window, false);

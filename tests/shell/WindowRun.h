@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -126,15 +127,46 @@ public:
         int const from = NewestFrame();
         return WaitFor([&] { return NewestFrame() >= from + 60; }, WindowPatience);
     }
-    // Waits for whole seconds in a row, from now on, in which the game drew
-    // no frame, as it counts them: StillSeconds of them. A game that plays
-    // draws a frame in fewer, however loaded the machine: for its main loop
-    // to count that many seconds while its game thread draws nothing, that
-    // thread would have to freeze.
-    bool StaysStill() const { return SecondsInARowWhere(StillSeconds, [](int count) { return count == 0; }); }
+    // Waits for whole seconds in a row, from now on, in which the game
+    // showed no frame, as it counts them, and stepped none (no screenshot
+    // came): StillSeconds of them. A game that plays steps a frame in fewer,
+    // however loaded the machine: for its main loop to count that many
+    // seconds while its game thread steps nothing, that thread would have to
+    // freeze.
+    bool StaysStill() const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        // The newest screenshot when each count was first seen.
+        std::map<std::size_t, int> newestAt;
+        return WaitFor(
+            [&] {
+                int const newest = NewestFrame();
+                std::vector<int> const counts = FpsLines(Printed());
+                newestAt.emplace(counts.size(), newest);
+                // The second under way may have begun before the change looked for.
+                if (counts.size() < before + StillSeconds + 1) {
+                    return false;
+                }
+                auto const start = newestAt.find(counts.size() - StillSeconds);
+                return start != newestAt.end() && start->second == newest &&
+                       std::all_of(counts.end() - static_cast<std::ptrdiff_t>(StillSeconds), counts.end(),
+                                   [](int count) { return count == 0; });
+            },
+            WindowPatience);
+    }
     // Waits for two whole seconds in a row, from now on, in which the game
     // drew frames.
-    bool PlaysOn() const { return SecondsInARowWhere(2, [](int count) { return count > 0; }); }
+    bool PlaysOn() const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        // The second under way may have begun before the change looked for.
+        return WaitFor(
+            [&] {
+                std::vector<int> const counts = FpsLines(Printed());
+                return counts.size() >= before + 3 && counts.back() > 0 && counts[counts.size() - 2] > 0;
+            },
+            WindowPatience);
+    }
     // Whether the game counts a second in which it drew frames among the
     // next `seconds` it counts from now on: it plays again within them.
     bool PlaysWithin(std::size_t seconds) const
@@ -182,20 +214,6 @@ private:
     std::string File(char const* name) const { return (m_Dir / name).string(); }
 
     static constexpr std::size_t StillSeconds = 4;
-
-    template <typename Holds>
-    bool SecondsInARowWhere(std::size_t seconds, Holds holds) const
-    {
-        std::size_t const before = FpsLines(Printed()).size();
-        // The second under way may have begun before the change looked for.
-        return WaitFor(
-            [&] {
-                std::vector<int> const counts = FpsLines(Printed());
-                return counts.size() >= before + seconds + 1 &&
-                       std::all_of(counts.end() - static_cast<std::ptrdiff_t>(seconds), counts.end(), holds);
-            },
-            WindowPatience);
-    }
 
     fs::path m_Dir;
     OutputTo m_Output;
@@ -354,6 +372,24 @@ public:
         event.xclient.data.l[3] = 2; // asked by a pager
         XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(m_Display, False);
+    }
+    // Whether the window's _NET_WM_STATE holds the state named.
+    bool HasNetState(Window window, char const* state) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool held = false;
+        if (XGetWindowProperty(m_Display, window, Intern("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            auto const* atoms = reinterpret_cast<Atom const*>(data);
+            held = std::find(atoms, atoms + count, Intern(state)) != atoms + count;
+            XFree(data);
+        }
+        return held;
     }
     // Asks the window manager to show another desktop, as a pager does.
     void AskForDesktop(long desktop) const
