@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(MillisecondsIntoTheStart, ManagerKilledDuringTheStartTe
 // openbox, left on its second desktop, ends; twm, which keeps no EWMH
 // marks and takes no manager selection, takes the game's window over and
 // shows it. The desktops openbox marked (the current one 1, the window's 0)
-// are stale: the game plays.
+// are stale: the game plays, and says nothing of them.
 TEST_F(WindowManagerRunTest, AGameShownByTwmAfterOpenboxLeftItOnAnotherDesktopPlays)
 {
     std::string const twm = FindProgram("twm");
@@ -373,6 +373,9 @@ TEST_F(WindowManagerRunTest, AGameShownByTwmAfterOpenboxLeftItOnAnotherDesktopPl
     ASSERT_TRUE(WaitFor([&] { return outside->ParentOf(window) != outside->Root() && CanBeSeen(window); }, Patience))
         << "twm did not take the window over and show it";
     EXPECT_TRUE(game->DrawsOn()) << "the game believed the marks of the manager that had gone:\n" << game->Printed();
+    // Asking after the check window openbox named as it ended (gone with it)
+    // is no X error the game prints.
+    EXPECT_THAT(game->Printed(), testing::Not(testing::HasSubstr("X server refused")));
 }
 
 // A manager that shades the window to its title bar may keep it mapped and
