@@ -264,7 +264,8 @@ void AppDelegate::Update(double frameDuration)
 void AppDelegate::RedrawPicture()
 {
     std::lock_guard lock(m_RunInfoMutex);
-    if (!m_Paused || !m_RunMainLoop) {
+    // A movie's pass shows its next frame and counts it: not a redraw.
+    if (!m_Paused || m_PlayingMovie || !m_RunMainLoop) {
         return;
     }
     m_RedrawAsked = true;

@@ -146,7 +146,7 @@ public:
     // it closed, say). While the clock is stopped the game thread makes one
     // pass that draws the game as it stands and shows it, stepping nothing
     // and counting no frame; a running clock's next frame draws it anyway.
-    // Does not wait.
+    // Nothing while a movie plays. Does not wait.
     void RedrawPicture();
 
     // Producers, any thread but the game thread's engine calls.

@@ -391,8 +391,8 @@ TEST_F(AppDelegateTest, OnlyAFrameThatReachedTheScreenCountsAsShown)
 
 // A game that does not play draws its window again when asked (the window
 // was exposed): its scene as it stands, each time, stepping nothing and
-// counting no frame as shown; the clock stays stopped. A game that plays is
-// handed nothing: its next frame draws anyway.
+// counting no frame as shown; the clock stays stopped. A game that plays, or
+// plays a movie, is handed nothing: its next frame draws anyway.
 TEST_F(AppDelegateTest, ARedrawOfAGameThatDoesNotPlayDrawsItsSceneAndStepsNothing)
 {
     std::atomic<int> shown{0};
@@ -407,6 +407,11 @@ TEST_F(AppDelegateTest, ARedrawOfAGameThatDoesNotPlayDrawsItsSceneAndStepsNothin
     EXPECT_THAT(m_Log.Take(), ElementsAre("Render", "Present"));
     EXPECT_EQ(shown, shownAtLaunch);
     EXPECT_EQ(m_Shell->GetFrameThrottle().GetCounter(), 0);
+
+    m_Shell->SetPlayingMovie(true);
+    m_Shell->RedrawPicture();
+    EXPECT_EQ(m_Shell->GetFrameThrottle().GetCounter(), 0) << "a movie's pass would step it";
+    m_Shell->SetPlayingMovie(false);
 
     m_Shell->WindowDidBecomeKey(true);
     m_Shell->SetGLViewTop(true);
