@@ -24,6 +24,7 @@
 namespace {
 
 using ShellTest::GameWindowRun;
+using ShellTest::PausedPicture;
 using ShellTest::ShownMiddle;
 using ShellTest::StandInManager;
 using ShellTest::WaitFor;
@@ -281,11 +282,8 @@ TEST_F(WindowForegroundRunTest, APausedGamesPictureShowsAgainWhenAWindowOverItCl
 {
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
-    ASSERT_TRUE(game->SkipIntro(*outside, window)) << "the game does not play on after its intro";
-    manager->Focus(manager->MakeWindowAt(0, 0, 64, 64, 0x808080));
-    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
-    std::vector<std::array<int, 3>> const picture = ShownMiddle(*outside, window);
-    ASSERT_FALSE(picture.empty());
+    std::vector<std::array<int, 3>> const picture = PausedPicture(*game, *outside, *manager, window);
+    ASSERT_FALSE(picture.empty()) << "the game did not pause at its title screen";
 
     std::array<int, 3> const magenta{255, 0, 255};
     Window const cover = manager->MakeWindowAt(0, 0, 1024, 768, 0xFF00FF);

@@ -35,6 +35,7 @@ using ShellTest::FindProgram;
 using ShellTest::FpsLines;
 using ShellTest::FramesRecorded;
 using ShellTest::GameWindowRun;
+using ShellTest::PausedPicture;
 using ShellTest::ShownMiddle;
 using ShellTest::StandInManager;
 using ShellTest::WaitFor;
@@ -424,11 +425,8 @@ TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
     ASSERT_TRUE(SwitchToFvwm()) << "fvwm did not start in openbox's place";
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or fvwm did not frame its window";
-    ASSERT_TRUE(game->SkipIntro(*outside, window)) << "the game does not play on after its intro";
-    pager->Focus(pager->MakeWindowAt(0, 0, 64, 64, 0x808080));
-    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
-    std::vector<std::array<int, 3>> const picture = ShownMiddle(*outside, window);
-    ASSERT_FALSE(picture.empty());
+    std::vector<std::array<int, 3>> const picture = PausedPicture(*game, *outside, *pager, window);
+    ASSERT_FALSE(picture.empty()) << "the game did not pause at its title screen";
 
     pager->AskToShade(window, true);
 

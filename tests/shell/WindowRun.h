@@ -434,4 +434,20 @@ private:
     Window m_Parent = 0;
 };
 
+// Brings the game to its title screen, has a small window of the client's
+// take the focus, and waits until the game stands still: the picture the
+// paused game shows (ShownMiddle), or none when it did not get there.
+inline std::vector<std::array<int, 3>> PausedPicture(GameWindowRun const& game, OutsideClient const& outside,
+                                                     StandInManager const& client, Window window)
+{
+    if (!game.SkipIntro(outside, window)) {
+        return {};
+    }
+    client.Focus(client.MakeWindowAt(0, 0, 64, 64, 0x808080));
+    if (!game.StaysStill()) {
+        return {};
+    }
+    return ShownMiddle(outside, window);
+}
+
 } // namespace ShellTest
