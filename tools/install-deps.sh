@@ -8,12 +8,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-iostreams-dev zlib1g-dev
   libbox2d-dev libfreetype-dev libsqlite3-dev
-  libopenal-dev libsndfile1-dev libsdl2-dev libx11-dev libxres-dev libwayland-dev
+  libopenal-dev libsndfile1-dev libsdl2-dev libx11-dev libx11-xcb-dev libxres-dev libwayland-dev
   libgles-dev libegl-dev libgles1 libegl1 libgl1 libgl1-mesa-dri libegl-mesa0
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
-  fvwm cage xwayland mangohud libgamemodeauto0 ffmpeg
+  fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
 )
 
 missing=()

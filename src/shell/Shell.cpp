@@ -109,6 +109,10 @@ public:
         return hooks;
     }
 
+    // Window runs: whether the window can be seen now, as the main thread
+    // last found. A frame presented while it cannot was never shown.
+    void SetWindowSeen(bool seen) { m_WindowSeen = seen; }
+
     std::uint64_t GetFramesDrawn() const { return m_FramesDrawn.load(); }
     std::uint64_t GetScreenshots() const { return m_Screenshots.load(); }
 
@@ -178,10 +182,14 @@ private:
         }
     }
 
-    // Only a frame the display took counts as drawn: one whose picture it
-    // refused was never seen.
+    // Only a frame the display took, in a window that can be seen, counts as
+    // drawn: one whose picture it refused, or that went to a window never
+    // mapped or minimised, was never seen.
     void Shown()
     {
+        if (!m_WindowSeen) {
+            return;
+        }
         ++m_FramesDrawn;
         NoteFramesForDisplayLoss(m_FramesDrawn.load(), m_Screenshots.load());
     }
@@ -193,6 +201,7 @@ private:
     MainThreadQueue* m_MainThread = nullptr;
     ScriptedAlertPresenter const* m_Prompts = nullptr;
     std::uint64_t m_LastQueued = ~std::uint64_t{0};
+    std::atomic<bool> m_WindowSeen{true};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
     mutable std::mutex m_RecordMutex;
@@ -519,6 +528,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     SDLInputTranslator input(scale);
     WindowForeground foreground(window->Get());
     RunFrameHooks runHooks(options, script, *view);
+    runHooks.SetWindowSeen(foreground.IsSeen());
     ShellStartInfo const startInfo = StartInfo(options, false);
     AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
     runHooks.SetShell(shell);
@@ -536,7 +546,10 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     HandLaunchUrl(options, shell);
     LeaveDisplayLossToTheGame(); // from here on there is a game to quit
     shell.Launch();
-    shell.ApplicationDidBecomeActive();
+    // The game plays once its window can be seen: a window manager may map
+    // it later, or never.
+    foreground.Settle(shell, Clock::now());
+    runHooks.SetWindowSeen(foreground.IsSeen());
 
     // The frame clock: a 60 Hz tick on the main thread.
     auto const period = std::chrono::microseconds(16667);
@@ -568,6 +581,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         }
         window->KeepShowing(Clock::now());
         foreground.Settle(shell, Clock::now());
+        runHooks.SetWindowSeen(foreground.IsSeen());
         if (std::optional<std::string> error = RunMainThreadCalls(mainThread)) {
             errors.push_back(std::move(*error));
             break;

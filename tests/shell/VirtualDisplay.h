@@ -221,16 +221,22 @@ public:
     bool IsOpen() const { return m_Display != nullptr; }
 
     Window Root() const { return DefaultRootWindow(m_Display); }
-    // The top-level window with that title; 0 when there is none.
-    Window WindowTitled(std::string const& title) const
+    // The top-level windows with that title, bottom first.
+    std::vector<Window> WindowsTitled(std::string const& title) const
     {
-        Window found = 0;
+        std::vector<Window> found;
         for (Window const child : TreeOf(Root()).children) {
             if (TitleOf(child) == title) {
-                found = child;
+                found.push_back(child);
             }
         }
         return found;
+    }
+    // The top-level window with that title (the top one); 0 when there is none.
+    Window WindowTitled(std::string const& title) const
+    {
+        std::vector<Window> const found = WindowsTitled(title);
+        return found.empty() ? 0 : found.back();
     }
     // The game's window, titled "Rux".
     Window GameWindow() const { return WindowTitled("Rux"); }
@@ -269,6 +275,19 @@ public:
         XDestroyImage(image);
         return colours;
     }
+    // What the screen shows in that box of the window, as a player sees
+    // it: whatever window lies on top there. (The window's own contents
+    // where another covers it are undefined.)
+    std::vector<std::array<int, 3>> ScreenColours(Window window, int x, int y, int width, int height) const
+    {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        if (XTranslateCoordinates(m_Display, window, Root(), x, y, &rootX, &rootY, &child) == 0) {
+            return {};
+        }
+        return ShownColours(Root(), rootX, rootY, width, height);
+    }
     void Resize(Window window, int width, int height) const
     {
         XResizeWindow(m_Display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -300,9 +319,9 @@ public:
         XMapWindow(m_Display, window);
         XSync(m_Display, False);
     }
-    // Moves the pointer to the middle of the window, clicks there and types
-    // the key, through the server as a player does (its XTEST extension).
-    void ClickAndType(Window window, KeySym key) const
+    // Moves the pointer to the middle of the window and clicks there,
+    // through the server as a player does (its XTEST extension).
+    void Click(Window window) const
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(m_Display, window, &attributes);
@@ -313,6 +332,12 @@ public:
         XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        XSync(m_Display, False);
+    }
+    // Clicks in the middle of the window and types the key.
+    void ClickAndType(Window window, KeySym key) const
+    {
+        Click(window);
         KeyCode const code = XKeysymToKeycode(m_Display, key);
         XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_Display, code, False, CurrentTime);

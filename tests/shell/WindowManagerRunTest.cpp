@@ -3,7 +3,11 @@
 // window: the game comes back whenever its window can be seen again and
 // nothing that paused it still holds, and stays in the background while it
 // cannot be seen. A manager that dies during the game's start never leaves it
-// waiting for a window that is never shown.
+// waiting for a window that is never shown, and a window never shown counts
+// no frame. Under twm, which keeps no EWMH marks, the game believes none
+// that openbox left;
+// fluxbox and fvwm shade a window the game then counts as unseen, and a
+// paused game's picture shows again once the shade ends.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -14,6 +18,7 @@
 
 #include <signal.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -27,8 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using ShellTest::Child;
 using ShellTest::FindProgram;
+using ShellTest::FpsLines;
 using ShellTest::FramesRecorded;
 using ShellTest::GameWindowRun;
+using ShellTest::PausedPicture;
+using ShellTest::ShownMiddle;
 using ShellTest::StandInManager;
 using ShellTest::WaitFor;
 using ShellTest::WindowPatience;
@@ -48,6 +56,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        pager = std::make_unique<StandInManager>(display->Display());
+        ASSERT_TRUE(pager->IsOpen());
         windowManager = StartWindowManager({});
         ASSERT_TRUE(WaitFor([&] { return outside->WindowManagerOwner() != 0; }, Patience)) << "openbox did not start";
     }
@@ -59,6 +69,30 @@ protected:
         std::vector<std::string> arguments{openbox, "--sm-disable"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return StartProgram(arguments);
+    }
+
+    // Ends openbox and starts the manager in its place; false when it did
+    // not take over (it redirects the root's maps once it runs, whether or
+    // not it takes the manager selection).
+    bool SwitchTo(std::vector<std::string> const& arguments)
+    {
+        windowManager->Signal(SIGTERM);
+        if (windowManager->Wait(Patience) == -1 || !WaitFor([&] { return !pager->IsMapRedirected(); }, Patience)) {
+            return false;
+        }
+        windowManager = StartProgram(arguments);
+        return WaitFor([&] { return pager->IsMapRedirected(); }, Patience);
+    }
+    // fvwm with a configuration that starts none of its modules; skipped
+    // when it is not installed.
+    bool SwitchToFvwm()
+    {
+        std::string const fvwm = FindProgram("fvwm");
+        if (fvwm.empty()) {
+            return false;
+        }
+        std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n";
+        return SwitchTo({fvwm, "-f", dir.File("fvwm.cfg")});
     }
 
     std::unique_ptr<Child> StartProgram(std::vector<std::string> const& arguments)
@@ -131,6 +165,9 @@ protected:
     TestSupport::TempDir dir;
     ShellTest::OutputTo const windowManagerOutput{dir.File("manager.txt"), ShellTest::WithErrors{}};
     std::unique_ptr<Child> windowManager;
+    // A client that asks the manager for what a pager or a title bar's
+    // button would, and takes the focus as another program does.
+    std::unique_ptr<StandInManager> pager;
     std::unique_ptr<GameWindowRun> game;
 };
 
@@ -227,7 +264,7 @@ TEST_F(WindowManagerRunTest, AWindowIconifiedUnderAManagerThatTookItOverKeepsThe
         << "the third window manager did not take the window over";
     // (This openbox leaves a window it took over iconified as a map
     // request; a task bar's activation restores it.)
-    IconifyAndBringBack(window, [&] { StandInManager(display->Display()).Activate(window); });
+    IconifyAndBringBack(window, [&] { pager->Activate(window); });
     Quit();
 }
 
@@ -273,15 +310,20 @@ TEST_F(WindowManagerRunTest, AManagerThatDiesBeforeMappingTheWindowLeavesTheGame
     Quit();
 }
 
-// The same request never answered: a quit signal ends the game as anywhere
-// else, with its closing line.
-TEST_F(WindowManagerRunTest, AQuitSignalEndsAGameWhoseWindowTheManagerNeverMaps)
+// The same request never answered: the window is never shown, and the game
+// counts no frame as drawn, in any second or at its end. A quit signal ends
+// it as anywhere else, with its closing line.
+TEST_F(WindowManagerRunTest, AGameWhoseWindowTheManagerNeverMapsCountsNoFrameAndQuitsOnASignal)
 {
     windowManager->Signal(SIGSTOP);
     game = std::make_unique<GameWindowRun>(*display, dir.Path());
-    ASSERT_TRUE(game->HasStarted()) << "the game's start waits on the window manager";
+    ASSERT_TRUE(WaitFor([&] { return FpsLines(game->Printed()).size() >= 3; }, Patience))
+        << "the game's start waits on the window manager";
     EXPECT_EQ(game->Quit(SIGINT), 0) << game->Printed();
-    EXPECT_THAT(game->Printed(), testing::HasSubstr("progress kept"));
+    std::string const printed = game->Printed();
+    EXPECT_THAT(FpsLines(printed), testing::Each(0)) << printed;
+    EXPECT_THAT(printed, testing::HasSubstr("ended after 0 frames"));
+    EXPECT_THAT(printed, testing::HasSubstr("progress kept"));
 }
 
 // fvwm stopped at moments throughout the game's start, from before its
@@ -291,23 +333,18 @@ class ManagerKilledDuringTheStartTest : public WindowManagerRunTest, public test
 
 TEST_P(ManagerKilledDuringTheStartTest, TheGameShowsItsWindowAndPlays)
 {
-    std::string const fvwm = FindProgram("fvwm");
-    if (fvwm.empty()) {
+    if (FindProgram("fvwm").empty()) {
         GTEST_SKIP() << "fvwm is not installed (Debian package fvwm, installed by tools/install-deps.sh)";
     }
-    // fvwm in openbox's place, with a configuration that starts none of its
-    // modules.
-    windowManager->Signal(SIGTERM);
-    ASSERT_NE(windowManager->Wait(Patience), -1) << "openbox did not end";
-    std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n";
-    std::unique_ptr<Child> const manager = StartProgram({fvwm, "-f", dir.File("fvwm.cfg")});
-    ASSERT_TRUE(WaitFor([&] { return outside->WindowManagerOwner() != 0; }, Patience)) << "fvwm did not start";
+    ASSERT_TRUE(SwitchToFvwm()) << "fvwm did not start in openbox's place";
+    ASSERT_TRUE(WaitFor([&] { return outside->WindowManagerOwner() != 0; }, Patience)) << "fvwm did not take the selection";
+    Child& manager = *windowManager;
 
     game = std::make_unique<GameWindowRun>(*display, dir.Path());
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
-    manager->Signal(SIGSTOP);
+    manager.Signal(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    manager->Signal(SIGKILL);
+    manager.Signal(SIGKILL);
 
     ExpectShownAndPlaying();
     Quit();
@@ -316,5 +353,99 @@ TEST_P(ManagerKilledDuringTheStartTest, TheGameShowsItsWindowAndPlays)
 // Milliseconds from the game's start to fvwm's stop.
 INSTANTIATE_TEST_SUITE_P(MillisecondsIntoTheStart, ManagerKilledDuringTheStartTest,
                          testing::Values(0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1500));
+
+// openbox, left on its second desktop, ends; twm, which keeps no EWMH
+// marks and takes no manager selection, takes the game's window over and
+// shows it. The desktops openbox marked (the current one 1, the window's 0)
+// are stale: the game plays, and says nothing of them.
+TEST_F(WindowManagerRunTest, AGameShownByTwmAfterOpenboxLeftItOnAnotherDesktopPlays)
+{
+    std::string const twm = FindProgram("twm");
+    if (twm.empty()) {
+        GTEST_SKIP() << "twm is not installed (Debian package twm, installed by tools/install-deps.sh)";
+    }
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
+    pager->AskForDesktop(1);
+    ASSERT_TRUE(WaitFor([&] { return !CanBeSeen(window); }, Patience)) << "openbox did not show another desktop";
+    EXPECT_TRUE(game->StaysStill()) << "the game played on another desktop";
+
+    ASSERT_TRUE(SwitchTo({twm})) << "twm did not start in openbox's place";
+    ASSERT_TRUE(WaitFor([&] { return outside->ParentOf(window) != outside->Root() && CanBeSeen(window); }, Patience))
+        << "twm did not take the window over and show it";
+    EXPECT_TRUE(game->DrawsOn()) << "the game believed the marks of the manager that had gone:\n" << game->Printed();
+    // Asking after the check window openbox named as it ended (gone with it)
+    // is no X error the game prints.
+    EXPECT_THAT(game->Printed(), testing::Not(testing::HasSubstr("X server refused")));
+}
+
+// A manager that shades the window to its title bar may keep it mapped and
+// focused (fluxbox), or give the focus back to it while shaded (fvwm): a
+// shaded window cannot be seen, and the game stays still, focus or not,
+// until the shade is undone.
+class AShadedWindowTest : public WindowManagerRunTest, public testing::WithParamInterface<char const*> {};
+
+TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
+{
+    std::string const program = FindProgram(GetParam());
+    if (program.empty()) {
+        GTEST_SKIP() << GetParam() << " is not installed (installed by tools/install-deps.sh)";
+    }
+    bool const fvwm = std::string(GetParam()) == "fvwm";
+    ASSERT_TRUE(fvwm ? SwitchToFvwm() : SwitchTo({program})) << GetParam() << " did not start in openbox's place";
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or " << GetParam() << " did not frame its window";
+
+    pager->AskToShade(window, true);
+    ASSERT_TRUE(WaitFor([&] { return pager->HasNetState(window, "_NET_WM_STATE_SHADED"); }, Patience))
+        << GetParam() << " did not shade the window";
+    pager->Focus(window);
+    EXPECT_TRUE(game->StaysStill()) << "the game played while shaded";
+    pager->AskToShade(window, false);
+    pager->Focus(window);
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once the shade was undone";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachManager, AShadedWindowTest, testing::Values("fluxbox", "fvwm"),
+                         [](testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
+
+// How the shade of a paused game's window ends.
+enum class ShadeEnd { Undone, ManagerKilled };
+
+class APausedGamesShadedWindowTest : public WindowManagerRunTest, public testing::WithParamInterface<ShadeEnd> {};
+
+// fvwm shades the window of a game paused by a focus loss; then the shade
+// is undone, or fvwm is killed and the window is back on the root. The game
+// does not play, but its picture shows in its window again.
+TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
+{
+    if (FindProgram("fvwm").empty()) {
+        GTEST_SKIP() << "fvwm is not installed (Debian package fvwm, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(SwitchToFvwm()) << "fvwm did not start in openbox's place";
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or fvwm did not frame its window";
+    std::vector<std::array<int, 3>> const picture = PausedPicture(*game, *outside, *pager, window);
+    ASSERT_FALSE(picture.empty()) << "the game did not pause at its title screen";
+
+    pager->AskToShade(window, true);
+
+    ASSERT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) != picture; }, Patience)) << "fvwm did not shade it";
+    if (GetParam() == ShadeEnd::Undone) {
+        pager->AskToShade(window, false);
+    } else {
+        windowManager->Signal(SIGKILL);
+        ASSERT_NE(windowManager->Wait(Patience), -1) << "fvwm did not end";
+    }
+    EXPECT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) == picture; }, Patience))
+        << "the game's picture did not show again";
+    EXPECT_TRUE(game->StaysStill()) << "the game played without the focus";
+}
+
+INSTANTIATE_TEST_SUITE_P(HowTheShadeEnds, APausedGamesShadedWindowTest,
+                         testing::Values(ShadeEnd::Undone, ShadeEnd::ManagerKilled),
+                         [](testing::TestParamInfo<ShadeEnd> const& info) {
+                             return info.param == ShadeEnd::Undone ? "Undone" : "ManagerKilled";
+                         });
 
 } // namespace

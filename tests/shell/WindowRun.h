@@ -13,8 +13,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,6 +73,13 @@ inline std::vector<int> FpsLines(std::string const& printed)
     return counts;
 }
 
+// What the screen shows of the game's 480x320 window: a box in its middle,
+// its colours row by row, whatever lies on top; none when it cannot be read.
+inline std::vector<std::array<int, 3>> ShownMiddle(OutsideClient const& outside, Window window)
+{
+    return outside.ScreenColours(window, 200, 130, 80, 60);
+}
+
 // A virtual display of the test's own, and a client of it standing outside
 // the game; skipped when Xvfb or the built sample game is missing.
 class GameDisplayTest : public testing::Test {
@@ -118,10 +127,73 @@ public:
         int const from = NewestFrame();
         return WaitFor([&] { return NewestFrame() >= from + 60; }, WindowPatience);
     }
+    // Waits for whole seconds in a row, from now on, in which the game
+    // showed no frame, as it counts them, and stepped none (no screenshot
+    // came): StillSeconds of them. A game that plays steps a frame in fewer,
+    // however loaded the machine: for its main loop to count that many
+    // seconds while its game thread steps nothing, that thread would have to
+    // freeze.
+    bool StaysStill() const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        // The newest screenshot when each count was first seen.
+        std::map<std::size_t, int> newestAt;
+        return WaitFor(
+            [&] {
+                int const newest = NewestFrame();
+                std::vector<int> const counts = FpsLines(Printed());
+                newestAt.emplace(counts.size(), newest);
+                // The second under way may have begun before the change looked for.
+                if (counts.size() < before + StillSeconds + 1) {
+                    return false;
+                }
+                auto const start = newestAt.find(counts.size() - StillSeconds);
+                return start != newestAt.end() && start->second == newest &&
+                       std::all_of(counts.end() - static_cast<std::ptrdiff_t>(StillSeconds), counts.end(),
+                                   [](int count) { return count == 0; });
+            },
+            WindowPatience);
+    }
     // Waits for two whole seconds in a row, from now on, in which the game
-    // drew no frame (still) or drew in each (playing), as it counts them.
-    bool StaysStill() const { return TwoSecondsWhere([](int count) { return count == 0; }); }
-    bool PlaysOn() const { return TwoSecondsWhere([](int count) { return count > 0; }); }
+    // drew frames.
+    bool PlaysOn() const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        // The second under way may have begun before the change looked for.
+        return WaitFor(
+            [&] {
+                std::vector<int> const counts = FpsLines(Printed());
+                return counts.size() >= before + 3 && counts.back() > 0 && counts[counts.size() - 2] > 0;
+            },
+            WindowPatience);
+    }
+    // Whether the game counts a second in which it drew frames among the
+    // next `seconds` it counts from now on: it plays again within them.
+    bool PlaysWithin(std::size_t seconds) const
+    {
+        std::size_t const before = FpsLines(Printed()).size();
+        auto const played = [&](std::vector<int> const& counts) {
+            auto const from = counts.begin() + static_cast<std::ptrdiff_t>(before);
+            auto const to = counts.begin() + static_cast<std::ptrdiff_t>(std::min(counts.size(), before + seconds));
+            return std::any_of(from, to, [](int count) { return count > 0; });
+        };
+        std::vector<int> counts;
+        WaitFor(
+            [&] {
+                counts = FpsLines(Printed());
+                return counts.size() >= before + seconds || played(counts);
+            },
+            WindowPatience);
+        return played(counts);
+    }
+    // Skips the intro movie the game opens with by a click in its window,
+    // and waits until it has drawn on: its title screen, which stands still
+    // while the game is paused, is on the screen.
+    bool SkipIntro(OutsideClient const& outside, Window window) const
+    {
+        outside.Click(window);
+        return DrawsOn();
+    }
     // Waits until the game has printed its first second's count: its start
     // is over.
     bool HasStarted() const
@@ -141,18 +213,7 @@ public:
 private:
     std::string File(char const* name) const { return (m_Dir / name).string(); }
 
-    template <typename Holds>
-    bool TwoSecondsWhere(Holds holds) const
-    {
-        std::size_t const before = FpsLines(Printed()).size();
-        // The second under way may have begun before the change looked for.
-        return WaitFor(
-            [&] {
-                std::vector<int> const counts = FpsLines(Printed());
-                return counts.size() >= before + 3 && holds(counts.back()) && holds(counts[counts.size() - 2]);
-            },
-            WindowPatience);
-    }
+    static constexpr std::size_t StillSeconds = 4;
 
     fs::path m_Dir;
     OutputTo m_Output;
@@ -188,17 +249,42 @@ public:
         XSetSelectionOwner(m_Display, Intern("WM_S0"), owner, CurrentTime);
         XSync(m_Display, False);
     }
+    // Redirects the root's maps to itself, as every manager does (and some,
+    // twm and fluxbox, take no selection). Maps asked for from here on wait
+    // for it, and it answers none.
+    void RedirectMaps()
+    {
+        XSelectInput(m_Display, Root(), SubstructureRedirectMask);
+        XSync(m_Display, False);
+    }
+    // Announces itself as an EWMH manager: the root's
+    // _NET_SUPPORTING_WM_CHECK names a window of its own, which names itself
+    // too unless asked not to (a manager's broken announcement).
+    void AnnounceEwmh(bool checkNamesItself = true)
+    {
+        Window const check = XCreateSimpleWindow(m_Display, Root(), -10, -10, 1, 1, 0, 0, 0);
+        long const named[1] = {static_cast<long>(check)};
+        Change(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, named, 1);
+        Change(check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, named, checkNamesItself ? 1 : 0);
+    }
+    // Both: a manager that keeps EWMH's marks.
+    void BecomeEwmhManager()
+    {
+        TakeManagerSelection();
+        AnnounceEwmh();
+    }
     // WM_STATE: NormalState or IconicState.
     void SetWmState(Window window, long state) const
     {
         long const values[2] = {state, 0};
         Change(window, "WM_STATE", Intern("WM_STATE"), values, 2);
     }
-    // _NET_WM_STATE: hidden, or nothing.
-    void SetHidden(Window window, bool hidden) const
+    // _NET_WM_STATE: the one state named (_NET_WM_STATE_HIDDEN, say), or
+    // none for nullptr.
+    void SetNetState(Window window, char const* state) const
     {
-        long const values[1] = {static_cast<long>(Intern("_NET_WM_STATE_HIDDEN"))};
-        Change(window, "_NET_WM_STATE", XA_ATOM, values, hidden ? 1 : 0);
+        long const values[1] = {state != nullptr ? static_cast<long>(Intern(state)) : 0};
+        Change(window, "_NET_WM_STATE", XA_ATOM, values, state != nullptr ? 1 : 0);
     }
     // A CARDINAL property of one value: the window's _NET_WM_DESKTOP, the
     // root's _NET_CURRENT_DESKTOP.
@@ -221,6 +307,14 @@ public:
         XSync(m_Display, False);
         return window;
     }
+    // A window of that place, size and colour (0xRRGGBB), mapped.
+    Window MakeWindowAt(int x, int y, int width, int height, unsigned long colour) const
+    {
+        Window const window = XCreateSimpleWindow(m_Display, Root(), x, y, static_cast<unsigned>(width),
+                                                  static_cast<unsigned>(height), 0, 0, colour);
+        Map(window);
+        return window;
+    }
     // Moves the window into a parent of its own that is not mapped, where
     // the window itself stays mapped; then maps that parent.
     void MoveIntoUnmappedParent(Window window)
@@ -233,6 +327,16 @@ public:
     void Map(Window window) const
     {
         XMapWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+    void Unmap(Window window) const
+    {
+        XUnmapWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
+    void Move(Window window, int x, int y) const
+    {
+        XMoveWindow(m_Display, window, x, y);
         XSync(m_Display, False);
     }
     void Focus(Window window) const
@@ -253,6 +357,60 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(m_Display, False);
+    }
+    // Asks the window manager to shade the window or undo its shade, as its
+    // title bar's button does.
+    void AskToShade(Window window, bool shaded) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Intern("_NET_WM_STATE");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = shaded ? 1 : 0; // add or remove
+        event.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_SHADED"));
+        event.xclient.data.l[3] = 2; // asked by a pager
+        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(m_Display, False);
+    }
+    // Whether the window's _NET_WM_STATE holds the state named.
+    bool HasNetState(Window window, char const* state) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool held = false;
+        if (XGetWindowProperty(m_Display, window, Intern("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            auto const* atoms = reinterpret_cast<Atom const*>(data);
+            held = std::find(atoms, atoms + count, Intern(state)) != atoms + count;
+            XFree(data);
+        }
+        return held;
+    }
+    // Asks the window manager to show another desktop, as a pager does.
+    void AskForDesktop(long desktop) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Root();
+        event.xclient.message_type = Intern("_NET_CURRENT_DESKTOP");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = desktop;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(m_Display, False);
+    }
+    // Whether a client redirects the root's maps: a window manager runs,
+    // whether or not it takes the manager selection.
+    bool IsMapRedirected() const
+    {
+        XWindowAttributes root{};
+        return XGetWindowAttributes(m_Display, Root(), &root) != 0 &&
+               (root.all_event_masks & SubstructureRedirectMask) != 0;
     }
     // The window that has the focus: None, PointerRoot or a window.
     Window Focused() const
@@ -275,5 +433,21 @@ private:
     ::Display* m_Display;
     Window m_Parent = 0;
 };
+
+// Brings the game to its title screen, has a small window of the client's
+// take the focus, and waits until the game stands still: the picture the
+// paused game shows (ShownMiddle), or none when it did not get there.
+inline std::vector<std::array<int, 3>> PausedPicture(GameWindowRun const& game, OutsideClient const& outside,
+                                                     StandInManager const& client, Window window)
+{
+    if (!game.SkipIntro(outside, window)) {
+        return {};
+    }
+    client.Focus(client.MakeWindowAt(0, 0, 64, 64, 0x808080));
+    if (!game.StaysStill()) {
+        return {};
+    }
+    return ShownMiddle(outside, window);
+}
 
 } // namespace ShellTest

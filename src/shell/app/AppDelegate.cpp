@@ -43,6 +43,7 @@ struct AppDelegate::RunInfo {
     bool active = false;
     bool playingMovie = false;
     bool movieComplete = false;
+    bool redraw = false;
     bool promptNo = false;
     bool promptYes = false;
     std::string moviePath;
@@ -258,6 +259,17 @@ void AppDelegate::Update(double frameDuration)
     if (m_HardFramerateLimit || movieFrame) {
         m_Throttle.Tick();
     }
+}
+
+void AppDelegate::RedrawPicture()
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    // A movie's pass shows its next frame and counts it: not a redraw.
+    if (!m_Paused || m_PlayingMovie || !m_RunMainLoop) {
+        return;
+    }
+    m_RedrawAsked = true;
+    m_Throttle.GrantPass();
 }
 
 void AppDelegate::WaitForGameLoop(std::int32_t n)
@@ -510,6 +522,7 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.active = m_Active;
     taken.playingMovie = m_PlayingMovie;
     taken.movieComplete = std::exchange(m_MovieComplete, false);
+    taken.redraw = std::exchange(m_RedrawAsked, false);
     taken.promptNo = std::exchange(m_PromptNo, false);
     taken.promptYes = std::exchange(m_PromptYes, false);
     ++m_PassCount;
@@ -599,6 +612,10 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
                 }
                 PresentFrame(!pausedNow);
                 lastFrameTime = now;
+            } else if (taken.redraw) {
+                // The game inactive: its scene as it stands, nothing stepped.
+                engine.Render();
+                PresentFrame(false);
             }
             if (movieEnded) {
                 EndMovie();

@@ -142,6 +142,12 @@ public:
     // A frame clock tick lasting frameDuration seconds; ignored while the
     // clock is stopped.
     void Update(double frameDuration);
+    // Main thread: the window lost its picture (exposed after a window over
+    // it closed, say). While the clock is stopped the game thread makes one
+    // pass that draws the game as it stands and shows it, stepping nothing
+    // and counting no frame; a running clock's next frame draws it anyway.
+    // Nothing while a movie plays. Does not wait.
+    void RedrawPicture();
 
     // Producers, any thread but the game thread's engine calls.
     void OnTouchEvent(TouchEvent const& event);
@@ -238,6 +244,7 @@ private:
     std::string m_UrlPromptTitle;
     std::string m_UrlPromptMessage;
     bool m_MovieComplete = false;
+    bool m_RedrawAsked = false;
     std::vector<std::pair<std::string, std::string>> m_PendingICloudReceive;
     std::string m_LaunchURL;
     std::string m_MoviePath; // accepted, not yet opened by the game thread

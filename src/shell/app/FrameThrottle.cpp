@@ -41,6 +41,14 @@ void FrameThrottle::NotifyFrameThrottle()
     SetLocked(-1);
 }
 
+void FrameThrottle::GrantPass()
+{
+    std::lock_guard lock(m_Mutex);
+    if (m_Counter == 0 && !m_Closed) {
+        SetLocked(1);
+    }
+}
+
 void FrameThrottle::CancelFrameThrottle()
 {
     std::lock_guard lock(m_Mutex);

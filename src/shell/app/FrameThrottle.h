@@ -19,6 +19,9 @@ public:
     void WaitForFrameThrottle();
     // Free run (the frame clock was started).
     void NotifyFrameThrottle();
+    // One pass for a game thread held by a stopped clock (the counter 0),
+    // without waiting for it; nothing while it runs or has passes left.
+    void GrantPass();
     // Stop the game thread at the end of its frame.
     void CancelFrameThrottle();
     // Main thread: hand over n passes and return once they are used, then put

@@ -15,7 +15,7 @@ constexpr auto LookAgain = std::chrono::seconds(1);
 
 } // namespace
 
-WindowForeground::WindowForeground(SDL_Window* window) : m_Window(window), m_X11(window) {}
+WindowForeground::WindowForeground(SDL_Window* window) : m_Window(window), m_X11(window), m_Seen(IsSeenNow()) {}
 
 void WindowForeground::Note(SDL_Event const& event)
 {
@@ -26,6 +26,7 @@ void WindowForeground::Note(SDL_Event const& event)
         case X11WindowNews::Nothing: break;
         case X11WindowNews::Unmapped: m_Unmapped = true; break;
         case X11WindowNews::StateChanged: break;
+        case X11WindowNews::Exposed: m_Exposed = true; return;
         case X11WindowNews::FocusLost: m_FocusLost = true; break;
         case X11WindowNews::FocusLostWithTheUnmap: break;
         case X11WindowNews::FocusGained:
@@ -40,38 +41,49 @@ void WindowForeground::Note(SDL_Event const& event)
     if (!sdlWord) {
         return;
     }
-    m_Changed = true;
-    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        m_FocusLost = true;
-    } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED: m_Exposed = true; return;
+    case SDL_WINDOWEVENT_FOCUS_LOST: m_FocusLost = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
         m_FocusLost = false;
         m_FocusLossHolds = false;
+        break;
+    default: break;
     }
+    m_Changed = true;
 }
 
 void WindowForeground::Settle(AppDelegate& shell, std::chrono::steady_clock::time_point now)
 {
-    if (!m_Changed && now < m_NextLook) {
-        return;
+    if (m_Changed || now >= m_NextLook) {
+        Look(shell, now);
     }
+    // After the move: a game that plays draws its next frame anyway.
+    if (std::exchange(m_Exposed, false)) {
+        shell.RedrawPicture();
+    }
+}
+
+void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_point now)
+{
     m_Changed = false;
     m_NextLook = now + LookAgain;
-    bool const seen = IsSeen();
+    m_Seen = IsSeenNow();
     // A loss holds when the window was seen across it: one that came with
     // the window's unmap (whose focus then fell back to no window) goes with
     // the window's return.
     bool const wasSeen = m_Standing != Standing::Background;
-    if (std::exchange(m_FocusLost, false) && seen && wasSeen && !WasUnmapped()) {
+    if (std::exchange(m_FocusLost, false) && m_Seen && wasSeen && !WasUnmapped()) {
         m_FocusLossHolds = true;
     }
     m_Unmapped = false;
     if (m_FocusLossHolds && HasFocus()) {
         m_FocusLossHolds = false;
     }
-    MoveTo(!seen ? Standing::Background : m_FocusLossHolds ? Standing::Paused : Standing::Playing, shell);
+    MoveTo(!m_Seen ? Standing::Background : m_FocusLossHolds ? Standing::Paused : Standing::Playing, shell);
 }
 
-bool WindowForeground::IsSeen() const
+bool WindowForeground::IsSeenNow() const
 {
     if (m_X11.IsWatching()) {
         return CanBeSeen(m_X11.State());
@@ -101,6 +113,7 @@ void WindowForeground::MoveTo(Standing standing, AppDelegate& shell)
     }
     m_Standing = standing;
     switch (standing) {
+    case Standing::Starting: break;
     case Standing::Background: shell.ApplicationDidEnterBackground(); break;
     case Standing::Paused:
         if (shell.IsActive()) {

@@ -14,17 +14,21 @@ class AppDelegate;
 // Whether the game plays: only while its window can be seen and no focus
 // loss that paused it still holds. Worked out after each batch of events
 // from what the display says now, not from the last event: on X11 the
-// server's word on the window (X11WindowMapping), since SDL reports nothing
-// of a window a manager moves into or out of its frame, and a stale flag
-// of its own may swallow a minimise; elsewhere SDL's flags.
+// server's word on the window and the marks of a window manager that runs
+// now (X11WindowMapping), since SDL reports nothing of a window a manager
+// moves into or out of its frame, and a stale flag of its own may swallow a
+// minimise; elsewhere SDL's flags.
 //
 // A window that cannot be seen puts the game in the background. A focus
 // loss while the window can be seen pauses it until the window has the
 // focus again; one that comes with the window's unmap (a manager that
 // leaves, iconifies or is replaced drops the focus so) pauses nothing past
-// the window's return. Main thread.
+// the window's return. The game starts playing only once its window can be
+// seen. A window that lost its picture while the game does not play has it
+// drawn again. Main thread.
 class WindowForeground {
 public:
+    // Looks at the window once: whether it can be seen is known from here on.
     explicit WindowForeground(SDL_Window* window);
 
     // Notes an event of the batch being handled, in the order they came.
@@ -32,13 +36,17 @@ public:
     // After the batch, so that the server is asked once its events are in;
     // and now and then without one, in case a change came with none (a
     // manager that died leaves its marks behind with no word). Moves the
-    // game to where the facts put it.
+    // game to where the facts put it; the first call starts it playing
+    // when its window can be seen.
     void Settle(AppDelegate& shell, std::chrono::steady_clock::time_point now);
+    // Whether the window could be seen when last looked at.
+    bool IsSeen() const { return m_Seen; }
 
 private:
-    enum class Standing { Playing, Paused, Background };
+    enum class Standing { Starting, Playing, Paused, Background };
 
-    bool IsSeen() const;
+    void Look(AppDelegate& shell, std::chrono::steady_clock::time_point now);
+    bool IsSeenNow() const;
     bool HasFocus() const;
     // Whether the window was unmapped since the last settle, as far as the
     // events read from the server tell.
@@ -47,11 +55,13 @@ private:
 
     SDL_Window* m_Window;
     X11WindowMapping m_X11;
-    Standing m_Standing = Standing::Playing; // as the run starts
+    Standing m_Standing = Standing::Starting;
+    bool m_Seen = false;
     bool m_Changed = true;
     std::chrono::steady_clock::time_point m_NextLook{};
     bool m_FocusLost = false;     // since the last settle
     bool m_Unmapped = false;      // since the last settle
+    bool m_Exposed = false;       // since the last settle
     bool m_FocusLossHolds = false;
 };
 

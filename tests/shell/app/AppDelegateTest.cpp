@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -386,6 +387,37 @@ TEST_F(AppDelegateTest, OnlyAFrameThatReachedTheScreenCountsAsShown)
     std::lock_guard const lock(mutex);
     EXPECT_THAT(drawn, ElementsAre(0u, 1u, 2u));
     EXPECT_THAT(shown, ElementsAre(0u, 2u));
+}
+
+// A game that does not play draws its window again when asked (the window
+// was exposed): its scene as it stands, each time, stepping nothing and
+// counting no frame as shown; the clock stays stopped. A game that plays, or
+// plays a movie, is handed nothing: its next frame draws anyway.
+TEST_F(AppDelegateTest, ARedrawOfAGameThatDoesNotPlayDrawsItsSceneAndStepsNothing)
+{
+    std::atomic<int> shown{0};
+    App::FrameHooks hooks;
+    hooks.shown = [&](std::uint64_t) { ++shown; };
+    Launch(hooks);
+    int const shownAtLaunch = shown;
+    m_Log.Take();
+    RunPasses(1, [&] { m_Shell->RedrawPicture(); });
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Deactivated", "Render", "Present"));
+    RunPasses(1, [&] { m_Shell->RedrawPicture(); });
+    EXPECT_THAT(m_Log.Take(), ElementsAre("Render", "Present"));
+    EXPECT_EQ(shown, shownAtLaunch);
+    EXPECT_EQ(m_Shell->GetFrameThrottle().GetCounter(), 0);
+
+    m_Shell->SetPlayingMovie(true);
+    m_Shell->RedrawPicture();
+    EXPECT_EQ(m_Shell->GetFrameThrottle().GetCounter(), 0) << "a movie's pass would step it";
+    m_Shell->SetPlayingMovie(false);
+
+    m_Shell->WindowDidBecomeKey(true);
+    m_Shell->SetGLViewTop(true);
+    m_Shell->Activate();
+    m_Shell->RedrawPicture();
+    EXPECT_EQ(m_Shell->GetFrameThrottle().GetCounter(), -1) << "a playing game's free run is left alone";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -118,6 +120,28 @@ TEST(FrameThrottleTest, TheLastHandedPassRunsItsCallOnTheGameThreadBeforeItsNext
     game.join();
     EXPECT_EQ(passesAtCall, 1) << "called as the second pass was taken";
     EXPECT_EQ(caller, gameId);
+}
+
+// A pass granted goes only to a game thread held by a stopped clock.
+TEST(FrameThrottleTest, AGrantedPassFreesOnlyAStoppedGameThreadForOnePass)
+{
+    struct Case {
+        char const* name;
+        std::function<void(FrameThrottle&)> before;
+        std::int32_t after;
+    };
+    Case const cases[] = {
+        {"stopped", [](FrameThrottle&) {}, 1},
+        {"free run", [](FrameThrottle& t) { t.NotifyFrameThrottle(); }, -1},
+        {"ticked", [](FrameThrottle& t) { t.Tick(); }, 1},
+        {"ended", [](FrameThrottle& t) { t.Close(); }, 0},
+    };
+    for (Case const& c : cases) {
+        FrameThrottle throttle;
+        c.before(throttle);
+        throttle.GrantPass();
+        EXPECT_EQ(throttle.GetCounter(), c.after) << c.name;
+    }
 }
 
 TEST(FrameThrottleTest, HandingFramesToAnEndedGameThreadDoesNotWait)

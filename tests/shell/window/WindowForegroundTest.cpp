@@ -6,6 +6,7 @@
 #include "shell/window/WindowForeground.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +44,26 @@ TEST_F(WindowForegroundTest, WithOnlySDLsWordAFocusLossPausesTheGameUntilTheFocu
         foreground.Settle(*m_Shell, now + std::chrono::seconds(6));
     });
     EXPECT_TRUE(m_Shell->IsActive());
+}
+
+TEST_F(WindowForegroundTest, WithOnlySDLsWordAnExposedWindowOfAPausedGameIsDrawnAgain)
+{
+    Launch();
+    App::WindowForeground foreground(nullptr);
+    auto const now = std::chrono::steady_clock::now();
+    RunPasses(2, [&] { foreground.Settle(*m_Shell, now); }); // starts it playing
+    RunPasses(2, [&] {
+        foreground.Note(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        foreground.Settle(*m_Shell, now);
+    });
+    m_Log.Take();
+
+    RunPasses(1, [&] {
+        foreground.Note(WindowEvent(SDL_WINDOWEVENT_EXPOSED));
+        foreground.Settle(*m_Shell, now);
+    });
+    EXPECT_THAT(m_Log.Take(), testing::ElementsAre("Render", "Present"));
+    EXPECT_FALSE(m_Shell->IsActive());
 }
 
 } // namespace

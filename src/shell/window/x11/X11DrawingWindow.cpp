@@ -135,6 +135,8 @@ X11DrawingWindow::Picture X11DrawingWindow::MakePicture()
                                 static_cast<unsigned>(std::max(m_Area.width, 1)),
                                 static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
                                 nullptr, 0, nullptr);
+    // Told when its picture is lost: a paused game draws it again.
+    XSelectInput(m_Display, made.window, ExposureMask);
     XMapWindow(m_Display, made.window);
     made.surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(made.window), nullptr);
     if (made.surface == EGL_NO_SURFACE) {

@@ -24,7 +24,7 @@ namespace App {
 // own image, so that the connection's library gives the connection up. The
 // inner window covers the whole window where that is within the limits;
 // otherwise it has the window's shape at the largest size the limits allow,
-// centred, black around. It takes no events, so the pointer and keys reach
+// centred, black around. It takes no input, so the pointer and keys reach
 // the game's window as before, in its coordinates. (X's and EGL's headers
 // define None and Bool: include this in sources only.)
 class X11DrawingWindow {

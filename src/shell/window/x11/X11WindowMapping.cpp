@@ -45,7 +45,8 @@ X11WindowMapping::X11WindowMapping(SDL_Window* window)
     m_Display = display;
     m_Window = static_cast<unsigned long>(info->info.x11.window);
     m_Root = DefaultRootWindow(display);
-    m_CurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    m_RootAtoms[0] = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    m_RootAtoms[1] = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     m_StateAtoms[0] = XInternAtom(display, "WM_STATE", False);
     m_StateAtoms[1] = XInternAtom(display, "_NET_WM_STATE", False);
     m_StateAtoms[2] = XInternAtom(display, "_NET_WM_DESKTOP", False);
@@ -72,12 +73,21 @@ X11WindowNews X11WindowMapping::Read(SDL_Event const& event)
     case PropertyNotify: {
         Window const window = raw.xproperty.window;
         Atom const atom = raw.xproperty.atom;
-        bool const marks = window == m_Window && std::find(std::begin(m_StateAtoms), std::end(m_StateAtoms), atom) !=
-                                                     std::end(m_StateAtoms);
+        auto const among = [atom](auto const& atoms) {
+            return std::find(std::begin(atoms), std::end(atoms), atom) != std::end(atoms);
+        };
         // SDL asks for the root's property changes itself.
-        bool const desktop = window == m_Root && atom == m_CurrentDesktop;
-        return marks || desktop ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+        bool const marks = (window == m_Window && among(m_StateAtoms)) || (window == m_Root && among(m_RootAtoms));
+        return marks ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
     }
+    // The game's window and the one its picture is drawn in, inside it, are
+    // the only windows of this connection that are ever shown.
+    case Expose: return raw.xexpose.count == 0 ? X11WindowNews::Exposed : X11WindowNews::Nothing;
+    case ButtonPress:
+        if (raw.xbutton.window == m_Window) {
+            TakeFocusWhereNoManager(raw.xbutton.time);
+        }
+        return X11WindowNews::Nothing;
     case FocusOut:
     case FocusIn:
         if (raw.xfocus.window != m_Window || !IsCounted(raw.xfocus)) {
@@ -91,6 +101,19 @@ X11WindowNews X11WindowMapping::Read(SDL_Event const& event)
         return raw.xfocus.serial == m_UnmapSerial ? X11WindowNews::FocusLostWithTheUnmap : X11WindowNews::FocusLost;
     default: return X11WindowNews::Nothing;
     }
+}
+
+void X11WindowMapping::TakeFocusWhereNoManager(unsigned long time) const
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_Display, m_Window, &attributes) == 0 || attributes.map_state != IsViewable ||
+        X11ManagerRuns(m_Display, XScreenNumberOfScreen(attributes.screen), attributes.root) ||
+        HasX11Focus(m_Display, m_Window)) {
+        return;
+    }
+    // At the click's time: a later focus change of another client's stands.
+    XSetInputFocus(m_Display, m_Window, RevertToParent, time);
+    XFlush(m_Display);
 }
 
 X11WindowState X11WindowMapping::State() const { return ReadX11WindowState(m_Display, m_Window); }

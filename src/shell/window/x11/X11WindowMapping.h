@@ -14,9 +14,13 @@ enum class X11WindowNews {
     // The window was unmapped (minimised, say, or taken out of or into a
     // window manager's frame, which SDL reports as nothing).
     Unmapped,
-    // It was mapped or reparented, or a mark of its state or the current
-    // desktop changed: what can be seen is worth asking again.
+    // It was mapped or reparented, or a mark of its state, the current
+    // desktop or the manager's check window changed: what can be seen is
+    // worth asking again.
     StateChanged,
+    // Part of the window's picture was lost (a window over it closed, say):
+    // it needs drawing again.
+    Exposed,
     FocusLost,
     // The focus fell back from the window as the server unmapped it (with
     // its manager's frame, say): the unmap's, not a loss of its own.
@@ -39,7 +43,10 @@ public:
     bool IsWatching() const { return m_Window != 0; }
     // What the event tells of the window. Focus changes count as SDL counts
     // them: not those of a grab, of a window inside this one, or of the
-    // pointer's window while the focus follows the pointer.
+    // pointer's window while the focus follows the pointer. A click in the
+    // window gives it the focus where no window manager runs: a manager
+    // gives the focus on a click as it sees fit, but with none nobody
+    // would, and a game paused by a focus loss could not be played again.
     X11WindowNews Read(SDL_Event const& event);
     // The window's state as the server has it now; all false when the window
     // is gone or not an X one.
@@ -50,10 +57,12 @@ public:
     bool IsUnmapQueued() const;
 
 private:
+    void TakeFocusWhereNoManager(unsigned long time) const;
+
     _XDisplay* m_Display = nullptr;
     unsigned long m_Window = 0;
     unsigned long m_Root = 0;
-    unsigned long m_CurrentDesktop = 0; // the root's atom
+    unsigned long m_RootAtoms[2] = {}; // the root's marks: the current desktop, the manager's check window
     unsigned long m_StateAtoms[3] = {}; // the window's marks of its state
     // The serial of the window's last unmap: events the server made in one
     // go, with no request of this connection's between, share one.

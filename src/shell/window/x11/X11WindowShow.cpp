@@ -27,7 +27,7 @@ bool X11WindowShow::Show(SDL_Window* window)
     }
     m_Root = attributes.root;
     m_Screen = XScreenNumberOfScreen(attributes.screen);
-    if (IsMapRedirected()) {
+    if (IsX11MapRedirected(m_Display, m_Root)) {
         // The manager maps it, and SDL hears of the map from the server as
         // of any other.
         Ask();
@@ -61,16 +61,9 @@ void X11WindowShow::KeepAsking(std::chrono::steady_clock::time_point now)
         m_Asking = false;
         return;
     }
-    if (!IsMapRedirected() || X11ManagerOf(m_Display, m_Screen) != m_AskedManager) {
+    if (!IsX11MapRedirected(m_Display, m_Root) || X11ManagerOf(m_Display, m_Screen) != m_AskedManager) {
         Ask();
     }
-}
-
-bool X11WindowShow::IsMapRedirected() const
-{
-    // A manager is the one client that may redirect the root's maps to itself.
-    XWindowAttributes root{};
-    return XGetWindowAttributes(m_Display, m_Root, &root) != 0 && (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 void X11WindowShow::Ask()

@@ -23,7 +23,6 @@ public:
     void KeepAsking(std::chrono::steady_clock::time_point now);
 
 private:
-    bool IsMapRedirected() const;
     void Ask();
 
     _XDisplay* m_Display = nullptr;

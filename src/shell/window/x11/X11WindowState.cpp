@@ -1,10 +1,14 @@
 #include "shell/window/x11/X11WindowState.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +52,43 @@ std::optional<unsigned long> Cardinal(Display* display, Window window, char cons
     return values.empty() ? std::nullopt : std::optional(values.front());
 }
 
+bool Holds(std::vector<unsigned long> const& atoms, Display* display, char const* name)
+{
+    return std::find(atoms.begin(), atoms.end(), XInternAtom(display, name, False)) != atoms.end();
+}
+
+// The window that the window's _NET_SUPPORTING_WM_CHECK names; 0 when it
+// names none or the window is gone. Asked through xcb on the same
+// connection: a window that is gone (the check window a manager left named
+// as it died) is an error that comes back here, not one for Xlib's handlers
+// to print.
+unsigned long CheckWindowNamedBy(Display* display, Window window)
+{
+    xcb_connection_t* const connection = XGetXCBConnection(display);
+    auto const atom = static_cast<xcb_atom_t>(XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False));
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> const reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), atom,
+                                                XCB_ATOM_WINDOW, 0, 1),
+                               &error),
+        &std::free);
+    std::free(error);
+    if (reply == nullptr || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 4) {
+        return 0;
+    }
+    return *static_cast<xcb_window_t const*>(xcb_get_property_value(reply.get()));
+}
+
+// Whether the root's _NET_SUPPORTING_WM_CHECK names a window that is there
+// and names itself, as an EWMH manager's own window does while it lives.
+bool IsEwmhCheckLive(Display* display, Window root)
+{
+    unsigned long const check = CheckWindowNamedBy(display, root);
+    return check != 0 && CheckWindowNamedBy(display, check) == check;
+}
+
 // The window the window sits in; 0 when it is gone.
 Window ParentOf(Display* display, Window window)
 {
@@ -64,20 +105,22 @@ Window ParentOf(Display* display, Window window)
     return parent;
 }
 
-bool IsManaged(Display* display, Window window, XWindowAttributes const& attributes)
+// EWMH's marks of the window, while an EWMH manager runs to keep them.
+void ReadEwmhMarks(Display* display, Window window, Window root, X11WindowState& state)
 {
-    if (X11ManagerOf(display, XScreenNumberOfScreen(attributes.screen)) != 0) {
-        return true;
-    }
-    Window const parent = ParentOf(display, window);
-    return parent != 0 && parent != attributes.root;
+    std::vector<unsigned long> const netState = Values(display, window, "_NET_WM_STATE", XA_ATOM);
+    state.hidden = Holds(netState, display, "_NET_WM_STATE_HIDDEN");
+    state.shaded = Holds(netState, display, "_NET_WM_STATE_SHADED");
+    std::optional<unsigned long> const desktop = Cardinal(display, window, "_NET_WM_DESKTOP");
+    std::optional<unsigned long> const current = Cardinal(display, root, "_NET_CURRENT_DESKTOP");
+    state.elsewhere = desktop && current && *desktop != AllDesktops && *desktop != *current;
 }
 
 } // namespace
 
 bool CanBeSeen(X11WindowState const& state)
 {
-    return state.viewable && !(state.managed && (state.iconic || state.hidden || state.elsewhere));
+    return state.viewable && !state.iconic && !state.hidden && !state.shaded && !state.elsewhere;
 }
 
 X11WindowState ReadX11WindowState(Display* display, unsigned long window)
@@ -90,15 +133,14 @@ X11WindowState ReadX11WindowState(Display* display, unsigned long window)
     // Only IsViewable: a window left mapped in a parent that is not
     // (a frame its manager unmapped) is IsUnviewable, and cannot be seen.
     state.viewable = attributes.map_state == IsViewable;
-    state.managed = IsManaged(display, window, attributes);
+    if (!X11ManagerRuns(display, XScreenNumberOfScreen(attributes.screen), attributes.root)) {
+        return state;
+    }
     std::vector<unsigned long> const wmState = Values(display, window, "WM_STATE", AnyPropertyType);
     state.iconic = !wmState.empty() && wmState.front() == IconicState;
-    std::vector<unsigned long> const netState = Values(display, window, "_NET_WM_STATE", XA_ATOM);
-    Atom const hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    state.hidden = std::find(netState.begin(), netState.end(), hidden) != netState.end();
-    std::optional<unsigned long> const desktop = Cardinal(display, window, "_NET_WM_DESKTOP");
-    std::optional<unsigned long> const current = Cardinal(display, attributes.root, "_NET_CURRENT_DESKTOP");
-    state.elsewhere = desktop && current && *desktop != AllDesktops && *desktop != *current;
+    if (IsEwmhCheckLive(display, attributes.root)) {
+        ReadEwmhMarks(display, window, attributes.root, state);
+    }
     return state;
 }
 
@@ -106,6 +148,18 @@ unsigned long X11ManagerOf(Display* display, int screen)
 {
     std::string const selection = "WM_S" + std::to_string(screen);
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+}
+
+bool IsX11MapRedirected(Display* display, unsigned long root)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, root, &attributes) != 0 &&
+           (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+bool X11ManagerRuns(Display* display, int screen, unsigned long root)
+{
+    return X11ManagerOf(display, screen) != 0 || IsX11MapRedirected(display, root);
 }
 
 bool HasX11Focus(Display* display, unsigned long window)
