@@ -139,8 +139,10 @@ TEST_F(ChildrenRunTest, AsProcessOneTheGameReapsOrphansAndStillSaysHowItsDecoder
     setup.launcher = AsProcessOne;
     pid_t orphan = -1;
     bool reaped = false;
+    // Frames enough that the run is still going when the orphan is looked
+    // for: the game's end would end every process of the namespace.
     IntroRun const run(
-        SampleBundle, ShellTest::SampleIntro(), 3600,
+        SampleBundle, ShellTest::SampleIntro(), 1000000,
         [&](Child& launched, fs::path const& printed) {
             pid_t const game = GameUnder(launched);
             ASSERT_GT(game, 0);
@@ -152,7 +154,8 @@ TEST_F(ChildrenRunTest, AsProcessOneTheGameReapsOrphansAndStillSaysHowItsDecoder
             WaitFor([&] { return ShellTest::FileBytes(printed).find("Movie ") != std::string::npos; },
                     std::chrono::seconds(60));
             ::kill(orphan, SIGKILL);
-            reaped = WaitFor([&] { return ShellTest::StatOf(orphan).state == 0; }, std::chrono::seconds(60));
+            reaped = WaitFor([&] { return ShellTest::StatOf(orphan).state == 0; }, std::chrono::seconds(60)) &&
+                     ShellTest::StatOf(game).state != 'Z' && ShellTest::StatOf(game).state != 0;
             ::kill(game, SIGTERM);
         },
         setup);
