@@ -16,7 +16,6 @@
 #include <mutex>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ZAudio {
@@ -50,61 +49,59 @@ ZUtil::OpenALException Failure()
                        : ZUtil::OpenALException("the sound system failed: its threads cannot be made: " + why);
 }
 
+// The probe, in the child: opens the default device and says whether it did
+// by its exit status.
+[[noreturn]] void ProbeDefaultDevice(pid_t parent)
+{
+    // A parent that ended before the request took effect is no longer
+    // this child's parent.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(1);
+    }
+    // The quit handlers the program installed would keep the child from
+    // ending on SIGINT and SIGTERM. One the program ignores stays
+    // ignored, as it does for the program: an interrupt meant for the
+    // script that started a game in the background ends neither.
+    for (int const quit : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(quit, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+            signal(quit, SIG_DFL);
+        }
+    }
+    int const devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+    }
+    _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
+}
+
 } // namespace
 
 bool DefaultDeviceOpensInChild()
 {
     pid_t const parent = getpid();
-    pid_t const child = fork();
-    if (child < 0) {
-        return false;
+    ZUtil::ChildProcess probe;
+    {
+        ZUtil::ChildStart start;
+        pid_t const child = fork();
+        if (child > 0) {
+            probe = start.Adopt(child);
+        } else if (child == 0) {
+            ProbeDefaultDevice(parent);
+        }
     }
-    if (child == 0) {
-        // A parent that ended before the request took effect is no longer
-        // this child's parent.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-            _exit(1);
-        }
-        // The quit handlers the program installed would keep the child from
-        // ending on SIGINT and SIGTERM. One the program ignores stays
-        // ignored, as it does for the program: an interrupt meant for the
-        // script that started a game in the background ends neither.
-        for (int const quit : {SIGINT, SIGTERM}) {
-            struct sigaction current {};
-            if (sigaction(quit, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
-                signal(quit, SIG_DFL);
-            }
-        }
-        int const devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
-    }
-    return ChildExitsSuccessfully(child, DeviceProbeTimeout);
+    return probe.Pid() > 0 && ChildExitsSuccessfully(probe, DeviceProbeTimeout);
 }
 
-bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout)
+bool ChildExitsSuccessfully(ZUtil::ChildProcess& child, std::chrono::milliseconds timeout)
 {
     auto const deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        pid_t const result = waitpid(child, &status, WNOHANG);
-        if (result == child) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-        if (result < 0 && errno != EINTR) {
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
+    while (!child.HasEnded() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    child.Signal(SIGKILL); // nothing to an ended one
+    return child.WaitForEnd().ExitedWith(0);
 }
 
 OpenALDevice::OpenALDevice()

@@ -6,15 +6,16 @@
 #include <chrono>
 #include <memory>
 
-#include <sys/types.h>
+#include "util/ChildProcess.h"
 
 // Small owning wrappers over OpenAL handles. None of them can be copied; they
 // are shared through std::shared_ptr where more than one owner needs them.
 namespace ZAudio {
 
-// Waits for a child process to end, at most timeout; a child still running
-// then is killed and counts as failed. True when it exited with status 0.
-bool ChildExitsSuccessfully(pid_t child, std::chrono::milliseconds timeout);
+// Waits for a child process to end, at most timeout, and reaps it; a child
+// still running then is killed and counts as failed. True when it exited
+// with status 0.
+bool ChildExitsSuccessfully(ZUtil::ChildProcess& child, std::chrono::milliseconds timeout);
 
 // Whether the default device opens, tried in a child process: OpenAL Soft
 // picks its output backend once per process, at its first device call, and a

@@ -1,16 +1,17 @@
 #include "services/PlatformBridges.h"
 
 #include "services/ShellServices.h"
+#include "util/ChildProcess.h"
 #include "util/Log.h"
 #include "util/SharedSlot.h"
 #include "util/Thread.h"
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <mutex>
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -30,21 +31,22 @@ bool SpawnDetached(std::vector<std::string> const& argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        return false;
+    auto const opener = std::make_shared<ZUtil::ChildProcess>();
+    {
+        ZUtil::ChildStart start;
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+            return false;
+        }
+        *opener = start.Adopt(pid);
     }
     // The opener returns quickly; reaping it off the game thread leaves no
     // zombie. Where no thread can be made (a limit reached), it stays one
-    // until the game ends: waiting here could hold the game for as long as a
-    // browser it started runs.
+    // until the game ends (or, as process 1, its reaper of orphans takes it):
+    // waiting here could hold the game for as long as a browser it started
+    // runs.
     try {
-        ZUtil::Thread::Detached(
-            [pid] {
-                int status = 0;
-                waitpid(pid, &status, 0);
-            },
-            ZUtil::SmallStackBytes);
+        ZUtil::Thread::Detached([opener] { opener->WaitForEnd(); }, ZUtil::SmallStackBytes);
     } catch (ZUtil::ThreadRefusedException const&) {
     }
     return true;

@@ -5,6 +5,7 @@
 #include "shell/app/QuitSignal.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
+#include "util/OrphanReaper.h"
 
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     // Then: a signal from here on quits the game cleanly, and libraries
     // started later keep this handler rather than install their own.
     App::InstallQuitSignalHandler();
+    // The game's children are its own to wait for, and, as process 1 of its
+    // pid namespace, so are the namespace's orphans.
+    App::InstallChildSignalDefault();
+    ZUtil::ReapOrphansAsProcessOne();
     // The layers below reach the game and the shell only through these.
     ZEngine::InstallGame(App::MakeGame());
     App::InstallShellBridge(App::MakeShellBridge());

@@ -72,17 +72,23 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
     auto const exits = std::chrono::seconds(30);
     auto const hangs = std::chrono::milliseconds(200);
     for (Case const c : {Case{0, true, exits}, Case{1, false, exits}, Case{-1, false, hangs}}) {
-        pid_t const child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (c.exitCode < 0) {
-                for (;;) {
-                    pause();
+        ZUtil::ChildProcess adopted;
+        pid_t child = -1;
+        {
+            ZUtil::ChildStart start;
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (c.exitCode < 0) {
+                    for (;;) {
+                        pause();
+                    }
                 }
+                _exit(c.exitCode);
             }
-            _exit(c.exitCode);
+            adopted = start.Adopt(child);
         }
-        EXPECT_EQ(ZAudio::ChildExitsSuccessfully(child, c.timeout), c.expected)
+        EXPECT_EQ(ZAudio::ChildExitsSuccessfully(adopted, c.timeout), c.expected)
             << "exit code " << c.exitCode;
         // Whatever happened, the child is gone and reaped.
         EXPECT_EQ(kill(child, 0), -1);

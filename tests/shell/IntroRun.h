@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,8 @@ struct GameSetup {
     uid_t user = 0;
     // A window run on this X display (":N") instead of a headless one.
     std::string display;
+    // Started with SIGCHLD ignored, as some launchers leave it.
+    bool childSignalIgnored = false;
 };
 
 // A file of the build at `to` as well: a hard link, or a copy where the
@@ -132,7 +135,12 @@ public:
         if (!setup.display.empty()) {
             environment.push_back("DISPLAY=" + setup.display);
         }
+        std::optional<IgnoredSignal> ignored;
+        if (setup.childSignalIgnored) {
+            ignored.emplace(SIGCHLD);
+        }
         Child game(command, With(environment, !setup.display.empty()), toFile.Get());
+        ignored.reset(); // this program's own children are its to wait for
         if (game.Started() && during) {
             during(game, printed);
         }
@@ -295,17 +303,19 @@ inline bool DecoderAwaitsARequest(pid_t decoder)
 }
 
 // The decoder the game runs, once it is playing the intro; -1 if none came.
-inline pid_t PlayingDecoder(Child const& game)
+inline pid_t PlayingDecoder(pid_t game)
 {
     pid_t decoder = -1;
     WaitFor(
         [&] {
-            decoder = MovieDecoderOf(game.Pid());
+            decoder = MovieDecoderOf(game);
             return decoder > 0 && DecoderAwaitsARequest(decoder);
         },
         std::chrono::seconds(60), std::chrono::milliseconds(0));
     return decoder;
 }
+
+inline pid_t PlayingDecoder(Child const& game) { return PlayingDecoder(game.Pid()); }
 
 // Whether the game runs no decoder and the one it ran (if known) has ended.
 inline bool NoDecoderLeft(Child const& game, pid_t decoder)

@@ -211,6 +211,38 @@ private:
     double m_Spent = 0.0;
 };
 
+// The signal ignored while the object lives, as a launcher may leave it to
+// the programs it starts (ignoring is passed on across exec).
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal) : m_Signal(signal)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(signal, &ignore, &m_Before);
+    }
+    ~IgnoredSignal() { ::sigaction(m_Signal, &m_Before, nullptr); }
+    IgnoredSignal(IgnoredSignal const&) = delete;
+    IgnoredSignal& operator=(IgnoredSignal const&) = delete;
+
+private:
+    int m_Signal;
+    struct sigaction m_Before {};
+};
+
+// Whether the command runs here (exit status 0) with /bin/true appended:
+// unshare, say, which a machine may refuse.
+inline bool Runs(std::vector<std::string> command)
+{
+    if (::access(command.front().c_str(), X_OK) != 0) {
+        return false;
+    }
+    command.push_back("/bin/true");
+    Child run(command, {});
+    return run.Started() && run.Wait(std::chrono::seconds(60)) == 0;
+}
+
 // Polls the condition until it holds or the timeout passes; a poll of 0
 // spins, for a moment that must be caught as soon as it comes.
 template <typename Condition>

@@ -11,13 +11,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <thread>
 #include <utility>
 
@@ -30,6 +31,7 @@ namespace {
 // What the box program's exit status means.
 constexpr int CancelPressed = 0;
 constexpr int OtherPressed = 1;
+constexpr int NotShown = 2;
 
 // The descriptor on which the box program finds the pipe it watches.
 constexpr int ParentPipeFd = 3;
@@ -57,14 +59,35 @@ std::string OneLine(std::string said)
     return ZUtil::Escaped(line, MaxBoxSaid);
 }
 
-// Whether the child has ended, leaving it unreaped.
-bool HasEnded(pid_t child)
+// Why a box program's end left its box unanswered: it could not show it,
+// or it was ended first, which is not said to be a box that was not shown.
+std::string WhyUnanswered(ZUtil::ChildEnd const& end)
 {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        return errno == ECHILD; // reaped already: nothing to wait for
+    if (end.ExitedWith(NotShown)) {
+        return "An alert could not be shown";
     }
-    return info.si_pid == child;
+    std::string how = "the system did not say how";
+    if (end.kind == ZUtil::ChildEnd::Kind::Signalled) {
+        char const* const name = ::sigabbrev_np(end.code);
+        how = "its process was killed by " +
+              (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(end.code));
+    } else if (end.kind == ZUtil::ChildEnd::Kind::Exited) {
+        how = "its process ended with exit status " + std::to_string(end.code);
+    }
+    return "An alert was ended before it was answered (" + how + ")";
+}
+
+// Starts the box program as the game's own child; posix_spawn's error, or 0.
+int StartBox(std::vector<char*> const& args, posix_spawn_file_actions_t const& actions,
+             posix_spawnattr_t const& attributes, ZUtil::ChildProcess& box)
+{
+    ZUtil::ChildStart start;
+    pid_t pid = -1;
+    int const failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    if (failed == 0) {
+        box = start.Adopt(pid);
+    }
+    return failed;
 }
 
 } // namespace
@@ -92,14 +115,14 @@ void SDLAlertPresenter::ShowPrintedError(std::string const& message, Answer cons
 void SDLAlertPresenter::Show(Box box)
 {
     m_Waiting.push_back(std::move(box));
-    if (m_Open < 0) {
+    if (!IsOpen()) {
         OpenNext();
     }
 }
 
 void SDLAlertPresenter::OpenNext()
 {
-    while (m_Open < 0 && !m_Waiting.empty()) {
+    while (!IsOpen() && !m_Waiting.empty()) {
         std::vector<std::string> argv = m_Command;
         argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd)});
         argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
@@ -125,7 +148,7 @@ void SDLAlertPresenter::OpenNext()
         FileDescriptor outputWrite(outputEnds[1]);
         if (!piped) {
             ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(why));
-            Finish(CancelPressed);
+            Finish(false);
             continue;
         }
         ::fcntl(outputRead.Get(), F_SETFL, ::fcntl(outputRead.Get(), F_GETFL) | O_NONBLOCK);
@@ -140,12 +163,10 @@ void SDLAlertPresenter::OpenNext()
         ::posix_spawnattr_init(&attributes);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
-        pid_t pid = -1;
-        int const failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+        int const failed = StartBox(args, actions, attributes, m_Box);
         ::posix_spawnattr_destroy(&attributes);
         ::posix_spawn_file_actions_destroy(&actions);
         if (failed == 0) {
-            m_Open = pid;
             m_ParentPipe = std::make_unique<FileDescriptor>(writeEnd.Release());
             m_BoxOutput = std::make_unique<FileDescriptor>(outputRead.Release());
             return;
@@ -154,20 +175,26 @@ void SDLAlertPresenter::OpenNext()
         std::string const limit = ZUtil::ReachedLimit(failed);
         ZUtil::Log("An alert could not be shown: " + argv[0] + ": " +
                    (limit.empty() ? std::string(std::strerror(failed)) : limit));
-        Finish(CancelPressed);
+        Finish(false);
     }
 }
 
-void SDLAlertPresenter::Finish(int exitStatus)
+void SDLAlertPresenter::Finish(bool yes)
 {
     Box box = std::move(m_Waiting.front());
     m_Waiting.pop_front();
+    box.answer(yes);
+}
+
+void SDLAlertPresenter::Finished(ZUtil::ChildEnd const& end)
+{
     std::string const said = OneLine(std::exchange(m_BoxSaid, {}));
-    if (exitStatus != CancelPressed && exitStatus != OtherPressed) {
-        ZUtil::Log("An alert could not be shown: " + box.arguments[1] + ": " + box.arguments[2] +
+    if (!end.ExitedWith(CancelPressed) && !end.ExitedWith(OtherPressed)) {
+        Box const& box = m_Waiting.front();
+        ZUtil::Log(WhyUnanswered(end) + ": " + box.arguments[1] + ": " + box.arguments[2] +
                    (said.empty() ? "" : ": " + said));
     }
-    box.answer(exitStatus == OtherPressed);
+    Finish(end.ExitedWith(OtherPressed));
 }
 
 void SDLAlertPresenter::ReadWhatTheBoxSaid()
@@ -185,37 +212,37 @@ void SDLAlertPresenter::ReadWhatTheBoxSaid()
 
 void SDLAlertPresenter::Poll()
 {
-    if (m_Open < 0) {
+    if (!IsOpen()) {
         return;
     }
     ReadWhatTheBoxSaid(); // a box program that prints much never waits on a full pipe
-    int status = 0;
-    pid_t const ended = ::waitpid(m_Open, &status, WNOHANG);
-    if (ended == 0 || (ended < 0 && errno == EINTR)) {
+    if (!m_Box.HasEnded()) {
         return; // still on screen
     }
-    pid_t const box = std::exchange(m_Open, -1);
+    // What it forked to draw the box outlives it when it is killed, box and
+    // all: the group goes too, while its number is still the program's.
+    m_Box.SignalGroup(SIGKILL);
+    ZUtil::ChildEnd const end = m_Box.WaitForEnd();
     m_ParentPipe.reset();
     ReadWhatTheBoxSaid(); // what it printed as it ended
     m_BoxOutput.reset();
-    Finish(ended == box && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    Finished(end);
     OpenNext();
 }
 
 void SDLAlertPresenter::CloseAll()
 {
-    if (m_Open > 0) {
+    if (IsOpen()) {
         // The whole group: the program and whatever it forked to draw the box.
-        ::kill(-m_Open, SIGTERM);
+        m_Box.SignalGroup(SIGTERM);
         auto const until = std::chrono::steady_clock::now() + CloseGrace;
-        while (!HasEnded(m_Open) && std::chrono::steady_clock::now() < until) {
+        while (!m_Box.HasEnded() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         // Whatever is left of the group goes now. The program is not reaped
         // before this, so the group's id cannot have passed to another.
-        ::kill(-m_Open, SIGKILL);
-        ::waitpid(m_Open, nullptr, 0);
-        m_Open = -1;
+        m_Box.SignalGroup(SIGKILL);
+        m_Box.WaitForEnd();
         m_ParentPipe.reset();
         m_BoxOutput.reset();
         m_BoxSaid.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/files/AtomicFile.h"
+#include "util/ChildProcess.h"
 
 #include <sys/types.h>
 
@@ -42,7 +43,8 @@ public:
 // (rux-alert) so that the main thread never waits in one: the frame clock,
 // window events and signals go on while a box is open, and a quit closes the
 // box (ending that program) and answers as its cancel button. A box that
-// cannot be shown is logged and answered as its cancel button. The box also
+// cannot be shown is logged and answered as its cancel button; so is one
+// whose program is ended before it is answered (killed), saying how. The box also
 // goes when this program ends without closing it (kill -9, say): the box
 // program watches a pipe whose only write end this program holds. What the
 // box program prints goes to a pipe this program reads, never to this
@@ -63,7 +65,7 @@ public:
     // Shows an error that was printed already, without printing it again.
     void ShowPrintedError(std::string const& message, Answer const& answer);
     void Poll() override;
-    bool IsOpen() const override { return m_Open > 0; }
+    bool IsOpen() const override { return m_Box.Pid() > 0; }
     void CloseAll() override;
 
     // The box program beside the running one.
@@ -77,13 +79,17 @@ private:
 
     void Show(Box box);
     void OpenNext();
-    void Finish(int exitStatus);
+    // Answers the box on screen, and takes it off the queue.
+    void Finish(bool yes);
+    // Says how the box's program ended, unless by a button or a close, and
+    // answers it by the button.
+    void Finished(ZUtil::ChildEnd const& end);
     // Keeps the start of what the open box program printed.
     void ReadWhatTheBoxSaid();
 
     std::vector<std::string> m_Command;
-    std::deque<Box> m_Waiting; // the first is on screen while m_Open is set
-    pid_t m_Open = -1;
+    std::deque<Box> m_Waiting; // the first is on screen while its program runs
+    ZUtil::ChildProcess m_Box; // the box program, until it is reaped
     std::unique_ptr<FileDescriptor> m_ParentPipe; // the write end, while a box is open
     std::unique_ptr<FileDescriptor> m_BoxOutput; // the read end of its output, while a box is open
     std::string m_BoxSaid;

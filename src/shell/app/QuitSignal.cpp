@@ -133,6 +133,14 @@ void InstallQuitSignalHandler()
     pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 
+void InstallChildSignalDefault()
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGCHLD, &standard, nullptr);
+}
+
 bool IsQuitSignalled() { return s_QuitSignalled.load(); }
 
 void NoteDocumentsForStuckQuit(std::string const& documentsPath)

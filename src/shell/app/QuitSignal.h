@@ -36,6 +36,12 @@ void StartQuitWatch();
 // the game starts find SIGPIPE at its default.
 void InstallBrokenPipeHandler();
 
+// SIGCHLD back at its default action, without SA_NOCLDWAIT, whatever the
+// program that started the game left (ignoring it is inherited across
+// exec): ignored, the system would reap the game's children itself, and
+// the game could not learn how, or that, one ended. Before any child starts.
+void InstallChildSignalDefault();
+
 // Whether a quit signal arrived since the handler was installed.
 bool IsQuitSignalled();
 

@@ -30,6 +30,8 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -90,12 +92,8 @@ MovieChild::Ends MakePipe(std::string const& path)
 // library's start ran into bad bytes (a library cut short faults with
 // SIGBUS on its missing pages). SIGSYS (a sandbox's filter) and signals
 // sent from outside are not a library's doing.
-bool DiedOfAFault(int status)
+bool IsAFault(int signal)
 {
-    if (!WIFSIGNALED(status)) {
-        return false;
-    }
-    int const signal = WTERMSIG(status);
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
 }
 
@@ -119,6 +117,14 @@ std::string DescribeStatus(int status)
                (name != nullptr ? std::string(name) : "signal " + std::to_string(WTERMSIG(status))) + ")";
     }
     return "its decoder ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+std::string DescribeEnd(ZUtil::ChildEnd const& end)
+{
+    // Only where something else took its status (a library's wait for any
+    // child) is how it ended not known.
+    return end.kind == ZUtil::ChildEnd::Kind::Unknown ? "its decoder ended (the system did not say how)"
+                                                      : DescribeStatus(end.WaitStatus());
 }
 
 // The decoder's own environment: where its libraries are, when the game was
@@ -206,7 +212,7 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     // Found before it can be sent anything: a decoder whose confinement
     // cannot be checked from outside is sent nothing.
     std::string unseen;
-    m_ProcFolder = ProcFolderOf(m_Pid, unseen);
+    m_ProcFolder = ProcFolderOf(m_Child, unseen);
     if (m_ProcFolder.empty()) {
         Kill();
         throw MovieError(path + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
@@ -264,37 +270,34 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     }
     envp.push_back(nullptr);
     int failed = 0;
+    pid_t pid = -1;
+    ZUtil::ChildStart start;
     std::string const why = SpawnUnprivileged(
-        [&] { failed = ::posix_spawn(&m_Pid, program.c_str(), &actions, &attributes, argv, envp.data()); });
+        [&] { failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()); });
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (!why.empty()) {
-        m_Pid = -1;
         throw MovieError(path + " cannot be played: " + why);
     }
     if (failed != 0) {
-        m_Pid = -1;
         Fail(path, "its decoder " + program + " cannot be started", failed);
     }
+    m_Child = start.Adopt(pid);
 }
 
 MovieChild::~MovieChild() { Kill(); }
 
 void MovieChild::Kill()
 {
-    pid_t const pid = std::exchange(m_Pid, -1);
-    if (pid <= 0) {
+    if (m_Child.Pid() <= 0) {
         return;
     }
     // Killed rather than asked: whatever it is doing, it ends at once, with
     // all its group (its own filter lets it start nothing; a program in its
     // place might). Not yet reaped, its pid still names the group.
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    auto const reap = [pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    };
+    m_Child.SignalGroup(SIGKILL);
+    m_Child.Signal(SIGKILL);
+    auto const reap = [child = std::make_shared<ZUtil::ChildProcess>(std::move(m_Child))] { child->WaitForEnd(); };
     // Reaped on a thread of its own: a killed process takes some
     // milliseconds to end (its memory is unmapped), which no frame waits for.
     try {
@@ -352,20 +355,16 @@ MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock:
 
 std::string MovieChild::HowItEnded()
 {
-    if (m_Pid <= 0) {
+    std::optional<ZUtil::ChildEnd> const end = m_Child.Reap();
+    if (!end) {
         return {};
     }
-    int status = 0;
-    if (::waitpid(m_Pid, &status, WNOHANG) != m_Pid) {
-        return {};
-    }
-    m_Pid = -1;
-    m_EndingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    m_EndingSignal = end->kind == ZUtil::ChildEnd::Kind::Signalled ? end->code : 0;
     // Before its first word it was sent nothing: its movie is not at fault.
-    std::string ended = DescribeStatus(status);
+    std::string ended = DescribeEnd(*end);
     if (!m_HeardFrom) {
         ended += " as it started, before it was sent the movie";
-        if (DiedOfAFault(status)) {
+        if (end->kind == ZUtil::ChildEnd::Kind::Signalled && IsAFault(end->code)) {
             ended += LibraryWords();
         }
     }
@@ -398,7 +397,7 @@ std::size_t MovieChild::ResidentBytes() const
     std::ifstream statm(m_ProcFolder + "/statm");
     std::size_t size = 0;
     std::size_t resident = 0;
-    if (m_Pid <= 0 || !(statm >> size >> resident)) {
+    if (Pid() <= 0 || !(statm >> size >> resident)) {
         return 0;
     }
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -407,7 +406,7 @@ std::size_t MovieChild::ResidentBytes() const
 MovieActivity MovieChild::ReadActivity()
 {
     MovieActivity activity;
-    if (m_Pid > 0) {
+    if (Pid() > 0) {
         activity.work = WorkTime();
         activity.waitsKnown = ReadThreads(activity);
         int waiting = 0;
@@ -470,7 +469,7 @@ std::chrono::nanoseconds MovieChild::WorkTime() const
     // that have ended included.
     clockid_t clock{};
     timespec used{};
-    if (::clock_getcpuclockid(m_Pid, &clock) == 0 && ::clock_gettime(clock, &used) == 0) {
+    if (::clock_getcpuclockid(Pid(), &clock) == 0 && ::clock_gettime(clock, &used) == 0) {
         return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
     }
     // Otherwise its user and system time, in clock ticks, the 14th and 15th

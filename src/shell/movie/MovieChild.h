@@ -3,6 +3,7 @@
 #include "shell/files/AtomicFile.h"
 #include "shell/movie/MovieIdleTime.h"
 #include "shell/movie/library/MovieMessages.h"
+#include "util/ChildProcess.h"
 
 #include <sys/types.h>
 
@@ -85,7 +86,8 @@ public:
         return m_Memory.Bytes() + static_cast<std::size_t>(index) * m_SlotBytes;
     }
 
-    pid_t Pid() const { return m_Pid; }
+    // Its number while it is not reaped; -1 then.
+    pid_t Pid() const { return m_Child.Pid(); }
     // Where /proc shows it (ProcFolderOf), found as it started.
     std::string const& ProcFolder() const { return m_ProcFolder; }
 
@@ -113,7 +115,7 @@ private:
     Ends m_Errors; // its standard error
     bool m_Closed = false;
     bool m_HeardFrom = false; // it has written an answer
-    pid_t m_Pid = -1;
+    ZUtil::ChildProcess m_Child;
     int m_EndingSignal = 0;
     std::string m_ProcFolder; // where /proc shows it (ProcFolderOf)
     int m_ReplyCapacity = 0; // bytes the answers' pipe holds

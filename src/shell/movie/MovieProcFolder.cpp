@@ -1,7 +1,6 @@
 #include "shell/movie/MovieProcFolder.h"
 
 #include <linux/magic.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -64,24 +63,22 @@ std::string ProcFolderByNumber(pid_t pid, int pidfdError, std::string& why)
 
 } // namespace
 
-std::string ProcFolderOf(pid_t pid, std::string& why)
+std::string ProcFolderOf(ZUtil::ChildProcess const& decoder, std::string& why)
 {
-    int const pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) {
-        return ProcFolderByNumber(pid, errno, why);
+    if (decoder.Pidfd() < 0) {
+        return ProcFolderByNumber(decoder.Pid(), decoder.PidfdError(), why);
     }
     // The descriptor's Pid is the process's number in the namespace of the
     // /proc read: 0 where that namespace does not hold it, -1 once it ended.
-    std::string const info = "/proc/self/fdinfo/" + std::to_string(pidfd);
+    std::string const info = "/proc/self/fdinfo/" + std::to_string(decoder.Pidfd());
     bool const shown = ::access(info.c_str(), R_OK) == 0;
     std::vector<long> const seen = NumbersOf(info, "Pid");
-    ::close(pidfd);
     if (!shown) {
         why = WhyUnseen();
         return {};
     }
     if (seen.empty()) {
-        return ProcFolderByNumber(pid, ENOSYS, why); // a kernel that does not say
+        return ProcFolderByNumber(decoder.Pid(), ENOSYS, why); // a kernel that does not say
     }
     if (seen.front() == 0) {
         why = "the /proc mounted here is of another pid namespace, which does not show its decoder";

@@ -35,15 +35,24 @@ void PollUntilAnswered(SDLAlertPresenter& alerts, std::optional<bool> const& ans
     }
 }
 
+// A box program killed (or ending oddly) had shown its box: that is said,
+// not that the box could not be shown.
 TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnsweredNo)
 {
     struct Case {
         char const* script;
         bool yes;
-        bool logged;
+        char const* logged; // the start of the line logged; none when empty
     };
-    for (Case const c : {Case{"exit 1", true, false}, Case{"exit 0", false, false},
-                         Case{"echo no display >&2; exit 2", false, true}, Case{"kill -9 $$", false, true}}) {
+    for (Case const c :
+         {Case{"exit 1", true, ""}, Case{"exit 0", false, ""},
+          Case{"echo no display >&2; exit 2", false, "An alert could not be shown: Visit: Open the web site?: no display"},
+          Case{"kill -9 $$", false,
+               "An alert was ended before it was answered (its process was killed by SIGKILL): Visit: Open the web "
+               "site?\n"},
+          Case{"exit 5", false,
+               "An alert was ended before it was answered (its process ended with exit status 5): Visit: Open the "
+               "web site?\n"}}) {
         SDLAlertPresenter alerts = Presenter(c.script);
         std::optional<bool> answer;
         testing::internal::CaptureStdout();
@@ -54,7 +63,11 @@ TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnswe
         std::string const output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(answer, c.yes) << c.script;
         EXPECT_FALSE(alerts.IsOpen());
-        EXPECT_EQ(output.find("An alert could not be shown") != std::string::npos, c.logged) << output;
+        if (*c.logged == '\0') {
+            EXPECT_EQ(output, "") << c.script;
+        } else {
+            EXPECT_THAT(output, testing::HasSubstr(c.logged)) << c.script;
+        }
     }
 
     // What the box said of its failure is in the line, as one line.

@@ -85,15 +85,7 @@ fs::path ContainerLibrary()
 
 // Whether the command runs here: a namespace that cannot be made (no
 // CAP_SYS_ADMIN, a sandbox's filter) fails it.
-bool Runs(std::vector<std::string> command)
-{
-    if (!fs::exists(command.front())) {
-        return false;
-    }
-    command.push_back("/bin/true");
-    Child run(command, {});
-    return run.Started() && run.Wait(std::chrono::seconds(60)) == 0;
-}
+using ShellTest::Runs;
 
 // The played intro: the run ended well and printed no line of its movie.
 void ExpectTheIntroPlayed(IntroRun const& run)
