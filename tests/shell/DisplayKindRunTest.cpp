@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ std::vector<DisplayKind> const Kinds = {
     {"Xvnc", "Xvnc", "tigervnc-standalone-server", Xvnc("24")},
     {"XvncOfDepth16", "Xvnc", "tigervnc-standalone-server", Xvnc("16")},
 };
+
+void PrintTo(DisplayKind const& kind, std::ostream* out) { *out << kind.name; }
 
 class DisplayKindRunTest : public testing::TestWithParam<DisplayKind> {};
 

@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,14 +27,18 @@ using ShellTest::WaitFor;
 
 enum class Freeing { Once, OverAndOver };
 
-std::string const StoppedLine = "The game stopped after an error while running: the game's picture could not be "
-                                "shown, in 3 new window surfaces one after another (";
+// The line of a game stopped after an error in play (its box waits for a
+// quit), and its words when what it draws cannot be shown.
+std::string const StoppedLine = "The game stopped after an error while running: ";
+std::string const NotShown = StoppedLine + "the game's picture could not be shown";
 
 class RefusedPictureRunTest : public testing::TestWithParam<Freeing> {};
 
 // Freed once, the game plays on. Freed over and over, it may stop, as after
-// an error in play, saying that nothing it draws can be shown, its progress
-// saved; the box that shows the error is closed by a quit signal.
+// an error in play, saying that nothing it draws can be shown (three new
+// surfaces refused one after another, or no window could be made for one
+// as another client freed its colormap), its progress saved; the box that
+// shows the error is closed by a quit signal.
 TEST_P(RefusedPictureRunTest, AGameWhoseResourcesAnotherClientFreesNeverCrashesAndEndsWithItsClosingLine)
 {
     if (std::optional<std::string> const whyNot = ShellTest::WhyNoLevelWindowRun()) {
@@ -43,8 +48,9 @@ TEST_P(RefusedPictureRunTest, AGameWhoseResourcesAnotherClientFreesNeverCrashesA
     ASSERT_TRUE(run.WaitUntilPlaying()) << "no level drawn in a window:\n" << run.Printed();
     std::size_t const freedAt = run.Printed().size();
     ShellTest::FreedResources const freed = ShellTest::FreeResourcesOfProcess(run.DisplayName(), run.Game().Pid());
-    // What made Mesa crash: its graphics contexts freed, so that a new surface
-    // was made, in a window whose colormap was gone.
+    // Among them what once crashed the game: the GL's graphics contexts (a
+    // new surface is made) and its window's colormap (the window made for
+    // that surface with its parent's colormap was refused).
     ASSERT_TRUE(freed.count("GC") == 1 && freed.count("COLORMAP") == 1)
         << "the X server listed no graphics context or colormap of the game's";
 
@@ -73,6 +79,9 @@ TEST_P(RefusedPictureRunTest, AGameWhoseResourcesAnotherClientFreesNeverCrashesA
         EXPECT_GE(shown, 120) << printed;
         EXPECT_FALSE(stopped) << printed;
     }
+    if (stopped) {
+        EXPECT_THAT(printed, testing::HasSubstr(NotShown));
+    }
     EXPECT_EQ(status, stopped ? 1 : 0) << printed;
     EXPECT_THAT(ShellTest::LastLine(printed),
                 testing::AllOf(testing::StartsWith("Window run of "),
@@ -81,9 +90,11 @@ TEST_P(RefusedPictureRunTest, AGameWhoseResourcesAnotherClientFreesNeverCrashesA
         << printed;
 }
 
+std::string NameOf(Freeing freeing) { return freeing == Freeing::Once ? "Once" : "OverAndOver"; }
+
+void PrintTo(Freeing freeing, std::ostream* out) { *out << NameOf(freeing); }
+
 INSTANTIATE_TEST_SUITE_P(Freed, RefusedPictureRunTest, testing::Values(Freeing::Once, Freeing::OverAndOver),
-                         [](testing::TestParamInfo<Freeing> const& info) {
-                             return info.param == Freeing::Once ? "Once" : "OverAndOver";
-                         });
+                         [](testing::TestParamInfo<Freeing> const& info) { return NameOf(info.param); });
 
 } // namespace

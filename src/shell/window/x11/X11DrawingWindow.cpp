@@ -153,7 +153,7 @@ X11DrawingWindow::Picture X11DrawingWindow::MakeInnerWindow()
     // (a window made with its parent's colormap when that is gone is refused).
     XWindowAttributes outer{};
     if (XGetWindowAttributes(m_Display, m_Outer, &outer) == 0) {
-        throw ZUtil::OpenGLESException("the game's window is gone: no picture can be shown in it");
+        throw ZUtil::OpenGLESException("the game's picture could not be shown: the game's window is gone");
     }
     Picture made;
     made.colormap = XCreateColormap(m_Display, m_Outer, outer.visual, AllocNone);
@@ -170,7 +170,7 @@ X11DrawingWindow::Picture X11DrawingWindow::MakeInnerWindow()
     XWindowAttributes inner{};
     if (XGetWindowAttributes(m_Display, made.window, &inner) == 0) {
         XFreeColormap(m_Display, made.colormap);
-        throw ZUtil::OpenGLESException("the X server made no window for the game's picture");
+        throw ZUtil::OpenGLESException("the game's picture could not be shown: the X server made no window for it");
     }
     return made;
 }
