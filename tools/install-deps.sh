@@ -14,6 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
+  xserver-xephyr tigervnc-standalone-server
 )
 
 missing=()

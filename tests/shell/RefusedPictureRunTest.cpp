@@ -1,26 +1,23 @@
-// Another client frees the graphics contexts of the game's connection, as a
-// client guessing its ids may (XFreeGC): the X server then refuses every
-// picture the software GL shows a frame with, and the GL drops the refusals
-// unread. The real program, in a window on a virtual X server, draws into a
-// new surface and plays on: its window's picture moves again, and the frames
-// it counts are frames shown. A client that keeps freeing them stops the
-// game, which says why.
+// Any client of an X display may free what another made there: the graphics
+// contexts the game's GL shows its frames with, its window's colormap, its
+// pixmaps, cursors and fonts. The X server then refuses the pictures that
+// name them, and the GL drops most refusals unread. The real program, in a
+// window on a virtual X server playing a level, whose resources an outside
+// client frees (found as xrestop finds them): it never crashes; it plays
+// on, or stops saying why, and its closing line comes last.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
 #include "LevelWindowRun.h"
-
-#include <xcb/xcb.h>
+#include "ResourceFreer.h"
 
 #include <signal.h>
 
 #include <atomic>
-#include <cstdint>
-#include <cstdlib>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -28,122 +25,76 @@ using ShellTest::LevelRunPatience;
 using ShellTest::LevelWindowRun;
 using ShellTest::WaitFor;
 
-// Frees every graphics context among the first ids of the client that made
-// the window (ids of other kinds are refused, and left). False when the
-// display could not be reached.
-bool FreeTheGraphicsContextsOfTheWindowsClient(std::string const& display, Window window)
-{
-    xcb_connection_t* const freer = xcb_connect((":" + display).c_str(), nullptr);
-    bool const open = xcb_connection_has_error(freer) == 0;
-    if (open) {
-        std::uint32_t const mask = xcb_get_setup(freer)->resource_id_mask;
-        std::uint32_t const base = static_cast<std::uint32_t>(window) & ~mask;
-        for (std::uint32_t id = 0; id < 4096; ++id) {
-            xcb_free_gc(freer, base | id);
-        }
-        std::free(xcb_get_input_focus_reply(freer, xcb_get_input_focus(freer), nullptr));
-    }
-    xcb_disconnect(freer);
-    return open;
-}
+enum class Freeing { Once, OverAndOver };
 
-// The window's picture as the X server holds it.
-std::vector<unsigned long> PictureOf(std::string const& display, Window window)
-{
-    std::vector<unsigned long> pixels;
-    ::Display* const connection = XOpenDisplay((":" + display).c_str());
-    if (connection == nullptr) {
-        return pixels;
-    }
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(connection, window, &attributes) != 0) {
-        if (XImage* const image = XGetImage(connection, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-            for (int y = 0; y < attributes.height; ++y) {
-                for (int x = 0; x < attributes.width; ++x) {
-                    pixels.push_back(XGetPixel(image, x, y));
-                }
-            }
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(connection);
-    return pixels;
-}
+// The line of a game stopped after an error in play (its box waits for a
+// quit), and its words when what it draws cannot be shown.
+std::string const StoppedLine = "The game stopped after an error while running: ";
+std::string const NotShown = StoppedLine + "the game's picture could not be shown";
 
-TEST(RefusedPictureRunTest, AGameWhoseGraphicsContextsAnotherClientFreedDrawsAgainInANewSurfaceAndPlaysOn)
+class RefusedPictureRunTest : public testing::TestWithParam<Freeing> {};
+
+// Freed once, the game plays on. Freed over and over, it may stop, as after
+// an error in play, saying that nothing it draws can be shown (three new
+// surfaces refused one after another, or no window could be made for one
+// as another client freed its colormap), its progress saved; the box that
+// shows the error is closed by a quit signal.
+TEST_P(RefusedPictureRunTest, AGameWhoseResourcesAnotherClientFreesNeverCrashesAndEndsWithItsClosingLine)
 {
     if (std::optional<std::string> const whyNot = ShellTest::WhyNoLevelWindowRun()) {
         GTEST_SKIP() << *whyNot;
     }
     LevelWindowRun run;
     ASSERT_TRUE(run.WaitUntilPlaying()) << "no level drawn in a window:\n" << run.Printed();
-    Window const window = run.GameWindow();
-    std::string const& display = run.DisplayName();
-
-    ASSERT_TRUE(FreeTheGraphicsContextsOfTheWindowsClient(display, window));
     std::size_t const freedAt = run.Printed().size();
-    // The frames counted from here on were shown: the picture moves between
-    // any two of them.
-    EXPECT_TRUE(WaitFor([&] { return run.FramesShownSince(freedAt) >= 30 || !run.Game().Running(); },
-                        LevelRunPatience))
-        << "no frames counted";
-    std::vector<unsigned long> const before = PictureOf(display, window);
-    int const countedBefore = run.FramesShownSince(freedAt);
-    bool moved = false;
-    WaitFor(
-        [&] {
-            moved = PictureOf(display, window) != before;
-            return moved || run.FramesShownSince(freedAt) >= countedBefore + 120 || !run.Game().Running();
-        },
-        LevelRunPatience);
-    EXPECT_TRUE(moved) << "the picture stood still over " << run.FramesShownSince(freedAt) - countedBefore
-                       << " frames counted:\n" << run.Printed();
+    ShellTest::FreedResources const freed = ShellTest::FreeResourcesOfProcess(run.DisplayName(), run.Game().Pid());
+    // Among them what once crashed the game: the GL's graphics contexts (a
+    // new surface is made) and its window's colormap (the window made for
+    // that surface with its parent's colormap was refused).
+    ASSERT_TRUE(freed.count("GC") == 1 && freed.count("COLORMAP") == 1)
+        << "the X server listed no graphics context or colormap of the game's";
 
-    run.Game().Signal(SIGTERM);
-    int const status = run.Game().Wait(LevelRunPatience);
-    std::string const printed = run.Printed();
-    EXPECT_EQ(status, 0) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr("): the game draws into a new window surface.\n"));
-    EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 0);"),
-                               testing::HasSubstr("; progress kept in ")))
-        << printed;
-}
-
-// A client that keeps freeing them leaves no new surface able to show a
-// frame: the game stops as after an error in play, saying why, its progress
-// saved; the box that shows the error is closed by a quit signal.
-TEST(RefusedPictureRunTest, AGameWhoseEveryNewSurfaceIsRefusedStopsSayingNothingItDrawsCanBeShown)
-{
-    if (std::optional<std::string> const whyNot = ShellTest::WhyNoLevelWindowRun()) {
-        GTEST_SKIP() << *whyNot;
-    }
-    LevelWindowRun run;
-    ASSERT_TRUE(run.WaitUntilPlaying()) << "no level drawn in a window:\n" << run.Printed();
-    std::string const stoppedLine = "The game stopped after an error while running: the game's picture could not "
-                                    "be shown, in 3 new window surfaces one after another (the X server refused "
-                                    "it: BadGC";
-    std::atomic<bool> freeing{true};
+    std::atomic<bool> freeing{GetParam() == Freeing::OverAndOver};
     std::thread freer([&] {
-        while (freeing && FreeTheGraphicsContextsOfTheWindowsClient(run.DisplayName(), run.GameWindow())) {
+        while (freeing) {
+            ShellTest::FreeResourcesOfProcess(run.DisplayName(), run.Game().Pid());
         }
     });
-    bool const stopped = WaitFor(
-        [&] { return run.Printed().find(stoppedLine) != std::string::npos || !run.Game().Running(); },
+    bool const settled = WaitFor(
+        [&] {
+            return run.FramesShownSince(freedAt) >= 120 || run.Printed().find(StoppedLine) != std::string::npos ||
+                   !run.Game().Running();
+        },
         LevelRunPatience);
     freeing = false;
     freer.join();
+    int const shown = run.FramesShownSince(freedAt);
     run.Game().Signal(SIGTERM);
     int const status = run.Game().Wait(LevelRunPatience);
     std::string const printed = run.Printed();
-    EXPECT_TRUE(stopped) << printed;
-    EXPECT_EQ(status, 1) << printed;
-    EXPECT_THAT(printed, testing::HasSubstr(stoppedLine));
+    bool const stopped = printed.find(StoppedLine) != std::string::npos;
+
+    EXPECT_TRUE(settled) << printed;
+    if (GetParam() == Freeing::Once) {
+        EXPECT_GE(shown, 120) << printed;
+        EXPECT_FALSE(stopped) << printed;
+    }
+    if (stopped) {
+        EXPECT_THAT(printed, testing::HasSubstr(NotShown));
+    }
+    EXPECT_EQ(status, stopped ? 1 : 0) << printed;
     EXPECT_THAT(ShellTest::LastLine(printed),
-                testing::AllOf(testing::StartsWith("Window run of "), testing::HasSubstr(" (exit status 1);"),
+                testing::AllOf(testing::StartsWith("Window run of "),
+                               testing::HasSubstr(stopped ? " (exit status 1);" : " (exit status 0);"),
                                testing::HasSubstr("; progress kept in ")))
         << printed;
 }
+
+std::string NameOf(Freeing freeing) { return freeing == Freeing::Once ? "Once" : "OverAndOver"; }
+
+void PrintTo(Freeing freeing, std::ostream* out) { *out << NameOf(freeing); }
+
+INSTANTIATE_TEST_SUITE_P(Freed, RefusedPictureRunTest, testing::Values(Freeing::Once, Freeing::OverAndOver),
+                         [](testing::TestParamInfo<Freeing> const& info) { return NameOf(info.param); });
 
 } // namespace

@@ -50,26 +50,30 @@ class VirtualDisplay {
 public:
     explicit VirtualDisplay(std::string const& xvfb, std::string const& screen = "1024x768",
                             std::vector<std::string> const& options = {}, Reached reached = Reached::Locally)
+        : VirtualDisplay(XvfbCommand(xvfb, screen, options, reached), {})
     {
-        // Xvfb writes the display number to the pipe.
+    }
+    // Any X server that writes the number it picks to a descriptor
+    // (-displayfd): Xvfb, Xephyr, Xvnc. The command is its program and
+    // arguments; the environment's entries stand in place of the test's own.
+    VirtualDisplay(std::vector<std::string> const& command, std::vector<std::string> const& environment)
+    {
+        // The server writes the display number to the pipe.
         int fds[2];
-        if (::pipe(fds) != 0) {
+        if (command.empty() || ::pipe(fds) != 0) {
             return;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
         // Killed with the test program however that ends (interrupted, say):
         // in a session of its own, below, nothing else ends it.
         std::vector<std::string> arguments;
         if (std::string const setpriv = FindProgram("setpriv"); !setpriv.empty()) {
             arguments = {setpriv, "--pdeathsig", "KILL", "--"};
         }
-        arguments.insert(arguments.end(), {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                           screen + (depthGiven ? "" : "x24"),
-                                           reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"});
-        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {command.front(), "-displayfd", std::to_string(fds[1])});
+        arguments.insert(arguments.end(), command.begin() + 1, command.end());
         // In a session of its own, so that only the test signals it. Left in
         // the test's process group, a server the test stopped would be sent
         // SIGHUP and SIGCONT by the kernel as soon as that group lost its
@@ -80,7 +84,7 @@ public:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        m_Server = std::make_unique<Child>(arguments, std::vector<std::string>{}, &actions, &attributes);
+        m_Server = std::make_unique<Child>(arguments, environment, &actions, &attributes);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -117,6 +121,16 @@ public:
     }
 
 private:
+    static std::vector<std::string> XvfbCommand(std::string const& xvfb, std::string const& screen,
+                                                std::vector<std::string> const& options, Reached reached)
+    {
+        bool const depthGiven = std::count(screen.begin(), screen.end(), 'x') == 2;
+        std::vector<std::string> command{xvfb, "-screen", "0", screen + (depthGiven ? "" : "x24"),
+                                         reached == Reached::AlsoOverTcp ? "-listen" : "-nolisten", "tcp"};
+        command.insert(command.end(), options.begin(), options.end());
+        return command;
+    }
+
     std::unique_ptr<Child> m_Server;
     std::string m_Display;
 };

@@ -4,7 +4,6 @@
 #include "shell/window/DisplayLossEnding.h"
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11ErrorLog.h"
-#include "shell/window/x11/X11GCProbe.h"
 #include "shell/window/x11/X11WindowInfo.h"
 #include "shell/window/x11/X11WindowWatch.h"
 #include "util/Exceptions.h"
@@ -129,40 +128,67 @@ X11DrawingWindow::Picture X11DrawingWindow::MakePicture()
     if (!config) {
         ThrowEGLFailure("finding the configuration of the window's context");
     }
-    std::vector<XID> const before = ListX11GCs(m_Display, m_Outer);
+    Picture made = MakeInnerWindow();
+    // Mesa crashes making a surface for a window that is not there, so the
+    // window is asked after first. Another client could still destroy it
+    // between that answer and the GL's own requests: it would have to find
+    // the new window and name it within those moments, which freeing what
+    // the game holds never does. Holding the server (XGrabServer) through
+    // the GL's calls would close that gap, but would stop every client of the
+    // display meanwhile, and for good with a GL that talks to the server on
+    // a connection of its own.
+    made.surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(made.window), nullptr);
+    if (made.surface == EGL_NO_SURFACE) {
+        XDestroyWindow(m_Display, made.window);
+        XFreeColormap(m_Display, made.colormap);
+        ThrowEGLFailure("making the window's surface");
+    }
+    return made;
+}
+
+X11DrawingWindow::Picture X11DrawingWindow::MakeInnerWindow()
+{
+    // The game's window's visual and depth, as the GL draws for them; and a
+    // colormap of its own, since any client may free the game's window's
+    // (a window made with its parent's colormap when that is gone is refused).
+    XWindowAttributes outer{};
+    if (XGetWindowAttributes(m_Display, m_Outer, &outer) == 0) {
+        throw ZUtil::OpenGLESException("the game's picture could not be shown: the game's window is gone");
+    }
     Picture made;
+    made.colormap = XCreateColormap(m_Display, m_Outer, outer.visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = made.colormap;
+    attributes.border_pixel = 0;
     made.window = XCreateWindow(m_Display, m_Outer, m_Area.x, m_Area.y,
                                 static_cast<unsigned>(std::max(m_Area.width, 1)),
-                                static_cast<unsigned>(std::max(m_Area.height, 1)), 0, CopyFromParent, InputOutput,
-                                nullptr, 0, nullptr);
+                                static_cast<unsigned>(std::max(m_Area.height, 1)), 0, outer.depth, InputOutput,
+                                outer.visual, CWColormap | CWBorderPixel, &attributes);
     // Told when its picture is lost: a paused game draws it again.
     XSelectInput(m_Display, made.window, ExposureMask);
     XMapWindow(m_Display, made.window);
-    made.surface = eglCreateWindowSurface(m_EglDisplay, *config, static_cast<EGLNativeWindowType>(made.window), nullptr);
-    if (made.surface == EGL_NO_SURFACE) {
-        ThrowEGLFailure("making the window's surface");
-    }
-    for (XID const gc : ListX11GCs(m_Display, m_Outer)) {
-        if (std::find(before.begin(), before.end(), gc) == before.end()) {
-            made.gcs.push_back(gc);
-        }
+    // A round trip: the making's refusal, if any, has reached the error
+    // handler, which says what it was.
+    XWindowAttributes inner{};
+    if (XGetWindowAttributes(m_Display, made.window, &inner) == 0) {
+        XFreeColormap(m_Display, made.colormap);
+        throw ZUtil::OpenGLESException("the game's picture could not be shown: the X server made no window for it");
     }
     return made;
 }
 
 void X11DrawingWindow::Take(Picture picture)
 {
-    std::vector<unsigned long> resources{picture.window};
-    resources.insert(resources.end(), picture.gcs.begin(), picture.gcs.end());
-    SetX11PictureResources(std::move(resources));
+    SetX11PictureResources({picture.window, picture.colormap});
     m_RefusedSeen = CountX11RefusedPictures();
-    m_GCs = std::move(picture.gcs);
     Window const oldWindow = std::exchange(m_Inner, picture.window);
+    Colormap const oldColormap = std::exchange(m_Colormap, picture.colormap);
     EGLSurface const oldSurface = std::exchange(m_Surface, picture.surface);
     if (oldSurface != EGL_NO_SURFACE) {
         MakeCurrent(eglGetCurrentContext());
         eglDestroySurface(m_EglDisplay, oldSurface);
         XDestroyWindow(m_Display, oldWindow);
+        XFreeColormap(m_Display, oldColormap);
     }
 }
 
@@ -199,9 +225,6 @@ bool X11DrawingWindow::Present()
 {
     bool const swapped = m_Swap(m_EglDisplay, m_Surface) == EGL_TRUE;
     EGLint const swapError = swapped ? EGL_SUCCESS : eglGetError();
-    // The GL drops the refusals of its own requests unread: a graphics
-    // context of its freed since is told by the refusal of these.
-    ProbeX11GCs(m_Display, m_GCs);
     std::uint64_t const refused = CountX11RefusedPictures();
     bool const refusedNow = std::exchange(m_RefusedSeen, refused) != refused;
     SwapCheck::Verdict const verdict = m_SwapCheck.Judge(swapped, refusedNow);

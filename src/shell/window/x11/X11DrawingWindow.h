@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 struct SDL_Window;
 
@@ -48,12 +47,15 @@ public:
     // Lets go of the context on the calling thread.
     void Release();
     // Shows the frame drawn; false when it is known not to have reached the
-    // window. The X server refuses a frame's picture when what it names is
-    // gone (its graphics context freed by another client, say), and would go
-    // on refusing every later one: the game then draws into a new inner
-    // window and surface. Throws ZUtil::OpenGLESException when new surfaces
-    // are refused too (SwapCheck), or one cannot be made. The context is
-    // current.
+    // window: EGL's swap failed, or the game's X error handler was told of a
+    // refused picture (a PutImage, or a request naming the inner window or
+    // its colormap). The X server refuses a frame's picture when what it
+    // names is gone (freed by another client, say), and would go on refusing
+    // every later one: the game then draws into a new inner window and
+    // surface. What the GL's own requests meet unread is not known: that
+    // picture may stand still while the game plays on. Throws
+    // ZUtil::OpenGLESException when new surfaces are refused too
+    // (SwapCheck), or one cannot be made. The context is current.
     bool Present();
     // Fits the inner window to the game's window of width x height, as the
     // window says it is now, and answers where it lies. (The size SDL keeps,
@@ -66,13 +68,17 @@ private:
     // Made for the game's window of width x height, as SDL keeps its size.
     void MakeSurface(int width, int height);
     // What the picture is shown with: an inner window over the drawn area,
-    // its surface, and the graphics contexts the GL made for it.
+    // the colormap made for it, and its surface.
     struct Picture {
         Window window = 0;
+        Colormap colormap = 0;
         EGLSurface surface = EGL_NO_SURFACE;
-        std::vector<XID> gcs;
     };
+    // Throws ZUtil::OpenGLESException when no window or surface can be made.
     Picture MakePicture();
+    // The inner window and its colormap, made and mapped; the window is
+    // checked to be there.
+    Picture MakeInnerWindow();
     // Takes the picture as the one shown, dropping the one before.
     void Take(Picture picture);
     // Whether the game's window is still there (a round trip).
@@ -85,7 +91,7 @@ private:
     DrawnArea m_Area;
     EGLDisplay m_EglDisplay = EGL_NO_DISPLAY;
     EGLSurface m_Surface = EGL_NO_SURFACE;
-    std::vector<XID> m_GCs;
+    Colormap m_Colormap = 0;
     SwapCheck m_SwapCheck;
     std::uint64_t m_RefusedSeen = 0; // the pictures refused when last looked
     EGLSwapFunction m_Swap;

@@ -81,12 +81,9 @@ int OnXError(Display* display, XErrorEvent* error)
     if (names(s_Dropped)) {
         return 0;
     }
-    bool const picture = names(s_Picture);
-    if (picture || error->request_code == X_PutImage) {
+    if (names(s_Picture) || error->request_code == X_PutImage) {
         s_Refused.count = ++s_RefusedCount;
         s_Refused.lastError = said;
-    }
-    if (picture) {
         return 0;
     }
     if (s_Printed < PrintedAtMost) {

@@ -30,12 +30,12 @@ void InstallX11ErrorLog(X11RefusalText refusalText);
 void NoteX11Closing();
 
 // The resources the game's picture is shown with: its drawing window and
-// the graphics contexts its GL shows frames with, which another client may
-// free. A refusal naming one of them, or any PutImage refused (the request
-// a software GL shows a frame with), is a refused picture. One naming a
-// current resource is not printed: the drawing window says what it does
-// about it. Those set before are dropped: a refusal naming one is old news,
-// neither counted nor printed. Any thread.
+// that window's colormap, which another client may destroy or free. A
+// refusal naming one of them, or any PutImage refused (the request a
+// software GL shows a frame with), is a refused picture, and is not printed:
+// the drawing window says what it does about it. Those set before are
+// dropped: a refusal naming one is old news, neither counted nor printed.
+// Any thread.
 void SetX11PictureResources(std::vector<unsigned long> resources);
 
 // The pictures refused so far, and the last in words as its line says it.

@@ -59,8 +59,9 @@ constexpr unsigned long NoWindow = 0x3fffffff;
 
 // In a child process, its video started as a run's: requests the server
 // refuses about the game's picture's resources, before and after they are
-// dropped, and then about a resource of the new picture. Says how many of the
-// picture's refusals were counted, and the last, and ends with status 0.
+// dropped, then about a resource of the new picture, and a picture put into
+// a window of nobody's. Says how many of the picture's refusals were
+// counted, and the last, and ends with status 0.
 [[noreturn]] void RefusedPictures(std::string const& name)
 {
     ::Display* const game = GameConnection(name);
@@ -73,6 +74,10 @@ constexpr unsigned long NoWindow = 0x3fffffff;
     App::SetX11PictureResources({NoWindow - 1});
     refuse(NoWindow);
     refuse(NoWindow - 1);
+    char pixel[4] = {};
+    XImage* const image = XCreateImage(game, DefaultVisual(game, DefaultScreen(game)), 24, ZPixmap, 0, pixel, 1, 1, 32, 4);
+    XPutImage(game, NoWindow - 2, DefaultGC(game, DefaultScreen(game)), image, 0, 0, 0, 0, 1, 1);
+    XSync(game, False);
     App::X11RefusedPictures const refused = App::GetX11RefusedPictures();
     std::fprintf(stderr, "%llu refused, the last %s\n", static_cast<unsigned long long>(refused.count),
                  refused.lastError.c_str());
@@ -112,13 +117,14 @@ TEST_F(X11ErrorLogTest, InPlayAnErrorIsOnePlainLineAndTheGameGoesOn)
                 testing::Eq(ten + "Further X errors are not printed.\nwent on\n"));
 }
 
-// The drawing window says what it does about them: none is printed, and a
+// The drawing window says what it does about them: none is printed, nor a
+// refused PutImage (the request a software GL shows its frames with), and a
 // refusal naming a picture's dropped resource is old news, not counted.
 TEST_F(X11ErrorLogTest, ARefusalNamingThePicturesResourcesIsCountedUnprintedAndOneNamingDroppedOnesIsNeither)
 {
     EXPECT_EXIT(RefusedPictures(Name()), testing::ExitedWithCode(0),
-                testing::Eq("2 refused, the last BadWindow (invalid Window parameter) in X_UnmapWindow, resource "
-                            "0x3ffffffe\n"));
+                testing::Eq("3 refused, the last BadDrawable (invalid Pixmap or Window parameter) in X_PutImage, "
+                            "resource 0x3ffffffd\n"));
 }
 
 TEST_F(X11ErrorLogTest, AnErrorWhileTheWindowIsMadeRefusesTheRunNamingTheDisplayAndTheError)
