@@ -22,7 +22,7 @@
 #include "shell/movie/MoviePlayer.h"
 #include "services/PlatformBridges.h"
 #include "shell/files/PngWriter.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "shell/window/SDLDisplayProvider.h"
 #include "shell/window/SDLInput.h"
 #include "shell/ShellServiceSet.h"
