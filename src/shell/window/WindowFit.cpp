@@ -1,14 +1,13 @@
 #include "shell/window/WindowFit.h"
 
 #include "shell/app/CommandLine.h"
-#include "shell/window/x11/X11WorkArea.h"
+#include "shell/window/WindowSystem.h"
 #include "util/Log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <string>
 
@@ -60,27 +59,6 @@ WindowPosition PlaceWindow(WindowSize window, ScreenArea usable, ScreenArea scre
     return {place(usable.corner.x, usable.size.width, screen.corner.x, screen.size.width, window.width),
             place(usable.corner.y, usable.size.height, screen.corner.y, screen.size.height, window.height)};
 }
-
-namespace {
-
-// The work area the desktop announces for the window's display; none when
-// it announces none.
-std::optional<ScreenArea> AnnouncedWorkArea()
-{
-    char const* const driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
-        // SDL reads the first desktop's area whichever is current.
-        char const* const display = std::getenv("DISPLAY");
-        return display != nullptr ? X11CurrentWorkArea(display) : std::nullopt;
-    }
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
-        return std::nullopt;
-    }
-    return ScreenArea{{usable.x, usable.y}, {usable.w, usable.h}};
-}
-
-} // namespace
 
 WindowOpening OpeningWindow(ShellOptions const& options)
 {
