@@ -1,13 +1,15 @@
 #pragma once
 
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
+
+#include <string>
 
 namespace App {
 
 // The window system's forms where the window is no X11 one (Wayland, or
 // another of SDL's drivers): SDL's own calls and flags.
 
-// SDL's show waits for the map itself: there is nothing to keep asking.
+// Shown by SDL's own call (ShowWindow): nothing to ask again.
 class SDLWindowShow final : public WindowShow {
 public:
     void KeepAsking(std::chrono::steady_clock::time_point /*now*/) override {}

@@ -72,7 +72,7 @@ WindowOpening OpeningWindow(ShellOptions const& options)
         return {preferred, std::nullopt};
     }
     ScreenArea const screen{{bounds.x, bounds.y}, {bounds.w, bounds.h}};
-    ScreenArea const usable = UsableArea(screen, AnnouncedWorkArea());
+    ScreenArea const usable = UsableArea(screen, AnnouncedWorkArea(WindowDisplay));
     WindowSize const size = options.sizeGiven ? preferred : FitWindowInside(preferred, usable.size);
     return {size, PlaceWindow(size, usable, screen)};
 }

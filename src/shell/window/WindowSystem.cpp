@@ -1,11 +1,7 @@
-// The one place that picks the window system's forms: X11's (x11/) and
-// Wayland's (wayland/) each take only a window of their own system, and
-// SDL's serve where neither does.
 #include "shell/window/WindowSystem.h"
 
 #include "shell/view/EGLSwap.h"
 #include "shell/window/SDLWindowForms.h"
-#include "shell/window/WindowFit.h"
 #include "shell/window/wayland/WaylandDisplayWatch.h"
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11CrashCheck.h"
@@ -23,6 +19,12 @@
 
 namespace App {
 
+// The one place that picks the window system's forms. X11's and Wayland's
+// each take only a window of their own system, and SDL's serve a window
+// that neither takes; with no window in hand, SDL's driver decides (the
+// work area), or X11's serves whatever the driver (X errors may come on an
+// X connection of any driver's GL).
+
 int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> const& start)
 {
     InstallX11ErrorLog(refusalText); // first: the others pass errors on to it
@@ -35,16 +37,16 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 
 std::optional<std::string> DisplayNameFault(std::string const& name) { return X11DisplayNameFault(name); }
 
-std::optional<ScreenArea> AnnouncedWorkArea()
+std::optional<ScreenArea> AnnouncedWorkArea(int display)
 {
     char const* const driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
         // SDL reads the first desktop's area whichever is current.
-        char const* const display = std::getenv("DISPLAY");
-        return display != nullptr ? X11CurrentWorkArea(display) : std::nullopt;
+        char const* const name = std::getenv("DISPLAY");
+        return name != nullptr ? X11CurrentWorkArea(name) : std::nullopt;
     }
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
         return std::nullopt;
     }
     return ScreenArea{{usable.x, usable.y}, {usable.w, usable.h}};

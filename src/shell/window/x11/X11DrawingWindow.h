@@ -3,7 +3,7 @@
 #include "shell/view/DrawnArea.h"
 #include "shell/view/EGLSwap.h"
 #include "shell/view/SwapCheck.h"
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
 
 #include <EGL/egl.h>
 #include <X11/Xlib.h>

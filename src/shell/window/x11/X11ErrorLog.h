@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ namespace App {
 // is refused (X11WindowMaking).
 
 // The refused run's line, without "rux: ", for the X error in words.
-using X11RefusalText = WindowRefusalText;
+using X11RefusalText = std::string (*)(std::string const& xError);
 
 // Installs the game's handler as the one every other handler passes errors
 // on to: call it before any other is installed (the window watch's, SDL's).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
 #include "shell/window/x11/X11WindowState.h"
 
 struct SDL_Window;

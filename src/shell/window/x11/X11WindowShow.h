@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/window/DisplayLossEnding.h"
-#include "shell/window/WindowSystem.h"
+#include "shell/window/WindowSystemObjects.h"
 #include "util/Thread.h"
 
 
