@@ -22,16 +22,14 @@
 #include "shell/movie/MoviePlayer.h"
 #include "services/PlatformBridges.h"
 #include "shell/files/PngWriter.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "shell/window/SDLDisplayProvider.h"
 #include "shell/window/SDLInput.h"
 #include "shell/ShellServiceSet.h"
 #include "shell/window/WindowFit.h"
 #include "shell/window/WindowForeground.h"
+#include "shell/window/WindowSystem.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/wayland/WaylandDisplayWatch.h"
-#include "shell/window/x11/X11ErrorLog.h"
-#include "shell/window/x11/X11WindowWatch.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -471,7 +469,7 @@ struct SDLWindow {
     {
         // The process is ending on the display's loss, from another thread:
         // nothing may wait on the dead connection meanwhile.
-        if (IsX11DisplayLost()) {
+        if (IsDisplayLost()) {
             return;
         }
         SDL_Quit();
@@ -504,9 +502,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         return FailWindowStart(std::string("SDL could not start: ") + SDL_GetError());
     }
-    WatchX11Window(window->Get());
-    WatchWaylandWindow(window->Get());
-    X11HangUpWatch const hangUpWatch(window->Get());
+    std::unique_ptr<WindowLossWatch> const lossWatch = WatchWindowLoss(window->Get());
     SDLGLView* const view = &window->GetView();
     WindowSize const size = window->GetSize();
     int pixelsWide = 0;
@@ -599,14 +595,14 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         // The game's quit button, a quit signal and the window destroyed from
         // outside close the window as the window's own close does. (The
         // display going away ends the process where it is met.)
-        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || IsX11WindowLost();
+        quit = quit || failed || App::IsQuitRequested() || IsQuitSignalled() || WindowDestroyedFromOutside();
         auto const now = Clock::now();
         if (now >= nextTick) {
             shell.Update(1.0 / 60.0);
             nextTick = now - nextTick > period ? now + period : nextTick + period;
         }
     }
-    NoteX11Closing();
+    NoteWindowRunClosing();
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
     alerts.CloseAll();
@@ -723,7 +719,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // game does: no folder is made, no file written.
         if (IsQuitSignalled()) {
             // Closed before the closing line, which is the run's last.
-            NoteX11Closing();
+            NoteWindowRunClosing();
             window.reset();
             video.reset();
             Summarise(options, RunsHeadless(options), 0, 0, 0, {false, "a quit signal came before the game started"});

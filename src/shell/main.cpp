@@ -2,7 +2,7 @@
 #include "game/level/GameSetup.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/MallocArenas.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
 #include "util/OrphanReaper.h"

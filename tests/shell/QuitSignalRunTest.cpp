@@ -1,7 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP at many moments of the sample game's opening
 // (start-up, its intro movie, the movie's end): every run quits cleanly, at once.
 #include "ProcessHelpers.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>

@@ -5,7 +5,7 @@
 #include "ShellFakes.h"
 
 #include "shell/app/AppDelegate.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

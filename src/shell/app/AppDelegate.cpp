@@ -6,7 +6,7 @@
 #include "util/TimeStep.h"
 #include "audio/AudioSession.h"
 #include "shell/view/GLView.h"
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "services/MainThreadQueue.h"
 
 #include <algorithm>

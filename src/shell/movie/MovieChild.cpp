@@ -2,9 +2,9 @@
 
 #include "shell/files/ProgramFolder.h"
 #include "shell/movie/MovieProcFolder.h"
-#include "shell/app/QuitSignal.h"
 #include "shell/movie/MovieStartConfinement.h"
 #include "shell/movie/library/MovieDecoding.h"
+#include "shell/signals/QuitSignal.h"
 #include "util/EscapedText.h"
 #include "util/ResourceLimit.h"
 #include "util/Thread.h"

@@ -1,7 +1,7 @@
 #include "shell/movie/MovieProcessDecoder.h"
 
-#include "shell/app/QuitSignal.h"
 #include "shell/movie/MovieStartConfinement.h"
+#include "shell/signals/QuitSignal.h"
 #include "util/EscapedText.h"
 #include "util/RegularFile.h"
 

@@ -280,6 +280,6 @@ void EndProcessOnWaylandDisplayLoss(int error)
     EndProcessOnDisplayLoss(DisplayLossFinder::WaylandConnection);
 }
 
-bool IsX11DisplayLost() { return s_Ending.load(); }
+bool IsDisplayLost() { return s_Ending.load(); }
 
 } // namespace App

@@ -67,6 +67,6 @@ enum class DisplayLossFinder {
 [[noreturn]] void EndProcessOnWaylandDisplayLoss(int error);
 
 // Whether the process is ending on the display's loss. Any thread.
-bool IsX11DisplayLost();
+bool IsDisplayLost();
 
 } // namespace App

@@ -1,6 +1,6 @@
 #include "shell/window/DisplayRefusal.h"
 
-#include "shell/window/x11/X11DisplayName.h"
+#include "shell/window/WindowSystem.h"
 #include "util/EscapedText.h"
 
 #include <SDL.h>
@@ -111,26 +111,6 @@ std::string SdlDrivers()
     return list;
 }
 
-// What is wrong with the X display's name, where its server cannot tell
-// (Xlib says only that it could not open it).
-std::optional<std::string> X11NameFault(std::string const& name)
-{
-    std::optional<X11DisplayName> const read = ReadX11DisplayName(name);
-    if (!read) {
-        return "the name is malformed: a display's name reads HOST:NUMBER or HOST:NUMBER.SCREEN, the host left out for this "
-               "machine, as :0, :1.0 or localhost:10.0";
-    }
-    if (read->screen == 0) {
-        return std::nullopt;
-    }
-    std::optional<int> const screens = X11ScreenCount(name);
-    if (!screens || static_cast<unsigned long>(*screens) > read->screen) {
-        return std::nullopt;
-    }
-    return "its server has no screen " + std::to_string(read->screen) +
-           (*screens == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(*screens - 1));
-}
-
 } // namespace
 
 std::string VideoNotStartedMessage(std::string const& sdlError)
@@ -155,7 +135,7 @@ std::string VideoNotStartedMessage(std::string const& sdlError)
         return ForDriver(AskedDriver(known) + " did not start" + Sdl(sdlError));
     }
     if (displays.front().variable == std::string_view("DISPLAY")) {
-        if (std::optional<std::string> const fault = X11NameFault(displays.front().name)) {
+        if (std::optional<std::string> const fault = DisplayNameFault(displays.front().name)) {
             return OnDisplays({displays.front()}, *fault);
         }
     }

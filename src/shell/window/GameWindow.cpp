@@ -1,10 +1,8 @@
 #include "shell/window/GameWindow.h"
 
+#include "shell/window/DisplayLossEnding.h"
 #include "shell/window/DisplayRefusal.h"
 #include "shell/window/WindowVideo.h"
-#include "shell/window/x11/WindowVisual.h"
-#include "shell/window/x11/X11ErrorLog.h"
-#include "shell/window/x11/X11WindowWatch.h"
 #include "util/EscapedText.h"
 #include "util/Log.h"
 
@@ -20,9 +18,9 @@ GameWindow::GameWindow(char const* title, WindowOpening const& opening) : m_Size
     {
         // A request the X server refuses while the window is made (a colormap
         // for a visual of another screen, say) refuses the run, saying which.
-        X11WindowMaking const making;
+        std::unique_ptr<WindowMaking> const making = WatchWindowMaking();
         Make(title, opening);
-        making.Settle(m_Window);
+        making->Settle(m_Window);
     }
     Show();
 }
@@ -51,7 +49,7 @@ std::optional<std::string> GameWindow::TryMake(char const* title, WindowOpening 
     } catch (std::exception const&) {
         return Unmade();
     }
-    std::optional<unsigned long> const visual = VisualTheContextNeeds(m_Window);
+    std::optional<unsigned long> const visual = VisualTheWindowNeeds(m_Window);
     m_View->ReleaseCurrent();
     if (!visual) {
         return std::nullopt;
@@ -70,7 +68,7 @@ GameWindow::~GameWindow()
     m_View.reset();
     // The process may be ending on the display's loss, from another thread:
     // SDL would wait on the dead connection for the window's unmapping.
-    if (!IsX11DisplayLost()) {
+    if (!IsDisplayLost()) {
         Close();
     }
 }
@@ -97,8 +95,13 @@ void GameWindow::Show()
 {
     // Made hidden, so that SDL never waits for its map: a window manager
     // may die before it maps the window.
-    if (!m_Show.Show(m_Window)) {
-        SDL_ShowWindow(m_Window);
+    m_Show = ShowWindow(m_Window);
+}
+
+void GameWindow::KeepShowing(std::chrono::steady_clock::time_point now)
+{
+    if (m_Show) {
+        m_Show->KeepAsking(now);
     }
 }
 
@@ -111,7 +114,7 @@ std::string GameWindow::Unmade()
 
 void GameWindow::Hide()
 {
-    AnswerX11UnmapWait(m_Window);
+    LetSDLHideWithoutWaiting(m_Window);
     SDL_HideWindow(m_Window);
 }
 
@@ -123,7 +126,7 @@ void GameWindow::Close()
         Hide();
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
-        m_Show = {};
+        m_Show.reset();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "shell/window/SDLGLView.h"
 #include "shell/window/WindowFit.h"
-#include "shell/window/x11/X11WindowShow.h"
+#include "shell/window/WindowSystem.h"
 
 #include <chrono>
 #include <memory>
@@ -22,7 +22,7 @@ class GameWindow {
 public:
     // Throws DisplayUnreachable, saying why, when the window or its view
     // cannot be made on the display. An X error meanwhile refuses the run
-    // there and then (X11WindowMaking).
+    // there and then (WindowMaking).
     GameWindow(char const* title, WindowOpening const& opening);
     // Closes the view, and the window unless the display was lost (nothing
     // may wait on it). Never waits on the server: the window may have been
@@ -36,11 +36,11 @@ public:
     // The size it opened at, in screen coordinates.
     WindowSize GetSize() const { return m_Size; }
     // Hides the window, without waiting on the server as SDL's own hide
-    // does (AnswerX11UnmapWait).
+    // does (LetSDLHideWithoutWaiting).
     void Hide();
     // Shows the window again if the window manager asked to show it died
-    // before it did (X11WindowShow). Call it now and then while the game runs.
-    void KeepShowing(std::chrono::steady_clock::time_point now) { m_Show.KeepAsking(now); }
+    // before it did (WindowShow). Call it now and then while the game runs.
+    void KeepShowing(std::chrono::steady_clock::time_point now);
 
 private:
     // Opens the window with a desktop OpenGL context, or where none can be
@@ -59,7 +59,7 @@ private:
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<SDLGLView> m_View;
     WindowSize m_Size;
-    X11WindowShow m_Show;
+    std::unique_ptr<WindowShow> m_Show; // once shown
 };
 
 } // namespace App

@@ -1,8 +1,7 @@
 #include "shell/window/SDLGLView.h"
 
+#include "shell/window/SDLWindowForms.h"
 #include "shell/window/WindowFit.h"
-#include "shell/window/x11/X11DrawingWindow.h"
-#include "util/Exceptions.h"
 
 #include <bitset>
 #include <string>
@@ -10,11 +9,6 @@
 namespace App {
 
 namespace {
-
-[[noreturn]] void Fail(std::string const& step)
-{
-    throw ZUtil::OpenGLESException("SDL: " + step + " failed: " + SDL_GetError());
-}
 
 // The kind SDL was last asked for.
 GLContextKind AskedKind()
@@ -66,10 +60,10 @@ SDLGLView::SDLGLView(SDL_Window* window)
     : m_Window(window), m_Kind(AskedKind()), m_Context(SDL_GL_CreateContext(window))
 {
     if (m_Context == nullptr) {
-        Fail(std::string("creating an ") + NameOf(m_Kind) + " context");
+        ThrowSDLFailure(std::string("creating an ") + NameOf(m_Kind) + " context");
     }
     try {
-        m_Drawing = X11DrawingWindow::Make(m_Window, SwapFor(m_Kind));
+        m_Drawing = MakeWindowDrawing(m_Window, m_Kind);
     } catch (...) {
         SDL_GL_MakeCurrent(m_Window, nullptr);
         SDL_GL_DeleteContext(m_Context);
@@ -84,44 +78,15 @@ SDLGLView::~SDLGLView()
     SDL_GL_DeleteContext(m_Context);
 }
 
-void SDLGLView::SetCurrent()
-{
-    if (m_Drawing) {
-        m_Drawing->MakeCurrent(m_Context);
-        return;
-    }
-    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0) {
-        Fail("making the context current");
-    }
-    // The frame clock paces the game; a swap that waits for the display
-    // would pace it twice.
-    SDL_GL_SetSwapInterval(0);
-}
+void SDLGLView::SetCurrent() { m_Drawing->MakeCurrent(m_Context); }
 
-void SDLGLView::ReleaseCurrent()
-{
-    if (m_Drawing) {
-        m_Drawing->Release();
-    } else {
-        SDL_GL_MakeCurrent(m_Window, nullptr);
-    }
-}
+void SDLGLView::ReleaseCurrent() { m_Drawing->Release(); }
 
-bool SDLGLView::Present()
-{
-    if (m_Drawing) {
-        return m_Drawing->Present();
-    }
-    SDL_GL_SwapWindow(m_Window);
-    return true;
-}
+bool SDLGLView::Present() { return m_Drawing->Present(); }
 
 void SDLGLView::CreateFramebuffer(int& width, int& height)
 {
     SDL_GL_GetDrawableSize(m_Window, &width, &height);
-    if (!m_Drawing) {
-        return;
-    }
     DrawnArea const area = m_Drawing->Fit(width, height);
     SetOrigin(area.x, area.y);
     width = area.width;

@@ -2,6 +2,7 @@
 
 #include "shell/view/GLContextKind.h"
 #include "shell/view/GLView.h"
+#include "shell/window/WindowSystem.h"
 
 #include <SDL.h>
 
@@ -9,12 +10,10 @@
 
 namespace App {
 
-class X11DrawingWindow;
-
 // The window's view: a GL context of either kind on an SDL window, made
 // through EGL on X11 as on Wayland. On X11 it draws into a window of its own
-// inside it, no larger than the GL and the X server take (X11DrawingWindow),
-// elsewhere into the window's own framebuffer. Built on the main thread,
+// inside it, no larger than the GL and the X server take, elsewhere into the
+// window's own framebuffer (WindowDrawing). Built on the main thread,
 // which lets go of the context at once: it is current on the game thread
 // only.
 class SDLGLView final : public GLView {
@@ -46,7 +45,7 @@ private:
     SDL_Window* m_Window;
     GLContextKind m_Kind;
     SDL_GLContext m_Context;
-    std::unique_ptr<X11DrawingWindow> m_Drawing; // on X11
+    std::unique_ptr<WindowDrawing> m_Drawing;
 };
 
 } // namespace App

@@ -1,14 +1,13 @@
 #include "shell/window/WindowFit.h"
 
 #include "shell/app/CommandLine.h"
-#include "shell/window/x11/X11WorkArea.h"
+#include "shell/window/WindowSystem.h"
 #include "util/Log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <string>
 
@@ -61,27 +60,6 @@ WindowPosition PlaceWindow(WindowSize window, ScreenArea usable, ScreenArea scre
             place(usable.corner.y, usable.size.height, screen.corner.y, screen.size.height, window.height)};
 }
 
-namespace {
-
-// The work area the desktop announces for the window's display; none when
-// it announces none.
-std::optional<ScreenArea> AnnouncedWorkArea()
-{
-    char const* const driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
-        // SDL reads the first desktop's area whichever is current.
-        char const* const display = std::getenv("DISPLAY");
-        return display != nullptr ? X11CurrentWorkArea(display) : std::nullopt;
-    }
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(WindowDisplay, &usable) != 0) {
-        return std::nullopt;
-    }
-    return ScreenArea{{usable.x, usable.y}, {usable.w, usable.h}};
-}
-
-} // namespace
-
 WindowOpening OpeningWindow(ShellOptions const& options)
 {
     WindowSize const preferred{options.width, options.height};
@@ -94,7 +72,7 @@ WindowOpening OpeningWindow(ShellOptions const& options)
         return {preferred, std::nullopt};
     }
     ScreenArea const screen{{bounds.x, bounds.y}, {bounds.w, bounds.h}};
-    ScreenArea const usable = UsableArea(screen, AnnouncedWorkArea());
+    ScreenArea const usable = UsableArea(screen, AnnouncedWorkArea(WindowDisplay));
     WindowSize const size = options.sizeGiven ? preferred : FitWindowInside(preferred, usable.size);
     return {size, PlaceWindow(size, usable, screen)};
 }

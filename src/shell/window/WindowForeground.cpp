@@ -15,42 +15,28 @@ constexpr auto LookAgain = std::chrono::seconds(1);
 
 } // namespace
 
-WindowForeground::WindowForeground(SDL_Window* window) : m_Window(window), m_X11(window), m_Seen(IsSeenNow()) {}
+WindowForeground::WindowForeground(SDL_Window* window)
+    : m_Mapping(WatchWindowMapping(window)), m_Seen(m_Mapping->IsSeen())
+{
+}
 
 void WindowForeground::Note(SDL_Event const& event)
 {
-    bool const sdlWord = event.type == SDL_WINDOWEVENT;
-    if (m_X11.IsWatching()) {
-        X11WindowNews const news = m_X11.Read(event);
-        switch (news) {
-        case X11WindowNews::Nothing: break;
-        case X11WindowNews::Unmapped: m_Unmapped = true; break;
-        case X11WindowNews::StateChanged: break;
-        case X11WindowNews::Exposed: m_Exposed = true; return;
-        case X11WindowNews::FocusLost: m_FocusLost = true; break;
-        case X11WindowNews::FocusLostWithTheUnmap: break;
-        case X11WindowNews::FocusGained:
-            m_FocusLost = false;
-            m_FocusLossHolds = false;
-            break;
-        }
-        // SDL's word (a minimise, a restore) is worth asking the server about.
-        m_Changed = m_Changed || news != X11WindowNews::Nothing || sdlWord;
-        return;
-    }
-    if (!sdlWord) {
-        return;
-    }
-    switch (event.window.event) {
-    case SDL_WINDOWEVENT_EXPOSED: m_Exposed = true; return;
-    case SDL_WINDOWEVENT_FOCUS_LOST: m_FocusLost = true; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    WindowNews const news = m_Mapping->Read(event);
+    switch (news) {
+    case WindowNews::Nothing: break;
+    case WindowNews::Unmapped: m_Unmapped = true; break;
+    case WindowNews::StateChanged: break;
+    case WindowNews::Exposed: m_Exposed = true; return;
+    case WindowNews::FocusLost: m_FocusLost = true; break;
+    case WindowNews::FocusLostWithTheUnmap: break;
+    case WindowNews::FocusGained:
         m_FocusLost = false;
         m_FocusLossHolds = false;
         break;
-    default: break;
     }
-    m_Changed = true;
+    // SDL's word (a minimise, a restore) is worth asking the display about.
+    m_Changed = m_Changed || news != WindowNews::Nothing || event.type == SDL_WINDOWEVENT;
 }
 
 void WindowForeground::Settle(AppDelegate& shell, std::chrono::steady_clock::time_point now)
@@ -68,7 +54,7 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
 {
     m_Changed = false;
     m_NextLook = now + LookAgain;
-    m_Seen = IsSeenNow();
+    m_Seen = m_Mapping->IsSeen();
     // A loss holds when the window was seen across it: one that came with
     // the window's unmap (whose focus then fell back to no window) goes with
     // the window's return.
@@ -77,33 +63,17 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
         m_FocusLossHolds = true;
     }
     m_Unmapped = false;
-    if (m_FocusLossHolds && HasFocus()) {
+    if (m_FocusLossHolds && m_Mapping->HasFocus()) {
         m_FocusLossHolds = false;
     }
     MoveTo(!m_Seen ? Standing::Background : m_FocusLossHolds ? Standing::Paused : Standing::Playing, shell);
-}
-
-bool WindowForeground::IsSeenNow() const
-{
-    if (m_X11.IsWatching()) {
-        return CanBeSeen(m_X11.State());
-    }
-    return (SDL_GetWindowFlags(m_Window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
-}
-
-bool WindowForeground::HasFocus() const
-{
-    if (m_X11.IsWatching()) {
-        return m_X11.HasFocus();
-    }
-    return (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 bool WindowForeground::WasUnmapped() const
 {
     // An unmap read from the server (while it was asked just now) but not
     // handed on by SDL yet counts too.
-    return m_Unmapped || m_X11.IsUnmapQueued();
+    return m_Unmapped || m_Mapping->IsUnmapQueued();
 }
 
 void WindowForeground::MoveTo(Standing standing, AppDelegate& shell)

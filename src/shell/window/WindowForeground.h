@@ -1,8 +1,9 @@
 #pragma once
 
-#include "shell/window/x11/X11WindowMapping.h"
+#include "shell/window/WindowSystem.h"
 
 #include <chrono>
+#include <memory>
 
 struct SDL_Window;
 union SDL_Event;
@@ -15,9 +16,9 @@ class AppDelegate;
 // loss that paused it still holds. Worked out after each batch of events
 // from what the display says now, not from the last event: on X11 the
 // server's word on the window and the marks of a window manager that runs
-// now (X11WindowMapping), since SDL reports nothing of a window a manager
-// moves into or out of its frame, and a stale flag of its own may swallow a
-// minimise; elsewhere SDL's flags.
+// now, since SDL reports nothing of a window a manager moves into or out of
+// its frame, and a stale flag of its own may swallow a minimise; elsewhere
+// SDL's flags (WindowMapping).
 //
 // A window that cannot be seen puts the game in the background. A focus
 // loss while the window can be seen pauses it until the window has the
@@ -46,15 +47,12 @@ private:
     enum class Standing { Starting, Playing, Paused, Background };
 
     void Look(AppDelegate& shell, std::chrono::steady_clock::time_point now);
-    bool IsSeenNow() const;
-    bool HasFocus() const;
     // Whether the window was unmapped since the last settle, as far as the
     // events read from the server tell.
     bool WasUnmapped() const;
     void MoveTo(Standing standing, AppDelegate& shell);
 
-    SDL_Window* m_Window;
-    X11WindowMapping m_X11;
+    std::unique_ptr<WindowMapping> m_Mapping;
     Standing m_Standing = Standing::Starting;
     bool m_Seen = false;
     bool m_Changed = true;

@@ -1,9 +1,11 @@
 #include "shell/window/x11/X11DisplayName.h"
 
+#include <SDL.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace App {
@@ -84,6 +86,33 @@ std::optional<int> X11ScreenCount(std::string const& name)
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> X11DisplayNameFault(std::string const& name)
+{
+    std::optional<X11DisplayName> const read = ReadX11DisplayName(name);
+    if (!read) {
+        return "the name is malformed: a display's name reads HOST:NUMBER or HOST:NUMBER.SCREEN, the host left out for this "
+               "machine, as :0, :1.0 or localhost:10.0";
+    }
+    if (read->screen == 0) {
+        return std::nullopt;
+    }
+    std::optional<int> const screens = X11ScreenCount(name);
+    if (!screens || static_cast<unsigned long>(*screens) > read->screen) {
+        return std::nullopt;
+    }
+    return "its server has no screen " + std::to_string(read->screen) +
+           (*screens == 1 ? ", only screen 0" : ", only screens 0 to " + std::to_string(*screens - 1));
+}
+
+void KeepSDLToTheNamedScreen()
+{
+    char const* const name = std::getenv("DISPLAY");
+    std::optional<X11DisplayName> const read = name != nullptr ? ReadX11DisplayName(name) : std::nullopt;
+    if (read && read->screen != 0) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
+    }
 }
 
 } // namespace App

@@ -25,4 +25,19 @@ std::optional<X11DisplayName> ReadX11DisplayName(std::string const& name);
 // there (for half a second). Opens a connection of its own and closes it.
 std::optional<int> X11ScreenCount(std::string const& name);
 
+// What is wrong with the display's name where its server cannot tell (Xlib
+// says only that it could not open it): the name malformed, or a screen its
+// server does not have. None when nothing is wrong that way.
+std::optional<std::string> X11DisplayNameFault(std::string const& name);
+
+// SDL lists every screen of an X server as displays of its own, screen 0's
+// first, and makes a window on the first display whose bounds hold the
+// window's place. Every screen's bounds start at 0,0, so the window is made
+// on screen 0 whatever screen DISPLAY names, while EGL draws for the one
+// named: the server refuses the window's colormap. Without XRandR's list SDL
+// knows the named screen alone (and of its modes only the current one):
+// this asks SDL for that where DISPLAY names a screen other than 0. Before
+// SDL's video starts.
+void KeepSDLToTheNamedScreen();
+
 } // namespace App

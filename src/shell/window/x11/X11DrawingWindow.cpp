@@ -204,7 +204,7 @@ X11DrawingWindow::~X11DrawingWindow()
 {
     // The process may be ending on the display's loss, from another thread:
     // nothing may wait on the dead connection.
-    if (!IsX11DisplayLost() && m_Surface != EGL_NO_SURFACE) {
+    if (!IsDisplayLost() && m_Surface != EGL_NO_SURFACE) {
         eglDestroySurface(m_EglDisplay, m_Surface);
     }
 }

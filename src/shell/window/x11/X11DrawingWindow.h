@@ -3,6 +3,7 @@
 #include "shell/view/DrawnArea.h"
 #include "shell/view/EGLSwap.h"
 #include "shell/view/SwapCheck.h"
+#include "shell/window/WindowSystemObjects.h"
 
 #include <EGL/egl.h>
 #include <X11/Xlib.h>
@@ -26,7 +27,7 @@ namespace App {
 // centred, black around. It takes no input, so the pointer and keys reach
 // the game's window as before, in its coordinates. (X's and EGL's headers
 // define None and Bool: include this in sources only.)
-class X11DrawingWindow {
+class X11DrawingWindow final : public WindowDrawing {
 public:
     // The most pixels drawn: an 8K screen's 7680 by 4320 fit, in 128 MB of
     // colour and 64 MB of depth.
@@ -37,15 +38,15 @@ public:
     // none on other video drivers or with no EGL context current. Throws
     // ZUtil::OpenGLESException when its surface cannot be made.
     static std::unique_ptr<X11DrawingWindow> Make(SDL_Window* window, EGLSwapFunction swap);
-    ~X11DrawingWindow();
+    ~X11DrawingWindow() override;
     X11DrawingWindow(X11DrawingWindow const&) = delete;
     X11DrawingWindow& operator=(X11DrawingWindow const&) = delete;
 
     // Makes the context current on the calling thread, drawing here. Throws
     // ZUtil::OpenGLESException when it cannot.
-    void MakeCurrent(EGLContext context);
+    void MakeCurrent(EGLContext context) override;
     // Lets go of the context on the calling thread.
-    void Release();
+    void Release() override;
     // Shows the frame drawn; false when it is known not to have reached the
     // window: EGL's swap failed, or the game's X error handler was told of a
     // refused picture (a PutImage, or a request naming the inner window or
@@ -56,12 +57,12 @@ public:
     // picture may stand still while the game plays on. Throws
     // ZUtil::OpenGLESException when new surfaces are refused too
     // (SwapCheck), or one cannot be made. The context is current.
-    bool Present();
+    bool Present() override;
     // Fits the inner window to the game's window of width x height, as the
     // window says it is now, and answers where it lies. (The size SDL keeps,
     // not the server's: a resize the main thread has asked for may not have
     // reached the server yet, and the game draws for the size asked.)
-    DrawnArea Fit(int width, int height);
+    DrawnArea Fit(int width, int height) override;
 
 private:
     X11DrawingWindow(Display* display, Window outer, DrawingLimits const& limits, EGLSwapFunction swap);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/window/WindowSystemObjects.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,17 +54,17 @@ std::uint64_t CountX11RefusedPictures();
 // run's one line. SDL would go on to draw in the window the server did not
 // make, and Mesa crashes on it; nothing is written before the window is
 // made. The calling thread is the only one talking to the display.
-class X11WindowMaking {
+class X11WindowMaking final : public WindowMaking {
 public:
     X11WindowMaking();
-    ~X11WindowMaking();
+    ~X11WindowMaking() override;
     X11WindowMaking(X11WindowMaking const&) = delete;
     X11WindowMaking& operator=(X11WindowMaking const&) = delete;
 
     // Waits for the server's answer to every request the window's
     // connection has made, so that an error of the making is met while it
     // lasts. Nothing for a window that is not an X11 one.
-    void Settle(SDL_Window* window) const;
+    void Settle(SDL_Window* window) const override;
 };
 
 } // namespace App

@@ -53,23 +53,23 @@ X11WindowMapping::X11WindowMapping(SDL_Window* window)
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-X11WindowNews X11WindowMapping::Read(SDL_Event const& event)
+WindowNews X11WindowMapping::Read(SDL_Event const& event)
 {
     if (m_Window == 0 || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
         event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-        return X11WindowNews::Nothing;
+        return WindowNews::Nothing;
     }
     XEvent const& raw = event.syswm.msg->msg.x11.event;
     switch (raw.type) {
     case UnmapNotify:
         if (raw.xunmap.window != m_Window) {
-            return X11WindowNews::Nothing;
+            return WindowNews::Nothing;
         }
         m_UnmapSerial = raw.xunmap.serial;
-        return X11WindowNews::Unmapped;
-    case MapNotify: return raw.xmap.window == m_Window ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+        return WindowNews::Unmapped;
+    case MapNotify: return raw.xmap.window == m_Window ? WindowNews::StateChanged : WindowNews::Nothing;
     case ReparentNotify:
-        return raw.xreparent.window == m_Window ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+        return raw.xreparent.window == m_Window ? WindowNews::StateChanged : WindowNews::Nothing;
     case PropertyNotify: {
         Window const window = raw.xproperty.window;
         Atom const atom = raw.xproperty.atom;
@@ -78,28 +78,28 @@ X11WindowNews X11WindowMapping::Read(SDL_Event const& event)
         };
         // SDL asks for the root's property changes itself.
         bool const marks = (window == m_Window && among(m_StateAtoms)) || (window == m_Root && among(m_RootAtoms));
-        return marks ? X11WindowNews::StateChanged : X11WindowNews::Nothing;
+        return marks ? WindowNews::StateChanged : WindowNews::Nothing;
     }
     // The game's window and the one its picture is drawn in, inside it, are
     // the only windows of this connection that are ever shown.
-    case Expose: return raw.xexpose.count == 0 ? X11WindowNews::Exposed : X11WindowNews::Nothing;
+    case Expose: return raw.xexpose.count == 0 ? WindowNews::Exposed : WindowNews::Nothing;
     case ButtonPress:
         if (raw.xbutton.window == m_Window) {
             TakeFocusWhereNoManager(raw.xbutton.time);
         }
-        return X11WindowNews::Nothing;
+        return WindowNews::Nothing;
     case FocusOut:
     case FocusIn:
         if (raw.xfocus.window != m_Window || !IsCounted(raw.xfocus)) {
-            return X11WindowNews::Nothing;
+            return WindowNews::Nothing;
         }
         if (raw.type == FocusIn) {
-            return X11WindowNews::FocusGained;
+            return WindowNews::FocusGained;
         }
         // SDL may hand the unmap and the focus that fell back with it over
         // in two batches.
-        return raw.xfocus.serial == m_UnmapSerial ? X11WindowNews::FocusLostWithTheUnmap : X11WindowNews::FocusLost;
-    default: return X11WindowNews::Nothing;
+        return raw.xfocus.serial == m_UnmapSerial ? WindowNews::FocusLostWithTheUnmap : WindowNews::FocusLost;
+    default: return WindowNews::Nothing;
     }
 }
 
@@ -117,6 +117,8 @@ void X11WindowMapping::TakeFocusWhereNoManager(unsigned long time) const
 }
 
 X11WindowState X11WindowMapping::State() const { return ReadX11WindowState(m_Display, m_Window); }
+
+bool X11WindowMapping::IsSeen() const { return CanBeSeen(State()); }
 
 bool X11WindowMapping::HasFocus() const { return m_Window != 0 && HasX11Focus(m_Display, m_Window); }
 

@@ -1,32 +1,12 @@
 #pragma once
 
+#include "shell/window/WindowSystemObjects.h"
 #include "shell/window/x11/X11WindowState.h"
 
 struct SDL_Window;
 union SDL_Event;
 
 namespace App {
-
-// What the server's raw events tell of the window, as far as its being seen
-// and focused goes.
-enum class X11WindowNews {
-    Nothing,
-    // The window was unmapped (minimised, say, or taken out of or into a
-    // window manager's frame, which SDL reports as nothing).
-    Unmapped,
-    // It was mapped or reparented, or a mark of its state, the current
-    // desktop or the manager's check window changed: what can be seen is
-    // worth asking again.
-    StateChanged,
-    // Part of the window's picture was lost (a window over it closed, say):
-    // it needs drawing again.
-    Exposed,
-    FocusLost,
-    // The focus fell back from the window as the server unmapped it (with
-    // its manager's frame, say): the unmap's, not a loss of its own.
-    FocusLostWithTheUnmap,
-    FocusGained,
-};
 
 // The X server's own word on the window. SDL reports an unmap and a map of
 // the window as hidden (minimised) and shown (restored), except when it
@@ -35,7 +15,7 @@ enum class X11WindowNews {
 // out of its frame that way, so the window goes and comes back with no word
 // from SDL of either, while the focus loss that comes with it is passed on.
 // The raw events SDL forwards when asked tell of every unmap.
-class X11WindowMapping {
+class X11WindowMapping final : public WindowMapping {
 public:
     // Asks SDL for the raw X events; watches nothing on other video drivers.
     explicit X11WindowMapping(SDL_Window* window);
@@ -47,14 +27,16 @@ public:
     // window gives it the focus where no window manager runs: a manager
     // gives the focus on a click as it sees fit, but with none nobody
     // would, and a game paused by a focus loss could not be played again.
-    X11WindowNews Read(SDL_Event const& event);
+    WindowNews Read(SDL_Event const& event) override;
     // The window's state as the server has it now; all false when the window
     // is gone or not an X one.
     X11WindowState State() const;
-    bool HasFocus() const;
+    // Whether it can be seen by that state (CanBeSeen).
+    bool IsSeen() const override;
+    bool HasFocus() const override;
     // Whether an unmap of the window is among the events read from the
     // server and not handed on yet (by a reply read since).
-    bool IsUnmapQueued() const;
+    bool IsUnmapQueued() const override;
 
 private:
     void TakeFocusWhereNoManager(unsigned long time) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/window/WindowSystemObjects.h"
+
 #include <chrono>
 
 struct SDL_Window;
@@ -13,14 +15,14 @@ namespace App {
 // window leaves the request unanswered: SDL would wait for good, in a call no
 // quit signal ends. This shows the window with no wait, and asks again while
 // the window was never mapped and the manager asked has gone. Main thread.
-class X11WindowShow {
+class X11WindowShow final : public WindowShow {
 public:
     // Shows the window; false, doing nothing, when it is not an X11 one.
     bool Show(SDL_Window* window);
     // Until the window is first mapped: asks again when no manager is left
     // to answer (the server then maps it) or another has taken the screen
     // over. Asks the server at most every tenth of a second.
-    void KeepAsking(std::chrono::steady_clock::time_point now);
+    void KeepAsking(std::chrono::steady_clock::time_point now) override;
 
 private:
     void Ask();

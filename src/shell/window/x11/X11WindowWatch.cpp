@@ -1,6 +1,6 @@
 #include "shell/window/x11/X11WindowWatch.h"
 
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11WindowInfo.h"
 #include "util/Log.h"

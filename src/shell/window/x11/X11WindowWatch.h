@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/window/DisplayLossEnding.h"
+#include "shell/window/WindowSystemObjects.h"
 #include "util/Thread.h"
 
 
@@ -56,10 +57,10 @@ void AnswerX11UnmapWait(SDL_Window* window);
 // process on the display's loss all the same. A server reached over TCP
 // that ended shuts the connection down for reading, which counts too.
 // Nothing on other video drivers. Stop it before SDL closes the display.
-class X11HangUpWatch {
+class X11HangUpWatch final : public WindowLossWatch {
 public:
     explicit X11HangUpWatch(SDL_Window* window);
-    ~X11HangUpWatch();
+    ~X11HangUpWatch() override;
     X11HangUpWatch(X11HangUpWatch const&) = delete;
     X11HangUpWatch& operator=(X11HangUpWatch const&) = delete;
 

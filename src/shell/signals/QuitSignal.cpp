@@ -1,4 +1,4 @@
-#include "shell/app/QuitSignal.h"
+#include "shell/signals/QuitSignal.h"
 
 #include "game/level/GameSetup.h"
 #include "util/Log.h"
