@@ -40,8 +40,10 @@ inline std::vector<XID> ClientsOf(::Display* display, pid_t pid)
         return clients;
     }
     for (long i = 0; i < count; ++i) {
+        // The value's first member names the client it is of.
+        [[maybe_unused]] auto const& [id, length, value] = values[i];
         if (XResGetClientPid(&values[i]) == pid) {
-            clients.push_back(values[i].spec.client);
+            clients.push_back(id.client);
         }
     }
     XResClientIdsDestroy(count, values);
@@ -96,7 +98,8 @@ inline FreedResources FreeResourcesOfProcess(std::string const& display, pid_t p
                 continue;
             }
             for (long i = 0; i < count; ++i) {
-                XResResourceIdSpec const& resource = sizes[i].size.spec;
+                // Its size's first member names the resource: its id and kind.
+                [[maybe_unused]] auto const& [resource, bytes, references, uses] = sizes[i].size;
                 char* const kind = XGetAtomName(lister, resource.type);
                 if (kind != nullptr &&
                     ResourceFreeing::Free(freer, kind, static_cast<std::uint32_t>(resource.resource))) {
