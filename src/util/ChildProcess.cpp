@@ -21,29 +21,16 @@ ChildEnd EndOf(siginfo_t const& info)
 {
     switch (info.si_code) {
     case CLD_EXITED:
-        return {ChildEnd::Kind::Exited, info.si_status, false};
+        return {ChildEnd::Kind::Exited, info.si_status};
     case CLD_KILLED:
-        return {ChildEnd::Kind::Signalled, info.si_status, false};
     case CLD_DUMPED:
-        return {ChildEnd::Kind::Signalled, info.si_status, true};
+        return {ChildEnd::Kind::Signalled, info.si_status};
     default:
         return {};
     }
 }
 
 } // namespace
-
-int ChildEnd::WaitStatus() const
-{
-    switch (kind) {
-    case Kind::Exited:
-        return W_EXITCODE(code, 0);
-    case Kind::Signalled:
-        return code | (coreDumped ? WCOREFLAG : 0);
-    default:
-        return -1;
-    }
-}
 
 ChildProcess::~ChildProcess()
 {

@@ -24,12 +24,8 @@ struct ChildEnd {
     };
     Kind kind = Kind::Unknown;
     int code = 0; // the exit status, or the signal that ended it
-    bool coreDumped = false;
 
     bool ExitedWith(int status) const { return kind == Kind::Exited && code == status; }
-    // As wait's status word (WIFEXITED and the rest read it); -1, which
-    // reads as neither, for an unknown end.
-    int WaitStatus() const;
 };
 
 // A child of the game's: the process and, where the system gives one, a

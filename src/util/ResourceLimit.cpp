@@ -92,26 +92,10 @@ long long CountIn(std::string const& path)
 // none can be read).
 long long FullControlGroup()
 {
-    std::ifstream groups("/proc/self/cgroup");
-    for (std::string line; std::getline(groups, line);) {
-        std::size_t const first = line.find(':');
-        std::size_t const second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) {
-            continue;
-        }
-        std::string const controllers = line.substr(first + 1, second - first - 1);
-        std::string root;
-        if (controllers.empty()) {
-            root = "/sys/fs/cgroup";
-        } else if (controllers == "pids" || controllers.find("pids,") == 0 ||
-                   controllers.find(",pids") != std::string::npos) {
-            root = "/sys/fs/cgroup/" + controllers;
-        } else {
-            continue;
-        }
-        for (std::string group = line.substr(second + 1); !group.empty(); group = group.substr(0, group.rfind('/'))) {
-            long long const most = CountIn(root + group + "/pids.max");
-            if (most >= 0 && CountIn(root + group + "/pids.current") >= most) {
+    for (PidsControlGroup const& place : PidsControlGroups()) {
+        for (std::string group = place.group; !group.empty(); group = group.substr(0, group.rfind('/'))) {
+            long long const most = CountIn(place.hierarchy + group + "/pids.max");
+            if (most >= 0 && CountIn(place.hierarchy + group + "/pids.current") >= most) {
                 return most;
             }
         }
@@ -120,6 +104,28 @@ long long FullControlGroup()
 }
 
 } // namespace
+
+std::vector<PidsControlGroup> PidsControlGroups()
+{
+    std::vector<PidsControlGroup> groups;
+    std::ifstream listed("/proc/self/cgroup");
+    for (std::string line; std::getline(listed, line);) {
+        std::size_t const first = line.find(':');
+        std::size_t const second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            continue;
+        }
+        std::string const controllers = line.substr(first + 1, second - first - 1);
+        std::string const group = line.substr(second + 1);
+        if (controllers.empty()) {
+            groups.push_back({"/sys/fs/cgroup", group, true});
+        } else if (controllers == "pids" || controllers.find("pids,") == 0 ||
+                   controllers.find(",pids") != std::string::npos) {
+            groups.push_back({"/sys/fs/cgroup/" + controllers, group, false});
+        }
+    }
+    return groups;
+}
 
 std::string ReachedLimit(int error, std::size_t mappedBytes)
 {

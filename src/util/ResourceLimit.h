@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ZUtil {
 
@@ -17,5 +18,17 @@ std::string ReachedLimit(int error, std::size_t mappedBytes = 0);
 // ReachedLimit's words where it tells one, else the system's own word for
 // `error` in the same form: "the system refuses it (Invalid argument)".
 std::string WhyRefused(int error, std::size_t mappedBytes = 0);
+
+// A control group of the process's in a hierarchy where groups may hold a
+// pids.max: the unified one, or the pids hierarchy of the older layout.
+struct PidsControlGroup {
+    std::string hierarchy; // where it is mounted: "/sys/fs/cgroup", "/sys/fs/cgroup/pids"
+    std::string group;     // the group's path in it: "/user.slice/...", "/" for the root
+    bool unified = false;
+};
+
+// The process's groups in those hierarchies, as /proc/self/cgroup lists
+// them; none where it cannot be read.
+std::vector<PidsControlGroup> PidsControlGroups();
 
 } // namespace ZUtil

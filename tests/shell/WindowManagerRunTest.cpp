@@ -5,9 +5,8 @@
 // cannot be seen. A manager that dies during the game's start never leaves it
 // waiting for a window that is never shown, and a window never shown counts
 // no frame. Under twm, which keeps no EWMH marks, the game believes none
-// that openbox left;
-// fluxbox and fvwm shade a window the game then counts as unseen, and a
-// paused game's picture shows again once the shade ends.
+// that openbox left; fluxbox and fvwm shade a window the game then counts as
+// unseen, and a paused game's picture shows again once the shade ends.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 

@@ -348,30 +348,16 @@ public:
     // the focus), as a task bar does.
     void Activate(Window window) const
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // asked by a pager, which managers obey
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XSync(m_Display, False);
+        // Asked by a pager (2), which managers obey.
+        AskTheManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
     }
     // Asks the window manager to shade the window or undo its shade, as its
     // title bar's button does.
     void AskToShade(Window window, bool shaded) const
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = Intern("_NET_WM_STATE");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = shaded ? 1 : 0; // add or remove
-        event.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_SHADED"));
-        event.xclient.data.l[3] = 2; // asked by a pager
-        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XSync(m_Display, False);
+        // Added (1) or removed (0), asked by a pager (2).
+        AskTheManager(window, "_NET_WM_STATE",
+                      {shaded ? 1 : 0, static_cast<long>(Intern("_NET_WM_STATE_SHADED")), 0, 2});
     }
     // Whether the window's _NET_WM_STATE holds the state named.
     bool HasNetState(Window window, char const* state) const
@@ -392,18 +378,7 @@ public:
         return held;
     }
     // Asks the window manager to show another desktop, as a pager does.
-    void AskForDesktop(long desktop) const
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = Root();
-        event.xclient.message_type = Intern("_NET_CURRENT_DESKTOP");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = desktop;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XSync(m_Display, False);
-    }
+    void AskForDesktop(long desktop) const { AskTheManager(Root(), "_NET_CURRENT_DESKTOP", {desktop, CurrentTime}); }
     // Whether a client redirects the root's maps: a window manager runs,
     // whether or not it takes the manager selection.
     bool IsMapRedirected() const
@@ -427,6 +402,19 @@ private:
     {
         XChangeProperty(m_Display, window, Intern(name), type, 32, PropModeReplace,
                         reinterpret_cast<unsigned char const*>(values), count);
+        XSync(m_Display, False);
+    }
+    // Sends the manager a request about the window, as EWMH's clients do: a
+    // message of that type to the root, with the data's longs in order.
+    void AskTheManager(Window window, char const* type, std::array<long, 5> const& data) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Intern(type);
+        event.xclient.format = 32;
+        std::copy(data.begin(), data.end(), event.xclient.data.l);
+        XSendEvent(m_Display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(m_Display, False);
     }
 

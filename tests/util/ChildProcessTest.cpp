@@ -87,7 +87,6 @@ TEST(ChildProcessTest, AnOwnChildsEndIsToldAsItWas)
     ChildEnd const killed = sleeps.WaitForEnd();
     EXPECT_EQ(killed.kind, ChildEnd::Kind::Signalled);
     EXPECT_EQ(killed.code, SIGKILL);
-    EXPECT_TRUE(WIFSIGNALED(killed.WaitStatus()) && WTERMSIG(killed.WaitStatus()) == SIGKILL);
 }
 
 // With SIGCHLD ignored, the system reaps a child itself as it ends: the
@@ -99,7 +98,6 @@ TEST(ChildProcessTest, AChildTheSystemReapedCountsAsEndedHowNotKnown)
     ZUtil::ChildProcess child = OwnChild(0, std::chrono::milliseconds(50));
     ChildEnd const end = child.WaitForEnd();
     EXPECT_EQ(end.kind, ChildEnd::Kind::Unknown);
-    EXPECT_FALSE(WIFEXITED(end.WaitStatus()) || WIFSIGNALED(end.WaitStatus()));
 
     ZUtil::ChildProcess polled = OwnChild(0);
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -1,5 +1,6 @@
 // The limit named when the system refuses a thread, met for real: a control
 // group of the test's own with a small pids.max.
+#include "util/ResourceLimit.h"
 #include "util/Thread.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +29,12 @@ namespace fs = std::filesystem;
 // groups are given the controller. Empty where there is none.
 fs::path PidsGroupFolder()
 {
-    std::ifstream groups("/proc/self/cgroup");
     std::string unified;
-    for (std::string line; std::getline(groups, line);) {
-        std::size_t const first = line.find(':');
-        std::size_t const second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) {
-            continue;
+    for (ZUtil::PidsControlGroup const& place : ZUtil::PidsControlGroups()) {
+        if (!place.unified) {
+            return fs::path(place.hierarchy + place.group);
         }
-        std::string const controllers = line.substr(first + 1, second - first - 1);
-        std::string const group = line.substr(second + 1);
-        if (controllers == "pids" || controllers.find("pids,") == 0 || controllers.find(",pids") != std::string::npos) {
-            return fs::path("/sys/fs/cgroup/" + controllers + group);
-        }
-        if (controllers.empty()) {
-            unified = "/sys/fs/cgroup" + group;
-        }
+        unified = place.hierarchy + place.group;
     }
     std::ifstream given(unified + "/cgroup.subtree_control");
     std::string control;

@@ -18,7 +18,6 @@
 #include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -109,22 +108,19 @@ std::string LibraryWords()
     return words;
 }
 
-std::string DescribeStatus(int status)
-{
-    if (WIFSIGNALED(status)) {
-        char const* const name = ::strsignal(WTERMSIG(status));
-        return "its decoder died (" +
-               (name != nullptr ? std::string(name) : "signal " + std::to_string(WTERMSIG(status))) + ")";
-    }
-    return "its decoder ended with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-}
-
+// Only where something else took its status (a library's wait for any
+// child) is how it ended not known.
 std::string DescribeEnd(ZUtil::ChildEnd const& end)
 {
-    // Only where something else took its status (a library's wait for any
-    // child) is how it ended not known.
-    return end.kind == ZUtil::ChildEnd::Kind::Unknown ? "its decoder ended (the system did not say how)"
-                                                      : DescribeStatus(end.WaitStatus());
+    switch (end.kind) {
+    case ZUtil::ChildEnd::Kind::Signalled: {
+        char const* const name = ::strsignal(end.code);
+        return "its decoder died (" + (name != nullptr ? std::string(name) : "signal " + std::to_string(end.code)) +
+               ")";
+    }
+    case ZUtil::ChildEnd::Kind::Exited: return "its decoder ended with exit status " + std::to_string(end.code);
+    default: return "its decoder ended (the system did not say how)";
+    }
 }
 
 // The decoder's own environment: where its libraries are, when the game was
