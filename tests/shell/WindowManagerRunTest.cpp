@@ -374,8 +374,10 @@ TEST_F(WindowManagerRunTest, AGameShownByTwmAfterOpenboxLeftItOnAnotherDesktopPl
         << "twm did not take the window over and show it";
     EXPECT_TRUE(game->DrawsOn()) << "the game believed the marks of the manager that had gone:\n" << game->Printed();
     // Asking after the check window openbox named as it ended (gone with it)
-    // is no X error the game prints.
-    EXPECT_THAT(game->Printed(), testing::Not(testing::HasSubstr("X server refused")));
+    // is no X error the game prints. (SDL's own requests about the frame
+    // openbox left may meet that gone too, as after any manager that ends:
+    // those are said as any refused request of SDL's is.)
+    EXPECT_THAT(game->Printed(), testing::Not(testing::HasSubstr(" in X_GetProperty")));
 }
 
 // A manager that shades the window to its title bar may keep it mapped and
