@@ -34,6 +34,8 @@ struct Layout {
     std::vector<LayoutKey> keys;
 };
 
+void PrintTo(Layout const& layout, std::ostream* out) { *out << layout.name; }
+
 // A dead key has no symbol for the game: it is taken as the US key at its place.
 std::vector<Layout> const Layouts = {
     {"de",
