@@ -12,7 +12,7 @@ packages=(
   libgles-dev libegl-dev libgles1 libegl1 libgl1 libgl1-mesa-dri libegl-mesa0
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
-  xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
+  xvfb xfonts-base x11-xkb-utils xkb-data openbox libxtst-dev clang libclang-rt-14-dev llvm
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
   xserver-xephyr tigervnc-standalone-server
 )

@@ -7,6 +7,7 @@
 // capture instead, so the two runs differ only in the binding. The frames are
 // kept in build/options-flow/ for a person to look at.
 #include "ProcessHelpers.h"
+#include "engine/core/KeyboardInput.h"
 #include "game/input/InputBinding.h"
 #include "persistence/PersistentData.h"
 #include "support/TempDir.h"
@@ -86,19 +87,21 @@ std::string Script(char const* captured)
     return std::string(ScriptText) + "300 key " + captured + " down\n302 key " + captured + " up\n";
 }
 
-// Runs the game with the script; its frames go to `shots`, its progress to `docs`.
-void Play(std::string const& script, fs::path const& shots, std::string const& docs, TestSupport::TempDir& temp)
+// Runs the game with the script for `frames` frames; its frames go to `shots`,
+// its progress to `docs`.
+void Play(std::string const& script, fs::path const& shots, std::string const& docs, TestSupport::TempDir& temp,
+          int frames = Frames)
 {
     std::string const binary = RUX_BINARY_DIR;
     fs::remove_all(shots);
     std::string const file = temp.File(shots.filename().string() + ".txt");
     std::ofstream(file) << script;
-    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", std::to_string(Frames), "--seed", "1",
+    ShellTest::Child game({binary + "/src/rux", "--headless", "--frames", std::to_string(frames), "--seed", "1",
                            "--script", file, "--screenshot", shots.string() + "@10", "--documents", docs},
                           {});
     ASSERT_TRUE(game.Started());
     ASSERT_EQ(game.Wait(std::chrono::seconds(300)), 0);
-    ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, Frames)));
+    ASSERT_TRUE(fs::exists(ShellTest::FramePath(shots, frames)));
 }
 
 // A toggle's lamp: green when on, dark grey when off.
@@ -195,4 +198,30 @@ TEST(OptionsFlowTest, TheOptionsStoreKeyTurboAndMusicAndTheReboundKeyMovesTheHer
         EXPECT_TRUE(data->GetBool("turbo-mode", false));
         EXPECT_FALSE(data->GetBool("music-enabled", true));
     }
+}
+
+// A key of another layout, as a recording writes it, is bound on the options
+// screen like any other: the caption names it (as "\u00D6", which the frames in
+// build/options-flow/umlaut show) and the binding is stored.
+TEST(OptionsFlowTest, AKeyBeyondAsciiIsBoundAndNamedOnTheOptionsScreen)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir temp;
+    fs::path const umlaut = fs::path(binary) / "options-flow" / "umlaut";
+    fs::path const unbound = fs::path(binary) / "options-flow" / "umlaut-unbound";
+    std::string const docs = temp.File("umlaut-docs");
+    int const frames = 330;
+    ASSERT_NO_FATAL_FAILURE(Play(Script("U+00F6"), umlaut, docs, temp, frames));
+    ASSERT_NO_FATAL_FAILURE(Play(Script("esc"), unbound, temp.File("unbound-docs"), temp, frames));
+
+    EXPECT_EQ(Shot(umlaut, 290), Shot(unbound, 290));
+    EXPECT_NE(Shot(umlaut, 310), Shot(unbound, 310)) << "the key's caption names the new key";
+    EXPECT_FALSE(AskingForAKey(umlaut, 320)) << "the key ended the capture";
+    App::PersistentData data(docs);
+    EXPECT_EQ(data.GetInt("input/left/0/type", 0), App::IInputVector::KeyType);
+    EXPECT_EQ(static_cast<std::uint32_t>(data.GetInt("input/left/0/key", 0)),
+              ZEngine::KeyboardInput::CharacterKey(0xF6));
 }

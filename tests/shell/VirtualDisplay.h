@@ -352,10 +352,20 @@ public:
     void ClickAndType(Window window, KeySym key) const
     {
         Click(window);
+        Type(key);
+    }
+    // Presses and releases the key that gives the symbol in the keyboard
+    // layout this client read when it connected; false when none gives it.
+    bool Type(KeySym key) const
+    {
         KeyCode const code = XKeysymToKeycode(m_Display, key);
+        if (code == 0) {
+            return false;
+        }
         XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
         XSync(m_Display, False);
+        return true;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/core/KeyboardInput.h"
 
 #include "util/FourCC.h"
+#include "util/Utf8.h"
 
 #include <map>
 
@@ -8,6 +9,8 @@ namespace ZEngine {
 namespace {
 
 using NameTable = std::map<std::uint32_t, std::string>;
+
+constexpr std::uint32_t CharacterKeyBit = 0x80000000u;
 
 std::uint32_t KeyCode(std::string_view characters)
 {
@@ -70,6 +73,19 @@ NameTable BuildKeyNames()
     return names;
 }
 
+// The Latin-1 characters that draw as a glyph: not the no-break space, not
+// the soft hyphen.
+bool IsDrawnLatin1(char32_t c) { return c >= 0xA1 && c <= 0xFF && c != 0xAD; }
+
+// à to þ but ÷ have their upper-case forms 0x20 lower; ß and ÿ have none in
+// Latin-1.
+char32_t Latin1UpperCase(char32_t c) { return c >= 0xE0 && c <= 0xFE && c != 0xF7 ? c - 0x20 : c; }
+
+std::string CharacterKeyName(char32_t c)
+{
+    return IsDrawnLatin1(c) ? ZUtil::Utf8(Latin1UpperCase(c)) : ZUtil::CodePointName(c);
+}
+
 } // namespace
 
 void KeyboardInput::KeyDown(std::uint32_t key)
@@ -84,9 +100,27 @@ void KeyboardInput::KeyUp(std::uint32_t key)
 
 std::string KeyboardInput::GetKeyName(std::uint32_t key)
 {
+    if (char32_t const character = KeyCharacter(key); character != 0) {
+        return CharacterKeyName(character);
+    }
     static NameTable const names = BuildKeyNames();
     auto const found = names.find(key);
     return found != names.end() ? found->second : "Unknown";
+}
+
+std::uint32_t KeyboardInput::CharacterKey(char32_t codePoint)
+{
+    bool const isCharacter = codePoint >= 0xA0 && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    return isCharacter ? CharacterKeyBit | static_cast<std::uint32_t>(codePoint) : 0;
+}
+
+char32_t KeyboardInput::KeyCharacter(std::uint32_t key)
+{
+    if ((key & CharacterKeyBit) == 0) {
+        return 0;
+    }
+    auto const codePoint = static_cast<char32_t>(key & ~CharacterKeyBit);
+    return CharacterKey(codePoint) == key ? codePoint : 0;
 }
 
 } // namespace ZEngine

@@ -10,8 +10,10 @@ namespace ZEngine {
 class KeyboardObserver;
 
 // The keyboard hub. Key identifiers are packed like ZUtil::FourCC:
-// "pgdn", "esc", "up", "a"; 0 is no key. The shell delivers the desktop's key
-// presses through KeyDown and KeyUp.
+// "pgdn", "esc", "up", "a"; 0 is no key. A key whose symbol is a character
+// beyond ASCII (ö, ß, ², я) is identified by that character's code point with
+// the top bit set, which no packed identifier has. The shell delivers the
+// desktop's key presses through KeyDown and KeyUp.
 class KeyboardInput : public InputHub<KeyboardObserver> {
 public:
     KeyboardInput() = default;
@@ -20,7 +22,16 @@ public:
     void KeyUp(std::uint32_t key);
 
     // The name shown to the player for a key; "Unknown" when it has none.
+    // A character key is named by its character, letters in upper case as
+    // "a" is "A", where the game's text can draw it (Latin-1), and by its
+    // code point ("U+044F") elsewhere.
     static std::string GetKeyName(std::uint32_t key);
+
+    // The identifier of the key whose symbol is that character; 0 for ASCII
+    // (whose keys are packed), a control character or no character at all.
+    static std::uint32_t CharacterKey(char32_t codePoint);
+    // The character of a key made by CharacterKey; 0 for any other identifier.
+    static char32_t KeyCharacter(std::uint32_t key);
 };
 
 class KeyboardObserver : public InputObserver<KeyboardObserver> {

@@ -3,9 +3,11 @@
 #include "engine/core/Engine.h"
 #include "engine/renderer/InlineCode.h"
 #include "util/Exceptions.h"
+#include "util/Utf8.h"
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <ios>
 #include <map>
 #include <optional>
@@ -112,6 +114,26 @@ void Font::Upload(GlyphAtlas const& atlas)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+std::string const& Font::Latin1CharacterSet()
+{
+    static std::string const set = [] {
+        std::string characters = DefaultCharacterSet;
+        for (char32_t c = 0xA1; c <= 0xFF; ++c) {
+            if (GlyphAtlas::IsGraphic(static_cast<std::int32_t>(c))) {
+                characters += ZUtil::Utf8(c);
+            }
+        }
+        return characters;
+    }();
+    return set;
+}
+
+std::string const& Font::CharacterSetFor(std::string const& text)
+{
+    bool const ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? DefaultCharacterSet : Latin1CharacterSet();
+}
+
 Font::Glyph const& Font::GetGlyph(int code) const
 {
     auto found = m_Glyphs.find(code);
@@ -144,7 +166,7 @@ float Font::MeasureText(std::string const& text) const
         if (code.kind != InlineCode::Kind::Character) {
             continue;
         }
-        int const current = GlyphAtlas::CharacterCode(text[position - 1]);
+        int const current = code.character;
         Glyph const& glyph = GetGlyph(current);
         // The first glyph's ink starts at 0; later ones follow the pen.
         float const start = previous > 0 ? pen + GetKerning(previous, current) : -glyph.left;

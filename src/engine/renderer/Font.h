@@ -22,6 +22,13 @@ public:
     static inline std::string const DefaultCharacterSet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-=_+[]\\{}|;':\",./<>? ";
 
+    // The default set and Latin-1's graphic characters (from the inverted
+    // exclamation mark to y with diaeresis), in UTF-8.
+    static std::string const& Latin1CharacterSet();
+    // The set for drawing the text: the default one while the text is ASCII,
+    // the Latin-1 one beyond, so that ASCII text keeps its smaller atlas.
+    static std::string const& CharacterSetFor(std::string const& text);
+
     // The cached font of this file, size and character set, or a new one.
     static std::shared_ptr<Font> Get(std::string const& name, int pixelSize, std::string const& characterSet);
 

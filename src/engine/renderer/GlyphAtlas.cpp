@@ -2,6 +2,7 @@
 
 #include "util/Exceptions.h"
 #include "util/RegularFile.h"
+#include "util/Utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -97,8 +98,8 @@ std::int64_t NextPowerOfTwo(std::int64_t value)
     return power;
 }
 
-// Bytes 0x80 and above are no characters of single-byte text: FreeType gets a
-// code that no face maps, so they take the face's missing glyph.
+// A byte that is no character of UTF-8 text: FreeType gets a code that no
+// face maps, so it takes the face's missing glyph.
 FT_ULong FreeTypeCharCode(std::int32_t code)
 {
     return code < 0 ? ~FT_ULong{0} : static_cast<FT_ULong>(code);
@@ -107,8 +108,10 @@ FT_ULong FreeTypeCharCode(std::int32_t code)
 std::set<std::int32_t> CodeSet(std::string const& characterSet)
 {
     std::set<std::int32_t> codes{' ', '?'};
-    for (char byte : characterSet) {
-        codes.insert(GlyphAtlas::CharacterCode(byte));
+    for (std::size_t position = 0; position < characterSet.size();) {
+        GlyphAtlas::Character const character = GlyphAtlas::ReadCharacter(characterSet, position);
+        codes.insert(character.code);
+        position += character.length;
     }
     return codes;
 }
@@ -154,6 +157,15 @@ void PlaceInCell(GlyphAtlas::Glyph& glyph, FT_Bitmap const& bitmap, int cell, in
 }
 
 } // namespace
+
+GlyphAtlas::Character GlyphAtlas::ReadCharacter(std::string_view text, std::size_t position)
+{
+    ZUtil::Utf8Character const read = ZUtil::ReadUtf8(text, position);
+    if (!read.valid) {
+        return {CharacterCode(text[position]), 1};
+    }
+    return {static_cast<std::int32_t>(read.codePoint), read.length};
+}
 
 AtlasLayout AtlasLayout::Compute(int graphicCount, int pixelSize, int maxTextureSize)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct AtlasLayout {
 // A TrueType face rasterised at one pixel size for one character set: the
 // 8-bit coverage bitmap of every graphic character, a glyph record and kerning
 // for every character, and the face's line metrics. Nothing of FreeType is
-// kept once it is built. Characters are single bytes; bytes 0x80 and above
-// are negative codes and never get a cell.
+// kept once it is built. Text and character sets are UTF-8: a character's
+// code is its code point; a byte that starts no well-formed sequence is a
+// character of its own with a negative code, which never gets a cell.
 class GlyphAtlas {
 public:
     struct Glyph {
@@ -50,11 +52,23 @@ public:
     // in words, for one FreeType cannot read as a face.
     GlyphAtlas(std::string const& path, int pixelSize, std::string const& characterSet, int maxTextureSize);
 
-    // The character code of a byte of text: bytes 0x80 to 0xFF are negative,
-    // whatever the signedness of plain char.
+    // The character code of a byte of text read alone: bytes 0x80 to 0xFF
+    // are negative, whatever the signedness of plain char.
     static std::int32_t CharacterCode(char byte) { return static_cast<signed char>(byte); }
-    // Printable ASCII but the space: the characters that get an atlas cell.
-    static bool IsGraphic(std::int32_t code) { return code >= 0x21 && code <= 0x7E; }
+    // The code of the character at `position` (inside the text) and its length
+    // in bytes.
+    struct Character {
+        std::int32_t code = 0;
+        std::size_t length = 1;
+    };
+    static Character ReadCharacter(std::string_view text, std::size_t position);
+    // The characters that get an atlas cell: printable ASCII but the space,
+    // and every character past Latin-1's controls but its no-break space and
+    // soft hyphen.
+    static bool IsGraphic(std::int32_t code)
+    {
+        return (code >= 0x21 && code <= 0x7E) || (code >= 0xA1 && code != 0xAD);
+    }
 
     GlyphMap const& GetGlyphs() const { return m_Glyphs; }
     KerningMap const& GetKerning() const { return m_Kerning; }

@@ -1,5 +1,7 @@
 #include "engine/renderer/InlineCode.h"
 
+#include "engine/renderer/GlyphAtlas.h"
+
 namespace ZEngine {
 namespace {
 
@@ -28,8 +30,12 @@ InlineCode InlineCode::Read(std::string const& text, std::size_t position)
 {
     InlineCode code;
     if (text[position] != '|') {
+        GlyphAtlas::Character const character = GlyphAtlas::ReadCharacter(text, position);
+        code.character = character.code;
+        code.length = character.length;
         return code;
     }
+    code.character = '|';
     std::size_t const left = text.size() - position;
     if (left >= 2 && text[position + 1] == '|') {
         code.kind = Kind::RestoreColour;

@@ -7,13 +7,15 @@
 namespace ZEngine {
 
 // What starts at one position of a text: a colour code "|RRGGBB|", the
-// double bar "||" that returns to the text's own colour, or one character.
-// A bar that opens neither is an ordinary character.
+// double bar "||" that returns to the text's own colour, or one character
+// (UTF-8, see GlyphAtlas). A bar that opens neither is an ordinary character.
 struct InlineCode {
     enum class Kind { Character, RestoreColour, Colour };
 
     Kind kind = Kind::Character;
     std::size_t length = 1;
+    // For Kind::Character: its code.
+    std::int32_t character = 0;
     // For Kind::Colour; a digit that is not hexadecimal counts as 0.
     std::uint8_t red = 0;
     std::uint8_t green = 0;

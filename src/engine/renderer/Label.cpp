@@ -61,7 +61,7 @@ void Label::Layout()
             colour = Colour(code.red, code.green, code.blue, colour.a);
             continue;
         }
-        int const current = GlyphAtlas::CharacterCode(m_Text[position - 1]);
+        int const current = code.character;
         Font::Glyph const& glyph = m_Font->GetGlyph(current);
         if (previous > 0) {
             pen += s * m_Font->GetKerning(previous, current);

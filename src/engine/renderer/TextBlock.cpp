@@ -57,14 +57,17 @@ void TextBlock::Layout()
     std::string line;
     std::string pendingSpaces;
     std::string word;
-    for (std::size_t position = 0; position <= m_Text.size(); ++position) {
+    for (std::size_t position = 0; position <= m_Text.size();) {
         bool const atEnd = position == m_Text.size();
-        char const byte = atEnd ? '\0' : m_Text[position];
-        if (!atEnd && GlyphAtlas::IsGraphic(GlyphAtlas::CharacterCode(byte))) {
-            word += byte;
+        GlyphAtlas::Character const character = atEnd ? GlyphAtlas::Character{} : GlyphAtlas::ReadCharacter(m_Text, position);
+        std::int32_t const code = character.code;
+        if (!atEnd && GlyphAtlas::IsGraphic(code)) {
+            word.append(m_Text, position, character.length);
+            position += character.length;
             continue;
         }
-        if (!atEnd && byte != ' ' && byte != '\n') {
+        ++position;
+        if (!atEnd && code != ' ' && code != '\n') {
             throw ZUtil::NotSupportedException("Invalid whitespace character.");
         }
         if (!word.empty()) {
@@ -79,7 +82,7 @@ void TextBlock::Layout()
             pendingSpaces.clear();
             word.clear();
         }
-        if (atEnd || byte == '\n') {
+        if (atEnd || code == '\n') {
             EmitLine(line);
             line.clear();
         } else {

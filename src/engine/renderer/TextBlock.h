@@ -26,7 +26,8 @@ public:
     TextBlock(std::shared_ptr<Font> const& font, float scale);
 
     // Throws ZUtil::NotSupportedException "Invalid whitespace character." for
-    // a byte that is neither graphic, a space nor a newline; the block then
+    // a character that is neither graphic, a space nor a newline (a byte
+    // that is no UTF-8 among them); the block then
     // keeps the new text and the lines laid out before the fault.
     void SetText(std::string const& text);
     void SetWidth(float width);

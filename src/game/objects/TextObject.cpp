@@ -75,6 +75,7 @@ void TextObject::OnInitialise()
         zoom = camera->GetZoom();
     }
     Properties const& properties = GetProperties();
+    m_Text = properties.GetString("text", "");
     BuildText(zoom);
 
     ObjectData const& record = *GetObjectData();
@@ -86,7 +87,6 @@ void TextObject::OnInitialise()
     m_Multiline = properties.GetInt("multiline", 0) != 0;
     m_Position = BoundsCentre(bounds);
     m_HalfSize = BoundsHalfSize(bounds);
-    m_Text = properties.GetString("text", "");
     m_Anchor.Set(properties.GetFloat("anchorX", 0.0f), properties.GetFloat("anchorY", 0.0f));
     m_Colour = properties.GetColour("colour", Colour(255, 255, 255, 255));
     m_Colour.a = 255;
@@ -104,7 +104,9 @@ void TextObject::BuildText(float scale)
         throw ZUtil::InvalidDataException();
     }
     int const pixelSize = HeldPixelSize(scale * static_cast<float>(properties.GetInt("fontSize", DefaultFontSize)));
-    m_Font = ZEngine::Font::Get(FontFolder + fileName + ".ttf", pixelSize, ZEngine::Font::DefaultCharacterSet);
+    m_CharacterSet = &ZEngine::Font::CharacterSetFor(m_Text);
+    m_Scale = scale;
+    m_Font = ZEngine::Font::Get(FontFolder + fileName + ".ttf", pixelSize, *m_CharacterSet);
     m_Label = std::make_shared<ZEngine::Label>(m_Font, scale);
     m_Block = std::make_shared<ZEngine::TextBlock>(m_Font, scale);
 }
@@ -124,6 +126,10 @@ int TextObject::HeldPixelSize(float requested) const
 
 void TextObject::UpdateLayout()
 {
+    // Text beyond ASCII (a key named "Ö") needs a font with its glyphs.
+    if (&ZEngine::Font::CharacterSetFor(m_Text) != m_CharacterSet) {
+        BuildText(m_Scale);
+    }
     b2Vec2 const lower = Lower();
     b2Vec2 const upper = Upper();
     b2Vec2 const a = m_Anchor;

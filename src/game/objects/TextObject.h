@@ -85,6 +85,9 @@ private:
     std::shared_ptr<ZEngine::Font> m_Font;
     std::shared_ptr<ZEngine::Label> m_Label;
     std::shared_ptr<ZEngine::TextBlock> m_Block;
+    // The font's character set (one of the font's own) and the scale it was built for.
+    std::string const* m_CharacterSet = nullptr;
+    float m_Scale = 1.0f;
     bool m_Visible = true;
     bool m_Multiline = false;
     b2Vec2 m_Position{0.0f, 0.0f};

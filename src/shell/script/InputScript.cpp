@@ -5,8 +5,10 @@
 #include "shell/files/NumberText.h"
 #include "util/EscapedText.h"
 #include "util/FourCC.h"
+#include "util/Utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -19,7 +21,8 @@ std::string const ScriptHeader =
     "# Rux input script: one event per line, FRAME EVENT ARGUMENTS; '#' starts a comment.\n"
     "# FRAME is the frame (0 is the first) whose update the event comes before.\n"
     "#   key NAME down|up             NAME as the engine names keys: a, 1, spc, ret, esc, up, down, left, rght, f1\n"
-    "#                                (the '#' key is written hash)\n"
+    "#                                (the '#' key is written hash; a key whose symbol lies beyond ASCII is\n"
+    "#                                written as its character's code point: U+00F6 for o umlaut)\n"
     "#   button JOYSTICK BUTTON down|up  a game controller's button (numbers from 0)\n"
     "#   axis JOYSTICK AXIS VALUE     AXIS x, y, z, r, u, v, dpdX or dpdY; VALUE -100 to 100\n"
     "#   pointer down|move|up X Y     the left mouse button: pixels, origin upper left, y downward\n"
@@ -34,7 +37,31 @@ std::uint64_t const MouseIdentity = 1;
 std::string const HashKeyName = "hash";
 
 // A key as a script names it.
-std::string KeyName(std::uint32_t code) { return code == '#' ? HashKeyName : CodeName(code); }
+std::string KeyName(std::uint32_t code)
+{
+    if (char32_t const character = ZEngine::KeyboardInput::KeyCharacter(code); character != 0) {
+        return ZUtil::CodePointName(character);
+    }
+    return code == '#' ? HashKeyName : CodeName(code);
+}
+
+// "U+00F6": the key of a character beyond ASCII, in the one spelling a
+// recording gives it (upper-case digits, four at least, no zero before those).
+bool CharacterKeyFromName(std::string const& name, std::uint32_t& code)
+{
+    if (name.size() < 6 || name.size() > 8 || name.compare(0, 2, "U+") != 0) {
+        return false;
+    }
+    std::uint32_t value = 0;
+    char const* const end = name.data() + name.size();
+    auto const [stop, error] = std::from_chars(name.data() + 2, end, value, 16);
+    std::uint32_t const key = ZEngine::KeyboardInput::CharacterKey(value);
+    if (error != std::errc() || stop != end || key == 0 || ZUtil::CodePointName(value) != name) {
+        return false;
+    }
+    code = key;
+    return true;
+}
 
 // A script is read whole before the run; far more than hours of recorded play.
 std::size_t const MaxScriptBytes = 64u << 20;
@@ -52,13 +79,17 @@ std::string Where(std::string const& name, int line)
     throw InputScriptError(Where(name, line) + what);
 }
 
-// The keys a script may name: those the engine has a name for, and every
-// printable character key but the upper-case letters (the window sends '%',
-// which the engine shows no name for).
+// The keys a script may name: those the engine has a name for, every
+// printable ASCII character key but the upper-case letters (the window sends
+// '%', which the engine shows no name for), and every key of a character
+// beyond ASCII.
 bool KeyFromName(std::string const& name, std::uint32_t& code)
 {
     if (name == HashKeyName) {
         code = '#';
+        return true;
+    }
+    if (CharacterKeyFromName(name, code)) {
         return true;
     }
     if (!CodeFromName(name, code)) {
@@ -116,7 +147,7 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
     if (kind == "key") {
         expect(4, "key NAME down|up");
         if (!KeyFromName(words[2], event.device.code)) {
-            Fail(name, line, Quoted(words[2]) + " is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)");
+            Fail(name, line, Quoted(words[2]) + " is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)");
         }
         if (!ParseUpDown(words[3], down)) {
             Fail(name, line, "a key goes \"down\" or \"up\", not " + Quoted(words[3]));

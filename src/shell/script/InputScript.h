@@ -44,7 +44,9 @@ public:
 // comment; FRAME counts the frames that advanced one step, 0 being the first,
 // and the event reaches the game before that frame's update:
 //   FRAME key NAME down|up              NAME as the engine names keys: a, spc, ret, rght, f1;
-//                                       the '#' key is written hash; an unknown name is refused
+//                                       the '#' key is written hash, a key whose symbol lies
+//                                       beyond ASCII its character's code point (U+00F6);
+//                                       an unknown name is refused
 //   FRAME button JOYSTICK BUTTON down|up
 //   FRAME axis JOYSTICK AXIS VALUE      AXIS x, y, z, r, u, v, dpdX, dpdY; VALUE -100 to 100
 //   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward

@@ -1,5 +1,6 @@
 #include "shell/window/SDLInput.h"
 
+#include "engine/core/KeyboardInput.h"
 #include "shell/script/InputScript.h"
 #include "util/FourCC.h"
 
@@ -86,7 +87,27 @@ std::uint32_t EngineKeyFromSDL(SDL_Keycode key)
     if (key > ' ' && key <= '~' && !(key >= 'A' && key <= 'Z')) {
         return static_cast<std::uint32_t>(key);
     }
+    // A key of another layout's (ö, ß, ², я) comes as its character, which
+    // has an identifier of its own; keys without one carry the scancode bit.
+    if (key > '~' && (key & SDLK_SCANCODE_MASK) == 0) {
+        return ZEngine::KeyboardInput::CharacterKey(static_cast<char32_t>(key));
+    }
     return 0;
+}
+
+std::uint32_t EngineKeyFromSDL(SDL_Keycode key, SDL_Scancode place)
+{
+    if (std::uint32_t const code = EngineKeyFromSDL(key); code != 0) {
+        return code;
+    }
+    // SDL names a place by the US key there: "A", "`", "="; longer names are
+    // no character keys.
+    std::string const name = SDL_GetScancodeName(place);
+    if (name.size() != 1) {
+        return 0;
+    }
+    char const c = name[0];
+    return EngineKeyFromSDL(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
 SDLInputTranslator::~SDLInputTranslator()
@@ -147,7 +168,7 @@ bool SDLInputTranslator::Translate(SDL_Event const& event, AppDelegate& shell)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        std::uint32_t const key = EngineKeyFromSDL(event.key.keysym.sym);
+        std::uint32_t const key = EngineKeyFromSDL(event.key.keysym.sym, event.key.keysym.scancode);
         if (key == 0 || event.key.repeat != 0) {
             return false;
         }

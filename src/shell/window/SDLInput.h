@@ -11,8 +11,13 @@
 namespace App {
 
 // The engine's key identifier for an SDL key, or 0 for a key the engine has
-// no name for.
+// no identifier for. A key whose symbol is a character beyond ASCII takes that
+// character's identifier.
 std::uint32_t EngineKeyFromSDL(SDL_Keycode key);
+// The same for a key at that place on the keyboard. A key that SDL gives no
+// symbol (a dead key, such as a German keyboard's ^ and ´) is taken as the key
+// a US keyboard has at its place, so that it still reaches the game.
+std::uint32_t EngineKeyFromSDL(SDL_Keycode key, SDL_Scancode place);
 
 // Turns SDL's keyboard, mouse and game-controller events into the shell's
 // records: keys and controllers reach the keyboard and joystick inputs, the

@@ -58,6 +58,46 @@ TEST(KeyboardInputNames, NamesEveryKeyAsShownOnTheControlsScreen)
     }
 }
 
+// A key of another layout is named by its character as the game's text draws
+// it, letters in upper case like the ASCII ones; a character the game's font
+// cannot draw is named by its code point.
+TEST(KeyboardInputNames, KeysOfCharactersBeyondAsciiAreNamedByTheirCharacters)
+{
+    struct Case {
+        char32_t character;
+        char const* name;
+    };
+    Case const cases[] = {
+        {0xF6, "\u00D6"},   // o umlaut
+        {0xE4, "\u00C4"},   // a umlaut
+        {0xFC, "\u00DC"},   // u umlaut
+        {0xDF, "\u00DF"},   // sharp s: no upper case of its own in Latin-1
+        {0xF9, "\u00D9"},   // u grave
+        {0xB2, "\u00B2"},   // superscript two
+        {0xE9, "\u00C9"},   // e acute
+        {0xFF, "\u00FF"},   // y umlaut: its upper case lies past Latin-1
+        {0xF7, "\u00F7"},   // division sign: no letter
+        {0xC9, "\u00C9"},   // a key of the upper-case letter itself
+        {0xA0, "U+00A0"},    // no-break space: nothing to see
+        {0x44F, "U+044F"},   // Cyrillic ya
+        {0x3B1, "U+03B1"},   // Greek alpha
+        {0x1F600, "U+1F600"},
+    };
+    for (auto const& c : cases) {
+        std::uint32_t const key = KeyboardInput::CharacterKey(c.character);
+        EXPECT_NE(key, 0u) << c.name;
+        EXPECT_EQ(KeyboardInput::KeyCharacter(key), c.character) << c.name;
+        EXPECT_EQ(KeyboardInput::GetKeyName(key), c.name);
+    }
+    // ASCII keys keep their packed identifiers; no identifier is taken twice.
+    for (char32_t const none : {char32_t{'a'}, char32_t{0x7F}, char32_t{0x85}, char32_t{0xD800}, char32_t{0x110000}}) {
+        EXPECT_EQ(KeyboardInput::CharacterKey(none), 0u) << std::hex << static_cast<std::uint32_t>(none);
+    }
+    for (std::uint32_t const packed : {Code("a"), Code("pgdn"), Code("esc"), 0xE9u, 0u, 0x80000041u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(KeyboardInput::KeyCharacter(packed), 0u) << std::hex << packed;
+    }
+}
+
 class BufferedKeyboardInputTest : public ::testing::Test {
 protected:
     void EndFrame() { hub.Update(ZUtil::TimeStep()); }

@@ -72,6 +72,31 @@ TEST_F(FontTest, MeasuresTheInkOfTheTextAsTheLabelDrawsIt)
     EXPECT_GT(font->MeasureText("x|ab|y"), font->MeasureText("xy"));
 }
 
+// A character beyond ASCII is measured as one glyph, as the label draws it.
+TEST_F(FontTest, MeasuresACharacterBeyondAsciiAsOneGlyph)
+{
+    auto const font = Font::Get("Vera.ttf", 18, Font::Latin1CharacterSet());
+    auto const& o = font->GetGlyph(0xD6);
+    EXPECT_NE(&o, &font->GetGlyph('?'));
+    EXPECT_FLOAT_EQ(font->MeasureText("\u00D6"), o.right - o.left);
+    EXPECT_FLOAT_EQ(font->MeasureText("A\u00D6"), -font->GetGlyph('A').left + font->GetGlyph('A').advance +
+                                                        font->GetKerning('A', 0xD6) + o.right);
+}
+
+// Text stays on the default set while it is ASCII; beyond it, Latin-1's.
+TEST(FontCharacterSets, TextBeyondAsciiTakesTheLatin1Set)
+{
+    EXPECT_EQ(&Font::CharacterSetFor("Page Down"), &Font::DefaultCharacterSet);
+    EXPECT_EQ(&Font::CharacterSetFor(""), &Font::DefaultCharacterSet);
+    EXPECT_EQ(&Font::CharacterSetFor("\u00D6"), &Font::Latin1CharacterSet());
+    std::string const& latin1 = Font::Latin1CharacterSet();
+    EXPECT_EQ(latin1.rfind(Font::DefaultCharacterSet, 0), 0u);
+    EXPECT_NE(latin1.find("\u00A1"), std::string::npos);
+    EXPECT_NE(latin1.find("\u00DF\u00E0"), std::string::npos);
+    EXPECT_NE(latin1.find("\u00FF"), std::string::npos);
+    EXPECT_EQ(latin1.find("\u00AD"), std::string::npos) << "the soft hyphen draws nothing";
+}
+
 // A font that cannot be read is the font's fault, not that of the level whose
 // text needs it: the error names the font's file and says why.
 TEST_F(FontTest, AMissingOrForeignFontFileThrowsNamingTheFileAndWhy)

@@ -210,8 +210,16 @@ TEST(GlyphAtlas, OneLetterSetGetsRecordsForTheLetterSpaceAndQuestionMarkAndTwoCe
     EXPECT_EQ(atlas.GetKerning().at({'A', '?'}), 0.0f); // a face without kerning still has every pair
 }
 
-TEST(GlyphAtlas, BytesAboveAsciiAreNegativeCodesWithoutACell)
+// The set is UTF-8: a character beyond ASCII gets its code point's cell, a
+// byte that is no UTF-8 a negative code and none.
+TEST(GlyphAtlas, CharactersBeyondAsciiGetCellsAndBytesThatAreNoUtf8AreNegativeCodesWithout)
 {
+    GlyphAtlas const wide(Vera("Vera"), 18, "A\xC3\xA9\xD0\xAF", PhoneMaxTextureSize);
+    ASSERT_EQ(wide.GetGlyphs().count(0xE9), 1u);
+    EXPECT_GT(wide.GetGlyphs().at(0xE9).rightU, wide.GetGlyphs().at(0xE9).leftU);
+    EXPECT_EQ(wide.GetLayout().width, 128) << "four cells: A, e acute, Cyrillic ya and '?'";
+    EXPECT_EQ(wide.GetGlyphs().count(-61), 0u);
+
     GlyphAtlas const atlas(Vera("Vera"), 18, "A\xE9", PhoneMaxTextureSize);
     auto const& glyphs = atlas.GetGlyphs();
     ASSERT_EQ(glyphs.count(-23), 1u);

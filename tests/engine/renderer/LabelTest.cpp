@@ -123,6 +123,33 @@ TEST_F(LabelTest, LabelsWithoutGlyphQuadsDrawNothing)
     }
 }
 
+// Text is UTF-8: with a set that holds Latin-1, "Ö" draws its own glyph; a
+// character the set lacks (Cyrillic) draws as '?', as an ASCII one does; a
+// byte that is no UTF-8 takes a place and draws nothing.
+TEST_F(LabelTest, DrawsCharactersBeyondAsciiFromUtf8AndAQuestionMarkForThoseTheSetLacks)
+{
+    auto const latin1 = Font::Get("VeraMono.ttf", MonoSize, Font::Latin1CharacterSet());
+    GlyphAtlas const latin1Atlas(std::string(TextTests::VeraFolder) + "/VeraMono.ttf", MonoSize,
+                                 Font::Latin1CharacterSet(), TextTests::MaxTextureSize());
+    Label label(latin1, 1.0f);
+    label.SetText("\u00D6\u042F\xE9\u00DF");
+    label.SetPosition(2.0f, 20.0f);
+    label.Draw(GetRenderer());
+    EXPECT_EQ(label.GetSize().x, static_cast<float>(4 * advance));
+
+    TextTests::ExpectedImage expected(Width, Height);
+    int pen = 2;
+    for (int const code : {0xD6, int{'?'}, 0, 0xDF}) {
+        if (code != 0) {
+            auto const& glyph = latin1->GetGlyph(code);
+            expected.Stamp(latin1Atlas, code, pen + static_cast<int>(glyph.left),
+                           20 + baseline + static_cast<int>(glyph.top), {255, 255, 255});
+        }
+        pen += advance;
+    }
+    expected.ExpectMatches(Context().ReadPixels());
+}
+
 TEST_F(LabelTest, LabelOfMoreGlyphsThanOneDrawCallTakesIsDrawnWhole)
 {
     // One quad past what 16-bit indices reach in one call, ending in a glyph

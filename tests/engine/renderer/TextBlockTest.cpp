@@ -85,6 +85,16 @@ TEST_F(TextBlockTest, RefusesWhitespaceOtherThanSpaceAndNewlineKeepingTheLinesBe
     EXPECT_EQ(Lines(block), std::vector<std::string>{"one"});
 }
 
+// A word beyond ASCII stays whole, and wraps as one word.
+TEST_F(TextBlockTest, WrapsWordsOfCharactersBeyondAsciiWhole)
+{
+    auto const font = Font::Get("Vera.ttf", 18, Font::Latin1CharacterSet());
+    TextBlock block(font, 1.0f);
+    block.SetWidth(font->MeasureText("caf\u00E9 \u00FCber"));
+    block.SetText("caf\u00E9 \u00FCber gr\u00FC\u00DFe");
+    EXPECT_EQ(Lines(block), (std::vector<std::string>{"caf\u00E9 \u00FCber", "gr\u00FC\u00DFe"}));
+}
+
 TEST_F(TextBlockTest, AlignmentPlacesEachLineWithinTheWidthFirstLineOnTop)
 {
     auto const font = Font::Get("Vera.ttf", 18, Font::DefaultCharacterSet);

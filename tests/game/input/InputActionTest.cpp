@@ -119,6 +119,30 @@ TEST_F(InputActionTest, CapturedKeyIsStoredCommittedAndReadBackByTheNextAction)
     EXPECT_EQ(Make("right", {Code("rght"), 'a'})->GetBindingName(1), "A") << "bindings belong to their action";
 }
 
+// A key of another layout is captured, stored and read back like any other:
+// the next action holds it, named as its key cap shows it.
+TEST_F(InputActionTest, CapturedKeyBeyondAsciiIsStoredAndReadBackByTheNextAction)
+{
+    for (char32_t const character : {char32_t{0xF6}, char32_t{0xDF}, char32_t{0xB2}, char32_t{0x44F}}) {
+        std::uint32_t const key = ZEngine::KeyboardInput::CharacterKey(character);
+        std::string const name = ZEngine::KeyboardInput::GetKeyName(key);
+        auto action = Make("left", {Code("left"), 'a'});
+        action->BeginCapture();
+        keyboard.OnKeyDown(key);
+        EXPECT_TRUE(action->CaptureBinding(1)) << name;
+        EXPECT_EQ(action->GetBindingName(1), name);
+
+        ReopenDictionary();
+        auto next = Make("left", {Code("left"), 'a'});
+        EXPECT_EQ(next->GetBindingName(1), name);
+        EXPECT_TRUE(next->IsDown()) << name;
+        keyboard.OnKeyUp(key);
+        EndFrame();
+        EndFrame();
+    }
+    EXPECT_EQ(Make("left", {Code("left"), 'a'})->GetBindingName(1), "U+044F");
+}
+
 TEST_F(InputActionTest, CaptureOfNavigationCancelAndDeleteKeys)
 {
     struct Case {

@@ -3,6 +3,8 @@
 
 #include "MenuScene.h"
 
+#include "engine/core/KeyboardInput.h"
+#include "engine/renderer/Font.h"
 #include "game/input/InputAction.h"
 #include "game/ui/ControlsKeyButton.h"
 #include "game/ui/ObjectLookups.h"
@@ -118,6 +120,39 @@ TEST_F(ControlsKeyButtonTest, AClickOnTheButtonCapturesTheNextKey)
     EXPECT_FALSE(button->IsCapturing());
     EXPECT_EQ(Input()->GetLeft().GetBindingName(0), after);
     EXPECT_EQ(back->presses, 0) << "the back button ignored the capture's keys";
+}
+
+// A key of another layout is bound and named on the screen as its key cap
+// shows it, in a font that has the glyph; back on an ASCII name, the caption
+// returns to the smaller font.
+TEST_F(ControlsKeyButtonTest, AKeyBeyondAsciiIsBoundAndItsCaptionDrawsItsCharacter)
+{
+    Open();
+    Go(20);
+    auto const button = KeyButton(LeftKey);
+    auto const caption = Find<App::TextObject>(Caption);
+    auto const capture = [&](std::uint32_t key) {
+        Input()->SetFocus(Find<App::Actor>(LeftKey));
+        PressKey("x");
+        EXPECT_TRUE(button->IsCapturing());
+        Run(3);
+        m_Engine.GetBufferedKeyboardInput()->OnKeyDown(key);
+        Run(1);
+        m_Engine.GetBufferedKeyboardInput()->OnKeyUp(key);
+        Run(3);
+        EXPECT_FALSE(button->IsCapturing());
+    };
+    capture(ZEngine::KeyboardInput::CharacterKey(0xF6));
+    EXPECT_EQ(caption->GetText(), "\u00D6");
+    auto const drawsTheLetter = [&] {
+        ZEngine::Font const& font = *caption->GetFont();
+        return &font.GetGlyph(0xD6) != &font.GetGlyph('?');
+    };
+    EXPECT_TRUE(drawsTheLetter()) << "the caption's font has the glyph";
+
+    capture(Key("a"));
+    EXPECT_EQ(caption->GetText(), "A");
+    EXPECT_FALSE(drawsTheLetter());
 }
 
 TEST_F(ControlsKeyButtonTest, AButtonWhoseKeyNamesNoActionShowsErrorAndStartsNoCapture)

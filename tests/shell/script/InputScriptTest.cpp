@@ -1,5 +1,6 @@
 #include "shell/script/InputScript.h"
 
+#include "engine/core/KeyboardInput.h"
 #include "shell/window/SDLInput.h"
 #include "util/FourCC.h"
 
@@ -117,10 +118,10 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         {"-1 key a down", "play.txt:2: \"-1\" is not a valid frame number"},
         {"5", "play.txt:2: an event is missing after the frame number"},
         {"5 jump", "play.txt:2: unknown event \"jump\" (key, button, axis, pointer or prompt)"},
-        {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
-        {"5 key zzz down", "play.txt:2: \"zzz\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
-        {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
-        {"5 key X down", "play.txt:2: \"X\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1...)"},
+        {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
+        {"5 key zzz down", "play.txt:2: \"zzz\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
+        {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
+        {"5 key X down", "play.txt:2: \"X\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
         {"5 axis 0 w 1", "play.txt:2: \"w\" is not an axis name (x, y, z, r, u, v, dpdX or dpdY)"},
         {"5 key a \x1b[2J\x07", "play.txt:2: a key goes \"down\" or \"up\", not \"\\x1b[2J\\x07\""},
         {"5 key a sideways", "play.txt:2: a key goes \"down\" or \"up\", not \"sideways\""},
@@ -147,7 +148,10 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
 TEST(InputScriptTest, EveryKeyTheWindowSendsCanBeNamedInAScript)
 {
     std::vector<SDL_Keycode> keys;
-    for (SDL_Keycode key = 0; key < 0x80; ++key) {
+    for (SDL_Keycode key = 0; key < 0x3000; ++key) {
+        keys.push_back(key);
+    }
+    for (SDL_Keycode key : {0xFFFF, 0x10000, 0x1F600, 0x10FFFF}) {
         keys.push_back(key);
     }
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
@@ -166,6 +170,32 @@ TEST(InputScriptTest, EveryKeyTheWindowSendsCanBeNamedInAScript)
         ++named;
     }
     EXPECT_GT(named, 100);
+}
+
+// A key of another layout (ö, ß, ², я) is written as its character's code
+// point, and only in that one spelling is it read back.
+TEST(InputScriptTest, KeysBeyondAsciiAreWrittenAsCodePointsAndReadBackInThatSpellingOnly)
+{
+    struct Case {
+        char32_t character;
+        char const* name;
+    };
+    Case const cases[] = {{0xF6, "U+00F6"}, {0xDF, "U+00DF"}, {0xB2, "U+00B2"}, {0x44F, "U+044F"}, {0x1F600, "U+1F600"}};
+    for (Case const& c : cases) {
+        ScriptEvent event;
+        event.frame = 7;
+        event.device = {DeviceEvent::Kind::KeyUp, 0, ZEngine::KeyboardInput::CharacterKey(c.character), 0.0f};
+        std::string const line = InputScript::FormatLine(event);
+        EXPECT_EQ(line, std::string("7 key ") + c.name + " up");
+        EXPECT_THAT(Parse(line + "\n").GetEvents(), testing::ElementsAre(event)) << line;
+    }
+    // ASCII keys keep their names; other spellings of a code point, and code
+    // points that are no key's character, are no key names.
+    EXPECT_EQ(Parse("1 key a down\n").GetEvents()[0].device.code, Code("a"));
+    for (char const* name : {"U+00f6", "U+F6", "U+0F6", "U+000F6", "u+00F6", "U+00F6x", "U+-0F6", "U+0041", "U+0085",
+                             "U+D800", "U+110000", "U+", "U+FFFFFFFF"}) {
+        EXPECT_THROW(Parse(std::string("1 key ") + name + " down\n"), InputScriptError) << name;
+    }
 }
 
 TEST(InputScriptTest, AScriptThatIsNotARegularFileIsRefusedUnread)

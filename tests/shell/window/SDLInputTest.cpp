@@ -1,5 +1,6 @@
 #include "shell/ShellFakes.h"
 
+#include "engine/core/KeyboardInput.h"
 #include "shell/window/SDLInput.h"
 #include "util/FourCC.h"
 
@@ -58,6 +59,49 @@ TEST(SDLKeysTest, KeysTakeTheEngineNames)
         EXPECT_EQ(App::EngineKeyFromSDL(c.key), ZUtil::FourCC(c.name).GetValue()) << c.name;
     }
     EXPECT_EQ(App::EngineKeyFromSDL(SDLK_AUDIOPLAY), 0u);
+}
+
+// Another layout's letters and signs come from SDL as their characters:
+// each takes that character's identifier, named as its key cap shows it.
+TEST(SDLKeysTest, KeysOfCharactersBeyondAsciiTakeTheirCharactersIdentifiers)
+{
+    struct Case {
+        SDL_Keycode key;
+        char const* name;
+    };
+    Case const cases[] = {{0xF6, "\u00D6"}, {0xE4, "\u00C4"}, {0xFC, "\u00DC"}, {0xDF, "\u00DF"},
+                          {0xF9, "\u00D9"}, {0xB2, "\u00B2"}, {0xE9, "\u00C9"}, {0x44F, "U+044F"}};
+    for (Case const& c : cases) {
+        std::uint32_t const key = App::EngineKeyFromSDL(c.key);
+        EXPECT_EQ(key, ZEngine::KeyboardInput::CharacterKey(static_cast<char32_t>(c.key))) << c.name;
+        EXPECT_EQ(ZEngine::KeyboardInput::GetKeyName(key), c.name);
+    }
+    EXPECT_EQ(App::EngineKeyFromSDL(0x85), 0u) << "a control character is no key's symbol";
+}
+
+// A key that SDL gives no symbol (a German keyboard's dead ^ and ´) is the
+// key a US keyboard has at its place; a key's own symbol comes first.
+TEST(SDLKeysTest, KeysWithoutASymbolAreTakenByTheirPlace)
+{
+    struct Case {
+        SDL_Keycode key;
+        SDL_Scancode place;
+        std::uint32_t code;
+    };
+    SDL_Keycode const none = SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN);
+    Case const cases[] = {
+        {none, SDL_SCANCODE_GRAVE, '`'},
+        {none, SDL_SCANCODE_EQUALS, '='},
+        {SDLK_UNKNOWN, SDL_SCANCODE_LEFTBRACKET, '['},
+        {none, SDL_SCANCODE_Q, 'q'},
+        {0xF6, SDL_SCANCODE_SEMICOLON, ZEngine::KeyboardInput::CharacterKey(0xF6)},
+        {SDLK_a, SDL_SCANCODE_Q, 'a'},
+        {SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, 0},
+        {none, SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(App::EngineKeyFromSDL(c.key, c.place), c.code) << SDL_GetScancodeName(c.place);
+    }
 }
 
 using SDLInputTest = ShellTest::ShellFixture;
