@@ -671,7 +671,7 @@ void RemoveWhatDeadWritersLeft(ShellOptions const& options)
 // goes away just closes the box.
 void ShowGameFolderRefusal(ShellOptions const& options, std::string const& message)
 {
-    if (RunsHeadless(options)) {
+    if (RunsHeadless(options) || IsQuitSignalled()) {
         return;
     }
     EndRunOnDisplayLossBeforeLaunch(options);
