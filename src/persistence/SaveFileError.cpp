@@ -3,8 +3,10 @@
 #include "persistence/Db.h"
 #include "persistence/Statement.h"
 #include "persistence/Transaction.h"
+#include "util/EscapedText.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +25,7 @@ std::string FolderOf(std::string const& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string Quoted(std::string const& path) { return "\"" + path + "\""; }
+std::string Quoted(std::string const& path) { return "\"" + ZUtil::EscapedPath(path) + "\""; }
 
 // What the player can do with a file the game will not touch.
 std::string MoveAway(std::string const& path)
@@ -40,6 +42,17 @@ std::string const KeptAsItWas = " The progress saved in it is left as it is.";
 std::string const LostSinceLastSave =
     "what was saved before is kept in the file, and anything played since the last save is lost.";
 
+// A file that is not there yet, or still empty (the game was making it),
+// holds no save: a save refused there costs nothing played before.
+bool HoldsNoSave(std::string const& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISREG(file.st_mode) && file.st_size == 0;
+}
+
 // Why this user may not make files in the folder, in words ("is read-only");
 // nothing when it may.
 std::optional<std::string> FolderUnwritable(std::string const& folder)
@@ -53,8 +66,12 @@ std::optional<std::string> FolderUnwritable(std::string const& folder)
 
 } // namespace
 
-SaveFileError::SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault)
-    : SQLite3::SQLite3Exception(message, errorCode), m_Path(std::move(path)), m_Fault(std::move(fault))
+SaveFileError::SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault,
+                             bool nothingSaved)
+    : SQLite3::SQLite3Exception(message, errorCode)
+    , m_Path(std::move(path))
+    , m_Fault(std::move(fault))
+    , m_NothingSaved(nothingSaved)
 {
 }
 
@@ -84,7 +101,14 @@ SaveFileError SaveFileError::Explain(std::string const& path, SQLite3::SQLite3Ex
                                  "it writable again, or start the game with another documents folder." + KeptAsItWas,
                              code, path, "it is read-only");
     case SQLITE_FULL:
-        // Told alike whenever the disk fills, at start or in play.
+        // Told alike whenever the disk fills, at start or in play; only a
+        // file being made (the first start) had nothing in it to lose.
+        if (HoldsNoSave(path)) {
+            return SaveFileError("The disk that holds " + folder + " is full, so the game could not make its save "
+                                     "file " + file + ": nothing could be saved, so no progress is being kept. Free "
+                                     "some space, then start the game again.",
+                                 code, path, "the disk is full", true);
+        }
         return SaveFileError("The disk that holds " + folder + " is full, so the game could not save its progress in " +
                                  file + ": " + LostSinceLastSave +
                                  " Free some space, then start the game again to go on from there.",

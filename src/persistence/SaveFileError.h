@@ -22,12 +22,16 @@ namespace App {
 class SaveFileError : public SQLite3::SQLite3Exception {
 public:
     using SQLite3::SQLite3Exception::SQLite3Exception;
-    SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault);
+    SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault,
+                  bool nothingSaved = false);
 
     // The file at fault and what is wrong with it ("it is damaged (...)");
     // empty when the error was made without them.
     std::string const& GetPath() const { return m_Path; }
     std::string const& GetFault() const { return m_Fault; }
+    // The file was being made (the game's first start): nothing had been
+    // saved in it, so nothing was lost.
+    bool IsNothingSaved() const { return m_NothingSaved; }
 
     // What a SQLite failure while opening or preparing the file means; the
     // file was not changed.
@@ -43,6 +47,7 @@ public:
 private:
     std::string m_Path;
     std::string m_Fault;
+    bool m_NothingSaved = false;
 };
 
 // The path of the save file name ("/persistent-data.db") in the documents

@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "util/EscapedText.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "game/level/LevelTask.h"
@@ -133,9 +134,10 @@ public:
             why = ReplaceFileAtomically(m_Options.recordPath, out.str());
         }
         if (why) {
-            return Printed("The input recording could not be written to " + m_Options.recordPath + ": " + *why);
+            return Printed("The input recording could not be written to " + ZUtil::EscapedPath(m_Options.recordPath) +
+                           ": " + *why);
         }
-        ZUtil::Log("Input recorded to " + m_Options.recordPath + " (" +
+        ZUtil::Log("Input recorded to " + ZUtil::EscapedPath(m_Options.recordPath) + " (" +
                    std::to_string(m_Recorded.GetEvents().size()) + " events).");
         return std::nullopt;
     }
@@ -299,7 +301,8 @@ std::string Frames(std::uint64_t count) { return std::to_string(count) + (count 
 // Whether the progress is on disk: only what was committed is known to be.
 std::string ProgressNote(ShellOptions const& options, ProgressOutcome const& progress)
 {
-    return progress.kept ? "progress kept in " + options.documentsPath + "." : "progress not kept: " + progress.whyNot + ".";
+    return progress.kept ? "progress kept in " + ZUtil::EscapedPath(options.documentsPath) + "."
+                         : "progress not kept: " + progress.whyNot + ".";
 }
 
 // The closing line of a run: its last, saying how it ended and whether its
@@ -307,10 +310,11 @@ std::string ProgressNote(ShellOptions const& options, ProgressOutcome const& pro
 void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesDrawn, std::uint64_t screenshots,
                int status, ProgressOutcome const& progress)
 {
-    std::string line = std::string(headless ? "Headless run" : "Window run") + " of " + options.bundlePath +
-                       " ended after " + Frames(framesDrawn) + " (exit status " + std::to_string(status) + ")";
+    std::string line = std::string(headless ? "Headless run" : "Window run") + " of " +
+                       ZUtil::EscapedPath(options.bundlePath) + " ended after " + Frames(framesDrawn) +
+                       " (exit status " + std::to_string(status) + ")";
     if (!options.screenshotDir.empty()) {
-        line += "; " + Frames(screenshots) + " written to " + options.screenshotDir;
+        line += "; " + Frames(screenshots) + " written to " + ZUtil::EscapedPath(options.screenshotDir);
     }
     ZUtil::Log(line + "; " + ProgressNote(options, progress));
     NoteRunClosed(status);
@@ -426,11 +430,17 @@ void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool
     alerts.CloseAll();
 }
 
+// Shows an error that ends the run before the game started, as ShowEndingError does.
+void ShowStartError(std::string const& message, bool printed)
+{
+    SDLAlertPresenter alerts({SDLAlertPresenter::ProgramBesideThisOne()});
+    ShowEndingError(alerts, message, printed);
+}
+
 // A window run that cannot start says why in a box too, with exit status 1.
 int FailWindowStart(std::string const& message)
 {
-    SDLAlertPresenter alerts({SDLAlertPresenter::ProgramBesideThisOne()});
-    ShowEndingError(alerts, message, false);
+    ShowStartError(message, false);
     return 1;
 }
 
@@ -631,7 +641,8 @@ bool RunsHeadless(ShellOptions const& options) { return options.headless || !Has
 // from the thread that met it; until the launch there is nothing to save.
 void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
 {
-    PrepareDisplayLossEnding(options.bundlePath, options.documentsPath, options.screenshotDir);
+    PrepareDisplayLossEnding(ZUtil::EscapedPath(options.bundlePath), ZUtil::EscapedPath(options.documentsPath),
+                             ZUtil::EscapedPath(options.screenshotDir));
 }
 
 // Every folder a run writes its own files to: what a writer of an earlier run
@@ -651,6 +662,25 @@ void RemoveWhatDeadWritersLeft(ShellOptions const& options)
     for (std::string const& folder : folders) {
         RemoveLeftTemporaryFiles(folder);
     }
+}
+
+// A window run refused for its game folder, printed already, says why in a
+// box too: started from a desktop's menu, its output goes where no one
+// reads it. Not where the display cannot be reached. The box has a program
+// of its own, and this one lets go of the display meanwhile: a display that
+// goes away just closes the box.
+void ShowGameFolderRefusal(ShellOptions const& options, std::string const& message)
+{
+    if (RunsHeadless(options) || IsQuitSignalled()) {
+        return;
+    }
+    EndRunOnDisplayLossBeforeLaunch(options);
+    try {
+        WindowVideo const reachable;
+    } catch (DisplayUnreachable const&) {
+        return;
+    }
+    ShowStartError(Capitalised(message) + ".", true);
 }
 
 } // namespace
@@ -703,7 +733,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // Everything is checked before any folder is made: a refused run
         // leaves nothing behind.
         CheckPaths(options);
-        NoteDocumentsForStuckQuit(options.documentsPath);
+        NoteDocumentsForStuckQuit(ZUtil::EscapedPath(options.documentsPath));
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }
@@ -727,6 +757,10 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         }
         MakeFolders(options);
         RemoveWhatDeadWritersLeft(options);
+    } catch (GameFolderError const& error) {
+        std::cerr << "rux: " << error.what() << std::endl;
+        ShowGameFolderRefusal(options, error.what());
+        return 2;
     } catch (std::exception const& error) {
         std::cerr << "rux: " << error.what() << std::endl;
         return 2;

@@ -26,9 +26,10 @@ int RunShell(ShellOptions const& options, InputScript const* script, std::unique
              AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 
 // The rux program: reads the command line, checks the folders and the script,
-// and runs. Usage errors (unknown options, unreadable files) and a display
-// that cannot be reached or drawn on for a window run print a message and
-// return 2.
+// and runs. Usage errors (unknown options, unreadable files, a missing game
+// folder, no documents folder) and a display that cannot be reached or drawn
+// on for a window run print a message and return 2; a missing game folder is
+// shown in a box too where a window run could show one.
 int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defaults,
            AppDelegate::EngineFactory const& createEngine = CreateEngineForShell);
 

@@ -1,5 +1,7 @@
 #include "util/EscapedText.h"
 
+#include <climits>
+
 namespace ZUtil {
 
 std::string Escaped(std::string_view text, std::size_t maxBytes)
@@ -24,5 +26,7 @@ std::string Escaped(std::string_view text, std::size_t maxBytes)
     }
     return out;
 }
+
+std::string EscapedPath(std::string_view path) { return Escaped(path, PATH_MAX); }
 
 } // namespace ZUtil

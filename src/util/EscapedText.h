@@ -12,4 +12,9 @@ namespace ZUtil {
 // whole length is said, so one hostile value cannot flood the output.
 std::string Escaped(std::string_view text, std::size_t maxBytes = 80);
 
+// A path from outside (the environment, the command line) made safe as
+// Escaped makes text, cut only past the longest path the system takes: a
+// line that names it stays one whole line.
+std::string EscapedPath(std::string_view path);
+
 } // namespace ZUtil

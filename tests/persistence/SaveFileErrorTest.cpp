@@ -247,13 +247,42 @@ TEST_F(SaveFileErrors, ASaveRefusedWhileTheGameRunsSaysWhyAndThatEarlierSavesAre
                   SqliteProbe::Rows{{"1"}})
             << "the last save is kept";
     }
-    // A disk found full while the file is opened, before any save, is told alike.
+    // A disk found full while a file of earlier saves is opened, before this
+    // run saved anything, is told alike.
+    SqliteProbe::Exec(m_File, kDictionaryV3);
     std::string says = cases[0].says;
     says.replace(says.find('|'), 1, "\"" + m_Docs + "\"");
     says.replace(says.find('|'), 1, "\"" + m_File + "\"");
-    EXPECT_EQ(App::SaveFileError::Explain(m_File, SQLite3::SQLite3Exception("database or disk is full", SQLITE_FULL))
-                  .what(),
-              says);
+    App::SaveFileError const full =
+        App::SaveFileError::Explain(m_File, SQLite3::SQLite3Exception("database or disk is full", SQLITE_FULL));
+    EXPECT_EQ(full.what(), says);
+    EXPECT_FALSE(full.IsNothingSaved());
+}
+
+// A disk found full as the save file is made (the game's first start, the
+// file not there yet or still empty): nothing could be saved, and nothing
+// was lost; the message does not claim a loss. A folder's name from outside
+// is written out.
+TEST_F(SaveFileErrors, AFullDiskAsTheSaveFileIsMadeSaysNothingCouldBeSaved)
+{
+    std::string const docs = m_Dir.File("home\n\xff");
+    std::string const file = docs + "/persistent-data.db";
+    std::string const shownDocs = m_Dir.File("home\\x0a\\xff");
+    std::string const shownFile = shownDocs + "/persistent-data.db";
+    fs::create_directories(docs);
+    for (bool const made : {false, true}) {
+        SCOPED_TRACE(made ? "an empty file" : "no file");
+        if (made) {
+            std::ofstream(file, std::ios::binary);
+        }
+        App::SaveFileError const full =
+            App::SaveFileError::Explain(file, SQLite3::SQLite3Exception("database or disk is full", SQLITE_FULL));
+        EXPECT_EQ(full.what(), "The disk that holds \"" + shownDocs + "\" is full, so the game could not make its save "
+                               "file \"" + shownFile + "\": nothing could be saved, so no progress is being kept. "
+                               "Free some space, then start the game again.");
+        EXPECT_TRUE(full.IsNothingSaved());
+        EXPECT_EQ(full.GetFault(), "the disk is full");
+    }
 }
 
 // The save file removed, or another put in its place, while the game runs:

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,3 +324,54 @@ TEST_F(AlertWindowTest, AWindowGameWithNoDisplayToReachOpensNoBox)
 }
 
 } // namespace
+
+// Started from a desktop's menu, a game's output goes nowhere: one that
+// cannot start for its data (its game folder gone, empty, or its project
+// damaged) says why in a box, and ends once the box is dismissed, with the
+// exit status it has anyway.
+TEST_F(AlertWindowTest, AGameThatCannotStartForItsDataSaysWhyInABox)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(Build + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const& bundle)> make;
+        int status;
+    };
+    Case const cases[] = {
+        {"no game folder", [](fs::path const&) {}, 2},
+        {"an empty game folder", [](fs::path const& bundle) { fs::create_directories(bundle); }, 1},
+        {"a damaged project",
+         [](fs::path const& bundle) {
+             fs::copy(Build + "/bundle", bundle, fs::copy_options::recursive);
+             fs::resize_file(bundle / "Media/project.pgame", fs::file_size(bundle / "Media/project.pgame") / 3);
+         },
+         1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const bundle = dir.Path() / c.name;
+        c.make(bundle);
+        ShellTest::OutputTo const nowhere("/dev/null", ShellTest::WithErrors{});
+        Child game({Build + "/src/rux", "--bundle", bundle.string(), "--documents", Docs(), "--size", "480x320"},
+                   WindowEnvironment(*display), nowhere.Get());
+        ASSERT_TRUE(game.Started());
+        Window box = 0;
+        bool const shown = WaitFor(
+            [&] {
+                box = outside->WindowTitled("Error");
+                return box != 0 && outside->MappedSize(box) && BoxOf(game.Pid()) > 0;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(shown) << "no box was shown";
+        outside->Focus(box); // the game's window may hold the keyboard: no window manager here gives it to the box
+        outside->ClickAndType(box, XK_Return);
+        EXPECT_EQ(game.Wait(std::chrono::seconds(60)), c.status);
+        EXPECT_EQ(outside->WindowTitled("Error"), 0u) << "the box is still on screen";
+    }
+}

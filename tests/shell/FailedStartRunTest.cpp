@@ -91,36 +91,21 @@ int RunRux(std::vector<std::string> const& arguments, std::string const& output,
         EXPECT_TRUE(game.Started());
         return game.Wait(std::chrono::seconds(120));
     }
-    std::vector<char*> args;
-    for (std::string& argument : argv) {
-        args.push_back(argument.data());
-    }
-    args.push_back(nullptr);
-    pid_t const child = ::fork();
-    if (child == 0) {
-        int const out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
-            ::_exit(126);
-        }
-        if (!TestSupport::ObeyFileModes()) {
-            static char const refused[] = "file modes cannot be made to hold for the game\n";
-            ssize_t const ignored = ::write(STDOUT_FILENO, refused, sizeof refused - 1);
-            (void)ignored;
-            ::_exit(126);
-        }
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    EXPECT_GT(child, 0);
-    int status = 0;
-    bool const ended = ShellTest::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                          std::chrono::seconds(120));
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ShellTest::RunForked(
+        argv, std::nullopt,
+        [&output] {
+            int const out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+                ::_exit(126);
+            }
+            if (!TestSupport::ObeyFileModes()) {
+                static char const refused[] = "file modes cannot be made to hold for the game\n";
+                ssize_t const ignored = ::write(STDOUT_FILENO, refused, sizeof refused - 1);
+                (void)ignored;
+                ::_exit(126);
+            }
+        },
+        std::chrono::seconds(120));
 }
 
 // What the run printed with the case's damage done to a copy of the sample;
@@ -210,6 +195,8 @@ TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
     std::string const setFailure = gameData + "Animation set | could not be loaded: ";
     std::string const fontFailure = gameData + "Font | could not be loaded: ";
     std::string const cannotBeRead = "the file cannot be read (permission denied).\n";
+    std::string const reinstall =
+        " Install the game again, or start it with --bundle DIR naming the folder that holds its Media/.\n";
     // The start level is the intro, the title follows it; the title's input
     // helper needs the animation set 100003, and its text the bold face.
     char const* const project = "Media/project.pgame";
@@ -222,11 +209,11 @@ TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
     // length of its first level.
     std::size_t const firstLevelLength = 16 + 4 + 16 + 9 * 4;
     std::vector<Case> const cases = {
-        {"a cut project", project, Truncate, projectFailure + "the file ends early.\n"},
+        {"a cut project", project, Truncate, projectFailure + "the file ends early." + reinstall},
         {"no Media folder", project, [](fs::path const& file) { fs::remove_all(file.parent_path()); },
-         projectFailure + "the file is missing.\n"},
-        {"a text for the project", project, WriteText, projectFailure + "it is not a project file.\n"},
-        {"a picture for the project", project, WritePng, projectFailure + "it is not a project file.\n"},
+         projectFailure + "the file is missing." + reinstall},
+        {"a text for the project", project, WriteText, projectFailure + "it is not a project file." + reinstall},
+        {"a picture for the project", project, WritePng, projectFailure + "it is not a project file." + reinstall},
         {"a cut start level", intro, Truncate, levelFailure + "the file ends early.\n"},
         // The level's width (after its 16-byte identifier) is no number.
         {"a start level of no size", intro, [](fs::path const& file) { SetUInt32InGzip(file, 16, 0x7FC00000u); },
@@ -417,10 +404,13 @@ private:
 
 } // namespace
 
-// A full disk at start, where the game must write to its save file before
-// the first frame (it marks what it sends to the cloud): the message names
-// the file, says the disk is full, what became of the progress and what to
-// do, as the other save-file messages do, in the terminal and in the box.
+// A full disk at start. At the first, where the game makes its save file,
+// nothing could be saved and nothing played was lost: the message and the
+// closing line say so, and claim no loss. After earlier saves, where the
+// game must write to its save file before the first frame (it marks what it
+// sends to the cloud): the message names the file, says the disk is full,
+// what became of the progress and what to do, as the other save-file
+// messages do, in the terminal and in the box.
 TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
 {
     if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
@@ -432,9 +422,24 @@ TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
     if (!disk.Mounted()) {
         GTEST_SKIP() << "no right to mount a tiny disk here (root's is needed): no full disk to start on";
     }
+    std::string const output = dir.File("output.txt");
+    std::string const file = (docs / "persistent-data.db").string();
+    disk.Fill();
+    EXPECT_EQ(RunRux({"--headless", "--documents", docs.string(), "--frames", "300"}, output, false), 1);
+    std::string const first = ShellTest::FileBytes(output);
+    EXPECT_THAT(first, testing::HasSubstr("Error: The disk that holds \"" + docs.string() +
+                                          "\" is full, so the game could not make its save file \"" + file +
+                                          "\": nothing could be saved, so no progress is being kept. Free some "
+                                          "space, then start the game again.\n"))
+        << first;
+    EXPECT_THAT(first, testing::Not(testing::HasSubstr("lost"))) << first;
+    EXPECT_THAT(ShellTest::LastLine(first),
+                testing::EndsWith("(exit status 1); progress not kept: nothing could be saved in " + file +
+                                  ": the disk is full."));
+    fs::remove(docs / "filler");
+
     // A first run makes the save files; a setting is then stored, as a
     // player's choice would be, which the next start marks as sent.
-    std::string const output = dir.File("output.txt");
     ASSERT_EQ(RunRux({"--headless", "--documents", docs.string(), "--frames", "30"}, output, false), 0)
         << ShellTest::FileBytes(output);
     sqlite3* db = nullptr;
@@ -446,7 +451,6 @@ TEST(FailedStartRunTest, AFullDiskAtStartNamesTheSaveFileTheReasonAndWhatToDo)
     disk.Fill();
     EXPECT_EQ(RunRux({"--headless", "--documents", docs.string(), "--frames", "300"}, output, false), 1);
     std::string const printed = ShellTest::FileBytes(output);
-    std::string const file = (docs / "persistent-data.db").string();
     EXPECT_THAT(printed, testing::HasSubstr("Error: The disk that holds \"" + docs.string() +
                                             "\" is full, so the game could not save its progress in \"" + file +
                                             "\": what was saved before is kept in the file, and anything played "

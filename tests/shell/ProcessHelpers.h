@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -257,6 +259,48 @@ inline bool WaitFor(Condition condition, std::chrono::seconds timeout,
         std::this_thread::sleep_for(poll);
     }
     return true;
+}
+
+// Runs the program in a forked child with the environment given (this
+// process's when none is), once prepare has run in the child: prepare sets
+// up what a spawn cannot (another user, file modes that bind root too) and
+// ends the child with _exit where it cannot. The exit status, 128 + the
+// signal that ended it, or -1 when it did not end in time (it is killed).
+inline int RunForked(std::vector<std::string> argv, std::optional<std::vector<std::string>> environment,
+                     std::function<void()> const& prepare, std::chrono::seconds timeout)
+{
+    std::vector<char*> args;
+    for (std::string& argument : argv) {
+        args.push_back(argument.data());
+    }
+    args.push_back(nullptr);
+    if (!environment) {
+        environment.emplace();
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            environment->emplace_back(*entry);
+        }
+    }
+    std::vector<char*> env;
+    for (std::string& entry : *environment) {
+        env.push_back(entry.data());
+    }
+    env.push_back(nullptr);
+    pid_t const child = ::fork();
+    if (child == 0) {
+        prepare();
+        ::execve(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        return -1;
+    }
+    int status = 0;
+    if (!WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, timeout)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Whether the process has the file open (one of its descriptors names it).

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,12 +51,13 @@ protected:
     // Runs the game in a window on the display (empty: none) for a few
     // frames, with the variables added; its exit status. What it printed is
     // in Printed().
-    int Run(std::string const& display, std::vector<std::string> const& variables)
+    int Run(std::string const& display, std::vector<std::string> const& variables,
+            fs::path const& bundle = SampleBundle)
     {
         std::vector<std::string> environment = ShellTest::WindowEnvironment(display);
         environment.insert(environment.end(), variables.begin(), variables.end());
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
-        ShellTest::Child game({Rux, "--bundle", SampleBundle.string(), "--documents", Documents().string(),
+        ShellTest::Child game({Rux, "--bundle", bundle.string(), "--documents", Documents().string(),
                                "--cloud-dir", Cloud().string(), "--size", "480x320", "--frames", "30"},
                               environment, toFile.Get());
         return game.Started() ? game.Wait(std::chrono::seconds(120)) : -1;
@@ -101,6 +103,26 @@ TEST_F(UnreachableDisplayRunTest, ARunWithNoDisplayToReachIsRefusedNamingItAndMa
             << c.named;
         EXPECT_FALSE(fs::exists(Documents())) << c.named << ": a refused run makes no folder";
         EXPECT_FALSE(fs::exists(Cloud())) << c.named;
+    }
+}
+
+// A game folder that is missing is said in a box only where the display can
+// be reached: here the run prints its one line and ends at once, with no
+// line of a box that could not be shown.
+TEST_F(UnreachableDisplayRunTest, AMissingGameFolderIsRefusedInOneLineWithNoBox)
+{
+    fs::path const missing = fs::path(RuntimeFolder()) / "no-game";
+    std::vector<std::pair<std::string, std::vector<std::string>>> const unreachable = {
+        {NoServer(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+        {"", {"WAYLAND_DISPLAY=rux-no-such-display", "XDG_RUNTIME_DIR=" + RuntimeFolder(), "SDL_VIDEODRIVER="}},
+    };
+    for (auto const& [display, variables] : unreachable) {
+        SCOPED_TRACE("DISPLAY=" + display + " " + variables[0]);
+        int const status = Run(display, variables, missing);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(Printed(), "rux: the game folder \"" + missing.string() + "\" does not exist (give it with --bundle "
+                             "DIR)\n");
+        EXPECT_FALSE(fs::exists(Documents()));
     }
 }
 

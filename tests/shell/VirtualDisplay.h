@@ -348,6 +348,13 @@ public:
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
     }
+    // Gives the window the keyboard, as a window manager does for the window
+    // a player picks.
+    void Focus(Window window) const
+    {
+        XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);
+        XSync(m_Display, False);
+    }
     // Clicks in the middle of the window and types the key.
     void ClickAndType(Window window, KeySym key) const
     {

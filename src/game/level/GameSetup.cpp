@@ -13,6 +13,7 @@
 
 #include "audio/ISoundManager.h"
 #include "engine/core/Engine.h"
+#include "util/EscapedText.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 
@@ -65,6 +66,18 @@ void WithProject(Fn fn)
     }
 }
 
+// Why no progress is kept when a save file stopped the start, for the
+// closing line.
+std::string SaveFileNotOpened(SaveFileError const& error)
+{
+    if (error.GetPath().empty()) {
+        return std::string("a save file could not be opened: ") + error.what();
+    }
+    std::string const file = ZUtil::EscapedPath(error.GetPath());
+    return error.IsNothingSaved() ? "nothing could be saved in " + file + ": " + error.GetFault()
+                                  : file + " could not be opened: " + error.GetFault();
+}
+
 } // namespace
 
 std::recursive_mutex& GetGameMutex() { return g_GameMutex; }
@@ -80,8 +93,7 @@ void Initialise()
     } catch (SaveFileError const& e) {
         // A fault of the player's save files, not of the game's data: the
         // message names the file and says what the player can do.
-        SetProgress({false, e.GetPath().empty() ? std::string("a save file could not be opened: ") + e.what()
-                                                : e.GetPath() + " could not be opened: " + e.GetFault()});
+        SetProgress({false, SaveFileNotOpened(e)});
         ShowFatalError(e.what());
         return;
     } catch (std::exception const& e) {
@@ -93,7 +105,9 @@ void Initialise()
             (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
         std::string const why = ZUtil::ReasonOf(e, file);
         SetProgress({false, "the game's data could not be loaded"});
-        ShowFatalError("The game's data could not be loaded. Project file \"" + file + "\": " + why + ".");
+        ShowFatalError("The game's data could not be loaded. Project file \"" + ZUtil::EscapedPath(file) + "\": " +
+                       why + ". Install the game again, or start it with --bundle DIR naming the folder that holds "
+                       "its Media/.");
         return;
     }
     SetProgress({true, ""});

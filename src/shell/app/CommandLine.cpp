@@ -3,6 +3,7 @@
 #include "util/EscapedText.h"
 #include "shell/files/NumberText.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +122,7 @@ bool SameFile(std::string const& a, std::string const& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
-std::string Shown(fs::path const& path) { return "\"" + ZUtil::Escaped(path.string(), 4096) + "\""; }
+std::string Shown(fs::path const& path) { return "\"" + ZUtil::EscapedPath(path.string()) + "\""; }
 
 // What a path that is not a regular file is, in words.
 std::string KindOf(fs::file_type type)
@@ -286,15 +287,102 @@ void MakeFolder(std::string const& option, std::string const& path, std::vector<
     }
 }
 
+bool IsAbsolute(char const* path) { return path != nullptr && path[0] == '/'; }
+
+// The folder under a home (or data) folder, without doubling its separator.
+std::string Under(std::string folder, char const* name)
+{
+    while (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder + name;
+}
+
+// Why HOME does not name the home folder, in words.
+std::string HomeUnusable(char const* home)
+{
+    if (home == nullptr) {
+        return "HOME is not set";
+    }
+    if (home[0] == '\0') {
+        return "HOME is empty";
+    }
+    return "HOME (" + Shown(home) + ") is not an absolute path";
+}
+
+// Why the password database names no home folder that can be taken;
+// nothing when it does.
+std::optional<std::string> PasswordHomeUnusable(std::optional<PasswordEntry> const& entry)
+{
+    if (!entry) {
+        return "the password database has no entry for this user (uid " + std::to_string(::getuid()) + ")";
+    }
+    std::string const names = "the password database names for user " + ZUtil::Escaped(entry->user) + " ";
+    if (entry->home.empty()) {
+        return names + "no home folder";
+    }
+    std::string const home = names + "the home folder " + Shown(entry->home);
+    if (entry->home[0] != '/') {
+        return home + ", which is not an absolute path";
+    }
+    std::error_code error;
+    fs::file_status const status = fs::status(entry->home, error);
+    if (!fs::is_directory(status)) {
+        return home + (fs::exists(status) ? ", which is not a folder" : ", which does not exist");
+    }
+    return std::nullopt;
+}
+
+// The default documents folder as --help tells it.
+std::string DocumentsDefaultInWords(DocumentsDefault const& documents)
+{
+    return documents.path.empty() && !documents.whyNone.empty() ? "none: " + documents.whyNone
+                                                               : ZUtil::EscapedPath(documents.path);
+}
+
 } // namespace
 
-std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home)
+DocumentsDefault DocumentsDefault::None(std::string why)
+{
+    DocumentsDefault none{std::string()};
+    none.whyNone = std::move(why);
+    return none;
+}
+
+std::optional<PasswordEntry> RealUsersPasswordEntry()
+{
+    long const suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    return PasswordEntry{found->pw_name != nullptr ? found->pw_name : "", found->pw_dir != nullptr ? found->pw_dir : ""};
+}
+
+DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home, PasswordLookup const& passwordEntry)
 {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
-        return std::string(xdgDataHome) + "/rux";
+    if (IsAbsolute(xdgDataHome)) {
+        return Under(xdgDataHome, "/rux");
     }
-    return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.local/share/rux";
+    if (IsAbsolute(home)) {
+        return Under(home, "/.local/share/rux");
+    }
+    // A relative home would be taken from whatever folder the game was
+    // started in: the user's own entry says where home is.
+    std::optional<PasswordEntry> const entry = passwordEntry();
+    if (std::optional<std::string> const why = PasswordHomeUnusable(entry)) {
+        return DocumentsDefault::None("there is no home folder to keep progress in: " + HomeUnusable(home) + ", and " +
+                                      *why + "; give a folder with --documents DIR, or set HOME");
+    }
+    return Under(entry->home, "/.local/share/rux");
 }
 
 std::string CommandLineHelp(ShellDefaults const& defaults)
@@ -303,8 +391,10 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "Runs the Rux game: in a window, or with --headless (or with no display) off screen.\n"
            "A URL given is handed to the game as the address it was opened with.\n"
            "\n"
-           "  --bundle DIR         the game's folder, holding Media/ (default " + defaults.bundlePath + ")\n"
-           "  --documents DIR      where progress is kept (default " + defaults.documentsPath + ")\n"
+           "  --bundle DIR         the game's folder, holding Media/ (default " +
+           ZUtil::EscapedPath(defaults.bundlePath) + ")\n"
+           "  --documents DIR      where progress is kept (default " +
+           DocumentsDefaultInWords(defaults.documents) + ")\n"
            "  --cloud-dir DIR      the cloud folder: progress shared with the games that use it too, e.g.\n"
            "                       a folder synced between machines (default DOCUMENTS/cloud)\n"
            "  --size WxH           the window (or headless frame) size in pixels (default 960x640, or for a\n"
@@ -323,7 +413,8 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
 {
     ShellOptions options;
     options.bundlePath = defaults.bundlePath;
-    options.documentsPath = defaults.documentsPath;
+    options.documentsPath = defaults.documents.path;
+    bool documentsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -354,6 +445,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             options.bundlePath = takeValue();
         } else if (option == "--documents") {
             options.documentsPath = takeValue();
+            documentsGiven = true;
         } else if (option == "--cloud-dir") {
             options.cloudPath = takeValue();
             if (options.cloudPath.empty()) {
@@ -383,6 +475,12 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             throw CommandLineError("unknown option \"" + ZUtil::Escaped(arguments[i]) + "\" (rux --help lists the options)");
         }
     }
+    if (!documentsGiven && !defaults.documents.whyNone.empty()) {
+        if (options.help) {
+            return options; // --help says why there is no default
+        }
+        throw CommandLineError(defaults.documents.whyNone);
+    }
     if (options.bundlePath.empty() || options.documentsPath.empty()) {
         throw CommandLineError("the bundle and documents folders cannot be empty");
     }
@@ -396,9 +494,9 @@ void CheckPaths(ShellOptions const& options)
 {
     std::error_code error;
     if (!fs::is_directory(options.bundlePath, error)) {
-        throw CommandLineError("the game folder \"" + options.bundlePath + "\" " +
-                               (fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist") +
-                               " (give it with --bundle DIR)");
+        throw GameFolderError("the game folder " + Shown(options.bundlePath) + " " +
+                              (fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist") +
+                              " (give it with --bundle DIR)");
     }
     if (!options.scriptPath.empty()) {
         CheckScriptPath(options.scriptPath);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace App {
@@ -34,29 +36,65 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A game folder the run cannot start from (missing, or not a folder): a
+// fault of the game's data, which a player who started it from a menu must
+// be shown.
+class GameFolderError : public CommandLineError {
+public:
+    using CommandLineError::CommandLineError;
+};
+
+// The folder progress is kept in when --documents names none, or why there
+// is none (no home folder to put it in).
+struct DocumentsDefault {
+    // Not explicit: a folder given stands for itself.
+    DocumentsDefault(std::string folder) : path(std::move(folder)) {}
+    static DocumentsDefault None(std::string why);
+
+    std::string path;    // empty when there is none
+    std::string whyNone; // then: why, and what to do
+};
+
 // The defaults the command line starts from.
 struct ShellDefaults {
-    std::string bundlePath;    // the built sample game
-    std::string documentsPath; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
+    std::string bundlePath;     // the built sample game
+    DocumentsDefault documents; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
 };
+
+// What the password database says of the real user's home folder.
+struct PasswordEntry {
+    std::string user; // the login name
+    std::string home; // as written there: possibly empty, relative or gone
+};
+using PasswordLookup = std::function<std::optional<PasswordEntry>()>;
+
+// The real user's entry (getpwuid_r of getuid()); none when there is no entry.
+std::optional<PasswordEntry> RealUsersPasswordEntry();
 
 // Reads the arguments (without the program name): options, and at most one
 // launch URL (SCHEME:...). Throws CommandLineError on an unknown option, a
 // missing or malformed value, a portrait size (the game is drawn in landscape
-// and nothing turns a desktop's screen), or a second or malformed URL.
+// and nothing turns a desktop's screen), a second or malformed URL, or no
+// documents folder (none given and no default) unless --help is asked for.
 ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDefaults const& defaults);
 
 // The --help text.
 std::string CommandLineHelp(ShellDefaults const& defaults);
 
-// $XDG_DATA_HOME/rux, else $HOME/.local/share/rux (from the given values, which
-// may be null).
-std::string DefaultDocumentsPath(char const* xdgDataHome, char const* home);
+// $XDG_DATA_HOME/rux, else HOME/.local/share/rux (from the given values, which
+// may be null). A relative XDG_DATA_HOME counts for nothing; so does an unset,
+// empty or relative HOME, which gives way to the home folder of the user's
+// entry in the password database, provided that is an existing folder named
+// by an absolute path. The current folder is never taken for the home: with
+// no home anywhere there is no default, and whyNone says why.
+DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home,
+                                      PasswordLookup const& passwordEntry = RealUsersPasswordEntry);
 
 // Checks what the options name on disk, making nothing: the bundle folder
 // and the script are readable, the record file is a regular file (not a
 // link) or a new name and may be written, and the documents, cloud
-// and screenshot folders exist or can be made. Throws CommandLineError.
+// and screenshot folders exist or can be made. Throws CommandLineError
+// (GameFolderError for the bundle folder).
 void CheckPaths(ShellOptions const& options);
 
 // Makes the documents, cloud and screenshot folders that are missing. Throws

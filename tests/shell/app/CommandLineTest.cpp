@@ -20,7 +20,7 @@ using App::CommandLineError;
 using App::ParseCommandLine;
 using App::ShellDefaults;
 
-ShellDefaults const Defaults{"/opt/rux/bundle", "/home/p/.local/share/rux"};
+ShellDefaults const Defaults{"/opt/rux/bundle", std::string("/home/p/.local/share/rux")};
 
 // The engine factory of a run that must be refused before the game starts.
 std::unique_ptr<App::ShellEngine> NeverRun()
@@ -60,17 +60,90 @@ TEST(CommandLineTest, WithoutOptionsTheDefaultsHold)
 {
     auto const options = ParseCommandLine({}, Defaults);
     EXPECT_EQ(options.bundlePath, Defaults.bundlePath);
-    EXPECT_EQ(options.documentsPath, Defaults.documentsPath);
-    EXPECT_EQ(options.cloudPath, Defaults.documentsPath + "/cloud");
+    EXPECT_EQ(options.documentsPath, Defaults.documents.path);
+    EXPECT_EQ(options.cloudPath, Defaults.documents.path + "/cloud");
     EXPECT_EQ(options.width, 960);
     EXPECT_EQ(options.height, 640);
     EXPECT_FALSE(options.sizeGiven) << "a window fits the default to the screen";
     EXPECT_FALSE(options.headless);
     EXPECT_FALSE(options.frames);
     EXPECT_FALSE(options.seed);
-    EXPECT_EQ(App::DefaultDocumentsPath("/xdg", "/home/p"), "/xdg/rux");
-    EXPECT_EQ(App::DefaultDocumentsPath(nullptr, "/home/p"), "/home/p/.local/share/rux");
-    EXPECT_EQ(App::DefaultDocumentsPath("relative", "/home/p"), "/home/p/.local/share/rux");
+}
+
+// Progress is kept under the home folder, which only an absolute HOME names;
+// an unset, empty or relative one gives way to the user's entry in the
+// password database. Where that names no existing folder there is no
+// default: never the folder the game was started from.
+TEST(CommandLineTest, TheDefaultDocumentsFolderIsUnderAHomeFolderAndNeverTheCurrentOne)
+{
+    TestSupport::TempDir dir;
+    std::string const home = dir.File("home");
+    std::filesystem::create_directories(home);
+    std::ofstream(dir.File("file")) << "x";
+    auto const entry = [](std::string const& home) -> App::PasswordLookup {
+        return [home] { return std::optional<App::PasswordEntry>(App::PasswordEntry{"p\n", home}); };
+    };
+    App::PasswordLookup const noEntry = [] { return std::nullopt; };
+    std::string const underHome = home + "/.local/share/rux";
+    std::string const none = "there is no home folder to keep progress in: ";
+    std::string const todo = "; give a folder with --documents DIR, or set HOME";
+    std::string const names = ", and the password database names for user p\\x0a ";
+    struct Case {
+        char const* name;
+        char const* xdg;
+        char const* home;
+        App::PasswordLookup lookup;
+        std::string path;
+        std::string whyNone;
+    };
+    Case const cases[] = {
+        {"XDG_DATA_HOME", "/xdg/", "/home/p", noEntry, "/xdg/rux", ""},
+        {"a relative XDG_DATA_HOME", "xdg", "/home/p/", noEntry, "/home/p/.local/share/rux", ""},
+        {"HOME unset", nullptr, nullptr, entry(home), underHome, ""},
+        {"HOME empty", nullptr, "", entry(home + "/"), underHome, ""},
+        {"HOME relative", "xdg", "home", entry(home), underHome, ""},
+        {"HOME a dot", nullptr, ".", entry(home), underHome, ""},
+        {"no entry", nullptr, nullptr, noEntry, "",
+         none + "HOME is not set, and the password database has no entry for this user (uid " +
+             std::to_string(::getuid()) + ")" + todo},
+        {"an entry without a home", nullptr, "", entry(""), "", none + "HOME is empty" + names + "no home folder" + todo},
+        {"a relative home in the entry", nullptr, ".", entry("."), "",
+         none + "HOME (\".\") is not an absolute path" + names + "the home folder \".\", which is not an absolute path" +
+             todo},
+        {"nobody's home, which does not exist", nullptr, nullptr, entry(dir.File("nonexistent")), "",
+         none + "HOME is not set" + names + "the home folder \"" + dir.File("nonexistent") + "\", which does not exist" +
+             todo},
+        {"a file for the home", nullptr, nullptr, entry(dir.File("file")), "",
+         none + "HOME is not set" + names + "the home folder \"" + dir.File("file") + "\", which is not a folder" + todo},
+    };
+    for (Case const& c : cases) {
+        App::DocumentsDefault const documents = App::DefaultDocumentsPath(c.xdg, c.home, c.lookup);
+        EXPECT_EQ(documents.path, c.path) << c.name;
+        EXPECT_EQ(documents.whyNone, c.whyNone) << c.name;
+    }
+}
+
+// With no default documents folder, only a run that names one starts;
+// --help still works, and says why there is no default.
+TEST(CommandLineTest, WithNoHomeFolderARunIsRefusedUnlessItNamesItsDocumentsFolder)
+{
+    ShellDefaults const noHome{"/opt/rux/bundle", App::DocumentsDefault::None("there is no home folder")};
+    try {
+        ParseCommandLine({"--headless"}, noHome);
+        ADD_FAILURE() << "accepted";
+    } catch (CommandLineError const& error) {
+        EXPECT_STREQ(error.what(), "there is no home folder");
+    }
+    EXPECT_EQ(ParseCommandLine({"--documents", "/tmp/docs"}, noHome).documentsPath, "/tmp/docs");
+    EXPECT_TRUE(ParseCommandLine({"--help"}, noHome).help);
+    EXPECT_THAT(App::CommandLineHelp(noHome),
+                testing::HasSubstr("--documents DIR      where progress is kept (default none: there is no home folder)\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(App::RunRux({"--help"}, noHome, NeverRun), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("(default none: there is no home folder)"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(App::RunRux({"--headless"}, noHome, NeverRun), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "rux: there is no home folder\n");
 }
 
 TEST(CommandLineTest, MalformedCommandLinesAreRefusedWithAReason)
@@ -115,7 +188,7 @@ TEST(CommandLineTest, UsageErrorsAndUnreadableFilesExitWithStatusTwo)
     std::ofstream(dir.File("bad.txt")) << "1 key a sideways\n";
     ShellDefaults const defaults{bundle, docs};
     EXPECT_EQ(App::RunRux({"--no-such-option"}, defaults, NeverRun), 2);
-    EXPECT_EQ(App::RunRux({"--bundle", dir.File("missing")}, defaults, NeverRun), 2);
+    EXPECT_EQ(App::RunRux({"--headless", "--bundle", dir.File("missing")}, defaults, NeverRun), 2);
     EXPECT_EQ(App::RunRux({"--script", dir.File("missing.txt")}, defaults, NeverRun), 2);
     EXPECT_EQ(App::RunRux({"--script", dir.File("bad.txt")}, defaults, NeverRun), 2);
     std::ofstream(dir.File("file")) << "x";
@@ -223,10 +296,27 @@ TEST(CommandLineTest, AGameFolderThatIsNotAFolderIsCalledSo)
         try {
             App::CheckPaths(ParseCommandLine({"--bundle", c.bundle, "--documents", dir.File("docs")}, Defaults));
             ADD_FAILURE() << "accepted: " << c.bundle;
-        } catch (CommandLineError const& error) {
+        } catch (App::GameFolderError const& error) {
             EXPECT_EQ(error.what(), "the game folder \"" + c.bundle + "\" " + c.what + " (give it with --bundle DIR)");
         }
     }
+    // A folder named from outside stays one line, its bytes written out.
+    try {
+        App::CheckPaths(ParseCommandLine({"--bundle", dir.File("a\nb\xff"), "--documents", dir.File("docs")}, Defaults));
+        ADD_FAILURE() << "accepted";
+    } catch (App::GameFolderError const& error) {
+        EXPECT_EQ(error.what(), "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" does not exist (give it with "
+                                "--bundle DIR)");
+    }
+}
+
+// The defaults --help names come from the environment: a newline or bytes
+// that are not text there are written out, so each option keeps one line.
+TEST(CommandLineTest, HelpWritesOutTheBytesOfTheDefaultsItNames)
+{
+    std::string const help = App::CommandLineHelp({"/opt/r\nux\xff", std::string("/home/\x1b[2Jp\n/.local/share/rux")});
+    EXPECT_THAT(help, testing::HasSubstr("(default /opt/r\\x0aux\\xff)\n"));
+    EXPECT_THAT(help, testing::HasSubstr("(default /home/\\x1b[2Jp\\x0a/.local/share/rux)\n"));
 }
 
 // Refused with exit 2, a run leaves no folder behind: everything is checked

@@ -1,0 +1,195 @@
+// Where the real program keeps progress when no folder is named: under the
+// home folder, which an unset, empty or relative HOME leaves to the user's
+// entry in the password database, and never the folder the program was
+// started in. Paths from the environment are written out in its lines.
+#include "ProcessHelpers.h"
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+std::string const Rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+fs::path const SampleBundle = fs::path(RUX_BINARY_DIR) / "bundle";
+
+// The exit status of a child that could not become the user or start the
+// program (execve's failure gives 127).
+constexpr int NotStarted = 126;
+
+// A run of the program in the folder, with this process's environment less
+// HOME, XDG_DATA_HOME and the displays, plus the entries given; as the user
+// given, if any (root only). Its output and errors go to one file.
+struct ProgramRun {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    fs::path folder;
+    std::optional<uid_t> user;
+
+    // The exit status, or -1 when it did not end in time; what it printed in printed.
+    int Do(std::string const& output, std::string& printed) const
+    {
+        std::vector<std::string> variables = environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string const name = std::string(*entry).substr(0, std::string(*entry).find('='));
+            if (name != "HOME" && name != "XDG_DATA_HOME" && name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
+                variables.emplace_back(*entry);
+            }
+        }
+        std::vector<std::string> argv = {Rux};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        int const status = ShellTest::RunForked(
+            argv, variables,
+            [&] {
+                int const out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0 ||
+                    ::chdir(folder.c_str()) != 0 ||
+                    (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))) {
+                    ::_exit(NotStarted);
+                }
+            },
+            std::chrono::seconds(120));
+        printed = ShellTest::FileBytes(output);
+        return status;
+    }
+};
+
+// The --help line that names the default documents folder.
+std::string DocumentsLine(std::string const& help)
+{
+    std::size_t const at = help.find("  --documents DIR");
+    return at == std::string::npos ? "" : help.substr(at, help.find('\n', at) - at);
+}
+
+std::vector<std::vector<std::string>> const HomeNamesNone = {{}, {"HOME="}, {"HOME=relative"}, {"HOME=."}};
+
+} // namespace
+
+// HOME unset, empty or relative: the test user's own entry names the home.
+TEST(HomeFolderRunTest, AHomeThatNamesNoFolderGivesWayToThePasswordDatabase)
+{
+    passwd const* const entry = ::getpwuid(::getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/' || !fs::is_directory(entry->pw_dir)) {
+        GTEST_SKIP() << "the test user's password entry names no home folder";
+    }
+    std::string const home = fs::path(entry->pw_dir).lexically_normal().string();
+    std::string const expected = (home == "/" ? "" : home) + "/.local/share/rux";
+    TestSupport::TempDir dir;
+    for (std::vector<std::string> const& variables : HomeNamesNone) {
+        SCOPED_TRACE(variables.empty() ? "HOME unset" : variables[0]);
+        std::string printed;
+        EXPECT_EQ((ProgramRun{{"--help"}, variables, dir.Path(), {}}.Do(dir.File("output.txt"), printed)), 0);
+        EXPECT_EQ(DocumentsLine(printed), "  --documents DIR      where progress is kept (default " + expected + ")");
+    }
+}
+
+// A user whose entry names a home that is not there (nobody's /nonexistent):
+// a run that names no documents folder is refused with status 2, saying why
+// and what to do, and writes nothing, least of all in the folder it was
+// started in. Naming one, it runs; --help says why there is no default.
+TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
+{
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "only root can run the game as another user";
+    }
+    passwd const* const nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_dir == nullptr || fs::exists(nobody->pw_dir)) {
+        GTEST_SKIP() << "no user nobody whose home folder is missing";
+    }
+    uid_t const user = nobody->pw_uid;
+    std::string const home = nobody->pw_dir;
+    TestSupport::TempDir dir;
+    fs::path const started = dir.Path() / "started-here";
+    fs::path const docs = dir.Path() / "docs";
+    for (fs::path const& folder : {started, docs}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    }
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    std::string const output = dir.File("output.txt");
+    std::string printed;
+    std::string const why = "there is no home folder to keep progress in: ";
+    std::string const names = ", and the password database names for user nobody the home folder \"" + home +
+                              "\", which does not exist; give a folder with --documents DIR, or set HOME";
+    std::vector<std::string> const homeSays = {"HOME is not set", "HOME is empty",
+                                               "HOME (\"relative\") is not an absolute path",
+                                               "HOME (\".\") is not an absolute path"};
+    for (std::size_t i = 0; i < HomeNamesNone.size(); ++i) {
+        SCOPED_TRACE(homeSays[i]);
+        int const status =
+            ProgramRun{{"--headless", "--frames", "1", "--bundle", SampleBundle.string()}, HomeNamesNone[i], started, user}.Do(
+                output, printed);
+        if (status == NotStarted || status == 127) {
+            GTEST_SKIP() << "the program cannot be started as nobody here";
+        }
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(printed, "rux: " + why + homeSays[i] + names + "\n");
+        EXPECT_TRUE(fs::is_empty(started)) << "written in the folder the run was started in";
+        EXPECT_FALSE(fs::exists(home));
+    }
+    EXPECT_EQ((ProgramRun{{"--help"}, {}, started, user}.Do(output, printed)), 0);
+    EXPECT_EQ(DocumentsLine(printed),
+              "  --documents DIR      where progress is kept (default none: " + why + "HOME is not set" + names + ")");
+    EXPECT_EQ((ProgramRun{{"--headless", "--frames", "1", "--bundle", SampleBundle.string(), "--documents", docs.string()},
+                   {},
+                   started,
+                   user}
+                   .Do(output, printed)),
+              0)
+        << printed;
+    EXPECT_THAT(ShellTest::LastLine(printed), HasSubstr("progress kept in " + docs.string() + "."));
+    EXPECT_TRUE(fs::is_empty(started));
+}
+
+// A home folder, a game folder and a screenshot folder named with a newline
+// and bytes that are not UTF-8: --help and the closing line each stay one
+// whole line, those bytes written out.
+TEST(HomeFolderRunTest, HelpAndTheClosingLineWriteOutTheBytesOfPathsFromOutside)
+{
+    if (!fs::exists(SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    TestSupport::TempDir dir;
+    std::string const odd = "a\nb\xff";
+    std::string const shown = "a\\x0ab\\xff";
+    fs::path const home = dir.Path() / ("home-" + odd);
+    fs::create_directory(home);
+    fs::path const game = dir.Path() / ("game-" + odd);
+    fs::create_directory_symlink(SampleBundle, game);
+    fs::path const shots = dir.Path() / ("shots-" + odd);
+    std::string const output = dir.File("output.txt");
+    std::vector<std::string> const variables = {"HOME=" + home.string()};
+    std::string const documents = (dir.Path() / ("home-" + shown)).string() + "/.local/share/rux";
+
+    std::string printed;
+    EXPECT_EQ((ProgramRun{{"--help"}, variables, dir.Path(), {}}.Do(output, printed)), 0);
+    EXPECT_EQ(DocumentsLine(printed), "  --documents DIR      where progress is kept (default " + documents + ")");
+    EXPECT_EQ(printed.find('\xff'), std::string::npos) << printed;
+
+    EXPECT_EQ((ProgramRun{{"--headless", "--frames", "2", "--bundle", game.string(), "--screenshot", shots.string() + "@1"},
+                   variables,
+                   dir.Path(),
+                   {}}
+                   .Do(output, printed)),
+              0)
+        << printed;
+    EXPECT_EQ(ShellTest::LastLine(printed),
+              "Headless run of " + (dir.Path() / ("game-" + shown)).string() +
+                  " ended after 2 frames (exit status 0); 2 frames written to " +
+                  (dir.Path() / ("shots-" + shown)).string() + "; progress kept in " + documents + ".");
+    EXPECT_EQ(printed.find('\xff'), std::string::npos) << printed;
+    EXPECT_TRUE(fs::exists(home / ".local/share/rux/persistent-data.db"));
+}
