@@ -14,7 +14,10 @@ std::string Escaped(std::string_view text, std::size_t maxBytes = 80);
 
 // A path from outside (the environment, the command line) made safe as
 // Escaped makes text, cut only past the longest path the system takes: a
-// line that names it stays one whole line.
+// line that names it stays one whole line. Well-formed UTF-8 of printable
+// characters stays as it is, so a player's own folder (/home/jürgen) reads
+// as its name; control characters (C1, line and paragraph separators, the
+// marks that reorder a line) and bytes of no valid UTF-8 are written out.
 std::string EscapedPath(std::string_view path);
 
 } // namespace ZUtil
