@@ -288,9 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
 // its handler's own word could follow a forged one (its answers closed or
 // replaced, its signal blocked), the name is passed on as its own: the
 // system says only that a refused call ended it, by its death of SIGSYS,
-// which its filter alone sends it. A decoder that goes on, or dies of
-// anything else, is ended with its word beside what ended it. Its word that
-// it cannot go on is its own too, whatever form it takes.
+// which it cannot send itself (here no other process sends it one). A
+// decoder that goes on, or dies of anything else, is ended with its word
+// beside what ended it. Its word that it cannot go on is its own too,
+// whatever form it takes.
 struct LastWord {
     char const* act;
     char const* name;
