@@ -39,6 +39,7 @@ AudioSession::AudioSession(MainThreadQueue& mainThread, bool musicSwitchedOff, O
     : m_MainThread(mainThread)
     , m_MusicSwitchedOff(musicSwitchedOff)
     , m_Probe(probe ? std::move(probe) : OutputProbe(&DefaultOutputAvailable))
+    , m_OutputLossWatch(mainThread)
 {
     s_Current = this;
     ActivateMusic();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/OutputLossWatch.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -20,7 +22,9 @@ public:
 // not switched off and an audio output can be opened; a failed decision on
 // activation is tried again after 1 to 5 seconds on the main-thread queue.
 // Entering the background or an interruption withdraws it and leaves no
-// OpenAL context current. Main thread only, apart from Get and GetMainThread.
+// OpenAL context current. While it lives, a sound output lost mid-game is
+// said once (OutputLossWatch). Main thread only, apart from Get and
+// GetMainThread.
 class AudioSession {
 public:
     // True when the music has an output to play through now.
@@ -63,6 +67,7 @@ private:
     OutputProbe const m_Probe;
     bool m_CanPlayMusic = false;
     std::weak_ptr<CanPlayMusicListener> m_Listener;
+    OutputLossWatch m_OutputLossWatch;
 
     static std::atomic<AudioSession*> s_Current;
 };

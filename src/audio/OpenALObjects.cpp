@@ -76,6 +76,10 @@ ZUtil::OpenALException Failure()
     _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
 }
 
+// The process's one output context while it has holders (SharedOutputContext).
+std::mutex s_SharedOutputMutex;
+std::weak_ptr<OpenALContext> s_SharedOutput;
+
 } // namespace
 
 bool DefaultDeviceOpensInChild()
@@ -118,6 +122,18 @@ OpenALDevice::~OpenALDevice()
     alcCloseDevice(m_Device);
 }
 
+bool OpenALDevice::IsConnected() const
+{
+    // Said through ALC_EXT_disconnect, which OpenAL Soft has on every
+    // backend; a device without it is taken to stay.
+    if (alcIsExtensionPresent(m_Device, "ALC_EXT_disconnect") != ALC_TRUE) {
+        return true;
+    }
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(m_Device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
+
 OpenALContext::OpenALContext(std::shared_ptr<OpenALDevice> device, Activation activation)
     : m_Device(std::move(device))
     , m_Context(alcCreateContext(m_Device->Get(), nullptr))
@@ -152,16 +168,21 @@ void OpenALContext::MakeCurrent()
 
 std::shared_ptr<OpenALContext> SharedOutputContext()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<OpenALContext> shared;
-    std::lock_guard lock(mutex);
-    std::shared_ptr<OpenALContext> context = shared.lock();
+    std::lock_guard lock(s_SharedOutputMutex);
+    std::shared_ptr<OpenALContext> context = s_SharedOutput.lock();
     if (!context) {
         context = std::make_shared<OpenALContext>(std::make_shared<OpenALDevice>(),
                                                   OpenALContext::Activation::Deferred);
-        shared = context;
+        s_SharedOutput = context;
     }
     return context;
+}
+
+bool SharedOutputConnected()
+{
+    std::lock_guard lock(s_SharedOutputMutex);
+    std::shared_ptr<OpenALContext> const context = s_SharedOutput.lock();
+    return !context || context->Device().IsConnected();
 }
 
 void IgnoreListener(ALuint source)

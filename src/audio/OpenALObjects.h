@@ -38,6 +38,9 @@ public:
     OpenALDevice& operator=(OpenALDevice const&) = delete;
 
     ALCdevice* Get() const { return m_Device; }
+    // False once its output has gone (its sound server ended, its card was
+    // unplugged): it then plays nothing, for good.
+    bool IsConnected() const;
 
 private:
     ALCdevice* m_Device;
@@ -57,6 +60,7 @@ public:
 
     void MakeCurrent();
     ALCcontext* Get() const { return m_Context; }
+    OpenALDevice const& Device() const { return *m_Device; }
 
 private:
     std::shared_ptr<OpenALDevice> m_Device;
@@ -68,6 +72,9 @@ private:
 // deferred (the sound manager makes it current); it goes with its last
 // holder. Throws ZUtil::OpenALException when no device or context can be made.
 std::shared_ptr<OpenALContext> SharedOutputContext();
+// False once the device of the shared output, while there is one, has lost
+// its output; it makes none.
+bool SharedOutputConnected();
 
 // Makes a source sound the same wherever the listener stands: music and
 // movie sound share their context with sound effects placed in the level.

@@ -54,10 +54,8 @@ constexpr int FirstFreeFd = PictureMemoryFd + 1;
                      (limit.empty() ? " (" + std::string(std::strerror(error)) + ")" : ": " + limit));
 }
 
-// The most of what the program writes on its standard error that is kept:
-// a loader's words about a library fill a line or two.
-constexpr std::size_t MaxErrorBytes = 4096;
-constexpr std::size_t ErrorBytesShown = 512;
+// The most of LD_LIBRARY_PATH shown.
+constexpr std::size_t FoldersShown = 512;
 
 // The requests go over a socket, so that a write to a program gone fails
 // with EPIPE and raises no SIGPIPE; the answers over a pipe, read without
@@ -87,10 +85,11 @@ MovieChild::Ends MakePipe(std::string const& path)
     return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
-// A fault the program died of before its first word: its loader or a
-// library's start ran into bad bytes (a library cut short faults with
-// SIGBUS on its missing pages). SIGSYS (a sandbox's filter) and signals
-// sent from outside are not a library's doing.
+// The signals a fault raises. Died of one before its first word, its loader
+// or a library's start may have run into bad bytes (a library cut short
+// faults with SIGBUS on its missing pages); the same signal sent by another
+// process ends it alike, and the game cannot tell the two apart, so the
+// line says "may". SIGSYS, a filter's (a sandbox's), is no library's doing.
 bool IsAFault(int signal)
 {
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
@@ -103,7 +102,7 @@ std::string LibraryWords()
 {
     std::string words = ": a library it loads may be damaged or cut short";
     if (char const* const folders = std::getenv("LD_LIBRARY_PATH"); folders != nullptr && *folders != '\0') {
-        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(folders, ErrorBytesShown) + ")";
+        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(folders, FoldersShown) + ")";
     }
     return words;
 }
@@ -235,7 +234,7 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     ::posix_spawn_file_actions_init(&actions);
     // It reads nothing of the game's input and writes nothing to its log:
     // what it says crosses the answers' pipe, checked and escaped. Its
-    // standard error is kept apart, read only if it ends: what its loader
+    // standard error is kept apart, printed only if it ends: what its loader
     // says of a library it cannot load, before the program confines itself
     // (which then leaves that pipe).
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -320,13 +319,19 @@ MovieChild::Read MovieChild::ReadInto(MovieMessages::MessageStream& into, Clock:
     }
     if (m_Closed) {
         // Nothing more comes; the caller is waiting to learn how it ended.
+        ReadErrors();
         std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(1)));
         return Read::Closed;
     }
     auto const left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    pollfd ready{m_Replies.game.Get(), POLLIN, 0};
-    int const polled = ::poll(&ready, 1, static_cast<int>(std::clamp<std::int64_t>(left, 0, 1000)));
-    if (polled <= 0) {
+    // Its standard error is read as it comes too, so that a program that
+    // says much there is never held by a full pipe.
+    pollfd ready[] = {{m_Replies.game.Get(), POLLIN, 0}, {m_Errors.game.Get(), POLLIN, 0}};
+    int const polled = ::poll(ready, 2, static_cast<int>(std::clamp<std::int64_t>(left, 0, 1000)));
+    if (polled > 0 && ready[1].revents != 0) {
+        ReadErrors();
+    }
+    if (polled <= 0 || ready[0].revents == 0) {
         return Read::Nothing;
     }
     Read read = Read::Nothing;
@@ -364,28 +369,28 @@ std::string MovieChild::HowItEnded()
             ended += LibraryWords();
         }
     }
-    if (std::string const words = ErrorWords(); !words.empty()) {
-        ended += "; its decoder says: " + ZUtil::Escaped(words, ErrorBytesShown);
+    ReadErrors();
+    if (std::string const words = m_ErrorWords.Said(); !words.empty()) {
+        ended += "; its decoder says: " + words;
     }
     return ended;
 }
 
-std::string MovieChild::ErrorWords()
+void MovieChild::ReadErrors()
 {
-    std::string words;
-    char bytes[1024];
-    while (words.size() < MaxErrorBytes) {
+    char bytes[16 * 1024];
+    // At most a message's length a call, however fast the program writes.
+    for (std::size_t taken = 0; m_Errors.game.Get() >= 0 && taken < MaxMessageBytes;) {
         ssize_t const count = ::read(m_Errors.game.Get(), bytes, sizeof bytes);
         if (count > 0) {
-            words.append(bytes, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            break; // all of it, or all there is of a writer that lives on
+            m_ErrorWords.Add(bytes, static_cast<std::size_t>(count));
+            taken += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            m_Errors.game.Close(); // all of it: it left the pipe or ended
+        } else if (errno != EINTR) {
+            break; // all there is for now
         }
     }
-    while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) {
-        words.pop_back();
-    }
-    return words;
 }
 
 std::size_t MovieChild::ResidentBytes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/files/AtomicFile.h"
+#include "shell/movie/MovieErrorWords.h"
 #include "shell/movie/MovieIdleTime.h"
 #include "shell/movie/library/MovieMessages.h"
 #include "util/ChildProcess.h"
@@ -59,15 +60,18 @@ public:
     enum class Read { Bytes, Nothing, Closed };
     // Adds what the program has written to `into`, waiting for it until
     // `until` at most, and not at all once a quit signal came; Closed once
-    // the program's end of the pipe is.
+    // the program's end of the pipe is. What it has written on its standard
+    // error is taken too, kept for HowItEnded.
     Read ReadInto(MovieMessages::MessageStream& into, std::chrono::steady_clock::time_point until);
 
     // How the program ended ("its decoder died (Segmentation fault)"), reaped
     // then, with what it wrote on its standard error before it confined
-    // itself, as its own words; empty while it runs. A fault before its
-    // first word is said to be perhaps a damaged library's, naming the
-    // folders of LD_LIBRARY_PATH it was given.
+    // itself (MovieErrorWords), as its own words; empty while it runs. A
+    // fault before its first word is said to be perhaps a damaged
+    // library's, naming the folders of LD_LIBRARY_PATH it was given.
     std::string HowItEnded();
+    // Whether it has ended and is not reaped yet: HowItEnded then says how.
+    bool HasEnded() const { return Pid() > 0 && m_Child.HasEnded(); }
     // The signal that ended it, once HowItEnded has said so; 0 otherwise.
     int EndingSignal() const { return m_EndingSignal; }
     // Kills the program, if it still runs, without waiting for it to end:
@@ -99,8 +103,9 @@ public:
 
 private:
     void Start(std::string const& program, std::string const& path);
-    // What it wrote on its standard error, ended; at most MaxErrorBytes.
-    std::string ErrorWords();
+    // Takes what it has written on its standard error, without waiting;
+    // closes the game's end once it is all read.
+    void ReadErrors();
     // The processor time of all its threads so far; zero when it cannot be read.
     std::chrono::nanoseconds WorkTime() const;
     // Adds its threads' waits for a processor, as the kernel now counts
@@ -113,6 +118,7 @@ private:
     Ends m_Requests;
     Ends m_Replies;
     Ends m_Errors; // its standard error
+    MovieErrorWords m_ErrorWords;
     bool m_Closed = false;
     bool m_HeardFrom = false; // it has written an answer
     ZUtil::ChildProcess m_Child;

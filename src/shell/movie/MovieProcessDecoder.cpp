@@ -64,11 +64,13 @@ std::optional<std::string> RefusedCall(PayloadReader& reader)
     return call;
 }
 
-// The refused call the program names. Its death by SIGSYS, which only its
-// filter sends it, is the system's word that a refused call ended it; which
-// call is only ever the program's own: a program taken over can say any
-// name last and still die so (its refused-call signal blocked, a call its
-// handler has no name for, its handler's words rewritten in its memory).
+// The refused call the program names. Its death by SIGSYS, which it cannot
+// send itself, with its handler's word naming a call (its handler names the
+// sender of a SIGSYS another process sent instead) is taken for a refused
+// call's end; which call is only ever the program's own: a program taken
+// over can say any name last and still die so (its refused-call signal
+// blocked, a call its handler has no name for, its handler's words
+// rewritten in its memory).
 std::string RefusedCallLine(std::string const& call, bool died)
 {
     if (died) {
@@ -79,6 +81,20 @@ std::string RefusedCallLine(std::string const& call, bool died)
                           "refuses"
                         : "its decoder says it made a system call its confinement refuses: " + call;
 }
+
+// Who the program says sent it a SIGSYS its confinement did not raise.
+std::optional<std::string> SignalSenderWords(PayloadReader& reader)
+{
+    std::uint32_t sender = 0;
+    if (!reader.U32(sender) || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return "its decoder says " +
+           (sender > 0 ? "process " + std::to_string(sender) : std::string("a process it cannot name")) +
+           " sent it SIGSYS";
+}
+
+bool IsLastWord(Kind kind) { return kind == Kind::CallRefused || kind == Kind::SignalFromOutside; }
 
 } // namespace
 
@@ -189,12 +205,13 @@ void MovieProcessDecoder::WatchMemory()
 
 void MovieProcessDecoder::CheckBounds(std::optional<MovieActivity> const& look)
 {
-    if (std::string const ended = m_Child.HowItEnded(); !ended.empty()) {
-        // Its last word, written just before it ended, may still wait in
-        // the pipe: it says more than how it ended.
+    if (m_Child.HasEnded()) {
+        // Its last words, written just before it ended, may still wait in
+        // the pipe: they say more than how it ended, and whether it had
+        // spoken before.
         m_Child.ReadInto(m_Replies, Clock::now());
         TakeReplies();
-        StopAtEnd(ended);
+        StopAtEnd(m_Child.HowItEnded());
         return;
     }
     WatchMemory();
@@ -231,7 +248,7 @@ bool MovieProcessDecoder::IsOverdue(std::optional<MovieActivity> const& look, st
 
 bool MovieProcessDecoder::Take(Message const& message)
 {
-    if (m_RefusedCall && message.kind != Kind::CallRefused) {
+    if ((m_RefusedCall || m_SignalSender) && !IsLastWord(message.kind)) {
         return false; // nothing comes after its last word
     }
     PayloadReader reader(message.payload);
@@ -247,9 +264,10 @@ bool MovieProcessDecoder::Take(Message const& message)
         if (!Opening() || !reader.Text(text)) {
             return false;
         }
-        m_Refusal = m_Stage == Stage::Confining
-                        ? m_Path + " cannot be played: its decoder cannot be confined: " + Outside(text)
-                        : m_Path + ": " + DecoderSays(text);
+        // In place of its word that it is confined, why it cannot be: its
+        // own word, never the game's finding, as the game checked nothing.
+        m_Refusal = m_Stage == Stage::Confining ? m_Path + ": its decoder says it cannot be confined: " + Outside(text)
+                                                : m_Path + ": " + DecoderSays(text);
         m_Stage = Stage::Stopped;
         m_Child.Kill();
         return true;
@@ -273,6 +291,14 @@ bool MovieProcessDecoder::Take(Message const& message)
         // Its word until it dies of it: it ends by itself.
         if (std::optional<std::string> call = RefusedCall(reader)) {
             m_RefusedCall = std::move(call);
+            m_SignalSender.reset();
+            return true;
+        }
+        return false;
+    case Kind::SignalFromOutside:
+        if (std::optional<std::string> sender = SignalSenderWords(reader)) {
+            m_SignalSender = std::move(sender);
+            m_RefusedCall.reset();
             return true;
         }
         return false;
@@ -378,8 +404,8 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
 void MovieProcessDecoder::StopAtEnd(std::string const& ended)
 {
     // A refused call ended it only where it died of SIGSYS, which the
-    // decoder cannot send itself: the filter does. The call's name stays
-    // its word.
+    // decoder cannot send itself: the filter does, or another process, of
+    // which its handler says so instead. The call's name stays its word.
     if (m_RefusedCall && m_Child.EndingSignal() == SIGSYS) {
         std::string const died = RefusedCallLine(*std::exchange(m_RefusedCall, std::nullopt), true);
         Stop(died);
@@ -394,9 +420,11 @@ void MovieProcessDecoder::Stop(std::string const& why)
         return;
     }
     // Its word of a refused call that did not end it is its own, beside
-    // what did.
-    std::string const line =
-        m_RefusedCall ? RefusedCallLine(*m_RefusedCall, false) + "; it did not die of it: " + why : why;
+    // what did; so is its word of who sent it SIGSYS.
+    std::string line = m_RefusedCall ? RefusedCallLine(*m_RefusedCall, false) + "; it did not die of it: " + why : why;
+    if (m_SignalSender) {
+        line += "; " + *m_SignalSender;
+    }
     if (Opening()) {
         m_Refusal = m_Path + ": " + line;
     } else {

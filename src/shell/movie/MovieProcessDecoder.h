@@ -25,8 +25,9 @@ namespace App {
 // cannot limit itself) its memory past its limit. Each ending is said in
 // one line naming the movie: before the movie is open by a MovieError,
 // after it by a notice "PATH stopped: why"; that its confinement refused a
-// call is said only when the program died of SIGSYS, which its filter alone
-// sends it. The program's own words (the call it names, why it failed, its
+// call is said only when the program died of SIGSYS, which it cannot send
+// itself, having named a call. The program's own words (the call it names,
+// who it says sent it SIGSYS, why it cannot be confined, why it failed, its
 // notices) are passed on as its own ("PATH: its decoder says ..."): of its
 // notices at most NoticesPrinted, then one line saying that the rest are
 // left out.
@@ -134,6 +135,9 @@ private:
     // The call its last word says its confinement refused (empty: one of
     // another architecture), until it dies.
     std::optional<std::string> m_RefusedCall;
+    // Its last word of who sent it a SIGSYS its confinement did not raise,
+    // as a clause, until it dies.
+    std::optional<std::string> m_SignalSender;
     bool m_Asked = false;  // a request not yet answered
     double m_AskedSeconds = 0.0;
     double m_Start = 0.0; // the game's time at which the movie's clock starts

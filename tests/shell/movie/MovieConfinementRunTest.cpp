@@ -288,9 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
 // its handler's own word could follow a forged one (its answers closed or
 // replaced, its signal blocked), the name is passed on as its own: the
 // system says only that a refused call ended it, by its death of SIGSYS,
-// which its filter alone sends it. A decoder that goes on, or dies of
-// anything else, is ended with its word beside what ended it. Its word that
-// it cannot go on is its own too, whatever form it takes.
+// which it cannot send itself (here no other process sends it one). A
+// decoder that goes on, or dies of anything else, is ended with its word
+// beside what ended it. Its word that it cannot go on is its own too,
+// whatever form it takes.
 struct LastWord {
     char const* act;
     char const* name;
@@ -347,6 +348,52 @@ INSTANTIATE_TEST_SUITE_P(
                  "refuses: execve"}),
     [](testing::TestParamInfo<LastWord> const& info) { return std::string(info.param.name); });
 
+// A SIGSYS another process sends the decoder (here the test, as `kill -SYS`
+// would) is no refused call, and the game does not say it is: confined, the
+// decoder names the sender as its own word; starting, before it has a word
+// or a handler, it dies of it unexplained, as of any signal but a fault.
+TEST_F(MovieConfinementRunTest, ASigsysSentFromOutsideIsNotSaidAsARefusedCall)
+{
+    TestSupport::TempDir dir;
+    fs::path const ready = dir.Path() / "ready";
+    fs::path const go = dir.Path() / "go";
+    std::string const waitsToStart =
+        "touch '" + ready.string() + "'; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done";
+    struct Case {
+        char const* name;
+        ShellTest::GameSetup setup;
+        std::string line; // after the movie's path
+    };
+    for (Case const& c :
+         {Case{"playing", {}, " stopped: its decoder died (Bad system call); its decoder says process " +
+                                  std::to_string(::getpid()) + " sent it SIGSYS"},
+          Case{"starting", ShellTest::GameSetup({}, {}, waitsToStart),
+               ": its decoder died (Bad system call) as it started, before it was sent the movie"}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ready);
+        bool sent = false;
+        IntroRun const run(
+            SampleBundle, SampleIntro(), 240,
+            [&](Child& game, fs::path const&) {
+                pid_t decoder = -1;
+                if (c.setup.beforeDecoder.empty()) {
+                    decoder = ShellTest::PlayingDecoder(game);
+                } else if (ShellTest::WaitFor([&] { return fs::exists(ready); }, std::chrono::seconds(60))) {
+                    decoder = ShellTest::MovieDecoderOf(game.Pid());
+                }
+                sent = decoder > 0 && ::kill(decoder, SIGSYS) == 0;
+                std::ofstream{go};
+            },
+            c.setup);
+        ASSERT_TRUE(sent) << run.Printed();
+        std::string const path = run.Intro().string();
+        std::string const movie = c.setup.beforeDecoder.empty() ? "Movie " : "Movie not played: ";
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+        EXPECT_THAT(run.Printed(), HasSubstr(movie + path + c.line + "\n"));
+        EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
+    }
+}
+
 // The decoder dumps no core, whatever the game may: that would be a file
 // made with what the movie put in its memory.
 TEST_F(MovieConfinementRunTest, TheDecoderDumpsNoCoreWhateverTheGamesLimit)
@@ -376,8 +423,8 @@ TEST_F(MovieConfinementRunTest, TheDecoderDumpsNoCoreWhateverTheGamesLimit)
 }
 
 // Where no system-call filter can be installed, the movie is not played,
-// in one line that gives the system's word and what it means, and the game
-// goes on: on a system without filters (the stand-in makes the system look
+// in one line that gives the decoder's word (the system's word and what it
+// means), as its own, and the game goes on: on a system without filters (the stand-in makes the system look
 // so to the decoder), and in a sandbox that forbids them (a filter of the
 // test's own, around the game, answers seccomp with EPERM, as a sandbox's
 // does).
@@ -386,8 +433,8 @@ void ExpectNotPlayedForWantOfAFilter(IntroRun const& run, std::string const& why
     std::string const path = run.Intro().string();
     EXPECT_EQ(run.Status(), 0) << run.Printed();
     EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path +
-                                         " cannot be played: its decoder cannot be confined: its system-call filter "
-                                         "cannot be installed (" +
+                                         ": its decoder says it cannot be confined: its system-call filter cannot "
+                                         "be installed (" +
                                          why + ", so movies cannot be played safely\n"));
     EXPECT_EQ(run.Printed().find(path), run.Printed().rfind(path)) << "one line: " << run.Printed();
     EXPECT_TRUE(ShellTest::ShowsTheTitle(run));

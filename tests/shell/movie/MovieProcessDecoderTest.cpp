@@ -150,13 +150,13 @@ protected:
     // confined: it runs `script`, says it is confined (unless told not to),
     // writes `opening` on the answers' pipe, then, once the game has asked
     // for the first picture, runs `beforeAnswer` and writes `answer`; then
-    // waits, reading nothing.
+    // runs `afterAnswer`: waits, reading nothing.
     std::string FakeDecoder(std::string const& opening, std::string const& answer = "",
                             std::string const& script = "", std::string const& beforeAnswer = "",
-                            bool saysConfined = true)
+                            bool saysConfined = true, std::string const& afterAnswer = "exec sleep 60")
     {
         return Fake(opening, answer, script,
-                    AskedForAPicture() + "\n" + beforeAnswer + "\n" + Answer() + "\n" + "exec sleep 60", saysConfined);
+                    AskedForAPicture() + "\n" + beforeAnswer + "\n" + Answer() + "\n" + afterAnswer, saysConfined);
     }
 
     // A shell's script in rux-movie's place that does nothing to confine
@@ -521,8 +521,8 @@ TEST_F(MovieProcessDecoderTest, TheDecodersNoticesAreMarkedAsItsOwnEscapedAndAtM
 }
 
 // What the decoder says in words reaches the log made safe to print and
-// marked as its own (its refusal to confine itself, as why it cannot be),
-// and its own end is said as it came.
+// marked as its own (its refusal to confine itself too, whatever words it
+// takes: never as the game's finding), and its own end is said as it came.
 TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerIsSaid)
 {
     struct Case {
@@ -536,7 +536,10 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
           Case{Said(Kind::Refused, "Movie not played: /a.mp4"), true,
                m_Path + ": its decoder says: Movie not played: /a.mp4"},
           Case{Said(Kind::Refused, "no \x1b filter"), false,
-               m_Path + " cannot be played: its decoder cannot be confined: no \\x1b filter"}}) {
+               m_Path + ": its decoder says it cannot be confined: no \\x1b filter"},
+          Case{Said(Kind::Refused, "its decoder's confinement cannot be checked: /proc is not mounted"), false,
+               m_Path + ": its decoder says it cannot be confined: its decoder's confinement cannot be checked: "
+                        "/proc is not mounted"}}) {
         try {
             MovieProcessDecoder decoder(FakeDecoder(c.said, "", "", "", c.saysConfined), m_Path, Waiting);
             ADD_FAILURE() << "opened";
@@ -558,6 +561,63 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
         MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, failed)), m_Path, Waiting);
         decoder.AdvanceTo(0.0);
         EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + line));
+    }
+}
+
+// What the decoder writes on its standard error before its first word is
+// read as it comes, so that 100 KB of it hold nothing up: a decoder that
+// then speaks plays, and one that ends has its first and last words
+// printed, with how much was left out between them.
+TEST_F(MovieProcessDecoderTest, ItsStandardErrorIsReadAsItStartsAndKeptWithinABound)
+{
+    std::string const much = "printf 'first words\\n' >&2; head -c 102400 /dev/zero | tr '\\0' x >&2; "
+                             "printf '\\nlast words\\n' >&2";
+    {
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Picture(1, 16, 16) + Answered(), much), m_Path,
+                                    Waiting);
+        EXPECT_TRUE(decoder.AdvanceTo(0.0));
+        EXPECT_THAT(decoder.TakeNotices(), testing::IsEmpty());
+    }
+    try {
+        MovieProcessDecoder decoder(FakeDecoder("", "", much + "; exit 3"), m_Path, Waiting);
+        ADD_FAILURE() << "opened";
+    } catch (App::MovieError const& error) {
+        // 102,424 bytes: the first and the last 256 are kept.
+        EXPECT_EQ(std::string(error.what()),
+                  m_Path + ": its decoder ended with exit status 3 as it started, before it was sent the movie; its "
+                           "decoder says: first words\\x0a" +
+                      std::string(244, 'x') + " ... (101912 bytes left out) ... " + std::string(244, 'x') +
+                      "\\x0alast words");
+    }
+}
+
+// A SIGSYS that its confinement did not raise, sent by another process, is
+// no refused call: the decoder's last word names the sender, passed on as
+// its own beside how it ended.
+TEST_F(MovieProcessDecoderTest, ADecodersWordThatAnotherProcessSentItSigsysIsPassedOnAsItsOwn)
+{
+    auto const sent = [](std::uint32_t sender) {
+        return Frame(Kind::SignalFromOutside, PayloadWriter().U32(sender).Bytes());
+    };
+    struct Case {
+        std::string said;
+        char const* then; // the fake's end
+        std::string line;
+    };
+    for (Case const& c :
+         {Case{sent(4321), "kill -SYS $$",
+               "its decoder died (Bad system call); its decoder says process 4321 sent it SIGSYS"},
+          Case{sent(0), "kill -SYS $$",
+               "its decoder died (Bad system call); its decoder says a process it cannot name sent it SIGSYS"},
+          Case{sent(4321) + Answered(), "exec sleep 60",
+               "its decoder sent a message that does not parse or is out of place; its decoder says process 4321 "
+               "sent it SIGSYS"},
+          Case{Frame(Kind::SignalFromOutside, "\x01\x02"), "exec sleep 60",
+               "its decoder sent a message that does not parse or is out of place"}}) {
+        SCOPED_TRACE(c.line);
+        MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), c.said, "", "", true, c.then), m_Path, Waiting);
+        decoder.AdvanceTo(0.0);
+        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + c.line));
     }
 }
 
@@ -590,11 +650,12 @@ private:
     std::optional<std::string> m_Was;
 };
 
-// A fault before the decoder's first word is its loader's or a library's
-// (a library cut short faults on its missing pages): the line says a library
-// may be damaged, naming the folders of LD_LIBRARY_PATH it was given,
-// escaped. Another signal (a sandbox's SIGSYS), or a fault once it has
-// spoken, blames no library.
+// A fault before the decoder's first word, of each signal a fault raises,
+// may be its loader's or a library's (a library cut short faults on its
+// missing pages), or the same signal sent from outside, as here: the line
+// says a library may be damaged, naming the folders of LD_LIBRARY_PATH it
+// was given, escaped. Another signal (a sandbox's SIGSYS), or a fault once
+// it has spoken, blames no library.
 TEST_F(MovieProcessDecoderTest, AFaultBeforeTheDecodersFirstWordSaysALibraryMayBeDamaged)
 {
     std::string const started = " as it started, before it was sent the movie";
@@ -609,6 +670,9 @@ TEST_F(MovieProcessDecoderTest, AFaultBeforeTheDecodersFirstWordSaysALibraryMayB
           Case{"/opt/a\x1b[2J:/opt/b", "BUS",
                "its decoder died (Bus error)" + started + damaged +
                    " (it looks for them first in LD_LIBRARY_PATH: /opt/a\\x1b[2J:/opt/b)"},
+          Case{nullptr, "ILL", "its decoder died (Illegal instruction)" + started + damaged},
+          Case{nullptr, "FPE", "its decoder died (Floating point exception)" + started + damaged},
+          Case{nullptr, "TRAP", "its decoder died (Trace/breakpoint trap)" + started + damaged},
           Case{"/opt/a", "SYS", "its decoder died (Bad system call)" + started}}) {
         SCOPED_TRACE(c.signalled);
         ScopedEnvironment const libraries("LD_LIBRARY_PATH", c.libraries);

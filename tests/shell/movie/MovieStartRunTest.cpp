@@ -270,6 +270,16 @@ TEST_F(MovieStartRunTest, WhatAProgramInTheDecodersPlaceWritesOnItsOutputReaches
     EXPECT_EQ(run.Printed().find("rux-movie-"), std::string::npos) << run.Printed();
 }
 
+// A program in the decoder's place that writes 100 KB on its standard error
+// before it starts the decoder (more than a pipe holds) is not held by it:
+// the game reads it as it comes, and the intro plays.
+TEST_F(MovieStartRunTest, ADecoderThatWritesMuchOnItsStandardErrorAsItStartsIsNotHeldAndTheIntroPlays)
+{
+    IntroRun const run(SampleBundle, SampleIntro(), 240, {},
+                       GameSetup({}, {}, "head -c 102400 /dev/zero | tr '\\0' x >&2"));
+    ExpectTheIntroPlayed(run);
+}
+
 std::vector<std::string> const PidNamespace = {"/usr/bin/unshare", "--pid", "--fork"};
 
 // Why a game cannot be run here where /proc does not show it by its own

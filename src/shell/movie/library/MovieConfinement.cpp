@@ -58,7 +58,7 @@ std::size_t MappedBytes()
 //    a process or a program, opens a socket, signals or traces another
 //    process, shares memory or makes it executable, so a decoder that tries
 //    is taken over, and ends before its next step. The call traps into
-//    SayRefusedCall, which tells the game which call it was.
+//    SayWhyItEnds, which tells the game which call it was.
 constexpr std::uint32_t Allowed = SCMP_ACT_ALLOW;
 constexpr std::uint32_t Refused = SCMP_ACT_ERRNO(EPERM);
 constexpr std::uint32_t Ended = SCMP_ACT_TRAP;
@@ -73,6 +73,9 @@ constexpr int OtherAbiBit = 0;
 #endif
 constexpr int NumberedCalls = 1024; // past every x86-64 call's number
 constexpr std::size_t MaxRefusalBytes = 4 + 1 + 1 + MaxCallNameBytes;
+// The system's mark of a SIGSYS its filter raised (the kernel's
+// SYS_SECCOMP, which the C library's headers do not name).
+constexpr int RaisedByFilter = 1;
 
 struct Refusal {
     std::size_t size = 0; // none when the call has no name
@@ -82,6 +85,9 @@ struct Refusals {
     std::uint32_t nativeArchitecture = 0;
     Refusal calls[NumberedCalls];
     Refusal otherArchitecture;
+    // For a SIGSYS another process sent: its sender's id, the last 4 bytes,
+    // is put in by the handler.
+    Refusal sentFromOutside;
 };
 // Written once, before the filter; read only by the handler, which cannot
 // be given anything.
@@ -106,23 +112,47 @@ void FrameRefusals()
         }
     }
     Put(s_Refusals.otherArchitecture, Frame(Kind::CallRefused, PayloadWriter().U8(0).Bytes()));
+    Put(s_Refusals.sentFromOutside, Frame(Kind::SignalFromOutside, PayloadWriter().U32(0).Bytes()));
+}
+
+// The decoder's word for a SIGSYS that its filter did not raise: the
+// sender's id, where the system names one (kill, tgkill, sigqueue; 0 for
+// a process outside its pid namespace). Async-signal-safe.
+Refusal SentFromOutside(siginfo_t const& info)
+{
+    bool const named = info.si_code == SI_USER || info.si_code == SI_TKILL || info.si_code == SI_QUEUE;
+    auto const sender = static_cast<std::uint32_t>(named && info.si_pid > 0 ? info.si_pid : 0);
+    Refusal said = s_Refusals.sentFromOutside;
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+        said.bytes[said.size - 4 + byte] = static_cast<char>(sender >> (8 * byte));
+    }
+    return said;
+}
+
+// The decoder's word for a call its filter ended; none for a call it has
+// no name for. Async-signal-safe.
+Refusal const* RefusalOf(siginfo_t const& info)
+{
+    int const call = info.si_syscall;
+    if (info.si_arch != s_Refusals.nativeArchitecture || (call & OtherAbiBit) != 0) {
+        return &s_Refusals.otherArchitecture;
+    }
+    return call >= 0 && call < NumberedCalls ? &s_Refusals.calls[call] : nullptr;
 }
 
 // Runs in place of a call the filter ends, on the thread that made it: says
 // which call it was in one write, then ends the decoder by SIGSYS, whose
 // action is the default again (SA_RESETHAND), so it ends even if the word
 // is lost. The filter ends that signal's sending too (it lets the decoder
-// send itself SIGABRT only), so SIGSYS is what the system ends it with:
-// the decoder dies of SIGSYS only at a call its filter ends.
-// Async-signal-safe.
-void SayRefusedCall(int, siginfo_t* info, void*)
+// send itself SIGABRT only), so SIGSYS is what the system ends it with.
+// Another process may send it SIGSYS too: the system marks the filter's
+// own (RaisedByFilter), and for any other the decoder names the sender
+// instead of a call, and ends of it all the same. Async-signal-safe.
+void SayWhyItEnds(int, siginfo_t* info, void*)
 {
-    int const call = info->si_syscall;
-    bool const native = info->si_arch == s_Refusals.nativeArchitecture && (call & OtherAbiBit) == 0;
-    Refusal const* said = &s_Refusals.otherArchitecture;
-    if (native) {
-        said = call >= 0 && call < NumberedCalls ? &s_Refusals.calls[call] : nullptr;
-    }
+    bool const filtered = info->si_code == RaisedByFilter;
+    Refusal const fromOutside = filtered ? Refusal{} : SentFromOutside(*info);
+    Refusal const* const said = filtered ? RefusalOf(*info) : &fromOutside;
     if (said != nullptr && said->size > 0) {
         [[maybe_unused]] ssize_t const written = ::write(ReplyFd, said->bytes, said->size);
     }
@@ -155,7 +185,7 @@ std::string CatchRefusedCalls()
     }
     FrameRefusals();
     struct sigaction action {};
-    action.sa_sigaction = SayRefusedCall;
+    action.sa_sigaction = SayWhyItEnds;
     // Not blocked while it runs, and the default once it does: its own
     // SIGSYS ends the decoder. (A SIGSYS blocked or ignored when a call is
     // ended is given its default action by the system.)

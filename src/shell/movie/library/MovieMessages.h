@@ -74,10 +74,15 @@ enum class Kind : std::uint8_t {
     Failed = 16, // text: why
     // Its last word when its confinement refused a call, then it ends: u8 1
     // for a call of its own architecture and ABI (text: the call's name,
-    // letters, digits and '_'), 0 for another's (no text). Nothing may
-    // follow it; the game takes it for the call that ended the decoder only
-    // once the decoder has died of SIGSYS.
+    // letters, digits and '_'), 0 for another's (no text). Nothing but
+    // another last word may follow it; the game takes it for the call that
+    // ended the decoder only once the decoder has died of SIGSYS.
     CallRefused = 18,
+    // Its last word when a SIGSYS its confinement did not raise reaches it,
+    // sent by another process, then it ends of it: u32 the sender's process
+    // id as the decoder sees it (0 where the system names none). Nothing
+    // but another last word may follow it.
+    SignalFromOutside = 19,
 };
 
 // A call's name in CallRefused: at most MaxCallNameBytes of a-z, 0-9 and '_'.

@@ -4,11 +4,11 @@
 // FFmpeg is loaded here and never in the game. The game starts it with no
 // privileges to gain, no capabilities and an environment of its own; its
 // standard output goes nowhere (the game's output is its log), and its
-// standard error, which the game reads should it end, only until it
-// confines itself: all it has to say goes through the answers' pipe. It
-// confines itself (MovieConfinement) and says so before it reads a
-// request. It ends when the game closes its requests, and is killed when
-// the game ends, however that happens.
+// standard error, which the game reads as it comes and prints should it
+// end, only until it confines itself: all it has to say goes through the
+// answers' pipe. It confines itself (MovieConfinement) and says so before
+// it reads a request. It ends when the game closes its requests, and is
+// killed when the game ends, however that happens.
 #include "shell/movie/library/MovieConfinement.h"
 #include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/library/MovieService.h"

@@ -2,6 +2,7 @@
 // within a game movie's bounds.
 #include "shell/MovieFiles.h"
 
+#include "builder/MovieBoxes.h"
 #include "builder/MovieDamage.h"
 #include "shell/movie/library/MovieDecoding.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@ using MovieTest::PlayedOut;
 using MovieTest::PlayOut;
 using MovieTest::ReadAll;
 using namespace Builder::MovieDamage;
+namespace Boxes = Builder::MovieBoxes;
 
 std::string Seconds(double seconds)
 {
@@ -89,6 +91,33 @@ TEST_F(MovieBoundsTest, SoundPastTheEndByLessThanOneOfItsFramesIsNoEarlyEnd)
             EXPECT_THAT(played.notices, testing::IsEmpty());
         }
     }
+}
+
+// The padding allowed is one of the sound's longest frames, whatever frame
+// came last: sound that runs past the end by 50 ms, less than its frames of
+// 22050 Hz (52 ms) but more than the frames of 24000 Hz it ends with
+// (48 ms), is padding, and plays out with no line.
+TEST_F(MovieBoundsTest, SoundThatEndsWithShorterFramesIsAllowedOneOfItsLongestAsPadding)
+{
+    // Twelve pictures at 8 a second: the movie's end, at 1.5 s, is theirs.
+    MovieTest::WriteSolidMovie(m_Path, {MovieTest::Red, MovieTest::Green}, 12, 8, 1.0);
+    std::string movie = ReadAll(m_Path);
+    std::size_t const shorter = Boxes::PacketsOf(movie, Track::Sound).offsets[1];
+    // Thirty frames, all the first but the last five, which are the second
+    // marked at 24000 Hz: the first of those still plays as long as those
+    // before it, the last four play 48 ms each.
+    movie = WithoutEditLists(SoundFrameRepeated(SoundFrameAtAnotherRate(movie, 1), 30));
+    Boxes::ChunkOffsets const chunks = Boxes::ChunksOf(movie, Track::Sound);
+    for (std::size_t chunk = chunks.count - 5; chunk < chunks.count; ++chunk) {
+        Boxes::WriteBig(movie, chunks.first + chunk * chunks.width, chunks.width, shorter);
+    }
+    std::string const path = Write("ends-shorter.mp4", movie);
+    auto const decoder = App::OpenMovieDecoder(path);
+    PlayedOut const played = PlayOut(*decoder);
+    double const sound = static_cast<double>(played.sound.size()) / decoder->GetSampleRate();
+    EXPECT_NEAR(sound, 26 * 1152.0 / 22050.0 + 4 * 1152.0 / 24000.0, 0.002);
+    EXPECT_NEAR(sound - 1.5, 0.050, 0.0015) << "seconds past the end";
+    EXPECT_THAT(played.notices, testing::IsEmpty());
 }
 
 // One packet may hold thousands of MPEG audio frames (here 15,000 of 72
