@@ -25,6 +25,7 @@ struct ShellOptions {
     std::optional<std::uint32_t> seed;
     bool showFps = false;
     bool help = false;
+    bool version = false;
     std::string launchURL; // handed to the game as the URL it was opened with
 };
 
@@ -36,8 +37,11 @@ public:
 
 // The defaults the command line starts from.
 struct ShellDefaults {
-    std::string bundlePath;    // the built sample game
+    std::string bundlePath;    // the installed game, or the built sample game
     std::string documentsPath; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
+    // The folders the default game folder was looked for in, in turn (--help
+    // names them).
+    std::vector<std::string> bundleLookedIn{};
 };
 
 // Reads the arguments (without the program name): options, and at most one
@@ -48,6 +52,9 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
 
 // The --help text.
 std::string CommandLineHelp(ShellDefaults const& defaults);
+
+// The --version text: "rux VERSION".
+std::string VersionText();
 
 // $XDG_DATA_HOME/rux, else $HOME/.local/share/rux (from the given values, which
 // may be null).
