@@ -15,7 +15,7 @@ packages=(
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
   xserver-xephyr tigervnc-standalone-server
-  desktop-file-utils appstream lintian dpkg-dev fakeroot file
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()
