@@ -15,6 +15,7 @@ packages=(
   xvfb xfonts-base x11-xkb-utils xkb-data openbox libxtst-dev clang libclang-rt-14-dev llvm
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
   xserver-xephyr tigervnc-standalone-server
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()

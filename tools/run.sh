@@ -12,7 +12,9 @@ build=${RUX_BUILD_DIR:-$root/build}
 # tests, benchmarks and fuzz targets are the test command's to build.
 bash "$root/tools/build.sh" rux rux-alert rux-movie sample_bundle
 
-bundle=$(sed -n 's/^RUX_DEFAULT_BUNDLE_DIR:PATH=//p' "$build/CMakeCache.txt")
+# Where the build writes the sample game, which the built program finds
+# beside its own folder.
+bundle=$build/bundle
 args=()
 if [[ ! -f "$bundle/Media/project.pgame" ]]; then
   echo "The sample game is not in $bundle: starting on an empty game folder (the game will say its data is missing)."

@@ -726,8 +726,8 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
     std::unique_ptr<GameWindow> window; // closed before the video ends
     try {
         options = ParseCommandLine(arguments, defaults);
-        if (options.help) {
-            std::cout << CommandLineHelp(defaults) << std::flush;
+        if (options.help || options.version) {
+            std::cout << (options.help ? CommandLineHelp(defaults) : VersionText()) << std::flush;
             return 0;
         }
         // Everything is checked before any folder is made: a refused run

@@ -2,6 +2,7 @@
 #include "game/level/GameSetup.h"
 #include "shell/app/CommandLine.h"
 #include "shell/app/MallocArenas.h"
+#include "shell/files/ProgramFolder.h"
 #include "shell/signals/QuitSignal.h"
 #include "shell/Shell.h"
 #include "shell/ShellServiceSet.h"
@@ -10,10 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#ifndef RUX_DEFAULT_BUNDLE_DIR
-#define RUX_DEFAULT_BUNDLE_DIR "bundle"
-#endif
 
 int main(int argc, char** argv)
 {
@@ -29,7 +26,10 @@ int main(int argc, char** argv)
     // The layers below reach the game and the shell only through these.
     ZEngine::InstallGame(App::MakeGame());
     App::InstallShellBridge(App::MakeShellBridge());
-    App::ShellDefaults const defaults{RUX_DEFAULT_BUNDLE_DIR,
-                                      App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
+    // The game found from where the program lies: installed, or as built.
+    std::vector<std::string> const gameFolders = App::DefaultGameFolders();
+    App::ShellDefaults const defaults{App::FirstGameFolder(gameFolders),
+                                      App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                                      gameFolders};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
 }

@@ -107,8 +107,8 @@ protected:
     {
         std::string const shots = dir.File("shots");
         auto game = std::make_unique<Child>(
-            std::vector<std::string>{program, "--documents", Docs(), "--cloud-dir", dir.File("cloud"), "--size",
-                                     "480x320", "--screenshot", shots + "@10"},
+            std::vector<std::string>{program, "--bundle", Build + "/bundle", "--documents", Docs(), "--cloud-dir",
+                                     dir.File("cloud"), "--size", "480x320", "--screenshot", shots + "@10"},
             WindowEnvironment(*display), output.Get());
         EXPECT_TRUE(game->Started());
         EXPECT_TRUE(WaitFor([&] { return fs::exists(ShellTest::FramePath(shots, 20)); }, std::chrono::seconds(60)))
@@ -315,7 +315,7 @@ TEST_F(AlertWindowTest, AWindowGameWithNoDisplayToReachOpensNoBox)
     std::vector<std::string> environment = WindowEnvironment(":64999");
     environment.push_back("SDL_VIDEODRIVER=x11");
     std::string const output = dir.File("output.txt");
-    Child game({(bin / "rux").string(), "--documents", dir.File("docs")}, environment,
+    Child game({(bin / "rux").string(), "--bundle", Build + "/bundle", "--documents", dir.File("docs")}, environment,
                ShellTest::OutputTo(output, ShellTest::WithErrors{}).Get());
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);

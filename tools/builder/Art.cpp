@@ -910,6 +910,17 @@ std::vector<std::string> ArtNames()
 
 std::vector<ArtClip> ArtClips(std::string const& name) { return Find(name).clips; }
 
+// The hero's standing frame (its first clip's), scaled from its cell to
+// the icon's size.
+Canvas DrawIcon(int size)
+{
+    ArtDef const& hero = Find("hero");
+    Canvas icon(size, size);
+    icon.SetScale(static_cast<float>(size) / static_cast<float>(std::max(hero.frameWidth, hero.frameHeight)));
+    hero.draw(icon, 0.0f, 0.0f, hero.clips.front().frames.front());
+    return icon;
+}
+
 AssetWriter::TextureRecord ToTexture(Canvas const& canvas)
 {
     AssetWriter::TextureRecord texture;

@@ -27,6 +27,9 @@ AssetWriter::AnimationSetRecord DrawArt(std::string const& name);
 // The clips of a drawn sprite, for checks of level data.
 std::vector<ArtClip> ArtClips(std::string const& name);
 
+// The game's icon, size x size pixels: the hero standing, drawn at that size.
+Canvas DrawIcon(int size);
+
 // A canvas as one uncompressed RGBA texture level.
 AssetWriter::TextureRecord ToTexture(Canvas const& canvas);
 

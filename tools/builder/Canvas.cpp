@@ -49,16 +49,16 @@ void Canvas::Blend(int x, int y, Rgba const& colour, float coverage)
 template <typename Inside>
 void Canvas::FillShape(float x0, float y0, float x1, float y1, Rgba const& colour, Inside inside)
 {
-    int const px0 = std::max(static_cast<int>(std::floor(x0)), 0);
-    int const py0 = std::max(static_cast<int>(std::floor(y0)), 0);
-    int const px1 = std::min(static_cast<int>(std::ceil(x1)), m_Width);
-    int const py1 = std::min(static_cast<int>(std::ceil(y1)), m_Height);
+    int const px0 = std::max(static_cast<int>(std::floor(x0 * m_Scale)), 0);
+    int const py0 = std::max(static_cast<int>(std::floor(y0 * m_Scale)), 0);
+    int const px1 = std::min(static_cast<int>(std::ceil(x1 * m_Scale)), m_Width);
+    int const py1 = std::min(static_cast<int>(std::ceil(y1 * m_Scale)), m_Height);
     for (int y = py0; y < py1; ++y) {
         for (int x = px0; x < px1; ++x) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
-                    hits += inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f) ? 1 : 0;
+                    hits += inside((x + (sx + 0.5f) / 4.0f) / m_Scale, (y + (sy + 0.5f) / 4.0f) / m_Scale) ? 1 : 0;
                 }
             }
             Blend(x, y, colour, hits / 16.0f);
@@ -126,6 +126,10 @@ void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgba cons
 
 void Canvas::VerticalGradient(float x0, float y0, float x1, float y1, Rgba const& bottom, Rgba const& top)
 {
+    x0 *= m_Scale;
+    y0 *= m_Scale;
+    x1 *= m_Scale;
+    y1 *= m_Scale;
     for (int y = std::max(static_cast<int>(y0), 0); y < std::min(static_cast<int>(y1), m_Height); ++y) {
         Rgba const colour = bottom.Mix(top, (y + 0.5f - y0) / (y1 - y0));
         for (int x = std::max(static_cast<int>(x0), 0); x < std::min(static_cast<int>(x1), m_Width); ++x) {

@@ -32,6 +32,10 @@ public:
     };
     void SetClip(Rect const& clip) { m_Clip = clip; }
     void ResetClip() { m_Clip = Rect{0, 0, m_Width, m_Height}; }
+    // Shapes are given in units of `pixelsPerUnit` pixels (1 unless set), so
+    // that a sprite's drawing can be drawn larger or smaller whole (an icon).
+    // The clip stays in pixels.
+    void SetScale(float pixelsPerUnit) { m_Scale = pixelsPerUnit; }
 
     void Blend(int x, int y, Rgba const& colour, float coverage);
     void FillRect(float x0, float y0, float x1, float y1, Rgba const& colour);
@@ -52,6 +56,7 @@ private:
     int m_Width;
     int m_Height;
     Rect m_Clip;
+    float m_Scale = 1.0f;
     std::vector<unsigned char> m_Pixels;
 };
 

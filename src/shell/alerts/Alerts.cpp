@@ -94,7 +94,7 @@ int StartBox(std::vector<char*> const& args, posix_spawn_file_actions_t const& a
 
 SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
 
-std::string SDLAlertPresenter::ProgramBesideThisOne() { return ProgramBeside("rux-alert"); }
+std::string SDLAlertPresenter::ProgramBesideThisOne() { return HelperProgram("rux-alert"); }
 
 void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {

@@ -68,7 +68,7 @@ public:
     bool IsOpen() const override { return m_Box.Pid() > 0; }
     void CloseAll() override;
 
-    // The box program beside the running one.
+    // The box program beside the running one, or installed with it.
     static std::string ProgramBesideThisOne();
 
 private:

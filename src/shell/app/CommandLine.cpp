@@ -340,6 +340,22 @@ std::string DocumentsDefaultInWords(DocumentsDefault const& documents)
                                                                : ZUtil::EscapedPath(documents.path);
 }
 
+// The default game folder, whether it holds a game, and where it was looked for.
+std::string DefaultBundleNote(ShellDefaults const& defaults)
+{
+    std::error_code error;
+    bool const found = fs::is_directory(fs::path(defaults.bundlePath) / "Media", error);
+    std::string note = ZUtil::EscapedPath(defaults.bundlePath) + (found ? ")\n" : ", which holds no Media/)\n");
+    if (defaults.bundleLookedIn.empty()) {
+        return note;
+    }
+    note += "                       the default is the first of these that holds Media/:\n";
+    for (std::string const& folder : defaults.bundleLookedIn) {
+        note += "                         " + ZUtil::EscapedPath(folder) + "\n";
+    }
+    return note;
+}
+
 } // namespace
 
 DocumentsDefault DocumentsDefault::None(std::string why)
@@ -391,8 +407,7 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "Runs the Rux game: in a window, or with --headless (or with no display) off screen.\n"
            "A URL given is handed to the game as the address it was opened with.\n"
            "\n"
-           "  --bundle DIR         the game's folder, holding Media/ (default " +
-           ZUtil::EscapedPath(defaults.bundlePath) + ")\n"
+           "  --bundle DIR         the game's folder, holding Media/ (default " + DefaultBundleNote(defaults) +
            "  --documents DIR      where progress is kept (default " +
            DocumentsDefaultInWords(defaults.documents) + ")\n"
            "  --cloud-dir DIR      the cloud folder: progress shared with the games that use it too, e.g.\n"
@@ -406,8 +421,11 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "  --record FILE        write this session's input to FILE as a script\n"
            "  --seed N             the seed of the level's random numbers\n"
            "  --fps                print the frames drawn each second\n"
+           "  --version            print the version\n"
            "  --help               this text\n";
 }
+
+std::string VersionText() { return std::string("rux ") + RUX_VERSION + "\n"; }
 
 ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDefaults const& defaults)
 {
@@ -441,6 +459,9 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
         if (option == "--help" || option == "-h") {
             noValue();
             options.help = true;
+        } else if (option == "--version") {
+            noValue();
+            options.version = true;
         } else if (option == "--bundle") {
             options.bundlePath = takeValue();
         } else if (option == "--documents") {

@@ -27,6 +27,7 @@ struct ShellOptions {
     std::optional<std::uint32_t> seed;
     bool showFps = false;
     bool help = false;
+    bool version = false;
     std::string launchURL; // handed to the game as the URL it was opened with
 };
 
@@ -57,8 +58,11 @@ struct DocumentsDefault {
 
 // The defaults the command line starts from.
 struct ShellDefaults {
-    std::string bundlePath;     // the built sample game
+    std::string bundlePath;     // the installed game, or the built sample game
     DocumentsDefault documents; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
+    // The folders the default game folder was looked for in, in turn (--help
+    // names them).
+    std::vector<std::string> bundleLookedIn{};
 };
 
 // What the password database says of the real user's home folder.
@@ -80,6 +84,9 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
 
 // The --help text.
 std::string CommandLineHelp(ShellDefaults const& defaults);
+
+// The --version text: "rux VERSION".
+std::string VersionText();
 
 // $XDG_DATA_HOME/rux, else HOME/.local/share/rux (from the given values, which
 // may be null). A relative XDG_DATA_HOME counts for nothing; so does an unset,

@@ -8,6 +8,19 @@
 #include <filesystem>
 #include <system_error>
 
+// Where an installed tree keeps the game's files, relative to the program's
+// folder; the build sets them from its install layout.
+#ifndef RUX_HELPERS_FROM_PROGRAM
+#define RUX_HELPERS_FROM_PROGRAM "../libexec/rux"
+#endif
+#ifndef RUX_GAME_FROM_PROGRAM
+#define RUX_GAME_FROM_PROGRAM "../share/games/rux"
+#endif
+// Where the build writes the sample game, relative to the program's folder.
+#ifndef RUX_BUILT_GAME_FROM_PROGRAM
+#define RUX_BUILT_GAME_FROM_PROGRAM "../bundle"
+#endif
+
 namespace App {
 
 namespace {
@@ -44,11 +57,43 @@ fs::path const& ProgramFolder()
 }
 [[maybe_unused]] fs::path const& s_FoundAtStart = ProgramFolder();
 
+std::string FromProgramFolder(fs::path const& relative)
+{
+    return ProgramFolder().empty() ? std::string() : (ProgramFolder() / relative).lexically_normal().string();
+}
+
+bool Exists(std::string const& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::exists(path, error);
+}
+
 } // namespace
 
-std::string ProgramBeside(std::string const& name)
+std::string HelperProgram(std::string const& name)
 {
-    return ProgramFolder().empty() ? std::string() : (ProgramFolder() / name).string();
+    std::string const beside = FromProgramFolder(name);
+    std::string const installed = FromProgramFolder(fs::path(RUX_HELPERS_FROM_PROGRAM) / name);
+    return !Exists(beside) && Exists(installed) ? installed : beside;
+}
+
+std::vector<std::string> DefaultGameFolders()
+{
+    if (ProgramFolder().empty()) {
+        return {};
+    }
+    return {FromProgramFolder(RUX_GAME_FROM_PROGRAM), FromProgramFolder(RUX_BUILT_GAME_FROM_PROGRAM)};
+}
+
+std::string FirstGameFolder(std::vector<std::string> const& folders)
+{
+    for (std::string const& folder : folders) {
+        std::error_code error;
+        if (fs::is_directory(fs::path(folder) / "Media", error)) {
+            return folder;
+        }
+    }
+    return folders.empty() ? std::string() : folders.front();
 }
 
 } // namespace App

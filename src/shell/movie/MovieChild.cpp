@@ -164,7 +164,7 @@ std::istringstream StatFields(std::string const& stat)
 
 } // namespace
 
-std::string MovieProgram() { return ProgramBeside("rux-movie"); }
+std::string MovieProgram() { return HelperProgram("rux-movie"); }
 
 MoviePictureMemory::MoviePictureMemory(std::string const& path, std::size_t bytes)
     : m_Fd(::memfd_create("rux-movie-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING))

@@ -52,6 +52,8 @@ TEST(CommandLineTest, OptionsAreReadWithTheirValues)
     EXPECT_EQ(options.seed, 42u);
     EXPECT_TRUE(options.showFps);
     EXPECT_FALSE(options.help);
+    EXPECT_FALSE(options.version);
+    EXPECT_TRUE(ParseCommandLine({"--version"}, Defaults).version);
     EXPECT_EQ(options.launchURL, "rux://level/w1-2?from=mail");
     EXPECT_EQ(ParseCommandLine({"--size", "480x480"}, Defaults).height, 480) << "square is not portrait";
 }
@@ -163,6 +165,7 @@ TEST(CommandLineTest, MalformedCommandLinesAreRefusedWithAReason)
         {{"--screenshot", "shots@0"}, "--screenshot must lie between 1 and 4294967295"},
         {{"--seed", "x"}, "--seed needs a number, not \"x\""},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--version=2"}, "--version takes no value"},
         {{"--size", "320x480"},
          "--size 320x480 is portrait; the game is drawn in landscape only, give the wider side first (480x320)"},
         {{"rux://a", "https://b"}, "only one launch URL may be given, not also \"https://b\""},
@@ -315,7 +318,7 @@ TEST(CommandLineTest, AGameFolderThatIsNotAFolderIsCalledSo)
 TEST(CommandLineTest, HelpWritesOutTheBytesOfTheDefaultsItNames)
 {
     std::string const help = App::CommandLineHelp({"/opt/r\nux\xff", std::string("/home/\x1b[2Jp\n/.local/share/rux")});
-    EXPECT_THAT(help, testing::HasSubstr("(default /opt/r\\x0aux\\xff)\n"));
+    EXPECT_THAT(help, testing::HasSubstr("(default /opt/r\\x0aux\\xff, which holds no Media/)\n"));
     EXPECT_THAT(help, testing::HasSubstr("(default /home/\\x1b[2Jp\\x0a/.local/share/rux)\n"));
 }
 

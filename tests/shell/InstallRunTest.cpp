@@ -1,0 +1,385 @@
+// The game as a packager and a player meet it installed: `cmake --install`
+// into a prefix or through DESTDIR, the installed game moved and played away
+// from the build, the desktop's files checked by the desktop's own
+// validators, and the Debian package that `cpack -G DEB` makes of it.
+#include "IntroRun.h"
+#include "ProcessHelpers.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ShellTest::Child;
+using ShellTest::FileBytes;
+using ShellTest::OutputTo;
+using ShellTest::WithErrors;
+
+std::string const AppId = RUX_APP_ID;
+std::string const Version = RUX_PROJECT_VERSION;
+fs::path const Build = RUX_BINARY_DIR;
+
+struct Ran {
+    int status = -1;
+    std::string printed;
+};
+
+// Runs the command to its end: its exit status and what it printed
+// (standard error too, with `errors`).
+Ran RunToEnd(std::vector<std::string> const& command, std::vector<std::string> const& environment = {},
+             bool errors = true)
+{
+    TestSupport::TempDir out;
+    std::string const printed = out.File("printed.txt");
+    OutputTo const toFile = errors ? OutputTo(printed, WithErrors{}) : OutputTo(printed);
+    Child child(command, environment, toFile.Get());
+    int const status = child.Started() ? child.Wait(std::chrono::seconds(300)) : -1;
+    return {status, FileBytes(printed)};
+}
+
+// A tool of the system's, found on the PATH, or a test failure.
+std::string Tool(std::string const& name)
+{
+    std::string const path = ShellTest::FindProgram(name);
+    EXPECT_FALSE(path.empty()) << name << " is not installed (tools/install-deps.sh installs it)";
+    return path;
+}
+
+// `cmake --install` of the build, into `prefix`, through DESTDIR when given.
+void Install(fs::path const& prefix, fs::path const& destdir = {})
+{
+    std::vector<std::string> environment;
+    if (!destdir.empty()) {
+        environment.push_back("DESTDIR=" + destdir.string());
+    }
+    Ran const install = RunToEnd({RUX_CMAKE_COMMAND, "--install", Build.string(), "--prefix", prefix.string()},
+                                 environment);
+    ASSERT_EQ(install.status, 0) << install.printed;
+}
+
+// The files under `root`, relative to it, sorted.
+std::set<std::string> FilesUnder(fs::path const& root)
+{
+    std::set<std::string> files;
+    for (auto const& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory()) {
+            files.insert(fs::relative(entry.path(), root).string());
+        }
+    }
+    return files;
+}
+
+unsigned ModeOf(fs::path const& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777u; }
+
+std::string IconOf(int size)
+{
+    std::string const square = std::to_string(size) + "x" + std::to_string(size);
+    return "share/icons/hicolor/" + square + "/apps/" + AppId + ".png";
+}
+
+constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// Every file an installed tree holds, relative to its prefix: the programs,
+// the game's data (the sample game as the build made it), and what desktops
+// and packages read.
+std::set<std::string> ExpectedFiles()
+{
+    std::set<std::string> files = {"games/rux",
+                                   "libexec/rux/rux-alert",
+                                   "libexec/rux/rux-movie",
+                                   "share/applications/" + AppId + ".desktop",
+                                   "share/metainfo/" + AppId + ".metainfo.xml",
+                                   "share/man/man6/rux.6.gz",
+                                   "share/doc/rux/changelog.gz",
+                                   "share/doc/rux/copyright"};
+    for (int const size : IconSizes) {
+        files.insert(IconOf(size));
+    }
+    for (std::string const& media : FilesUnder(Build / "bundle/Media")) {
+        files.insert("share/games/rux/Media/" + media);
+    }
+    return files;
+}
+
+// What the files of an installed tree must be: the programs alone
+// executable (0755), the rest 0644; none naming the build's folder, the
+// programs carrying no debug information (which names it, compressed where
+// no search finds it), and each icon of its size with the hero drawn in it.
+void ExpectAnInstalledTree(fs::path const& root)
+{
+    std::set<std::string> const programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie"};
+    for (std::string const& file : FilesUnder(root)) {
+        EXPECT_EQ(ModeOf(root / file), programs.count(file) != 0 ? 0755u : 0644u) << file;
+        std::string const bytes = FileBytes(root / file);
+        EXPECT_EQ(bytes.find(Build.string()), std::string::npos) << file << " names the build's folder";
+        if (programs.count(file) != 0) {
+            EXPECT_EQ(bytes.find("debug_info"), std::string::npos) << file << " carries debug information";
+        }
+    }
+    for (int const size : IconSizes) {
+        int width = 0;
+        int height = 0;
+        auto const pixels = ShellTest::ReadPng((root / IconOf(size)).string(), width, height);
+        EXPECT_EQ(width, size);
+        EXPECT_EQ(height, size);
+        std::size_t const middle = (static_cast<std::size_t>(size / 2) * static_cast<std::size_t>(size) + size / 2) * 4;
+        EXPECT_EQ(pixels[middle + 3], 255) << "the hero fills the middle of the " << size << " pixel icon";
+    }
+}
+
+struct InstallForm {
+    char const* name;
+    bool throughDestdir;
+};
+
+class InstallFormTest : public testing::TestWithParam<InstallForm> {};
+
+// Installed into a prefix, or into a staging folder through DESTDIR as a
+// package build does (there the files lie under the folder as under /usr,
+// and nothing else is made), the tree holds the game's files where a Linux
+// game keeps them, and nothing of the tests.
+TEST_P(InstallFormTest, InstallsEachFileWhereALinuxGameKeepsIt)
+{
+    TestSupport::TempDir dir;
+    fs::path root = dir.Path() / "prefix";
+    if (GetParam().throughDestdir) {
+        Install("/usr", dir.Path() / "stage");
+        EXPECT_EQ(FilesUnder(dir.Path() / "stage").size(), FilesUnder(dir.Path() / "stage/usr").size());
+        root = dir.Path() / "stage/usr";
+    } else {
+        Install(root);
+    }
+    EXPECT_EQ(FilesUnder(root), ExpectedFiles());
+    ExpectAnInstalledTree(root);
+    EXPECT_EQ(FileBytes(root / "share/games/rux/Media/project.pgame"), FileBytes(Build / "bundle/Media/project.pgame"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, InstallFormTest,
+                         testing::Values(InstallForm{"IntoAPrefix", false}, InstallForm{"ThroughDestdir", true}),
+                         [](testing::TestParamInfo<InstallForm> const& info) { return std::string(info.param.name); });
+
+// A tree installed into a prefix of the test's.
+class InstalledTree {
+public:
+    InstalledTree() { Install(Prefix()); }
+
+    fs::path Prefix() const { return m_Dir.Path() / "prefix"; }
+    fs::path Folder() const { return m_Dir.Path(); }
+
+    // The installed tree moved to `to` as a whole.
+    fs::path MovedTo(fs::path const& to) const
+    {
+        fs::create_directories(to.parent_path());
+        fs::rename(Prefix(), to);
+        return to;
+    }
+
+private:
+    TestSupport::TempDir m_Dir;
+};
+
+// The command that runs `command` in `folder` with the build's folder
+// hidden under an empty one, where a mount namespace can be made; else in
+// `folder` alone (the tree's files are checked for the build's folder all
+// the same).
+std::vector<std::string> AwayFromTheBuild(fs::path const& folder, std::vector<std::string> const& command)
+{
+    std::vector<std::string> away = {"/usr/bin/env", "-C", folder.string()};
+    std::vector<std::string> const mounts = {"/usr/bin/unshare", "--mount"};
+    if (ShellTest::Runs(mounts) && folder.string().rfind(Build.string(), 0) != 0) {
+        away = {mounts[0], mounts[1], "/bin/sh", "-c", "mount -t tmpfs none \"$0\" && cd \"$1\" && shift && exec \"$@\"",
+                Build.string(), folder.string()};
+    }
+    away.insert(away.end(), command.begin(), command.end());
+    return away;
+}
+
+// An installed tree moved elsewhere, its game started from another folder
+// with the build out of reach, plays the installed game: its intro movie,
+// through the installed movie decoder, then the title; its closing line
+// names the game folder it found beside itself.
+TEST(InstallRunTest, AMovedInstalledGamePlaysItsOwnGameWithItsOwnHelpers)
+{
+    InstalledTree const installed;
+    fs::path const moved = installed.MovedTo(installed.Folder() / "elsewhere/rux-tree");
+    fs::path const away = installed.Folder() / "away";
+    fs::create_directory(away);
+    fs::path const shots = installed.Folder() / "shots";
+    std::vector<std::string> const game = {(moved / "games/rux").string(),
+                                           "--headless",
+                                           "--frames",
+                                           "240",
+                                           "--screenshot",
+                                           shots.string() + "@60",
+                                           "--documents",
+                                           (installed.Folder() / "docs").string()};
+    Ran const run = RunToEnd(AwayFromTheBuild(away, game), ShellTest::GameEnvironment());
+    EXPECT_EQ(run.status, 0) << run.printed;
+    EXPECT_THAT(ShellTest::LastLine(run.printed),
+                testing::StartsWith("Headless run of " + (moved / "share/games/rux").string() +
+                                    " ended after 240 frames (exit status 0)"));
+    EXPECT_EQ(run.printed.find("Movie "), std::string::npos) << "the intro plays: " << run.printed;
+    EXPECT_GT(ShellTest::ColourAt(shots, 240, 4, 4)[0], 100) << "the title follows the intro";
+}
+
+// The installed game's --help names the game folder it found beside itself
+// and where it looked; --version prints the version the build was given.
+// Without its data, it says so, and a run is refused naming the folder.
+TEST(InstallRunTest, TheInstalledGameSaysWhereItsGameIsAndItsVersion)
+{
+    InstalledTree const installed;
+    fs::path const moved = installed.MovedTo(installed.Folder() / "opt/rux");
+    fs::path const program = moved / "games/rux";
+    Ran const help = RunToEnd({program.string(), "--help"});
+    EXPECT_EQ(help.status, 0) << help.printed;
+    std::string const found = (moved / "share/games/rux").string();
+    EXPECT_THAT(help.printed, testing::HasSubstr("holding Media/ (default " + found + ")\n"));
+    EXPECT_THAT(help.printed, testing::HasSubstr("the first of these that holds Media/:\n"
+                                                 "                         " +
+                                                 found + "\n                         " + (moved / "bundle").string() +
+                                                 "\n"));
+
+    Ran const version = RunToEnd({program.string(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.printed, "rux " + Version + "\n");
+
+    fs::remove_all(moved / "share/games");
+    EXPECT_THAT(RunToEnd({program.string(), "--help"}).printed,
+                testing::HasSubstr("holding Media/ (default " + found + ", which holds no Media/)\n"));
+    Ran const refused = RunToEnd({program.string(), "--headless", "--documents", (installed.Folder() / "docs").string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.printed, "rux: the game folder \"" + found + "\" does not exist (give it with --bundle DIR)\n");
+    EXPECT_FALSE(fs::exists(installed.Folder() / "docs")) << "a refused run writes nothing";
+}
+
+// The option names a text lists: each "--name" that opens an entry (a line
+// of --help, a tagged paragraph's tag in the manual page).
+std::set<std::string> OptionNames(std::string const& text, std::regex const& entry)
+{
+    std::set<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, entry)) {
+            names.insert("--" + match[1].str());
+        }
+    }
+    return names;
+}
+
+// The installed manual page (section 6) documents exactly the options that
+// --help lists, and says the version it comes with.
+TEST(InstallRunTest, TheManualPageNamesEveryOptionHelpLists)
+{
+    InstalledTree const installed;
+    Ran const page = RunToEnd({Tool("gzip"), "-dc", (installed.Prefix() / "share/man/man6/rux.6.gz").string()});
+    ASSERT_EQ(page.status, 0) << page.printed;
+    Ran const help = RunToEnd({(installed.Prefix() / "games/rux").string(), "--help"});
+    std::set<std::string> const helped = OptionNames(help.printed, std::regex("^  --([a-z-]+)"));
+    EXPECT_GE(helped.size(), 10u) << help.printed;
+    // The page's hyphens are escaped, as roff wants them.
+    std::string const unescaped = std::regex_replace(page.printed, std::regex(R"(\\-)"), "-");
+    EXPECT_EQ(OptionNames(unescaped, std::regex(R"(^\.B[IR]? --([a-z-]+))")), helped);
+    EXPECT_THAT(page.printed, testing::HasSubstr(".TH RUX 6 \"\" \"Rux " + Version + "\""));
+}
+
+// The desktop entry and the AppStream data pass the desktop's validators
+// (the tree's too: the data's desktop entry is found beside it), and the
+// entry starts the installed program with the installed icon.
+TEST(InstallRunTest, ADesktopFindsTheGameThroughItsValidatedEntryAndData)
+{
+    TestSupport::TempDir dir;
+    Install("/usr", dir.Path());
+    fs::path const desktop = dir.Path() / "usr/share/applications" / (AppId + ".desktop");
+    fs::path const metainfo = dir.Path() / "usr/share/metainfo" / (AppId + ".metainfo.xml");
+    Ran const entry = RunToEnd({Tool("desktop-file-validate"), desktop.string()});
+    EXPECT_EQ(entry.status, 0) << entry.printed;
+    EXPECT_EQ(entry.printed, "");
+    for (auto const& [command, what] : {std::pair{std::string("validate"), metainfo.string()},
+                                        std::pair{std::string("validate-tree"), dir.Path().string()}}) {
+        Ran const data = RunToEnd({Tool("appstreamcli"), command, "--no-net", what});
+        EXPECT_EQ(data.status, 0) << command << ": " << data.printed;
+        EXPECT_THAT(data.printed, testing::HasSubstr("Validation was successful")) << command;
+    }
+    std::string const text = FileBytes(desktop);
+    EXPECT_THAT(text, testing::HasSubstr("\nExec=rux\n"));
+    EXPECT_THAT(text, testing::HasSubstr("\nIcon=" + AppId + "\n"));
+    EXPECT_THAT(text, testing::HasSubstr("\nCategories=Game;ArcadeGame;\n"));
+    EXPECT_THAT(FileBytes(metainfo), testing::HasSubstr("<release version=\"" + Version + "\""));
+}
+
+// A field of the package's control data.
+std::string ControlField(fs::path const& package, std::string const& field)
+{
+    Ran const read = RunToEnd({Tool("dpkg-deb"), "--field", package.string(), field}, {}, false);
+    EXPECT_EQ(read.status, 0) << read.printed;
+    return read.printed.substr(0, read.printed.find_last_not_of('\n') + 1);
+}
+
+// `cpack -G DEB` makes a package of the installed tree under /usr: the
+// program among the games, its helpers off the PATH, the game's data, the
+// desktop's files, the manual page, the changelog and copyright; only the
+// three programs are executable (no test program comes along). Its
+// dependencies are the libraries the programs link, as dpkg-shlibdeps names
+// their packages. Lintian finds no error in it. Unpacked anywhere, its game
+// finds its data.
+TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibraries)
+{
+    TestSupport::TempDir dir;
+    Ran const made = RunToEnd({RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(), "-G", "DEB", "-B",
+                               dir.Path().string()});
+    ASSERT_EQ(made.status, 0) << made.printed;
+    fs::path package;
+    for (auto const& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().extension() == ".deb") {
+            package = entry.path();
+        }
+    }
+    ASSERT_FALSE(package.empty()) << made.printed;
+
+    EXPECT_EQ(ControlField(package, "Package"), "rux");
+    EXPECT_EQ(ControlField(package, "Version"), Version);
+    EXPECT_EQ(ControlField(package, "Section"), "games");
+    std::string const depends = ControlField(package, "Depends");
+    for (char const* library : {"libsdl2-2.0-0 ", "libavformat", "libavcodec", "libswscale", "libseccomp2 ",
+                                "libopenal1 ", "libsndfile1 ", "libsqlite3-0 ", "libfreetype6 ", "libc6 "}) {
+        EXPECT_THAT(depends, testing::HasSubstr(library));
+    }
+
+    fs::path const root = dir.Path() / "root";
+    Ran const unpacked = RunToEnd({Tool("dpkg-deb"), "--extract", package.string(), root.string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.printed;
+    std::set<std::string> expected;
+    for (std::string const& file : ExpectedFiles()) {
+        expected.insert("usr/" + file);
+    }
+    EXPECT_EQ(FilesUnder(root), expected);
+    ExpectAnInstalledTree(root / "usr");
+    Ran const changelog = RunToEnd({Tool("gzip"), "-dc", (root / "usr/share/doc/rux/changelog.gz").string()});
+    EXPECT_THAT(changelog.printed, testing::StartsWith("rux (" + Version + ") "));
+
+    Ran const help = RunToEnd({(root / "usr/games/rux").string(), "--help"});
+    EXPECT_THAT(help.printed, testing::HasSubstr("(default " + (root / "usr/share/games/rux").string() + ")\n"));
+
+    if (ShellTest::FindProgram("lintian").empty()) {
+        GTEST_SKIP() << "lintian is not installed: the package's check is left out";
+    }
+    Ran const lintian = RunToEnd({ShellTest::FindProgram("lintian"), package.string()});
+    EXPECT_THAT(lintian.printed, testing::Not(testing::ContainsRegex("(^|\n)E: "))) << lintian.printed;
+}
+
+} // namespace
