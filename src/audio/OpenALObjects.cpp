@@ -1,5 +1,6 @@
 #include "audio/OpenALObjects.h"
 
+#include "util/ChildLaunch.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "util/Thread.h"
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <thread>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/prctl.h>
@@ -51,29 +51,14 @@ ZUtil::OpenALException Failure()
 
 // The probe, in the child: opens the default device and says whether it did
 // by its exit status.
-[[noreturn]] void ProbeDefaultDevice(pid_t parent)
+int ProbeDefaultDevice(pid_t parent)
 {
     // A parent that ended before the request took effect is no longer
     // this child's parent.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-        _exit(1);
+        return 1;
     }
-    // The quit handlers the program installed would keep the child from
-    // ending on SIGINT and SIGTERM. One the program ignores stays
-    // ignored, as it does for the program: an interrupt meant for the
-    // script that started a game in the background ends neither.
-    for (int const quit : {SIGINT, SIGTERM}) {
-        struct sigaction current {};
-        if (sigaction(quit, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
-            signal(quit, SIG_DFL);
-        }
-    }
-    int const devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-    }
-    _exit(alcOpenDevice(nullptr) != nullptr ? 0 : 1);
+    return alcOpenDevice(nullptr) != nullptr ? 0 : 1;
 }
 
 // The process's one output context while it has holders (SharedOutputContext).
@@ -86,16 +71,10 @@ bool DefaultDeviceOpensInChild()
 {
     pid_t const parent = getpid();
     ZUtil::ChildProcess probe;
-    {
-        ZUtil::ChildStart start;
-        pid_t const child = fork();
-        if (child > 0) {
-            probe = start.Adopt(child);
-        } else if (child == 0) {
-            ProbeDefaultDevice(parent);
-        }
-    }
-    return probe.Pid() > 0 && ChildExitsSuccessfully(probe, DeviceProbeTimeout);
+    // What OpenAL Soft says of the devices it tries is the probe's own.
+    ZUtil::ChildSetup const quiet{{{STDOUT_FILENO, ZUtil::NullDevice}, {STDERR_FILENO, ZUtil::NullDevice}}, false};
+    return ZUtil::StartFunction([parent] { return ProbeDefaultDevice(parent); }, quiet, probe) == 0 &&
+           ChildExitsSuccessfully(probe, DeviceProbeTimeout);
 }
 
 bool ChildExitsSuccessfully(ZUtil::ChildProcess& child, std::chrono::milliseconds timeout)

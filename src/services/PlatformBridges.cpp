@@ -1,7 +1,7 @@
 #include "services/PlatformBridges.h"
 
 #include "services/ShellServices.h"
-#include "util/ChildProcess.h"
+#include "util/ChildLaunch.h"
 #include "util/Log.h"
 #include "util/SharedSlot.h"
 #include "util/Thread.h"
@@ -10,10 +10,6 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
-
-#include <spawn.h>
-
-extern char** environ;
 
 namespace App {
 
@@ -26,25 +22,14 @@ UrlLauncher g_Launcher;
 
 bool SpawnDetached(std::vector<std::string> const& argv)
 {
-    std::vector<char*> args;
-    for (std::string const& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
     auto const opener = std::make_shared<ZUtil::ChildProcess>();
-    {
-        ZUtil::ChildStart start;
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-            return false;
-        }
-        *opener = start.Adopt(pid);
+    if (ZUtil::StartProgram({argv, true, std::nullopt}, {}, *opener) != 0) {
+        return false;
     }
     // The opener returns quickly; reaping it off the game thread leaves no
     // zombie. Where no thread can be made (a limit reached), it stays one
-    // until the game ends (or, as process 1, its reaper of orphans takes it):
-    // waiting here could hold the game for as long as a browser it started
-    // runs.
+    // until the game ends: waiting here could hold the game for as long as a
+    // browser it started runs.
     try {
         ZUtil::Thread::Detached([opener] { opener->WaitForEnd(); }, ZUtil::SmallStackBytes);
     } catch (ZUtil::ThreadRefusedException const&) {

@@ -1,21 +1,15 @@
 #include "util/ChildProcess.h"
 
-#include "util/ChildRegistry.h"
-
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
 
 namespace ZUtil {
 
 namespace {
-
-// Cleared on a kernel that opens pidfds but cannot wait on them (5.3).
-std::atomic<bool> s_WaitsOnPidfds{true};
 
 ChildEnd EndOf(siginfo_t const& info)
 {
@@ -32,14 +26,14 @@ ChildEnd EndOf(siginfo_t const& info)
 
 } // namespace
 
-ChildProcess::~ChildProcess()
+ChildProcess::ChildProcess(pid_t pid)
+    : m_Pid(pid > 0 ? pid : -1)
+    , m_Pidfd(pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1)
+    , m_PidfdError(pid > 0 && m_Pidfd < 0 ? errno : 0)
 {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (m_Pid > 0) {
-        lock = ChildRegistry::Lock();
-    }
-    Forget();
 }
+
+ChildProcess::~ChildProcess() { Forget(); }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_Pid(std::exchange(other.m_Pid, -1))
@@ -61,9 +55,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 
 void ChildProcess::Forget()
 {
-    if (m_Pid > 0) {
-        ChildRegistry::Forget(std::exchange(m_Pid, -1));
-    }
+    m_Pid = -1;
     if (m_Pidfd >= 0) {
         ::close(std::exchange(m_Pidfd, -1));
     }
@@ -73,14 +65,8 @@ int ChildProcess::WaitId(siginfo_t& info, int options) const
 {
     for (;;) {
         info = {};
-        bool const byPidfd = m_Pidfd >= 0 && s_WaitsOnPidfds.load();
-        int const waited = byPidfd ? ::waitid(P_PIDFD, static_cast<id_t>(m_Pidfd), &info, options)
-                                   : ::waitid(P_PID, static_cast<id_t>(m_Pid), &info, options);
+        int const waited = ::waitid(P_PID, static_cast<id_t>(m_Pid), &info, options);
         if (waited == 0 || errno != EINTR) {
-            if (waited != 0 && errno == EINVAL && byPidfd) {
-                s_WaitsOnPidfds = false;
-                continue;
-            }
             return waited;
         }
     }
@@ -107,9 +93,6 @@ std::optional<ChildEnd> ChildProcess::Reap()
     if (m_Pid <= 0) {
         return std::nullopt;
     }
-    // Reaped and forgotten at once: its number, free from the reap on, may
-    // be a new child's as soon as the lock is let go.
-    auto const lock = ChildRegistry::Lock();
     siginfo_t info;
     if (WaitId(info, WEXITED | WNOHANG) != 0) {
         Forget(); // reaped by another: ended, how is not known
@@ -124,17 +107,13 @@ std::optional<ChildEnd> ChildProcess::Reap()
 
 ChildEnd ChildProcess::WaitForEnd()
 {
-    for (;;) {
-        if (m_Pid <= 0) {
-            return {};
-        }
-        // Waited for unreaped, then reaped under the lock (Reap).
-        siginfo_t info;
-        WaitId(info, WEXITED | WNOWAIT);
-        if (std::optional<ChildEnd> const end = Reap()) {
-            return *end;
-        }
+    if (m_Pid <= 0) {
+        return {};
     }
+    siginfo_t info;
+    bool const reaped = WaitId(info, WEXITED) == 0;
+    Forget();
+    return reaped ? EndOf(info) : ChildEnd{}; // else reaped by another
 }
 
 void ChildProcess::Signal(int signal) const
@@ -155,20 +134,6 @@ void ChildProcess::SignalGroup(int signal) const
     if (!IsReaped()) {
         ::kill(-m_Pid, signal);
     }
-}
-
-ChildStart::ChildStart() : m_Lock(ChildRegistry::Lock()) {}
-
-ChildProcess ChildStart::Adopt(pid_t pid)
-{
-    if (pid <= 0) {
-        return {};
-    }
-    // Close-on-exec, as every pidfd is: no program the game starts holds it.
-    int const pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    int const error = pidfd < 0 ? errno : 0;
-    ChildRegistry::Note(pid);
-    return ChildProcess(pid, pidfd, error);
 }
 
 } // namespace ZUtil

@@ -3,14 +3,13 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <mutex>
 #include <optional>
 
-// The child processes the game starts and waits for itself. Each is taken
-// in hand (ChildStart::Adopt) as it starts, through a pidfd where the
-// system gives one, so that it is waited for and signalled as that process
-// and no other, and noted as the game's own, so that the reaper of orphans
-// (OrphanReaper.h) never takes its status.
+// The child processes the game starts (ChildLaunch.h) and waits for itself.
+// SIGCHLD is at its default in the game and the game is never process 1 of
+// its pid namespace (a reaper stands there for it), so no one but the game
+// reaps a child of its own: until the game does, its number names it and no
+// other process, and it is waited for by that number.
 namespace ZUtil {
 
 // How a child ended.
@@ -18,8 +17,7 @@ struct ChildEnd {
     enum class Kind {
         Exited,
         Signalled,
-        // Its status was taken by another: the system's, where SIGCHLD was
-        // ignored, or a library's wait for any child.
+        // Its status was taken by another: a library's wait for any child.
         Unknown,
     };
     Kind kind = Kind::Unknown;
@@ -33,8 +31,12 @@ struct ChildEnd {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    // Forgets it, reaped or not: one left unreaped becomes an orphan's
-    // (which the reaper of orphans takes, where the game runs one).
+    // The child just started as the game's own (ChildLaunch.h), with a pidfd
+    // of it opened now: close-on-exec, as every pidfd is, so no program the
+    // game starts holds it.
+    explicit ChildProcess(pid_t pid);
+    // Forgets it, reaped or not: one left unreaped stays a zombie until the
+    // game ends.
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -44,6 +46,7 @@ public:
     // Its number until it is reaped (or given up); -1 then, and for none.
     pid_t Pid() const { return m_Pid; }
     // A pidfd of it, -1 where the system gave none; then PidfdError says why.
+    // It names the process in /proc wherever /proc is mounted from.
     int Pidfd() const { return m_Pidfd; }
     int PidfdError() const { return m_PidfdError; }
 
@@ -61,9 +64,7 @@ public:
     void SignalGroup(int signal) const;
 
 private:
-    friend class ChildStart;
-    ChildProcess(pid_t pid, int pidfd, int pidfdError) : m_Pid(pid), m_Pidfd(pidfd), m_PidfdError(pidfdError) {}
-    // waitid on it, by pidfd where the kernel can, else by number.
+    // waitid on its number, again where a signal interrupts it.
     int WaitId(siginfo_t& info, int options) const;
     bool IsReaped() const;
     void Forget();
@@ -71,23 +72,6 @@ private:
     pid_t m_Pid = -1;
     int m_Pidfd = -1;
     int m_PidfdError = 0;
-};
-
-// Held across the start of a child and its adoption (one at a time in the
-// game): a child cannot be reaped as an orphan before it is the game's own.
-class ChildStart {
-public:
-    ChildStart();
-    ChildStart(ChildStart const&) = delete;
-    ChildStart& operator=(ChildStart const&) = delete;
-
-    // The child just started (fork, posix_spawn) as the game's own: a pidfd
-    // is opened before anyone but the game can reap it (SIGCHLD at its
-    // default, the reaper of orphans held off by this lock).
-    ChildProcess Adopt(pid_t pid);
-
-private:
-    std::unique_lock<std::recursive_mutex> m_Lock;
 };
 
 } // namespace ZUtil

@@ -1,4 +1,5 @@
 #include "audio/OpenALObjects.h"
+#include "util/ChildLaunch.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,21 +74,16 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
     auto const hangs = std::chrono::milliseconds(200);
     for (Case const c : {Case{0, true, exits}, Case{1, false, exits}, Case{-1, false, hangs}}) {
         ZUtil::ChildProcess adopted;
-        pid_t child = -1;
-        {
-            ZUtil::ChildStart start;
-            child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                if (c.exitCode < 0) {
-                    for (;;) {
-                        pause();
-                    }
-                }
-                _exit(c.exitCode);
-            }
-            adopted = start.Adopt(child);
-        }
+        ASSERT_EQ(ZUtil::StartFunction(
+                      [&] {
+                          for (; c.exitCode < 0;) {
+                              pause();
+                          }
+                          return c.exitCode;
+                      },
+                      {}, adopted),
+                  0);
+        pid_t const child = adopted.Pid();
         EXPECT_EQ(ZAudio::ChildExitsSuccessfully(adopted, c.timeout), c.expected)
             << "exit code " << c.exitCode;
         // Whatever happened, the child is gone and reaped.

@@ -1,8 +1,11 @@
 // The programs the game starts are its own for their whole life, whatever
 // its launcher left: started with SIGCHLD ignored, or as process 1 of a pid
 // namespace (a container without an init), the game sees its decoder and
-// its boxes end and says how, and as process 1 it reaps the namespace's
-// orphans. A box killed on the screen is said to be killed, not unshown.
+// its boxes end and says how. As process 1 it leaves that place to a
+// reaper of its own, which reaps the namespace's orphans and takes no child
+// of the game's, nor of a library's in it. Every program it starts begins
+// with no signal blocked and SIGPIPE and SIGCHLD at their defaults. A box
+// killed on the screen is said to be killed, not unshown.
 #include "shell/IntroRun.h"
 #include "support/TempDir.h"
 
@@ -17,10 +20,12 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,29 +42,36 @@ using testing::HasSubstr;
 
 std::vector<std::string> const AsProcessOne = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"};
 
-// The game, once it runs under its launcher (unshare forks it).
-pid_t GameUnder(Child const& launched)
+// The child of the process's that runs the program named; -1 if none.
+pid_t ChildNamed(pid_t parent, std::string const& name)
 {
-    pid_t game = -1;
-    WaitFor(
-        [&] {
-            std::vector<pid_t> const children = ShellTest::ChildrenOf(launched.Pid());
-            game = children.empty() ? -1 : children.front();
-            return game > 0;
-        },
-        std::chrono::seconds(60));
-    return game;
-}
-
-// The child of the game's that runs the program named; -1 if none.
-pid_t ChildNamed(pid_t game, std::string const& name)
-{
-    for (pid_t const child : ShellTest::ChildrenOf(game)) {
+    for (pid_t const child : ShellTest::ChildrenOf(parent)) {
         if (ShellTest::FileBytes("/proc/" + std::to_string(child) + "/comm") == name + "\n") {
             return child;
         }
     }
     return -1;
+}
+
+// Process 1 of the namespace unshare made (the reaper), and the game under
+// it, once both run.
+struct ProcessOne {
+    pid_t reaper = -1;
+    pid_t game = -1;
+};
+
+ProcessOne UnderUnshare(Child const& launched)
+{
+    ProcessOne found;
+    WaitFor(
+        [&] {
+            std::vector<pid_t> const children = ShellTest::ChildrenOf(launched.Pid());
+            found.reaper = children.empty() ? -1 : children.front();
+            found.game = found.reaper > 0 ? ChildNamed(found.reaper, "rux") : -1;
+            return found.game > 0;
+        },
+        std::chrono::seconds(60));
+    return found;
 }
 
 class ChildrenRunTest : public testing::Test {
@@ -125,9 +137,9 @@ TEST_F(ChildrenRunTest, WithSigchldIgnoredByItsLauncherAKilledDecodersDeathIsSai
     }
 }
 
-// As process 1 of its pid namespace, the game reaps the orphans it is left:
-// a process the decoder's start left behind, ended, is gone, not a zombie;
-// the decoder's own death is still said as it was.
+// As process 1 of its pid namespace, the game has the orphans it is left
+// reaped: a process the decoder's start left behind, ended, is gone, not a
+// zombie; the decoder's own death is still said as it was.
 TEST_F(ChildrenRunTest, AsProcessOneTheGameReapsOrphansAndStillSaysHowItsDecoderEnded)
 {
     if (!ShellTest::Runs(AsProcessOne)) {
@@ -144,24 +156,219 @@ TEST_F(ChildrenRunTest, AsProcessOneTheGameReapsOrphansAndStillSaysHowItsDecoder
     IntroRun const run(
         SampleBundle, ShellTest::SampleIntro(), 1000000,
         [&](Child& launched, fs::path const& printed) {
-            pid_t const game = GameUnder(launched);
-            ASSERT_GT(game, 0);
-            pid_t const decoder = ShellTest::PlayingDecoder(game);
+            ProcessOne const one = UnderUnshare(launched);
+            ASSERT_GT(one.game, 0);
+            pid_t const decoder = ShellTest::PlayingDecoder(one.game);
             ASSERT_GT(decoder, 0);
-            ASSERT_TRUE(WaitFor([&] { return (orphan = ChildNamed(game, "sleep")) > 0; }, std::chrono::seconds(60)))
-                << "no orphan came to the game";
+            ASSERT_TRUE(WaitFor([&] { return (orphan = ChildNamed(one.reaper, "sleep")) > 0; },
+                                std::chrono::seconds(60)))
+                << "no orphan came to process 1";
             ::kill(decoder, SIGKILL);
             WaitFor([&] { return ShellTest::FileBytes(printed).find("Movie ") != std::string::npos; },
                     std::chrono::seconds(60));
             ::kill(orphan, SIGKILL);
             reaped = WaitFor([&] { return ShellTest::StatOf(orphan).state == 0; }, std::chrono::seconds(60)) &&
-                     ShellTest::StatOf(game).state != 'Z' && ShellTest::StatOf(game).state != 0;
-            ::kill(game, SIGTERM);
+                     ShellTest::StatOf(one.game).state != 'Z' && ShellTest::StatOf(one.game).state != 0;
+            ::kill(one.reaper, SIGTERM);
         },
         setup);
     EXPECT_TRUE(reaped) << "the orphan is left a zombie";
     EXPECT_EQ(run.Status(), 0) << run.Printed();
     EXPECT_THAT(run.Printed(), HasSubstr("Movie " + run.Intro().string() + " stopped: its decoder died (Killed)\n"));
+}
+
+// As process 1, a library in the game's process that starts children of
+// its own and waits for each by its number (popen and pclose, at once and
+// 300 ms late; fork and waitpid at once, 300 ms late, and blocking) gets
+// every one's status:
+// nothing else in the game reaps them.
+TEST_F(ChildrenRunTest, AsProcessOneALibrarysWaitForItsOwnChildrenNeverLosesAStatus)
+{
+    if (!ShellTest::Runs(AsProcessOne)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    TestSupport::TempDir dir;
+    std::string const waits = dir.File("waits.txt");
+    GameSetup setup({std::string("LD_PRELOAD=") + RUX_CHILDREN_PRELOAD, "RUX_PRELOAD_WAITS=" + waits});
+    setup.launcher = AsProcessOne;
+    IntroRun const run(
+        SampleBundle, ShellTest::SampleIntro(), 1000000,
+        [&](Child& launched, fs::path const&) {
+            ProcessOne const one = UnderUnshare(launched);
+            ASSERT_GT(one.game, 0);
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(waits) || !launched.Running(); }, std::chrono::seconds(120)));
+            ::kill(one.reaper, SIGTERM);
+        },
+        setup);
+    EXPECT_EQ(ShellTest::FileBytes(waits),
+              "popen 6\npopen-closed-after-300ms 6\nat-once 6\nafter-300ms 6\nblocking 6\n");
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+}
+
+// How a run under unshare ends as process 1: a quit signal sent to process
+// 1 quits the game as it would the game itself, and the game's exit status
+// is the run's, 128 + the signal for a game killed.
+struct ProcessOneEnding {
+    char const* name;
+    std::vector<std::string> arguments;
+    int signal;        // sent once the game runs; 0: none
+    bool toTheReaper;  // else to the game
+    int status;
+};
+
+class ProcessOneEndingRunTest : public ChildrenRunTest, public testing::WithParamInterface<ProcessOneEnding> {};
+
+TEST_P(ProcessOneEndingRunTest, TheRunEndsAsTheGameDoes)
+{
+    if (!ShellTest::Runs(AsProcessOne)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    ProcessOneEnding const& ending = GetParam();
+    TestSupport::TempDir dir;
+    std::vector<std::string> command = AsProcessOne;
+    command.push_back(std::string(RUX_BINARY_DIR) + "/src/rux");
+    command.insert(command.end(), {"--headless", "--documents", dir.File("docs")});
+    command.insert(command.end(), ending.arguments.begin(), ending.arguments.end());
+    std::string const printed = dir.File("printed.txt");
+    ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
+    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
+    Child launched(command, ShellTest::GameEnvironment(), output.Get(), atDefault.Get());
+    ASSERT_TRUE(launched.Started());
+    if (ending.signal != 0) {
+        ProcessOne const one = UnderUnshare(launched);
+        ASSERT_GT(one.game, 0);
+        // Once the game plays: its progress is open.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.File("docs/persistent-data.db")); }, std::chrono::seconds(60)));
+        ::kill(ending.toTheReaper ? one.reaper : one.game, ending.signal);
+    }
+    EXPECT_EQ(launched.Wait(std::chrono::seconds(120)), ending.status) << ShellTest::FileBytes(printed);
+    if (ending.status == 0) {
+        EXPECT_THAT(ShellTest::LastLine(ShellTest::FileBytes(printed)), HasSubstr("(exit status 0); progress kept in"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProcessOneEndingRunTest,
+    testing::Values(ProcessOneEnding{"SigintToProcessOneQuits", {"--frames", "1000000"}, SIGINT, true, 0},
+                    ProcessOneEnding{"SigtermToProcessOneQuits", {"--frames", "1000000"}, SIGTERM, true, 0},
+                    ProcessOneEnding{"TheGamesEndIsTheRuns", {"--frames", "30"}, 0, true, 0},
+                    ProcessOneEnding{"ARefusedCommandLinesStatusIsTheRuns", {"--frames", "none"}, 0, true, 2},
+                    ProcessOneEnding{"AGameKilledEndsTheRunWith128PlusTheSignal", {"--frames", "1000000"}, SIGKILL,
+                                     false, 128 + SIGKILL}),
+    [](testing::TestParamInfo<ProcessOneEnding> const& info) { return std::string(info.param.name); });
+
+// The signal masks as a status file gives them (SigBlk, SigIgn, SigCgt),
+// the standard signals' only: glibc keeps the two after them for itself.
+struct Signals {
+    std::uint64_t blocked = ~std::uint64_t{0};
+    std::uint64_t ignored = ~std::uint64_t{0};
+    std::uint64_t caught = ~std::uint64_t{0};
+};
+
+Signals SignalsIn(std::string const& status)
+{
+    constexpr std::uint64_t Standard = (std::uint64_t{1} << 31) - 1;
+    Signals read;
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        std::uint64_t* const field = line.rfind("SigBlk:", 0) == 0   ? &read.blocked
+                                     : line.rfind("SigIgn:", 0) == 0 ? &read.ignored
+                                     : line.rfind("SigCgt:", 0) == 0 ? &read.caught
+                                                                     : nullptr;
+        if (field != nullptr) {
+            *field = std::stoull(line.substr(7), nullptr, 16) & Standard;
+        }
+    }
+    return read;
+}
+
+std::uint64_t Bit(int signal) { return std::uint64_t{1} << (signal - 1); }
+
+// What a launcher may leave the game: signals blocked (a lost display's
+// alarm, the crash check's fault among them) and ignored (SIGPIPE,
+// SIGCHLD, and SIGINT, as a script's `rux &` is started).
+std::vector<int> const LeftBlocked = {SIGALRM, SIGSEGV, SIGUSR1, SIGCHLD, SIGPIPE};
+std::vector<int> const LeftIgnored = {SIGPIPE, SIGCHLD, SIGINT};
+
+// Writes the signal lines of the shell's own status to the file, as the
+// shell was started: with its own commands only, since a shell that waits
+// for a program blocks signals meanwhile.
+std::string SignalsTo(std::string const& file)
+{
+    return "while read -r line; do case $line in Sig*) echo \"$line\";; esac; done </proc/$$/status >'" + file +
+           "'";
+}
+
+// Started with signals blocked and ignored, the game starts its decoder and
+// its sound probe (headless), its box program and the URL opener (in a
+// window: the options screen's link asks first) with no signal blocked,
+// SIGPIPE and SIGCHLD at their defaults, and SIGINT still ignored.
+TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSigpipeAndSigchldAtTheirDefaults)
+{
+    TestSupport::TempDir dir;
+    std::string const decoder = dir.File("decoder.txt");
+    std::string const probe = dir.File("probe.txt");
+    std::string const box = dir.File("box.txt");
+    std::string const opener = dir.File("opener.txt");
+    {
+        GameSetup setup({std::string("LD_PRELOAD=") + RUX_CHILDREN_PRELOAD, "RUX_PRELOAD_PROBE_SIGNALS=" + probe}, {},
+                        SignalsTo(decoder));
+        setup.blockedSignals = LeftBlocked;
+        setup.ignoredSignals = LeftIgnored;
+        IntroRun const run(SampleBundle, ShellTest::SampleIntro(), 240, {}, setup);
+        EXPECT_EQ(run.Status(), 0) << run.Printed();
+    }
+    std::vector<std::string> started = {decoder, probe};
+    std::string const display = Display();
+    if (display.empty()) {
+        ASSERT_TRUE(ShellTest::FindProgram("Xvfb").empty());
+        std::cout << "Xvfb is not installed (Debian package xvfb): the box program and the URL opener are left out\n";
+    } else {
+        started.insert(started.end(), {box, opener});
+        // A copy of the game with a box program beside it that answers Yes,
+        // and an opener first on its PATH.
+        fs::path const game = dir.Path() / "game";
+        fs::path const bin = dir.Path() / "bin";
+        fs::create_directories(game);
+        fs::create_directories(bin);
+        ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux", game / "rux");
+        std::ofstream(game / "rux-alert") << "#!/bin/sh\n" << SignalsTo(box) << "\nexit 1\n";
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << SignalsTo(opener) << "\n";
+        fs::permissions(game / "rux-alert", fs::perms::owner_all);
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        fs::path const bundle = ShellTest::BundleWhereEveryLevelIs(SampleBundle, dir.Path() / "options", "options");
+        std::ofstream(dir.File("link.txt")) << "20 pointer down 380 70\n21 pointer up 380 70\n";
+        std::vector<std::string> environment = ShellTest::WindowEnvironment(":" + display);
+        environment.push_back("PATH=" + bin.string() + ":" + std::getenv("PATH"));
+        std::string const printed = dir.File("printed.txt");
+        ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
+        std::optional<Child> launched;
+        {
+            std::vector<std::unique_ptr<ShellTest::IgnoredSignal>> ignored;
+            for (int const signal : LeftIgnored) {
+                ignored.push_back(std::make_unique<ShellTest::IgnoredSignal>(signal));
+            }
+            ShellTest::SpawnedSignals const blocked({}, LeftBlocked);
+            launched.emplace(std::vector<std::string>{(game / "rux").string(), "--bundle", bundle.string(),
+                                                      "--documents", dir.File("docs"), "--size", "480x320",
+                                                      "--script", dir.File("link.txt")},
+                             environment, output.Get(), blocked.Get());
+        }
+        ASSERT_TRUE(launched->Started());
+        EXPECT_TRUE(WaitFor([&] { return (fs::exists(box) && fs::exists(opener)) || !launched->Running(); },
+                            std::chrono::seconds(120)))
+            << ShellTest::FileBytes(printed);
+        launched->Signal(SIGTERM);
+        EXPECT_EQ(launched->Wait(std::chrono::seconds(60)), 0) << ShellTest::FileBytes(printed);
+    }
+    for (std::string const& file : started) {
+        SCOPED_TRACE(fs::path(file).stem().string());
+        Signals const seen = SignalsIn(ShellTest::FileBytes(file));
+        EXPECT_EQ(seen.blocked, 0u) << ShellTest::FileBytes(file);
+        EXPECT_EQ(seen.ignored, Bit(SIGINT)) << ShellTest::FileBytes(file);
+    }
+    // The probe runs in a fork of the game's: none of the game's handlers is its.
+    EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught, 0u) << ShellTest::FileBytes(probe);
 }
 
 // The input that opens the QUIT prompt of the first level: past the intro,
@@ -220,7 +427,7 @@ TEST_P(KilledBoxRunTest, TheGameSaysTheBoxWasKilledAndPlaysOnAsForNo)
     Child launched(command, ShellTest::WindowEnvironment(":" + display), output.Get());
     ignored.reset();
     ASSERT_TRUE(launched.Started());
-    pid_t const game = asProcessOne ? GameUnder(launched) : launched.Pid();
+    pid_t const game = asProcessOne ? UnderUnshare(launched).game : launched.Pid();
     ShellTest::OutsideClient const outside(display);
     ASSERT_TRUE(WaitFor([&] { return outside.WindowTitled("Quit") != 0 || !launched.Running(); },
                         std::chrono::seconds(120)) &&
@@ -244,7 +451,7 @@ TEST_P(KilledBoxRunTest, TheGameSaysTheBoxWasKilledAndPlaysOnAsForNo)
     EXPECT_TRUE(WaitFor([&] { return ShellTest::NewestShot(shots) >= newest + 60; }, std::chrono::seconds(60)))
         << "the game does not play on";
     // What drew the box is gone, or ended at least where the game is not
-    // its parent; as process 1 the game is, and reaps it.
+    // its parent; as process 1 the game's reaper is, and reaps it.
     for (pid_t const child : drawing) {
         EXPECT_TRUE(WaitFor(
             [&] {

@@ -53,47 +53,6 @@ enum class Output {
     PipeFull,       // full from the start, never read
 };
 
-// A pipe, both ends closed at the end of its scope unless closed before.
-struct Pipe {
-    Pipe() { ok = ::pipe2(fds, O_CLOEXEC) == 0; }
-    ~Pipe()
-    {
-        CloseReader();
-        CloseWriter();
-    }
-    Pipe(Pipe const&) = delete;
-    Pipe& operator=(Pipe const&) = delete;
-    void CloseReader() { Close(fds[0]); }
-    void CloseWriter() { Close(fds[1]); }
-    static void Close(int& fd)
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    // Fills it through a description of its own that does not block, so that
-    // the game's, shared with none, blocks on it.
-    bool Fill() const
-    {
-        int const filler = ::open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (filler < 0) {
-            return false;
-        }
-        std::string const block(4096, 'x');
-        while (::write(filler, block.data(), block.size()) > 0) {
-        }
-        while (::write(filler, "x", 1) > 0) {
-        }
-        bool const full = errno == EAGAIN;
-        ::close(filler);
-        return full;
-    }
-
-    bool ok = false;
-    int fds[2] = {-1, -1};
-};
-
 // A pseudo-terminal's master, closed at the end of its scope unless closed before.
 struct Terminal {
     Terminal()
@@ -107,8 +66,8 @@ struct Terminal {
     }
     ~Terminal()
     {
-        Pipe::Close(held);
-        Pipe::Close(master);
+        ShellTest::Pipe::Close(held);
+        ShellTest::Pipe::Close(master);
     }
     // Suspends its output, as Ctrl-S does, until the end of its scope.
     bool Hold()
@@ -144,8 +103,9 @@ protected:
     // Runs the game on the options screen, where its script turns turbo mode
     // on, with its output as given, hangs it up once it has played on, and
     // returns its exit status. environment is a window run's (empty for a
-    // headless run).
-    int PlayThenHangUp(std::string const& run, Output output, std::vector<std::string> const& environment = {})
+    // headless run); the game's command line is appended to the launcher's.
+    int PlayThenHangUp(std::string const& run, Output output, std::vector<std::string> const& environment = {},
+                       std::vector<std::string> const& launcher = {})
     {
         fs::create_directories(Folder(run));
         fs::path const shots = Folder(run) / "shots";
@@ -165,8 +125,9 @@ protected:
         if (environment.empty()) {
             arguments.insert(arguments.begin() + 1, "--headless");
         }
+        arguments.insert(arguments.begin(), launcher.begin(), launcher.end());
 
-        Pipe pipe;
+        ShellTest::Pipe pipe;
         Terminal terminal;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -212,7 +173,7 @@ protected:
             return -1;
         }
         if (output == Output::TerminalClosed) {
-            Pipe::Close(terminal.master);
+            ShellTest::Pipe::Close(terminal.master);
         } else {
             pipe.CloseReader();
             game->Signal(SIGHUP);
@@ -264,6 +225,22 @@ TEST_F(HangUpRunTest, AHangUpWhoseOutputIsGoneOrFullStillSavesAndEndsWithTheQuit
         EXPECT_EQ(PlayThenHangUp(c.run, c.output), 0) << c.run;
         ExpectSaved(c.run);
     }
+}
+
+// As process 1 of its pid namespace and the leader of its terminal's
+// session (a container's first process, given a terminal), the game is
+// hung up as its terminal closes, as the game itself would be: the hang-up
+// goes to that leader alone, the reaper that stands there for the game.
+TEST_F(HangUpRunTest, AHangUpOfTheTerminalOfASessionLedByProcessOneQuitsTheGame)
+{
+    std::vector<std::string> const asProcessOne = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"};
+    if (!ShellTest::Runs(asProcessOne)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    std::vector<std::string> launcher = asProcessOne;
+    launcher.insert(launcher.end(), {"/usr/bin/setsid", "--ctty"});
+    EXPECT_EQ(PlayThenHangUp("process-one", Output::TerminalClosed, {}, launcher), 0);
+    ExpectSaved("process-one");
 }
 
 // The same in a window: the hang-up quits it as closing the window does.

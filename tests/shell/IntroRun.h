@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,6 +86,10 @@ struct GameSetup {
     std::string display;
     // Started with SIGCHLD ignored, as some launchers leave it.
     bool childSignalIgnored = false;
+    // Started with these signals ignored, and these blocked, as a launcher
+    // may leave them.
+    std::vector<int> ignoredSignals;
+    std::vector<int> blockedSignals;
 };
 
 // A file of the build at `to` as well: a hard link, or a copy where the
@@ -135,16 +140,23 @@ public:
         if (!setup.display.empty()) {
             environment.push_back("DISPLAY=" + setup.display);
         }
-        std::optional<IgnoredSignal> ignored;
+        std::vector<int> ignoring = setup.ignoredSignals;
         if (setup.childSignalIgnored) {
-            ignored.emplace(SIGCHLD);
+            ignoring.push_back(SIGCHLD);
         }
-        Child game(command, With(environment, !setup.display.empty()), toFile.Get());
-        ignored.reset(); // this program's own children are its to wait for
-        if (game.Started() && during) {
-            during(game, printed);
+        std::optional<Child> game;
+        {
+            std::vector<std::unique_ptr<IgnoredSignal>> ignored;
+            for (int const signal : ignoring) {
+                ignored.push_back(std::make_unique<IgnoredSignal>(signal));
+            }
+            SpawnedSignals const blocked({}, setup.blockedSignals);
+            game.emplace(command, With(environment, !setup.display.empty()), toFile.Get(), blocked.Get());
+        } // this program's own children are its to wait for
+        if (game->Started() && during) {
+            during(*game, printed);
         }
-        m_Status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
+        m_Status = game->Started() ? game->Wait(std::chrono::seconds(300)) : -1;
         m_Printed = FileBytes(printed);
     }
 

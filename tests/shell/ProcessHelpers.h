@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SignalAction.h"
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -83,8 +86,7 @@ private:
 // a session of its own (whose controlling terminal is the first it opens).
 class SpawnedSignals {
 public:
-    SpawnedSignals(std::initializer_list<int> atDefault, std::initializer_list<int> blocked = {},
-                   bool newSession = false)
+    SpawnedSignals(std::vector<int> const& atDefault, std::vector<int> const& blocked = {}, bool newSession = false)
     {
         posix_spawnattr_init(&m_Attributes);
         sigset_t set;
@@ -214,23 +216,52 @@ private:
 };
 
 // The signal ignored while the object lives, as a launcher may leave it to
-// the programs it starts (ignoring is passed on across exec).
-class IgnoredSignal {
+// the programs it starts.
+class IgnoredSignal : public TestSupport::SignalAction {
 public:
-    explicit IgnoredSignal(int signal) : m_Signal(signal)
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(signal, &ignore, &m_Before);
-    }
-    ~IgnoredSignal() { ::sigaction(m_Signal, &m_Before, nullptr); }
-    IgnoredSignal(IgnoredSignal const&) = delete;
-    IgnoredSignal& operator=(IgnoredSignal const&) = delete;
+    explicit IgnoredSignal(int signal) : SignalAction(signal, SIG_IGN) {}
+};
 
-private:
-    int m_Signal;
-    struct sigaction m_Before {};
+// A pipe, both ends closed at the end of its scope unless closed before.
+struct Pipe {
+    Pipe() { ok = ::pipe2(fds, O_CLOEXEC) == 0; }
+    ~Pipe()
+    {
+        CloseReader();
+        CloseWriter();
+    }
+    Pipe(Pipe const&) = delete;
+    Pipe& operator=(Pipe const&) = delete;
+    void CloseReader() { Close(fds[0]); }
+    void CloseWriter() { Close(fds[1]); }
+    static void Close(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    // Fills it through a description of its own that does not block, so that
+    // the game's, shared with none, blocks on it.
+    bool Fill() const
+    {
+        int const filler =
+            ::open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (filler < 0) {
+            return false;
+        }
+        std::string const block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        while (::write(filler, "x", 1) > 0) {
+        }
+        bool const full = errno == EAGAIN;
+        ::close(filler);
+        return full;
+    }
+
+    bool ok = false;
+    int fds[2] = {-1, -1};
 };
 
 // Whether the command runs here (exit status 0) with /bin/true appended:

@@ -3,6 +3,7 @@
 #include "shell/files/AtomicFile.h"
 #include "shell/files/ProgramFolder.h"
 #include "shell/script/InputScript.h"
+#include "util/ChildLaunch.h"
 #include "util/EscapedText.h"
 #include "util/Log.h"
 #include "util/ResourceLimit.h"
@@ -10,7 +11,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,8 +21,6 @@
 #include <vector>
 #include <thread>
 #include <utility>
-
-extern char** environ;
 
 namespace App {
 
@@ -77,19 +75,6 @@ std::string WhyUnanswered(ZUtil::ChildEnd const& end)
     return "An alert was ended before it was answered (" + how + ")";
 }
 
-// Starts the box program as the game's own child; posix_spawn's error, or 0.
-int StartBox(std::vector<char*> const& args, posix_spawn_file_actions_t const& actions,
-             posix_spawnattr_t const& attributes, ZUtil::ChildProcess& box)
-{
-    ZUtil::ChildStart start;
-    pid_t pid = -1;
-    int const failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-    if (failed == 0) {
-        box = start.Adopt(pid);
-    }
-    return failed;
-}
-
 } // namespace
 
 SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
@@ -126,11 +111,6 @@ void SDLAlertPresenter::OpenNext()
         std::vector<std::string> argv = m_Command;
         argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd)});
         argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
-        std::vector<char*> args;
-        for (std::string& argument : argv) {
-            args.push_back(argument.data());
-        }
-        args.push_back(nullptr);
         // The box goes when this program ends, however it ends (kill -9
         // too): only this program holds the pipe's write end (close-on-exec,
         // so no other child inherits it), and the box program ends its box
@@ -152,20 +132,13 @@ void SDLAlertPresenter::OpenNext()
             continue;
         }
         ::fcntl(outputRead.Get(), F_SETFL, ::fcntl(outputRead.Get(), F_GETFL) | O_NONBLOCK);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), ParentPipeFd);
-        ::posix_spawn_file_actions_adddup2(&actions, outputWrite.Get(), STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(&actions, outputWrite.Get(), STDERR_FILENO);
         // The box program leads a process group of its own: SDL's X11 box
         // draws in a child it forks, which a quit must end with it.
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        ::posix_spawnattr_setpgroup(&attributes, 0);
-        int const failed = StartBox(args, actions, attributes, m_Box);
-        ::posix_spawnattr_destroy(&attributes);
-        ::posix_spawn_file_actions_destroy(&actions);
+        ZUtil::ChildSetup const setup{{{ParentPipeFd, readEnd.Get()},
+                                       {STDOUT_FILENO, outputWrite.Get()},
+                                       {STDERR_FILENO, outputWrite.Get()}},
+                                      true};
+        int const failed = ZUtil::StartProgram({argv, false, std::nullopt}, setup, m_Box);
         if (failed == 0) {
             m_ParentPipe = std::make_unique<FileDescriptor>(writeEnd.Release());
             m_BoxOutput = std::make_unique<FileDescriptor>(outputRead.Release());

@@ -5,6 +5,7 @@
 #include "shell/movie/MovieStartConfinement.h"
 #include "shell/movie/library/MovieDecoding.h"
 #include "shell/signals/QuitSignal.h"
+#include "util/ChildLaunch.h"
 #include "util/EscapedText.h"
 #include "util/ResourceLimit.h"
 #include "util/Thread.h"
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -26,7 +26,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -41,10 +40,6 @@ namespace {
 
 using namespace MovieMessages;
 using Clock = std::chrono::steady_clock;
-
-// The program's descriptors are handed over from copies above its own
-// numbers, so that none is moved onto one still to be handed over.
-constexpr int FirstFreeFd = PictureMemoryFd + 1;
 
 [[noreturn]] void Fail(std::string const& path, std::string const& what, int error)
 {
@@ -220,64 +215,30 @@ void MovieChild::Start(std::string const& program, std::string const& path)
         throw MovieError(path + " cannot be played: its decoder cannot be found: the folder of the running "
                                 "program is not known");
     }
-    int const given[] = {m_Movie.Get(), m_Requests.program.Get(), m_Replies.program.Get(), m_Memory.Fd(),
-                         m_Errors.program.Get()};
-    int const targets[] = {MovieFileFd, RequestFd, ReplyFd, PictureMemoryFd, STDERR_FILENO};
-    std::deque<FileDescriptor> copies;
-    for (int const fd : given) {
-        copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, FirstFreeFd));
-        if (copies.back().Get() < 0) {
-            Fail(path, "its decoder cannot be started", errno);
-        }
-    }
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
     // It reads nothing of the game's input and writes nothing to its log:
     // what it says crosses the answers' pipe, checked and escaped. Its
     // standard error is kept apart, printed only if it ends: what its loader
     // says of a library it cannot load, before the program confines itself
-    // (which then leaves that pipe).
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        ::posix_spawn_file_actions_adddup2(&actions, copies[i].Get(), targets[i]);
-    }
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, FirstFreeFd);
-    // Signals as a fresh program has them, whatever the game's thread
-    // blocks; a process group of its own, which the game kills whole.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    ::sigemptyset(&none);
-    ::sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    std::string game = std::to_string(::getpid());
-    std::string programCopy = program;
-    char* const argv[] = {programCopy.data(), game.data(), nullptr};
-    std::vector<std::string> environment = DecoderEnvironment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    // (which then leaves that pipe). A process group of its own, which the
+    // game kills whole.
+    ZUtil::ChildSetup const setup{{{STDIN_FILENO, ZUtil::NullDevice},
+                                   {STDOUT_FILENO, ZUtil::NullDevice},
+                                   {STDERR_FILENO, m_Errors.program.Get()},
+                                   {MovieFileFd, m_Movie.Get()},
+                                   {RequestFd, m_Requests.program.Get()},
+                                   {ReplyFd, m_Replies.program.Get()},
+                                   {PictureMemoryFd, m_Memory.Fd()}},
+                                  true};
+    ZUtil::ProgramCommand const command{{program, std::to_string(::getpid())}, false, DecoderEnvironment()};
     int failed = 0;
-    pid_t pid = -1;
-    ZUtil::ChildStart start;
-    std::string const why = SpawnUnprivileged(
-        [&] { failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()); });
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
+    std::string const why =
+        SpawnUnprivileged([&] { failed = ZUtil::StartProgram(command, setup, m_Child); });
     if (!why.empty()) {
         throw MovieError(path + " cannot be played: " + why);
     }
     if (failed != 0) {
         Fail(path, "its decoder " + program + " cannot be started", failed);
     }
-    m_Child = start.Adopt(pid);
 }
 
 MovieChild::~MovieChild() { Kill(); }

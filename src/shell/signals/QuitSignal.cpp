@@ -24,6 +24,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 // Posted (sem_post may be called in a signal handler) to wake the watch.
 sem_t s_Signal;
 
+void InitialiseSignalSemaphore()
+{
+    static std::once_flag semaphore;
+    std::call_once(semaphore, [] { sem_init(&s_Signal, 0, 0); });
+}
+
 extern "C" void OnQuitSignal(int)
 {
     int const saved = errno;
@@ -85,8 +91,7 @@ void InstallBrokenPipeHandler()
 
 void StartQuitWatch()
 {
-    static std::once_flag semaphore;
-    std::call_once(semaphore, [] { sem_init(&s_Signal, 0, 0); });
+    InitialiseSignalSemaphore();
     static std::mutex mutex;
     static bool watching = false;
     std::lock_guard lock(mutex);
@@ -98,11 +103,7 @@ void StartQuitWatch()
 
 void InstallQuitSignalHandler()
 {
-    try {
-        StartQuitWatch();
-    } catch (ZUtil::ThreadRefusedException const&) {
-        // Tried again as the game starts, which it ends, saying why.
-    }
+    InitialiseSignalSemaphore();
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -124,13 +125,17 @@ void InstallQuitSignalHandler()
     InstallBrokenPipeHandler();
     // A program that starts this one may hold the quit signals blocked across
     // the start, when no handler can be in place yet: one that came meanwhile
-    // is taken now, and later ones are not lost to a mask inherited by accident.
-    sigset_t quitSignals;
-    sigemptyset(&quitSignals);
-    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&quitSignals, signal);
+    // is taken now. Every other signal it left blocked is unblocked too,
+    // before any thread of the game's inherits the mask: the game's own
+    // handlers (a lost display's alarm, the crash check's faults) must run.
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    try {
+        StartQuitWatch();
+    } catch (ZUtil::ThreadRefusedException const&) {
+        // Tried again as the game starts, which it ends, saying why.
     }
-    pthread_sigmask(SIG_UNBLOCK, &quitSignals, nullptr);
 }
 
 void InstallChildSignalDefault()

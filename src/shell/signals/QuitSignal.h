@@ -13,6 +13,8 @@ namespace App {
 // Before main, while the system loads the libraries, a signal still has its
 // default action; a program that starts this one may hold them blocked
 // meanwhile: they are unblocked here, and one that came is taken at once.
+// Every other signal a launcher left blocked is unblocked too, before the
+// game makes a thread: the game blocks none.
 // A SIGINT or SIGHUP the program was started with ignored (a background job
 // of a shell, nohup) stays ignored. SIGPIPE gets a handler that does
 // nothing, so that output to a pipe whose reader is gone fails rather than

@@ -1,0 +1,87 @@
+#include "shell/signals/ProcessOne.h"
+
+#include "util/Log.h"
+#include "util/ResourceLimit.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace App {
+
+namespace {
+
+// As a shell reports it.
+int ExitStatusOf(int waitStatus)
+{
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+// Whether a signal the reaper took is for the game to have. One the
+// kernel sent (SI_KERNEL) came from the terminal to its foreground process
+// group, the game's too, which has it already; but a hang-up (and the
+// SIGCONT after it) goes to the leader of the session alone.
+bool IsToPassOn(siginfo_t const& info)
+{
+    if (info.si_code != SI_KERNEL) {
+        return true;
+    }
+    return (info.si_signo == SIGHUP || info.si_signo == SIGCONT) && ::getsid(0) == ::getpid();
+}
+
+// Every signal stays blocked and is taken here, one at a time: as process
+// 1, the reaper would be sent none that it has no handler for.
+[[noreturn]] void Reap(pid_t game, sigset_t const& all)
+{
+    for (;;) {
+        siginfo_t info{};
+        int const signal = ::sigwaitinfo(&all, &info);
+        if (signal == SIGCHLD) {
+            int status = 0;
+            for (pid_t ended = 0; (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+                if (ended == game) {
+                    ::_exit(ExitStatusOf(status));
+                }
+            }
+        } else if (signal > 0 && IsToPassOn(info)) {
+            ::kill(game, signal);
+        }
+    }
+}
+
+} // namespace
+
+void LeaveProcessOneToAReaper()
+{
+    if (::getpid() != 1) {
+        return;
+    }
+    sigset_t all;
+    sigset_t inherited;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &inherited);
+    // Ignored (as a launcher may leave it), the system would reap the
+    // reaper's children for it, the game among them.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+    pid_t const game = ::fork();
+    if (game == 0) {
+        // The game, all its signals held until its handlers are in.
+        return;
+    }
+    if (game > 0) {
+        Reap(game, all);
+    }
+    int const error = errno;
+    ::sigprocmask(SIG_SETMASK, &inherited, nullptr);
+    ZUtil::Log("The game is process 1 of its pid namespace, and cannot leave that to a reaper of orphans: no "
+               "process can be made: " +
+               ZUtil::WhyRefused(error) + "; the namespace's orphans stay as they end, until the game does.");
+}
+
+} // namespace App
