@@ -38,6 +38,7 @@ struct ProgramRun {
     std::vector<std::string> environment;
     fs::path folder;
     std::optional<uid_t> user;
+    std::string program = Rux;
 
     // The exit status, or -1 when it did not end in time; what it printed in printed.
     int Do(std::string const& output, std::string& printed) const
@@ -49,7 +50,7 @@ struct ProgramRun {
                 variables.emplace_back(*entry);
             }
         }
-        std::vector<std::string> argv = {Rux};
+        std::vector<std::string> argv = {program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         int const status = ShellTest::RunForked(
             argv, variables,
@@ -112,13 +113,23 @@ TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
     uid_t const user = nobody->pw_uid;
     std::string const home = nobody->pw_dir;
     TestSupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    // A copy of the game that nobody can reach: the build's folder may be
+    // closed to other users (a checkout in a private folder).
+    fs::path const game = dir.Path() / "game";
+    fs::create_directories(game / "bundle");
+    for (char const* program : {"rux", "rux-movie", "rux-alert"}) {
+        fs::copy_file(fs::path(RUX_BINARY_DIR) / "src" / program, game / program);
+    }
+    fs::copy(SampleBundle, game / "bundle", fs::copy_options::recursive);
+    std::string const rux = (game / "rux").string();
+    std::string const bundle = (game / "bundle").string();
     fs::path const started = dir.Path() / "started-here";
     fs::path const docs = dir.Path() / "docs";
     for (fs::path const& folder : {started, docs}) {
         fs::create_directory(folder);
         ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
     }
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     std::string const output = dir.File("output.txt");
     std::string printed;
     std::string const why = "there is no home folder to keep progress in: ";
@@ -130,7 +141,7 @@ TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
     for (std::size_t i = 0; i < HomeNamesNone.size(); ++i) {
         SCOPED_TRACE(homeSays[i]);
         int const status =
-            ProgramRun{{"--headless", "--frames", "1", "--bundle", SampleBundle.string()}, HomeNamesNone[i], started, user}.Do(
+            ProgramRun{{"--headless", "--frames", "1", "--bundle", bundle}, HomeNamesNone[i], started, user, rux}.Do(
                 output, printed);
         if (status == NotStarted || status == 127) {
             GTEST_SKIP() << "the program cannot be started as nobody here";
@@ -140,13 +151,14 @@ TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
         EXPECT_TRUE(fs::is_empty(started)) << "written in the folder the run was started in";
         EXPECT_FALSE(fs::exists(home));
     }
-    EXPECT_EQ((ProgramRun{{"--help"}, {}, started, user}.Do(output, printed)), 0);
+    EXPECT_EQ((ProgramRun{{"--help"}, {}, started, user, rux}.Do(output, printed)), 0);
     EXPECT_EQ(DocumentsLine(printed),
               "  --documents DIR      where progress is kept (default none: " + why + "HOME is not set" + names + ")");
-    EXPECT_EQ((ProgramRun{{"--headless", "--frames", "1", "--bundle", SampleBundle.string(), "--documents", docs.string()},
+    EXPECT_EQ((ProgramRun{{"--headless", "--frames", "1", "--bundle", bundle, "--documents", docs.string()},
                    {},
                    started,
-                   user}
+                   user,
+                   rux}
                    .Do(output, printed)),
               0)
         << printed;
