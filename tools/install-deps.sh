@@ -15,6 +15,7 @@ packages=(
   xvfb xfonts-base openbox libxtst-dev clang libclang-rt-14-dev llvm
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
   xserver-xephyr tigervnc-standalone-server
+  i3lock awesome xfwm4 xfconf dbus-daemon xterm picom
 )
 
 missing=()
