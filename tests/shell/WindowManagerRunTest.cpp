@@ -459,9 +459,12 @@ enum class ShadeEnd { Undone, ManagerKilled };
 
 class APausedGamesShadedWindowTest : public WindowManagerRunTest, public testing::WithParamInterface<ShadeEnd> {};
 
-// fvwm shades the window of a game paused by a focus loss; then the shade
-// is undone, or fvwm is killed and the window is back on the root. The game
-// does not play, but its picture shows in its window again.
+// fvwm shades the window of a game paused by a focus loss to another
+// client's window; then the shade is undone: the game does not play, but its
+// picture shows in its window again. Or fvwm is killed: the window is back
+// on the root, and the other window, which fvwm held, lost the focus as fvwm
+// let it go. With no manager and no other window focused, the loss holds
+// nothing: the game draws its picture again as it plays.
 TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
 {
     if (FindProgram("fvwm").empty()) {
@@ -476,12 +479,13 @@ TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
     pager->AskToShade(window, true);
 
     ASSERT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) != picture; }, Patience)) << "fvwm did not shade it";
-    if (GetParam() == ShadeEnd::Undone) {
-        pager->AskToShade(window, false);
-    } else {
+    if (GetParam() == ShadeEnd::ManagerKilled) {
         windowManager->Signal(SIGKILL);
         ASSERT_NE(windowManager->Wait(Patience), -1) << "fvwm did not end";
+        EXPECT_TRUE(game->DrawsOn()) << "the game did not play once fvwm had gone";
+        return;
     }
+    pager->AskToShade(window, false);
     EXPECT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) == picture; }, Patience))
         << "the game's picture did not show again";
     EXPECT_TRUE(game->StaysStill()) << "the game played without the focus";
