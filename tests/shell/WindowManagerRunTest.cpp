@@ -541,10 +541,13 @@ TEST_F(WindowManagerRunTest, AStickyWindowUnderAwesomePlaysOnAnotherDesktop)
     Quit();
 }
 
-// xfwm4 shades the game's window, unmapping it and taking its focus to the
-// frame; then xfwm4 ends, its frame gone and the focus with it, and the
-// window is back on the root with no manager. Nobody is left to give the
-// focus back: the game plays once its window can be seen.
+// xfwm4 shades the game's window: it takes the focus to its frame and
+// unmaps the window. (Whether the game hears of the focus going before the
+// unmap depends on timing: here a pager takes it to the frame first, while
+// the window can be seen, so that the loss holds.) Then xfwm4 ends, its
+// frame gone and the focus with it, and the window is back on the root with
+// no manager. Nobody is left to give the focus back: the game plays once its
+// window can be seen.
 TEST_F(WindowManagerRunTest, AGameShadedUnderXfwm4PlaysOnceXfwm4Ends)
 {
     std::string const xfwm4 = FindProgram("xfwm4");
@@ -556,6 +559,8 @@ TEST_F(WindowManagerRunTest, AGameShadedUnderXfwm4PlaysOnceXfwm4Ends)
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or xfwm4 did not frame its window";
 
+    pager->Focus(outside->ParentOf(window));
+    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
     pager->AskToShade(window, true);
     ASSERT_TRUE(WaitFor([&] { return pager->HasNetState(window, "_NET_WM_STATE_SHADED"); }, Patience))
         << "xfwm4 did not shade the window";
