@@ -269,6 +269,21 @@ INSTANTIATE_TEST_SUITE_P(FocusTakenByTheManager, AGameHiddenByAManagerThatDiesSi
                              return info.param ? "ToAWindowOfItsOwn" : "No";
                          });
 
+// A focus loss to another client's window, under a manager that keeps no
+// frame of it, holds when that manager ends: the window keeps the focus,
+// and the game stays paused.
+TEST_F(WindowForegroundRunTest, AFocusLossToAWindowThatKeepsTheFocusHoldsWhenTheManagerEnds)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    auto other = std::make_unique<StandInManager>(display->Display());
+    other->TakeManagerSelection();
+    manager->Focus(manager->MakeWindowAt(0, 0, 64, 64, 0x808080));
+    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
+    other.reset(); // its connection closes, and its selection with it
+    EXPECT_TRUE(game->StaysStill()) << "the game played while another window had the focus";
+}
+
 // With no manager the game shows its window itself, but only until it was
 // first mapped: whoever unmaps it after that means it. The game waits in the
 // background meanwhile, and plays once the window is mapped again.
