@@ -264,7 +264,8 @@ TEST_P(AGameHiddenByAManagerThatDiesSilentlyTest, PlaysAgainSoon)
                                       << game->Printed();
 }
 
-INSTANTIATE_TEST_SUITE_P(FocusTakenByTheManager, AGameHiddenByAManagerThatDiesSilentlyTest, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(FocusTakenByTheManager, AGameHiddenByAManagerThatDiesSilentlyTest,
+                         testing::Values(false, true),
                          [](testing::TestParamInfo<bool> const& info) {
                              return info.param ? "ToAWindowOfItsOwn" : "No";
                          });

@@ -72,7 +72,7 @@ protected:
 
     // Ends openbox and starts the manager in its place; false when it did
     // not take over (it redirects the root's maps once it runs, whether or
-    // not it takes the manager selection).
+    // not it takes the manager selection, and frames windows once started).
     bool SwitchTo(std::vector<std::string> const& arguments, std::vector<std::string> const& environment = {})
     {
         windowManager->Signal(SIGTERM);
@@ -80,7 +80,7 @@ protected:
             return false;
         }
         windowManager = StartProgram(arguments, environment);
-        return WaitFor([&] { return pager->IsMapRedirected(); }, Patience);
+        return WaitFor([&] { return pager->IsMapRedirected(); }, Patience) && FramesWindows();
     }
     // xfwm4, which reads its settings through xfconf's daemon over a D-Bus
     // session bus: a bus of the test's own, which starts that daemon when
@@ -119,6 +119,20 @@ protected:
         return std::make_unique<Child>(arguments, all, windowManagerOutput.Get());
     }
 
+    // Waits until the manager frames a window of the pager's, asking again
+    // until it does: one that is still starting may drop a request, or
+    // take the focus from the window it framed first.
+    bool FramesWindows() const
+    {
+        Window const probe = pager->MakeWindowAt(0, 0, 32, 32, 0x808080);
+        auto const framed = [&] {
+            pager->Map(probe);
+            return outside->ParentOf(probe) != outside->Root();
+        };
+        bool const framing = WaitFor(framed, Patience);
+        outside->Destroy(probe);
+        return framing;
+    }
     bool CanBeSeen(Window window) const { return outside->MappedSize(window).has_value(); }
     // Whether the window sits in a frame other than the one given, and can
     // be seen.
@@ -330,14 +344,8 @@ TEST_F(WindowManagerRunTest, AManagerThatDiesBeforeMappingTheWindowLeavesTheGame
 TEST_F(WindowManagerRunTest, AGameWhoseWindowTheManagerMapsLateCountsItsFramesFromThen)
 {
     // Stopped once it frames windows: as it starts it may drop a request
-    // that came meanwhile, and the probe asks again until framed.
-    Window const probe = pager->MakeWindowAt(0, 0, 32, 32, 0x808080);
-    auto const probeFramed = [&] {
-        pager->Map(probe);
-        return outside->ParentOf(probe) != outside->Root();
-    };
-    ASSERT_TRUE(WaitFor(probeFramed, Patience)) << "openbox framed no window";
-    outside->Destroy(probe);
+    // that came meanwhile.
+    ASSERT_TRUE(FramesWindows()) << "openbox framed no window";
     windowManager->Signal(SIGSTOP);
     game = std::make_unique<GameWindowRun>(*display, dir.Path());
     ASSERT_TRUE(WaitFor([&] { return FpsLines(game->Printed()).size() >= 2; }, Patience))

@@ -42,8 +42,8 @@ OwnedRegion RegionOf(Box const& box)
 // Where the window's inside starts in the root's coordinates; none when it is gone.
 std::optional<Box> Origin(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
 {
-    auto const reply =
-        AwaitXcbReply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), xcb_translate_coordinates_reply);
+    auto const reply = AwaitXcbReply(connection, xcb_translate_coordinates(connection, window, root, 0, 0),
+                                     xcb_translate_coordinates_reply);
     return reply ? std::optional(Box{reply->dst_x, reply->dst_y}) : std::nullopt;
 }
 

@@ -124,7 +124,7 @@ bool X11WindowMapping::NoteGrab(int type, int mode, int detail)
         m_KeyboardGrabbed = true;
         return true;
     }
-    // A focus that comes in but while grabbed comes with no grab held.
+    // A focus that comes in other than while grabbed comes with no grab held.
     if (type == FocusIn && mode != NotifyWhileGrabbed) {
         m_KeyboardGrabbed = false;
     }

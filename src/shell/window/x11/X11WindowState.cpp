@@ -157,7 +157,8 @@ X11Tree TreeOfX11Window(Display* display, unsigned long window)
         return {};
     }
     xcb_window_t const* const children = xcb_query_tree_children(reply.get());
-    return {reply->parent, std::vector<unsigned long>(children, children + xcb_query_tree_children_length(reply.get()))};
+    int const count = xcb_query_tree_children_length(reply.get());
+    return {reply->parent, std::vector<unsigned long>(children, children + count)};
 }
 
 X11Focus FocusOf(Display* display, unsigned long window)
