@@ -72,7 +72,7 @@ protected:
 
     // Ends openbox and starts the manager in its place; false when it did
     // not take over (it redirects the root's maps once it runs, whether or
-    // not it takes the manager selection, and frames windows once started).
+    // not it takes the manager selection).
     bool SwitchTo(std::vector<std::string> const& arguments, std::vector<std::string> const& environment = {})
     {
         windowManager->Signal(SIGTERM);
@@ -80,7 +80,7 @@ protected:
             return false;
         }
         windowManager = StartProgram(arguments, environment);
-        return WaitFor([&] { return pager->IsMapRedirected(); }, Patience) && FramesWindows();
+        return WaitFor([&] { return pager->IsMapRedirected(); }, Patience);
     }
     // xfwm4, which reads its settings through xfconf's daemon over a D-Bus
     // session bus: a bus of the test's own, which starts that daemon when
@@ -94,7 +94,8 @@ protected:
         }
         sessionBus = StartProgram({bus, "--session", "--nofork", "--address=" + address});
         return WaitFor([&] { return fs::exists(dir.File("bus")); }, Patience) &&
-               SwitchTo({xfwm4, "--compositor=off"}, {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"});
+               SwitchTo({xfwm4, "--compositor=off"}, {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"}) &&
+               FramesWindows();
     }
     // fvwm with a configuration that starts none of its modules; skipped
     // when it is not installed.
@@ -121,7 +122,8 @@ protected:
 
     // Waits until the manager frames a window of the pager's, asking again
     // until it does: one that is still starting may drop a request, or
-    // take the focus from the window it framed first.
+    // take the focus from the window it framed first. (Not for twm, which
+    // has the user place a new window.)
     bool FramesWindows() const
     {
         Window const probe = pager->MakeWindowAt(0, 0, 32, 32, 0x808080);
@@ -446,6 +448,7 @@ TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
     }
     bool const fvwm = std::string(GetParam()) == "fvwm";
     ASSERT_TRUE(fvwm ? SwitchToFvwm() : SwitchTo({program})) << GetParam() << " did not start in openbox's place";
+    ASSERT_TRUE(FramesWindows()) << GetParam() << " framed no window";
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or " << GetParam() << " did not frame its window";
 
@@ -535,7 +538,7 @@ TEST_F(WindowManagerRunTest, AStickyWindowUnderAwesomePlaysOnAnotherDesktop)
     if (awesome.empty()) {
         GTEST_SKIP() << "awesome is not installed (Debian package awesome, installed by tools/install-deps.sh)";
     }
-    ASSERT_TRUE(SwitchTo({awesome})) << "awesome did not start in openbox's place";
+    ASSERT_TRUE(SwitchTo({awesome}) && FramesWindows()) << "awesome did not start in openbox's place";
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or awesome did not frame its window";
 
