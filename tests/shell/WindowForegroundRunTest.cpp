@@ -3,8 +3,10 @@
 // or takes the focus, one fact at a time. The game plays only while its
 // window can be seen and no focus loss that paused it still holds; each fact
 // alone stops it, and undoing it lets it play on. Marks count only while a
-// manager that keeps them runs. With no manager a click gives the game the
-// focus back, and a paused game's picture shows again when uncovered.
+// manager that keeps them runs. A screen locker pauses it while it locks; a
+// grab that leaves it in sight does not. With no manager a click gives the
+// game the focus back, the pointer's leaving gives it up, and a paused
+// game's picture shows again when uncovered.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 

@@ -6,7 +6,9 @@
 // waiting for a window that is never shown, and a window never shown counts
 // no frame. Under twm, which keeps no EWMH marks, the game believes none
 // that openbox left; fluxbox and fvwm shade a window the game then counts as
-// unseen, and a paused game's picture shows again once the shade ends.
+// unseen, and a paused game's picture shows again once the shade ends. A
+// game shaded under xfwm4 plays once xfwm4 ends; a sticky window under
+// awesome plays on another desktop; i3lock pauses the game while it locks.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
