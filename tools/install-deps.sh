@@ -16,6 +16,7 @@ packages=(
   fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
   xserver-xephyr tigervnc-standalone-server
   desktop-file-utils appstream lintian dpkg-dev file
+  i3lock awesome xfwm4 xfconf dbus-daemon xterm picom
 )
 
 missing=()

@@ -333,9 +333,9 @@ public:
         XMapWindow(m_Display, window);
         XSync(m_Display, False);
     }
-    // Moves the pointer to the middle of the window and clicks there,
-    // through the server as a player does (its XTEST extension).
-    void Click(Window window) const
+    // Moves the pointer to the middle of the window, through the server as
+    // a player does (its XTEST extension).
+    void MovePointerInto(Window window) const
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(m_Display, window, &attributes);
@@ -344,6 +344,12 @@ public:
         Window child = 0;
         XTranslateCoordinates(m_Display, window, Root(), attributes.width / 2, attributes.height / 2, &x, &y, &child);
         XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
+        XSync(m_Display, False);
+    }
+    // Moves the pointer to the middle of the window and clicks there.
+    void Click(Window window) const
+    {
+        MovePointerInto(window);
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
@@ -354,6 +360,14 @@ public:
     {
         XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);
         XSync(m_Display, False);
+    }
+    // Types the keys, each pressed and let go, into whichever window the
+    // server gives them to.
+    void Type(std::vector<KeySym> const& keys) const
+    {
+        for (KeySym const key : keys) {
+            Type(key);
+        }
     }
     // Clicks in the middle of the window and types the key.
     void ClickAndType(Window window, KeySym key) const

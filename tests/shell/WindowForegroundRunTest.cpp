@@ -3,8 +3,10 @@
 // or takes the focus, one fact at a time. The game plays only while its
 // window can be seen and no focus loss that paused it still holds; each fact
 // alone stops it, and undoing it lets it play on. Marks count only while a
-// manager that keeps them runs. With no manager a click gives the game the
-// focus back, and a paused game's picture shows again when uncovered.
+// manager that keeps them runs. A screen locker pauses it while it locks; a
+// grab that leaves it in sight does not. With no manager a click gives the
+// game the focus back, the pointer's leaving gives it up, and a paused
+// game's picture shows again when uncovered.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -15,14 +17,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using ShellTest::FramesRecorded;
 using ShellTest::GameWindowRun;
 using ShellTest::PausedPicture;
 using ShellTest::ShownMiddle;
@@ -136,13 +141,18 @@ Fact const FactsThatStopTheGame[] = {
     // Another window that covers the game's takes the focus.
     {"FocusTakenByAnotherWindow", [](StandInManager& m, Window /*window*/) { m.Focus(m.MakeWindow(true)); },
      [](StandInManager& m, Window window) { m.Focus(window); }},
+    // A screen locker's window over the screen, and the keyboard and the
+    // pointer grabbed: the focus stays with the game's window meanwhile.
+    {"LockedByAScreenLocker", [](StandInManager& m, Window /*window*/) { ASSERT_TRUE(m.LockTheScreen()); },
+     [](StandInManager& m, Window /*window*/) { m.Unlock(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachFact, AFactThatStopsTheGameTest, testing::ValuesIn(FactsThatStopTheGame),
                          [](testing::TestParamInfo<Fact> const& info) { return std::string(info.param.name); });
 
 // What must leave the game playing: marks no manager stands behind (the one
-// that wrote them has gone), and a window shown on every desktop.
+// that wrote them has gone), a window shown on every desktop, and another
+// client's grab of the keyboard that covers nothing of it.
 class AMarkThatLeavesTheGamePlayingTest : public WindowForegroundRunTest,
                                           public testing::WithParamInterface<Fact> {};
 
@@ -199,6 +209,32 @@ Fact const MarksThatLeaveTheGamePlaying[] = {
          m.SetCardinal(window, "_NET_WM_DESKTOP", 0xFFFFFFFFul);
      },
      {}},
+    // Sticky, and so on every desktop, while its desktop number names
+    // another (as awesome keeps it).
+    {"StickyWithAnotherDesktopCurrent",
+     [](StandInManager& m, Window window) {
+         m.BecomeEwmhManager();
+         m.SetCardinal(m.Root(), "_NET_CURRENT_DESKTOP", 1);
+         m.SetCardinal(window, "_NET_WM_DESKTOP", 0);
+         m.SetNetState(window, "_NET_WM_STATE_STICKY");
+     },
+     {}},
+    // A window manager's key binding grabs the keyboard and the pointer
+    // for a moment, covering nothing.
+    {"AMomentaryGrab",
+     [](StandInManager& m, Window /*window*/) {
+         ASSERT_TRUE(m.Grab());
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         m.Ungrab();
+     },
+     {}},
+    // A menu over a part of the game's window holds its grab while open.
+    {"AMenuHeldOpenOverAPartOfTheWindow",
+     [](StandInManager& m, Window window) {
+         auto const [x, y] = m.PlaceOf(window);
+         ASSERT_TRUE(m.Grab(m.ShowOnTop(x + 40, y + 40, 160, 240)));
+     },
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachMark, AMarkThatLeavesTheGamePlayingTest, testing::ValuesIn(MarksThatLeaveTheGamePlaying),
@@ -206,18 +242,49 @@ INSTANTIATE_TEST_SUITE_P(EachMark, AMarkThatLeavesTheGamePlayingTest, testing::V
 
 // A manager that hid the window dies, with no word to the game: nothing
 // comes to its window or the root. The game looks again on its own and
-// plays within a few of its seconds.
-TEST_F(WindowForegroundRunTest, AGameHiddenByAManagerThatDiesSilentlyPlaysAgainSoon)
+// plays within a few of its seconds. So too when the manager had taken the
+// focus from the game to a window of its own before (as xfwm4 does when it
+// shades one): that window is gone with it, the focus with it, and nobody is
+// left to give the focus back; the loss holds nothing.
+class AGameHiddenByAManagerThatDiesSilentlyTest : public WindowForegroundRunTest,
+                                                  public testing::WithParamInterface<bool> {};
+
+TEST_P(AGameHiddenByAManagerThatDiesSilentlyTest, PlaysAgainSoon)
 {
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
     auto hider = std::make_unique<StandInManager>(display->Display());
     hider->BecomeEwmhManager();
-    hider->SetNetState(window, "_NET_WM_STATE_HIDDEN");
+    if (GetParam()) {
+        hider->Focus(hider->MakeWindowAt(0, 0, 64, 64, 0x808080));
+        ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
+    }
+    hider->SetNetState(window, GetParam() ? "_NET_WM_STATE_SHADED" : "_NET_WM_STATE_HIDDEN");
     ASSERT_TRUE(game->StaysStill()) << "the game played on while hidden";
-    hider.reset(); // its connection closes: its selection and check window go, its mark stays
+    hider.reset(); // its connection closes: its selection and windows go, its mark stays
     EXPECT_TRUE(game->PlaysWithin(8)) << "the game did not play again soon after the manager died:\n"
                                       << game->Printed();
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTakenByTheManager, AGameHiddenByAManagerThatDiesSilentlyTest,
+                         testing::Values(false, true),
+                         [](testing::TestParamInfo<bool> const& info) {
+                             return info.param ? "ToAWindowOfItsOwn" : "No";
+                         });
+
+// A focus loss to another client's window, under a manager that keeps no
+// frame of it, holds when that manager ends: the window keeps the focus,
+// and the game stays paused.
+TEST_F(WindowForegroundRunTest, AFocusLossToAWindowThatKeepsTheFocusHoldsWhenTheManagerEnds)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    auto other = std::make_unique<StandInManager>(display->Display());
+    other->TakeManagerSelection();
+    manager->Focus(manager->MakeWindowAt(0, 0, 64, 64, 0x808080));
+    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
+    other.reset(); // its connection closes, and its selection with it
+    EXPECT_TRUE(game->StaysStill()) << "the game played while another window had the focus";
 }
 
 // With no manager the game shows its window itself, but only until it was
@@ -244,6 +311,85 @@ TEST_F(WindowForegroundRunTest, AClickResumesAGamePausedByAFocusLossWhereNoManag
     ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
     outside->Click(window);
     EXPECT_TRUE(game->DrawsOn()) << "the click did not resume the game";
+}
+
+// Under a compositing manager (picom) every window is drawn off the screen,
+// and the server reports none as covered by another: a screen locker still
+// pauses the game, and unlocking lets it play on.
+TEST_F(WindowForegroundRunTest, AScreenLockerPausesTheGameUnderACompositingManagerToo)
+{
+    std::string const picom = ShellTest::FindProgram("picom");
+    if (picom.empty()) {
+        GTEST_SKIP() << "picom is not installed (Debian package picom, installed by tools/install-deps.sh)";
+    }
+    ShellTest::OutputTo const output(dir.File("picom.txt"), ShellTest::WithErrors{});
+    ShellTest::Child const compositor({picom, "--backend", "xrender", "--config", "/dev/null"},
+                                      ShellTest::WindowEnvironment(*display), output.Get());
+    ASSERT_TRUE(WaitFor([&] { return manager->OwnerOf("_NET_WM_CM_S0") != 0; }, WindowPatience))
+        << "picom did not start compositing: " << ShellTest::FileBytes(dir.File("picom.txt"));
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    ASSERT_TRUE(manager->LockTheScreen()) << "the stand-in locker had no grab";
+    EXPECT_TRUE(game->StaysStill()) << "the game played on under the locker";
+    manager->Unlock();
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once unlocked";
+}
+
+// Under a window manager the focus is the manager's to give: one that gives
+// none on a click leaves a game it did not give the focus to paused,
+// clicked or not.
+TEST_F(WindowForegroundRunTest, AClickLeavesAGamePausedByAFocusLossWhereAManagerRunsThatGivesNone)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    manager->TakeManagerSelection();
+    manager->Focus(manager->MakeWindowAt(0, 0, 64, 64, 0x808080));
+    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
+    outside->Click(window);
+    EXPECT_TRUE(game->StaysStill()) << "the game took the focus itself under a manager";
+}
+
+// With no manager a window takes the keys while the pointer is in it,
+// unless a client gave the focus to a window of its own: the game, which
+// takes the focus on a click, gives it back as the pointer leaves. An xterm
+// beside it, which takes no focus itself, then has the keys typed while the
+// pointer is in it, and the game has those typed after a click into it.
+TEST_F(WindowForegroundRunTest, WithNoManagerKeysGoToTheXtermThePointerMovedIntoFromTheGame)
+{
+    std::string const xterm = ShellTest::FindProgram("xterm");
+    if (xterm.empty()) {
+        GTEST_SKIP() << "xterm is not installed (Debian package xterm, installed by tools/install-deps.sh)";
+    }
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    ASSERT_TRUE(game->SkipIntro(*outside, window)) << "the game did not play on after a click";
+    std::string const typed = dir.File("typed.txt");
+    ShellTest::OutputTo const output(dir.File("xterm.txt"), ShellTest::WithErrors{});
+    ShellTest::Child const terminal({xterm, "-geometry", "30x8+0+0", "-title", "beside", "-e", "sh", "-c",
+                                     "cat > '" + typed + "'"},
+                                    ShellTest::WindowEnvironment(*display), output.Get());
+    Window term = 0;
+    ASSERT_TRUE(WaitFor([&] { return (term = outside->WindowTitled("beside")) != 0 && outside->MappedSize(term); },
+                        WindowPatience))
+        << "xterm did not show its window";
+
+    outside->MovePointerInto(term);
+    // The game gives the focus back once it hears of the pointer's leaving:
+    // keys typed before then are its own.
+    ASSERT_TRUE(WaitFor([&] { return manager->Focused() != window; }, WindowPatience))
+        << "the game kept the focus once the pointer left it";
+    outside->Type({XK_b, XK_Return});
+    EXPECT_TRUE(WaitFor([&] { return ShellTest::FileBytes(typed) == "b\n"; }, WindowPatience))
+        << "the key did not reach the xterm the pointer is in";
+    int const typedAfter = game->NewestFrame();
+    outside->ClickAndType(window, XK_a);
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on after a click";
+    EXPECT_EQ(game->Quit(), 0) << game->Printed();
+    std::string const recorded = game->Recording();
+    EXPECT_THAT(FramesRecorded(recorded, "key b down"), testing::IsEmpty()) << "the game had the xterm's key";
+    std::vector<int> const keys = FramesRecorded(recorded, "key a down");
+    ASSERT_EQ(keys.size(), 1u) << "the game's key was not taken:\n" << recorded;
+    EXPECT_GE(keys[0], typedAfter);
 }
 
 // Two games on a display with no manager: each took the focus as its window

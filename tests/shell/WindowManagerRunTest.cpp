@@ -6,7 +6,9 @@
 // waiting for a window that is never shown, and a window never shown counts
 // no frame. Under twm, which keeps no EWMH marks, the game believes none
 // that openbox left; fluxbox and fvwm shade a window the game then counts as
-// unseen, and a paused game's picture shows again once the shade ends.
+// unseen, and a paused game's picture shows again once the shade ends. A
+// game shaded under xfwm4 plays once xfwm4 ends; a sticky window under
+// awesome plays on another desktop; i3lock pauses the game while it locks.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -73,14 +75,29 @@ protected:
     // Ends openbox and starts the manager in its place; false when it did
     // not take over (it redirects the root's maps once it runs, whether or
     // not it takes the manager selection).
-    bool SwitchTo(std::vector<std::string> const& arguments)
+    bool SwitchTo(std::vector<std::string> const& arguments, std::vector<std::string> const& environment = {})
     {
         windowManager->Signal(SIGTERM);
         if (windowManager->Wait(Patience) == -1 || !WaitFor([&] { return !pager->IsMapRedirected(); }, Patience)) {
             return false;
         }
-        windowManager = StartProgram(arguments);
+        windowManager = StartProgram(arguments, environment);
         return WaitFor([&] { return pager->IsMapRedirected(); }, Patience);
+    }
+    // xfwm4, which reads its settings through xfconf's daemon over a D-Bus
+    // session bus: a bus of the test's own, which starts that daemon when
+    // asked, and takes it down as it ends. False when it did not take over.
+    bool SwitchToXfwm4(std::string const& xfwm4)
+    {
+        std::string const bus = FindProgram("dbus-daemon");
+        std::string const address = "unix:path=" + dir.File("bus");
+        if (bus.empty()) {
+            return false;
+        }
+        sessionBus = StartProgram({bus, "--session", "--nofork", "--address=" + address});
+        return WaitFor([&] { return fs::exists(dir.File("bus")); }, Patience) &&
+               SwitchTo({xfwm4, "--compositor=off"}, {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"}) &&
+               FramesWindows();
     }
     // fvwm with a configuration that starts none of its modules; skipped
     // when it is not installed.
@@ -94,17 +111,32 @@ protected:
         return SwitchTo({fvwm, "-f", dir.File("fvwm.cfg")});
     }
 
-    std::unique_ptr<Child> StartProgram(std::vector<std::string> const& arguments)
+    std::unique_ptr<Child> StartProgram(std::vector<std::string> const& arguments,
+                                        std::vector<std::string> const& environment = {})
     {
         fs::create_directories(dir.Path() / "home");
-        return std::make_unique<Child>(arguments,
-                                       std::vector<std::string>{"DISPLAY=:" + display->Display(),
-                                                                "HOME=" + dir.File("home"),
-                                                                "XDG_CONFIG_HOME=" + dir.File("home/config"),
-                                                                "XDG_CACHE_HOME=" + dir.File("home/cache")},
-                                       windowManagerOutput.Get());
+        std::vector<std::string> all{"DISPLAY=:" + display->Display(), "HOME=" + dir.File("home"),
+                                     "XDG_CONFIG_HOME=" + dir.File("home/config"),
+                                     "XDG_CACHE_HOME=" + dir.File("home/cache")};
+        all.insert(all.end(), environment.begin(), environment.end());
+        return std::make_unique<Child>(arguments, all, windowManagerOutput.Get());
     }
 
+    // Waits until the manager frames a window of the pager's, asking again
+    // until it does: one that is still starting may drop a request, or
+    // take the focus from the window it framed first. (Not for twm, which
+    // has the user place a new window.)
+    bool FramesWindows() const
+    {
+        Window const probe = pager->MakeWindowAt(0, 0, 32, 32, 0x808080);
+        auto const framed = [&] {
+            pager->Map(probe);
+            return outside->ParentOf(probe) != outside->Root();
+        };
+        bool const framing = WaitFor(framed, Patience);
+        outside->Destroy(probe);
+        return framing;
+    }
     bool CanBeSeen(Window window) const { return outside->MappedSize(window).has_value(); }
     // Whether the window sits in a frame other than the one given, and can
     // be seen.
@@ -163,6 +195,7 @@ protected:
     std::string const openbox = FindProgram("openbox");
     TestSupport::TempDir dir;
     ShellTest::OutputTo const windowManagerOutput{dir.File("manager.txt"), ShellTest::WithErrors{}};
+    std::unique_ptr<Child> sessionBus; // xfwm4's
     std::unique_ptr<Child> windowManager;
     // A client that asks the manager for what a pager or a title bar's
     // button would, and takes the focus as another program does.
@@ -309,6 +342,29 @@ TEST_F(WindowManagerRunTest, AManagerThatDiesBeforeMappingTheWindowLeavesTheGame
     Quit();
 }
 
+// The same request answered late: openbox, stopped as the game starts, goes
+// on and maps the window. The game counts no frame while its window was
+// never shown, and counts those it draws once it is.
+TEST_F(WindowManagerRunTest, AGameWhoseWindowTheManagerMapsLateCountsItsFramesFromThen)
+{
+    // Stopped once it frames windows: as it starts it may drop a request
+    // that came meanwhile.
+    ASSERT_TRUE(FramesWindows()) << "openbox framed no window";
+    windowManager->Signal(SIGSTOP);
+    game = std::make_unique<GameWindowRun>(*display, dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return FpsLines(game->Printed()).size() >= 2; }, Patience))
+        << "the game's start waits on the window manager";
+    ASSERT_THAT(FpsLines(game->Printed()), testing::Each(0)) << "frames counted in a window never shown";
+    windowManager->Signal(SIGCONT);
+    auto const framed = [&] {
+        Window const window = outside->FramedGameWindow();
+        return window != 0 && FramedAnewAndSeen(window, 0);
+    };
+    ASSERT_TRUE(WaitFor(framed, Patience)) << "openbox did not map the window";
+    EXPECT_TRUE(game->PlaysOn()) << "the game counts no frame in its window once shown:\n" << game->Printed();
+    Quit();
+}
+
 // The same request never answered: the window is never shown, and the game
 // counts no frame as drawn, in any second or at its end. A quit signal ends
 // it as anywhere else, with its closing line.
@@ -394,6 +450,7 @@ TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
     }
     bool const fvwm = std::string(GetParam()) == "fvwm";
     ASSERT_TRUE(fvwm ? SwitchToFvwm() : SwitchTo({program})) << GetParam() << " did not start in openbox's place";
+    ASSERT_TRUE(FramesWindows()) << GetParam() << " framed no window";
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or " << GetParam() << " did not frame its window";
 
@@ -415,9 +472,12 @@ enum class ShadeEnd { Undone, ManagerKilled };
 
 class APausedGamesShadedWindowTest : public WindowManagerRunTest, public testing::WithParamInterface<ShadeEnd> {};
 
-// fvwm shades the window of a game paused by a focus loss; then the shade
-// is undone, or fvwm is killed and the window is back on the root. The game
-// does not play, but its picture shows in its window again.
+// fvwm shades the window of a game paused by a focus loss to another
+// client's window; then the shade is undone: the game does not play, but its
+// picture shows in its window again. Or fvwm is killed: the window is back
+// on the root, and the other window, which fvwm held, lost the focus as fvwm
+// let it go. With no manager and no other window focused, the loss holds
+// nothing: the game draws its picture again as it plays.
 TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
 {
     if (FindProgram("fvwm").empty()) {
@@ -432,12 +492,13 @@ TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
     pager->AskToShade(window, true);
 
     ASSERT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) != picture; }, Patience)) << "fvwm did not shade it";
-    if (GetParam() == ShadeEnd::Undone) {
-        pager->AskToShade(window, false);
-    } else {
+    if (GetParam() == ShadeEnd::ManagerKilled) {
         windowManager->Signal(SIGKILL);
         ASSERT_NE(windowManager->Wait(Patience), -1) << "fvwm did not end";
+        EXPECT_TRUE(game->DrawsOn()) << "the game did not play once fvwm had gone";
+        return;
     }
+    pager->AskToShade(window, false);
     EXPECT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) == picture; }, Patience))
         << "the game's picture did not show again";
     EXPECT_TRUE(game->StaysStill()) << "the game played without the focus";
@@ -448,5 +509,81 @@ INSTANTIATE_TEST_SUITE_P(HowTheShadeEnds, APausedGamesShadedWindowTest,
                          [](testing::TestParamInfo<ShadeEnd> const& info) {
                              return info.param == ShadeEnd::Undone ? "Undone" : "ManagerKilled";
                          });
+
+// A screen locker (i3lock) puts a window over the whole screen and grabs
+// the keyboard and the pointer, while the focus stays with the game's
+// window: the game pauses for as long as it locks, and plays on once it ends.
+TEST_F(WindowManagerRunTest, TheGamePausesWhileI3lockLocksTheScreen)
+{
+    std::string const i3lock = FindProgram("i3lock");
+    if (i3lock.empty()) {
+        GTEST_SKIP() << "i3lock is not installed (Debian package i3lock, installed by tools/install-deps.sh)";
+    }
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
+    ASSERT_TRUE(WaitFor([&] { return pager->Focused() == window; }, Patience)) << "openbox did not focus the game";
+
+    std::unique_ptr<Child> const locker = StartProgram({i3lock, "--nofork"});
+    EXPECT_TRUE(game->StaysStill()) << "the game played on under the locker";
+    locker->Signal(SIGTERM);
+    ASSERT_NE(locker->Wait(Patience), -1) << "i3lock did not end";
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once the screen was unlocked";
+    Quit();
+}
+
+// awesome marks a window shown on every desktop sticky, but keeps the
+// desktop it was on as its desktop: on another desktop the window is on the
+// screen, and the game plays.
+TEST_F(WindowManagerRunTest, AStickyWindowUnderAwesomePlaysOnAnotherDesktop)
+{
+    std::string const awesome = FindProgram("awesome");
+    if (awesome.empty()) {
+        GTEST_SKIP() << "awesome is not installed (Debian package awesome, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(SwitchTo({awesome}) && FramesWindows()) << "awesome did not start in openbox's place";
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or awesome did not frame its window";
+
+    pager->AskForNetState(window, "_NET_WM_STATE_STICKY", true);
+    ASSERT_TRUE(WaitFor([&] { return pager->HasNetState(window, "_NET_WM_STATE_STICKY"); }, Patience))
+        << "awesome did not make the window sticky";
+    pager->AskForDesktop(2);
+    ASSERT_TRUE(WaitFor([&] { return pager->CurrentDesktop() == 2ul; }, Patience)) << "awesome showed no other desktop";
+    ASSERT_TRUE(CanBeSeen(window)) << "awesome did not keep the sticky window on the screen";
+    EXPECT_TRUE(game->PlaysOn()) << "the game did not play in a sticky window on another desktop";
+    Quit();
+}
+
+// xfwm4 shades the game's window: it takes the focus to its frame and
+// unmaps the window. (Whether the game hears of the focus going before the
+// unmap depends on timing: here a pager takes it to the frame first, while
+// the window can be seen, so that the loss holds.) Then xfwm4 ends, its
+// frame gone and the focus with it, and the window is back on the root with
+// no manager. Nobody is left to give the focus back: the game plays once its
+// window can be seen.
+TEST_F(WindowManagerRunTest, AGameShadedUnderXfwm4PlaysOnceXfwm4Ends)
+{
+    std::string const xfwm4 = FindProgram("xfwm4");
+    if (xfwm4.empty()) {
+        GTEST_SKIP() << "xfwm4 is not installed (Debian package xfwm4, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(SwitchToXfwm4(xfwm4)) << "xfwm4 did not start in openbox's place:\n"
+                                      << ShellTest::FileBytes(dir.File("manager.txt"));
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or xfwm4 did not frame its window";
+
+    pager->Focus(outside->ParentOf(window));
+    ASSERT_TRUE(game->StaysStill()) << "the game played on without the focus";
+    pager->AskToShade(window, true);
+    ASSERT_TRUE(WaitFor([&] { return pager->HasNetState(window, "_NET_WM_STATE_SHADED"); }, Patience))
+        << "xfwm4 did not shade the window";
+    EXPECT_TRUE(game->StaysStill()) << "the game played while shaded";
+    windowManager->Signal(SIGTERM);
+    ASSERT_NE(windowManager->Wait(Patience), -1) << "xfwm4 did not end";
+    ASSERT_TRUE(WaitFor([&] { return outside->ParentOf(window) == outside->Root() && CanBeSeen(window); }, Patience))
+        << "the window did not come back on the root";
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play once its window could be seen:\n" << game->Printed();
+    Quit();
+}
 
 } // namespace

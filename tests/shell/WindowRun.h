@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ShellTest {
@@ -353,32 +355,89 @@ public:
     }
     // Asks the window manager to shade the window or undo its shade, as its
     // title bar's button does.
-    void AskToShade(Window window, bool shaded) const
+    void AskToShade(Window window, bool shaded) const { AskForNetState(window, "_NET_WM_STATE_SHADED", shaded); }
+    // Asks the window manager to add the state named to the window's
+    // _NET_WM_STATE, or take it out, as a pager does.
+    void AskForNetState(Window window, char const* state, bool added) const
     {
-        // Added (1) or removed (0), asked by a pager (2).
-        AskTheManager(window, "_NET_WM_STATE",
-                      {shaded ? 1 : 0, static_cast<long>(Intern("_NET_WM_STATE_SHADED")), 0, 2});
+        // Asked by a pager (2).
+        AskTheManager(window, "_NET_WM_STATE", {added ? 1 : 0, static_cast<long>(Intern(state)), 0, 2});
+    }
+    // Where the window's top left corner lies on the screen.
+    std::pair<int, int> PlaceOf(Window window) const
+    {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, window, Root(), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+    // Shows a window no manager holds (override-redirect) at that place
+    // and size, above every other, as a screen locker's or a menu's.
+    Window ShowOnTop(int x, int y, int width, int height) const
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x203040;
+        Window const window =
+            XCreateWindow(m_Display, Root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(m_Display, window);
+        XSync(m_Display, False);
+        return window;
+    }
+    // Grabs the keyboard and the pointer from whoever has them, for the
+    // window (the root for 0), as a screen locker does over its window, a
+    // manager for a key binding, or a menu; whether both were had. The grab
+    // holds until Ungrab, or until this client ends.
+    bool Grab(Window window = 0) const
+    {
+        Window const on = window != 0 ? window : Root();
+        bool const keyboard =
+            XGrabKeyboard(m_Display, on, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        bool const pointer = XGrabPointer(m_Display, on, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                          GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        XSync(m_Display, False);
+        return keyboard && pointer;
+    }
+    void Ungrab() const
+    {
+        XUngrabKeyboard(m_Display, CurrentTime);
+        XUngrabPointer(m_Display, CurrentTime);
+        XSync(m_Display, False);
+    }
+    // Locks the screen as a locker does (i3lock, slock, xsecurelock): a
+    // window over all of it, then the keyboard and the pointer grabbed.
+    bool LockTheScreen()
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_Display, Root(), &root);
+        m_Lock = ShowOnTop(0, 0, root.width, root.height);
+        return Grab(m_Lock);
+    }
+    void Unlock() const
+    {
+        Ungrab();
+        XDestroyWindow(m_Display, m_Lock);
+        XSync(m_Display, False);
     }
     // Whether the window's _NET_WM_STATE holds the state named.
     bool HasNetState(Window window, char const* state) const
     {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool held = false;
-        if (XGetWindowProperty(m_Display, window, Intern("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr) {
-            auto const* atoms = reinterpret_cast<Atom const*>(data);
-            held = std::find(atoms, atoms + count, Intern(state)) != atoms + count;
-            XFree(data);
-        }
-        return held;
+        std::vector<unsigned long> const atoms = Values(window, "_NET_WM_STATE", XA_ATOM);
+        return std::find(atoms.begin(), atoms.end(), Intern(state)) != atoms.end();
+    }
+    // The root's _NET_CURRENT_DESKTOP; none while it is unset.
+    std::optional<unsigned long> CurrentDesktop() const
+    {
+        std::vector<unsigned long> const values = Values(Root(), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+        return values.empty() ? std::nullopt : std::optional(values.front());
     }
     // Asks the window manager to show another desktop, as a pager does.
     void AskForDesktop(long desktop) const { AskTheManager(Root(), "_NET_CURRENT_DESKTOP", {desktop, CurrentTime}); }
+    // The window that owns the selection named (WM_S0, _NET_WM_CM_S0); 0
+    // while none does.
+    Window OwnerOf(char const* selection) const { return XGetSelectionOwner(m_Display, Intern(selection)); }
     // Whether a client redirects the root's maps: a window manager runs,
     // whether or not it takes the manager selection.
     bool IsMapRedirected() const
@@ -398,6 +457,24 @@ public:
 
 private:
     Atom Intern(char const* name) const { return XInternAtom(m_Display, name, False); }
+    // The 32-bit values of the window's property of that type.
+    std::vector<unsigned long> Values(Window window, char const* name, Atom type) const
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(m_Display, window, Intern(name), 0, 64, False, type, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            auto const* longs = reinterpret_cast<unsigned long const*>(data);
+            values.assign(longs, longs + (format == 32 ? count : 0));
+            XFree(data);
+        }
+        return values;
+    }
     void Change(Window window, char const* name, Atom type, long const* values, int count) const
     {
         XChangeProperty(m_Display, window, Intern(name), type, 32, PropModeReplace,
@@ -420,6 +497,7 @@ private:
 
     ::Display* m_Display;
     Window m_Parent = 0;
+    Window m_Lock = 0;
 };
 
 // Brings the game to its title screen, has a small window of the client's

@@ -38,6 +38,12 @@ public:
     WindowNews Read(SDL_Event const& event) override;
     bool IsSeen() const override;
     bool HasFocus() const override;
+    bool IsFocusElsewhere() const override { return false; }
+    // SDL tells of no manager: one is taken to run, so that no loss is
+    // thought left behind by one that went.
+    bool ManagerRuns() const override { return true; }
+    // SDL tells of no other client's grab.
+    bool IsLocked() const override { return false; }
     bool IsUnmapQueued() const override { return false; }
 
 private:

@@ -61,12 +61,21 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
     bool const wasSeen = m_Standing != Standing::Background;
     if (std::exchange(m_FocusLost, false) && m_Seen && wasSeen && !WasUnmapped()) {
         m_FocusLossHolds = true;
+        m_LostUnderAManager = m_Mapping->ManagerRuns();
     }
     m_Unmapped = false;
-    if (m_FocusLossHolds && m_Mapping->HasFocus()) {
+    if (m_FocusLossHolds && (m_Mapping->HasFocus() || IsLossLeftBehind())) {
         m_FocusLossHolds = false;
     }
-    MoveTo(!m_Seen ? Standing::Background : m_FocusLossHolds ? Standing::Paused : Standing::Playing, shell);
+    bool const paused = m_FocusLossHolds || m_Mapping->IsLocked();
+    MoveTo(!m_Seen ? Standing::Background : paused ? Standing::Paused : Standing::Playing, shell);
+}
+
+bool WindowForeground::IsLossLeftBehind() const
+{
+    // The manager's doing (a shade, say), with its windows gone and the focus
+    // with them: nobody is left to give the focus back.
+    return m_LostUnderAManager && m_Seen && !m_Mapping->ManagerRuns() && !m_Mapping->IsFocusElsewhere();
 }
 
 bool WindowForeground::WasUnmapped() const

@@ -24,9 +24,11 @@ class AppDelegate;
 // loss while the window can be seen pauses it until the window has the
 // focus again; one that comes with the window's unmap (a manager that
 // leaves, iconifies or is replaced drops the focus so) pauses nothing past
-// the window's return. The game starts playing only once its window can be
-// seen. A window that lost its picture while the game does not play has it
-// drawn again. Main thread.
+// the window's return, and one under a manager that has gone since, with
+// the focus on no other window, nothing once no manager runs. A screen
+// locker pauses it while it locks. The game starts playing only once its
+// window can be seen. A window that lost its picture while the game does not
+// play has it drawn again. Main thread.
 class WindowForeground {
 public:
     // Looks at the window once: whether it can be seen is known from here on.
@@ -50,6 +52,9 @@ private:
     // Whether the window was unmapped since the last settle, as far as the
     // events read from the server tell.
     bool WasUnmapped() const;
+    // Whether the held focus loss was left behind by a manager that has
+    // gone, with the window seen and the focus on no other window.
+    bool IsLossLeftBehind() const;
     void MoveTo(Standing standing, AppDelegate& shell);
 
     std::unique_ptr<WindowMapping> m_Mapping;
@@ -61,6 +66,7 @@ private:
     bool m_Unmapped = false;      // since the last settle
     bool m_Exposed = false;       // since the last settle
     bool m_FocusLossHolds = false;
+    bool m_LostUnderAManager = false; // the held loss came while a manager ran
 };
 
 } // namespace App

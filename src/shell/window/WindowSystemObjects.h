@@ -66,7 +66,8 @@ enum class WindowNews {
     Unmapped,
     // What can be seen is worth asking again: the window was mapped or
     // reparented, a mark of its state, the current desktop or the manager's
-    // check window changed, or SDL told of a change.
+    // check window changed, another client grabbed the keyboard or let it
+    // go, or SDL told of a change.
     StateChanged,
     // Part of the window's picture was lost (a window over it closed, say):
     // it needs drawing again.
@@ -90,6 +91,15 @@ public:
     // Whether the window can be seen now.
     virtual bool IsSeen() const = 0;
     virtual bool HasFocus() const = 0;
+    // Whether the keyboard focus is on another window that takes keys (not
+    // on none, nor on whichever window the pointer is in).
+    virtual bool IsFocusElsewhere() const = 0;
+    // Whether a window manager runs now.
+    virtual bool ManagerRuns() const = 0;
+    // Whether another client holds the keyboard in a grab of its own and
+    // covers the whole window, as a screen locker does while it locks. (A
+    // grab that covers nothing, as a menu's or a key binding's, is no lock.)
+    virtual bool IsLocked() const = 0;
     // Whether an unmap of the window is among the events read from the
     // display and not handed on yet.
     virtual bool IsUnmapQueued() const = 0;

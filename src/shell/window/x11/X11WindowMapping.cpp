@@ -1,5 +1,6 @@
 #include "shell/window/x11/X11WindowMapping.h"
 
+#include "shell/window/x11/X11WindowCover.h"
 #include "shell/window/x11/X11WindowInfo.h"
 
 #include <X11/Xlib.h>
@@ -88,9 +89,23 @@ WindowNews X11WindowMapping::Read(SDL_Event const& event)
             TakeFocusWhereNoManager(raw.xbutton.time);
         }
         return WindowNews::Nothing;
+    case LeaveNotify:
+        // Into a window inside this one is no leaving; a grab's crossing is
+        // no move of the pointer's.
+        if (raw.xcrossing.window == m_Window && raw.xcrossing.mode == NotifyNormal &&
+            raw.xcrossing.detail != NotifyInferior) {
+            GiveFocusBackWhereNoManager(raw.xcrossing.x_root, raw.xcrossing.y_root, raw.xcrossing.time);
+        }
+        return WindowNews::Nothing;
     case FocusOut:
     case FocusIn:
-        if (raw.xfocus.window != m_Window || !IsCounted(raw.xfocus)) {
+        if (raw.xfocus.window != m_Window) {
+            return WindowNews::Nothing;
+        }
+        if (NoteGrab(raw.type, raw.xfocus.mode, raw.xfocus.detail)) {
+            return WindowNews::StateChanged;
+        }
+        if (!IsCounted(raw.xfocus)) {
             return WindowNews::Nothing;
         }
         if (raw.type == FocusIn) {
@@ -103,12 +118,24 @@ WindowNews X11WindowMapping::Read(SDL_Event const& event)
     }
 }
 
+bool X11WindowMapping::NoteGrab(int type, int mode, int detail)
+{
+    if (type == FocusOut && mode == NotifyGrab && detail != NotifyInferior) {
+        m_KeyboardGrabbed = true;
+        return true;
+    }
+    // A focus that comes in other than while grabbed comes with no grab held.
+    if (type == FocusIn && mode != NotifyWhileGrabbed) {
+        m_KeyboardGrabbed = false;
+    }
+    return type == FocusIn && mode == NotifyUngrab;
+}
+
 void X11WindowMapping::TakeFocusWhereNoManager(unsigned long time) const
 {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(m_Display, m_Window, &attributes) == 0 || attributes.map_state != IsViewable ||
-        X11ManagerRuns(m_Display, XScreenNumberOfScreen(attributes.screen), attributes.root) ||
-        HasX11Focus(m_Display, m_Window)) {
+        ManagerRuns() || HasX11Focus(m_Display, m_Window)) {
         return;
     }
     // At the click's time: a later focus change of another client's stands.
@@ -116,11 +143,46 @@ void X11WindowMapping::TakeFocusWhereNoManager(unsigned long time) const
     XFlush(m_Display);
 }
 
+void X11WindowMapping::GiveFocusBackWhereNoManager(int x, int y, unsigned long time) const
+{
+    if (ManagerRuns() || IsOverTheWindow(x, y) || !HasX11Focus(m_Display, m_Window)) {
+        return;
+    }
+    // As the pointer leaves: a later focus change of another client's stands.
+    XSetInputFocus(m_Display, PointerRoot, RevertToPointerRoot, time);
+    XFlush(m_Display);
+}
+
+bool X11WindowMapping::IsOverTheWindow(int x, int y) const
+{
+    XWindowAttributes attributes{};
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(m_Display, m_Window, &attributes) == 0 ||
+        XTranslateCoordinates(m_Display, m_Window, m_Root, 0, 0, &left, &top, &child) == 0) {
+        return false;
+    }
+    return x >= left && x < left + attributes.width && y >= top && y < top + attributes.height;
+}
+
 X11WindowState X11WindowMapping::State() const { return ReadX11WindowState(m_Display, m_Window); }
 
 bool X11WindowMapping::IsSeen() const { return CanBeSeen(State()); }
 
 bool X11WindowMapping::HasFocus() const { return m_Window != 0 && HasX11Focus(m_Display, m_Window); }
+
+bool X11WindowMapping::IsFocusElsewhere() const
+{
+    return m_Window != 0 && FocusOf(m_Display, m_Window) == X11Focus::Elsewhere;
+}
+
+bool X11WindowMapping::ManagerRuns() const
+{
+    return m_Window != 0 && X11ManagerRuns(m_Display, DefaultScreen(m_Display), m_Root);
+}
+
+bool X11WindowMapping::IsLocked() const { return m_KeyboardGrabbed && IsX11WindowCovered(m_Display, m_Window); }
 
 bool X11WindowMapping::IsUnmapQueued() const
 {

@@ -23,10 +23,14 @@ public:
     bool IsWatching() const { return m_Window != 0; }
     // What the event tells of the window. Focus changes count as SDL counts
     // them: not those of a grab, of a window inside this one, or of the
-    // pointer's window while the focus follows the pointer. A click in the
-    // window gives it the focus where no window manager runs: a manager
-    // gives the focus on a click as it sees fit, but with none nobody
-    // would, and a game paused by a focus loss could not be played again.
+    // pointer's window while the focus follows the pointer. Another
+    // client's grab of the keyboard is noted for IsLocked. Where no window
+    // manager runs, the window takes the focus on a click in it and gives
+    // it back (to the pointer's window, as X has it with no manager) when
+    // the pointer leaves it: a manager gives the focus as it sees fit, but
+    // with none nobody would, and a game paused by a focus loss could not
+    // be played again, nor a window beside it that takes no focus itself
+    // (an xterm) have its keys.
     WindowNews Read(SDL_Event const& event) override;
     // The window's state as the server has it now; all false when the window
     // is gone or not an X one.
@@ -34,12 +38,29 @@ public:
     // Whether it can be seen by that state (CanBeSeen).
     bool IsSeen() const override;
     bool HasFocus() const override;
+    bool IsFocusElsewhere() const override;
+    // It owns the screen's manager selection or redirects the root's maps
+    // (X11ManagerRuns).
+    bool ManagerRuns() const override;
+    // The grab is seen as the window's focus going out for it and coming
+    // back as it ends; whether the window is covered is asked of the server
+    // (IsX11WindowCovered), which holds under a compositing manager too.
+    bool IsLocked() const override;
     // Whether an unmap of the window is among the events read from the
     // server and not handed on yet (by a reply read since).
     bool IsUnmapQueued() const override;
 
 private:
+    // Notes another client's grab of the keyboard starting or ending, as
+    // a focus change of the window (its type, mode and detail) tells;
+    // whether it was one of those.
+    bool NoteGrab(int type, int mode, int detail);
     void TakeFocusWhereNoManager(unsigned long time) const;
+    // As the pointer left for (x, y) on the screen. A window that came over
+    // the game's under the pointer (a screen locker's, say) leaves it over
+    // the game's: the pointer did not leave, and the focus stays.
+    void GiveFocusBackWhereNoManager(int x, int y, unsigned long time) const;
+    bool IsOverTheWindow(int x, int y) const;
 
     _XDisplay* m_Display = nullptr;
     unsigned long m_Window = 0;
@@ -49,6 +70,7 @@ private:
     // The serial of the window's last unmap: events the server made in one
     // go, with no request of this connection's between, share one.
     unsigned long m_UnmapSerial = 0;
+    bool m_KeyboardGrabbed = false; // by another client, as far as the focus changes told
 };
 
 } // namespace App

@@ -1,5 +1,7 @@
 #include "shell/window/x11/X11WindowState.h"
 
+#include "shell/window/x11/XcbReply.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -66,14 +68,9 @@ unsigned long CheckWindowNamedBy(Display* display, Window window)
 {
     xcb_connection_t* const connection = XGetXCBConnection(display);
     auto const atom = static_cast<xcb_atom_t>(XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False));
-    xcb_generic_error_t* error = nullptr;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> const reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), atom,
-                                                XCB_ATOM_WINDOW, 0, 1),
-                               &error),
-        &std::free);
-    std::free(error);
+    auto const reply = AwaitXcbReply(
+        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), atom, XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property_reply);
     if (reply == nullptr || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 4) {
         return 0;
@@ -89,31 +86,18 @@ bool IsEwmhCheckLive(Display* display, Window root)
     return check != 0 && CheckWindowNamedBy(display, check) == check;
 }
 
-// The window the window sits in; 0 when it is gone.
-Window ParentOf(Display* display, Window window)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
-        return 0;
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return parent;
-}
-
 // EWMH's marks of the window, while an EWMH manager runs to keep them.
 void ReadEwmhMarks(Display* display, Window window, Window root, X11WindowState& state)
 {
     std::vector<unsigned long> const netState = Values(display, window, "_NET_WM_STATE", XA_ATOM);
     state.hidden = Holds(netState, display, "_NET_WM_STATE_HIDDEN");
     state.shaded = Holds(netState, display, "_NET_WM_STATE_SHADED");
+    // Some managers (awesome) keep a sticky window's first desktop and mark
+    // it sticky besides.
+    bool const sticky = Holds(netState, display, "_NET_WM_STATE_STICKY");
     std::optional<unsigned long> const desktop = Cardinal(display, window, "_NET_WM_DESKTOP");
     std::optional<unsigned long> const current = Cardinal(display, root, "_NET_CURRENT_DESKTOP");
-    state.elsewhere = desktop && current && *desktop != AllDesktops && *desktop != *current;
+    state.elsewhere = !sticky && desktop && current && *desktop != AllDesktops && *desktop != *current;
 }
 
 } // namespace
@@ -162,19 +146,40 @@ bool X11ManagerRuns(Display* display, int screen, unsigned long root)
     return X11ManagerOf(display, screen) != 0 || IsX11MapRedirected(display, root);
 }
 
-bool HasX11Focus(Display* display, unsigned long window)
+X11Tree TreeOfX11Window(Display* display, unsigned long window)
+{
+    // Through xcb, as the check window is: the window may be another
+    // client's that is gone by now.
+    xcb_connection_t* const connection = XGetXCBConnection(display);
+    auto const reply =
+        AwaitXcbReply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(window)), xcb_query_tree_reply);
+    if (reply == nullptr) {
+        return {};
+    }
+    xcb_window_t const* const children = xcb_query_tree_children(reply.get());
+    int const count = xcb_query_tree_children_length(reply.get());
+    return {reply->parent, std::vector<unsigned long>(children, children + count)};
+}
+
+X11Focus FocusOf(Display* display, unsigned long window)
 {
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
-    // None and PointerRoot are no window; a window's ancestors end at the root.
-    for (int depth = 0; focus != None && focus != PointerRoot && depth < 64; ++depth) {
-        if (focus == window) {
-            return true;
-        }
-        focus = ParentOf(display, focus);
+    // None and PointerRoot are no window, and the root takes no keys.
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display)) {
+        return X11Focus::Nowhere;
     }
-    return false;
+    // A window's ancestors end at the root.
+    for (int depth = 0; focus != 0 && depth < 64; ++depth) {
+        if (focus == window) {
+            return X11Focus::OnTheWindow;
+        }
+        focus = TreeOfX11Window(display, focus).parent;
+    }
+    return X11Focus::Elsewhere;
 }
+
+bool HasX11Focus(Display* display, unsigned long window) { return FocusOf(display, window) == X11Focus::OnTheWindow; }
 
 } // namespace App

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 struct _XDisplay;
 
 namespace App {
@@ -23,7 +25,7 @@ struct X11WindowState {
     // _NET_SUPPORTING_WM_CHECK names a window that is there and names
     // itself, as the manager's own window does while it lives) and has
     // marked the window hidden or shaded, or put it on a desktop that is
-    // neither the current one nor all of them.
+    // neither the current one nor all of them (a sticky window is on all).
     bool hidden = false;
     bool shaded = false;
     bool elsewhere = false;
@@ -50,6 +52,20 @@ bool IsX11MapRedirected(_XDisplay* display, unsigned long root);
 // or redirects the root's maps. Either ends with the manager. ICCCM's
 // WM_STATE is such a manager's mark.
 bool X11ManagerRuns(_XDisplay* display, int screen, unsigned long root);
+
+// The window a window sits in and the windows inside it, bottom first; no
+// parent when it is gone (or is the root).
+struct X11Tree {
+    unsigned long parent = 0;
+    std::vector<unsigned long> children;
+};
+X11Tree TreeOfX11Window(_XDisplay* display, unsigned long window);
+
+// Where the keyboard focus is, as the window sees it: on the window or a
+// window inside it, on another window, or on none (None, PointerRoot: the
+// pointer's window then; or the root).
+enum class X11Focus { OnTheWindow, Elsewhere, Nowhere };
+X11Focus FocusOf(_XDisplay* display, unsigned long window);
 
 // Whether the keyboard focus is on the window or on a window inside it.
 bool HasX11Focus(_XDisplay* display, unsigned long window);

@@ -1,0 +1,16 @@
+#pragma once
+
+struct _XDisplay;
+
+namespace App {
+
+// Whether windows stacked above the window (above it or above a window it
+// sits in) cover all of it that lies on the screen, as a screen locker's
+// window does. Asked of the server's stacking order rather than taken from
+// VisibilityNotify: a compositing manager redirects every window off the
+// screen, and the server then reports each as unobscured. A window's shape
+// is not looked at: each counts as its whole rectangle. False for a window
+// that is not viewable or is gone.
+bool IsX11WindowCovered(_XDisplay* display, unsigned long window);
+
+} // namespace App
