@@ -497,8 +497,8 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
         }
     }
     if (!documentsGiven && !defaults.documents.whyNone.empty()) {
-        if (options.help) {
-            return options; // --help says why there is no default
+        if (options.help || options.version) {
+            return options; // --help says why there is no default; --version needs none
         }
         throw CommandLineError(defaults.documents.whyNone);
     }

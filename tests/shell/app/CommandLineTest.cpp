@@ -138,6 +138,7 @@ TEST(CommandLineTest, WithNoHomeFolderARunIsRefusedUnlessItNamesItsDocumentsFold
     }
     EXPECT_EQ(ParseCommandLine({"--documents", "/tmp/docs"}, noHome).documentsPath, "/tmp/docs");
     EXPECT_TRUE(ParseCommandLine({"--help"}, noHome).help);
+    EXPECT_TRUE(ParseCommandLine({"--version"}, noHome).version);
     EXPECT_THAT(App::CommandLineHelp(noHome),
                 testing::HasSubstr("--documents DIR      where progress is kept (default none: there is no home folder)\n"));
     testing::internal::CaptureStdout();
