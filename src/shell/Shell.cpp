@@ -433,7 +433,7 @@ void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool
 // Shows an error that ends the run before the game started, as ShowEndingError does.
 void ShowStartError(std::string const& message, bool printed)
 {
-    SDLAlertPresenter alerts({SDLAlertPresenter::ProgramBesideThisOne()});
+    SDLAlertPresenter alerts({SDLAlertPresenter::BoxProgram()});
     ShowEndingError(alerts, message, printed);
 }
 
@@ -538,7 +538,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     ShellStartInfo const startInfo = StartInfo(options, false);
     AppDelegate shell(*view, createEngine, startInfo, runHooks.Make());
     runHooks.SetShell(shell);
-    auto boxes = std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::ProgramBesideThisOne()});
+    auto boxes = std::make_unique<SDLAlertPresenter>(std::vector<std::string>{SDLAlertPresenter::BoxProgram()});
     SDLAlertPresenter& alerts = *boxes;
     InstalledServices services(shell, MakeShellServices(mainThread, shell, std::move(boxes), IdleTimer::SDLScreenSaver(),
                                                  options.documentsPath));

@@ -79,7 +79,7 @@ std::string WhyUnanswered(ZUtil::ChildEnd const& end)
 
 SDLAlertPresenter::~SDLAlertPresenter() { CloseAll(); }
 
-std::string SDLAlertPresenter::ProgramBesideThisOne() { return HelperProgram("rux-alert"); }
+std::string SDLAlertPresenter::BoxProgram() { return HelperProgram("rux-alert"); }
 
 void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {

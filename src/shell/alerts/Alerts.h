@@ -68,8 +68,9 @@ public:
     bool IsOpen() const override { return m_Box.Pid() > 0; }
     void CloseAll() override;
 
-    // The box program beside the running one, or installed with it.
-    static std::string ProgramBesideThisOne();
+    // The box program rux-alert: beside the running one, or in an installed
+    // tree's helpers' folder (HelperProgram).
+    static std::string BoxProgram();
 
 private:
     struct Box {
