@@ -17,7 +17,7 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 
 # The layer of a path under src/ (the layers bottom up, numbered as in the
-# README's layout table), in $layer; "unknown" for none.
+# layout table of docs/layout.md), in $layer; "unknown" for none.
 layer_of() {
   case "$1" in
     util/*) layer=1 ;;
@@ -31,7 +31,7 @@ layer_of() {
 }
 
 # The floor of a folder of the shell (its name under shell/), bottom up as
-# in the README's table of the shell's folders, in $floor; "unknown" for none.
+# in the table of the shell's floors in docs/layout.md, in $floor; "unknown" for none.
 shell_floor_of() {
   case "$1" in
     files | signals | view) floor=1 ;;

@@ -116,7 +116,7 @@ bool RunInputScript(std::uint8_t const* data, std::size_t size)
 
 std::vector<Bytes> InputScriptSeeds()
 {
-    // The README's example, then a script our writer makes.
+    // The example of docs/scripts.md, then a script our writer makes.
     std::string const example = "30 key spc down          # NAME as the engine names keys\n"
                                 "36 key spc up\n"
                                 "40 button 0 1 down\n"

@@ -297,6 +297,52 @@ TEST(InstallRunTest, TheManualPageNamesEveryOptionHelpLists)
     EXPECT_THAT(page.printed, testing::HasSubstr(".TH RUX 6 \"\" \"Rux " + Version + "\""));
 }
 
+// The part of `text` from the line `heading` to the next line that starts
+// with `next` (a heading of the same level), or to its end.
+std::string Section(std::string const& text, std::string const& heading, std::string const& next)
+{
+    std::size_t const start = text.find(heading + "\n");
+    if (start == std::string::npos) {
+        ADD_FAILURE() << "no section " << heading;
+        return "";
+    }
+    std::size_t const end = text.find("\n" + next, start + heading.size());
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The reference page on the command line documents exactly the options
+// that --help lists, as the manual page does, and names the same exit
+// statuses as the manual page.
+TEST(InstallRunTest, TheCommandLinePageNamesEveryOptionHelpListsAndTheManualPagesStatuses)
+{
+    Ran const help = RunToEnd({(Build / "src/rux").string(), "--help"});
+    ASSERT_EQ(help.status, 0) << help.printed;
+    std::set<std::string> const helped = OptionNames(help.printed, std::regex("^  --([a-z-]+)"));
+    EXPECT_GE(helped.size(), 10u) << help.printed;
+    std::string const page = FileBytes(fs::path(RUX_SOURCE_DIR) / "docs/command-line.md");
+    // An option opens a row of the page's table of options.
+    EXPECT_EQ(OptionNames(Section(page, "## Options", "## "), std::regex("^\\| `--([a-z-]+)")), helped);
+
+    std::string const manual = FileBytes(Build / "dist/man/rux.6");
+    std::set<std::string> manualStatuses;
+    std::istringstream tags(Section(manual, ".SH EXIT STATUS", ".SH "));
+    for (std::string line, previous; std::getline(tags, line); previous = line) {
+        if (previous == ".TP" && line.rfind(".B ", 0) == 0) {
+            manualStatuses.insert(line.substr(3));
+        }
+    }
+    std::set<std::string> pageStatuses;
+    std::istringstream rows(Section(page, "## Exit statuses", "## "));
+    for (std::string line; std::getline(rows, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex("^\\| `([^`]+)` \\|"))) {
+            pageStatuses.insert(match[1].str());
+        }
+    }
+    EXPECT_GE(manualStatuses.size(), 4u) << manual;
+    EXPECT_EQ(pageStatuses, manualStatuses);
+}
+
 // The desktop entry and the AppStream data pass the desktop's validators
 // (the tree's too: the data's desktop entry is found beside it), and the
 // entry starts the installed program with the installed icon.

@@ -416,7 +416,7 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "                       window the largest of that shape that fits the screen)\n"
            "  --headless           draw off screen with no window and no sound card; one 1/60 s step per frame\n"
            "  --frames N           stop after N frames\n"
-           "  --script FILE        play the timed input events of FILE (format in the README)\n"
+           "  --script FILE        play the timed input events of FILE (format in docs/scripts.md)\n"
            "  --screenshot DIR@K   write every K-th frame to DIR as frame-NNNNNN.png\n"
            "  --record FILE        write this session's input to FILE as a script\n"
            "  --seed N             the seed of the level's random numbers\n"
