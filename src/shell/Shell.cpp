@@ -404,13 +404,15 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
 
 // Shows an error that ends a window run in a box and waits until the box is
 // dismissed or the program is asked to quit (which closes it). An error
-// printed as it happened is not printed again.
-void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool printed)
+// printed as it happened is not printed again; it may have a title of its
+// own.
+void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool printed,
+                     std::string const& title = "Error")
 {
     bool dismissed = false;
     auto const onAnswer = [&dismissed](bool) { dismissed = true; };
     if (printed) {
-        alerts.ShowPrintedError(message, onAnswer);
+        alerts.ShowPrintedError(title, message, onAnswer);
     } else {
         alerts.ShowError(message, onAnswer);
     }
@@ -431,10 +433,10 @@ void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool
 }
 
 // Shows an error that ends the run before the game started, as ShowEndingError does.
-void ShowStartError(std::string const& message, bool printed)
+void ShowStartError(std::string const& message, bool printed, std::string const& title = "Error")
 {
     SDLAlertPresenter alerts({SDLAlertPresenter::BoxProgram()});
-    ShowEndingError(alerts, message, printed);
+    ShowEndingError(alerts, message, printed, title);
 }
 
 // A window run that cannot start says why in a box too, with exit status 1.
@@ -665,11 +667,11 @@ void RemoveWhatDeadWritersLeft(ShellOptions const& options)
 }
 
 // A window run refused for its game folder, printed already, says why in a
-// box too: started from a desktop's menu, its output goes where no one
-// reads it. Not where the display cannot be reached. The box has a program
-// of its own, and this one lets go of the display meanwhile: a display that
-// goes away just closes the box.
-void ShowGameFolderRefusal(ShellOptions const& options, std::string const& message)
+// box too, under the game's name: started from a desktop's menu, its output
+// goes where no one reads it. Not where the display cannot be reached. The
+// box has a program of its own, and this one lets go of the display
+// meanwhile: a display that goes away just closes the box.
+void ShowGameFolderRefusal(ShellOptions const& options, GameFolderError const& refusal)
 {
     if (RunsHeadless(options) || IsQuitSignalled()) {
         return;
@@ -680,7 +682,7 @@ void ShowGameFolderRefusal(ShellOptions const& options, std::string const& messa
     } catch (DisplayUnreachable const&) {
         return;
     }
-    ShowStartError(Capitalised(message) + ".", true);
+    ShowStartError(refusal.BoxText(), true, GameTitle);
 }
 
 } // namespace
@@ -759,7 +761,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         RemoveWhatDeadWritersLeft(options);
     } catch (GameFolderError const& error) {
         std::cerr << "rux: " << error.what() << std::endl;
-        ShowGameFolderRefusal(options, error.what());
+        ShowGameFolderRefusal(options, error);
         return 2;
     } catch (std::exception const& error) {
         std::cerr << "rux: " << error.what() << std::endl;

@@ -20,6 +20,23 @@ __attribute__((constructor(101))) static void OpenStandardDescriptorsFirst()
     ZUtil::OpenClosedStandardDescriptors();
 }
 
+namespace {
+
+// Where this program finds its helpers and its game, relative to its own
+// folder: the build compiles main twice, once with the build's layout
+// (build/src/rux) and once with the installed tree's (the program that is
+// installed), so that neither trusts the other's places.
+App::ProgramLayout const Layout{RUX_HELPERS_FROM_PROGRAM, RUX_GAME_FROM_PROGRAM};
+
+// What brings the game's data back when it is missing.
+#if RUX_INSTALLED_PROGRAM
+char const* const GameRestore = "reinstalling the game brings it back";
+#else
+char const* const GameRestore = "building the sample game brings it back (bash tools/run.sh builds it and starts the game)";
+#endif
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // First of all, before any thread: as process 1 the game runs under a
@@ -35,10 +52,11 @@ int main(int argc, char** argv)
     // The layers below reach the game and the shell only through these.
     ZEngine::InstallGame(App::MakeGame());
     App::InstallShellBridge(App::MakeShellBridge());
-    // The game found from where the program lies: installed, or as built.
-    std::vector<std::string> const gameFolders = App::DefaultGameFolders();
-    App::ShellDefaults const defaults{App::FirstGameFolder(gameFolders),
+    // The game and its helpers found from where the program lies, in its
+    // own layout.
+    App::InstallProgramLayout(Layout);
+    App::ShellDefaults const defaults{App::DefaultGameFolder(),
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                      gameFolders};
+                                      GameRestore};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
 }

@@ -323,12 +323,37 @@ TEST_F(AlertWindowTest, AWindowGameWithNoDisplayToReachOpensNoBox)
     EXPECT_FALSE(fs::exists(boxes)) << ShellTest::FileBytes(boxes);
 }
 
+// The program as a desktop's menu starts it, with no options, copied
+// into `root`/src beside the real box program: its game folder, the one it
+// finds from its own folder (`root`/bundle), is missing.
+std::string MenuStartedGameWithoutItsData(fs::path const& root)
+{
+    fs::create_directories(root / "src");
+    fs::copy_file(Build + "/src/rux", root / "src/rux");
+    fs::create_symlink(Build + "/src/rux-alert", root / "src/rux-alert");
+    return (root / "src/rux").string();
+}
+
+// The title and the message of a box its program shows, from its arguments
+// (after --parent-pipe 3 and the box's kind).
+std::pair<std::string, std::string> TitleAndMessageOf(pid_t box)
+{
+    std::vector<std::string> arguments;
+    std::string const line = ShellTest::FileBytes("/proc/" + std::to_string(box) + "/cmdline");
+    for (std::size_t at = 0; at < line.size(); at = line.find('\0', at) + 1) {
+        arguments.push_back(line.substr(at, line.find('\0', at) - at));
+    }
+    return arguments.size() >= 6 ? std::pair{arguments[4], arguments[5]} : std::pair<std::string, std::string>{};
+}
+
 } // namespace
 
 // Started from a desktop's menu, a game's output goes nowhere: one that
-// cannot start for its data (its game folder gone, empty, or its project
-// damaged) says why in a box, and ends once the box is dismissed, with the
-// exit status it has anyway.
+// cannot start for its data says why in a box, and ends once the box is
+// dismissed, with the exit status it has anyway. Its data missing (the
+// folder it looks in gone) is said under the game's name, naming where it
+// looked and what brings the data back; a game folder that holds no game,
+// or a damaged project, is the game's error.
 TEST_F(AlertWindowTest, AGameThatCannotStartForItsDataSaysWhyInABox)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
@@ -338,40 +363,86 @@ TEST_F(AlertWindowTest, AGameThatCannotStartForItsDataSaysWhyInABox)
         GTEST_SKIP() << "the sample game is not built: nothing to run";
     }
     ASSERT_TRUE(StartDisplay("1024x768"));
+    fs::path const menu = dir.Path() / "menu";
+    std::string const missing = "The game's data is missing: it was looked for in \"" + (menu / "bundle").string() +
+                                "\", which does not exist.\n\nBuilding the sample game brings it back (bash "
+                                "tools/run.sh builds it and starts the game).";
     struct Case {
         char const* name;
-        std::function<void(fs::path const& bundle)> make;
+        std::function<std::vector<std::string>(fs::path const& bundle)> make; // the command
+        char const* title;
+        std::string message; // empty: not checked
         int status;
     };
     Case const cases[] = {
-        {"no game folder", [](fs::path const&) {}, 2},
-        {"an empty game folder", [](fs::path const& bundle) { fs::create_directories(bundle); }, 1},
+        {"its data missing",
+         [&](fs::path const&) { return std::vector<std::string>{MenuStartedGameWithoutItsData(menu)}; }, "Rux",
+         missing, 2},
+        {"an empty game folder",
+         [](fs::path const& bundle) {
+             fs::create_directories(bundle);
+             return std::vector<std::string>{Build + "/src/rux", "--bundle", bundle.string()};
+         },
+         "Error", "", 1},
         {"a damaged project",
          [](fs::path const& bundle) {
              fs::copy(Build + "/bundle", bundle, fs::copy_options::recursive);
              fs::resize_file(bundle / "Media/project.pgame", fs::file_size(bundle / "Media/project.pgame") / 3);
+             return std::vector<std::string>{Build + "/src/rux", "--bundle", bundle.string()};
          },
-         1},
+         "Error", "", 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path const bundle = dir.Path() / c.name;
-        c.make(bundle);
+        std::vector<std::string> command = c.make(dir.Path() / c.name);
+        command.insert(command.end(), {"--documents", Docs(), "--size", "480x320"});
         ShellTest::OutputTo const nowhere("/dev/null", ShellTest::WithErrors{});
-        Child game({Build + "/src/rux", "--bundle", bundle.string(), "--documents", Docs(), "--size", "480x320"},
-                   WindowEnvironment(*display), nowhere.Get());
+        Child game(command, WindowEnvironment(*display), nowhere.Get());
         ASSERT_TRUE(game.Started());
         Window box = 0;
+        pid_t boxProgram = 0;
         bool const shown = WaitFor(
             [&] {
-                box = outside->WindowTitled("Error");
-                return box != 0 && outside->MappedSize(box) && BoxOf(game.Pid()) > 0;
+                box = outside->WindowTitled(c.title);
+                boxProgram = BoxOf(game.Pid());
+                return box != 0 && outside->MappedSize(box) && boxProgram > 0;
             },
             std::chrono::seconds(60));
         ASSERT_TRUE(shown) << "no box was shown";
+        auto const [title, message] = TitleAndMessageOf(boxProgram);
+        EXPECT_EQ(title, c.title);
+        if (!c.message.empty()) {
+            EXPECT_EQ(message, c.message);
+        }
         outside->Focus(box); // the game's window may hold the keyboard: no window manager here gives it to the box
         outside->ClickAndType(box, XK_Return);
         EXPECT_EQ(game.Wait(std::chrono::seconds(60)), c.status);
-        EXPECT_EQ(outside->WindowTitled("Error"), 0u) << "the box is still on screen";
+        EXPECT_EQ(outside->WindowTitled(c.title), 0u) << "the box is still on screen";
     }
+}
+
+// A quit signal that came as the program started (before its main) quits a
+// window run whose game folder is refused at once: its line is printed, and
+// no box is even started. The program runs with no box program beside it,
+// so that a box started would say in a line of its own that it could not be
+// shown.
+TEST_F(AlertWindowTest, AQuitSignalAsTheGameFolderIsRefusedOpensNoBox)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    fs::path const menu = dir.Path() / "menu";
+    std::string const program = MenuStartedGameWithoutItsData(menu);
+    fs::remove(menu / "src/rux-alert");
+    std::string const output = dir.File("output.txt");
+    Child game({RUX_EXEC_WITH_SIGNAL_PENDING, std::to_string(SIGTERM), program, "--documents", Docs()},
+               WindowEnvironment(*display), ShellTest::OutputTo(output, ShellTest::WithErrors{}).Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+    EXPECT_EQ(ShellTest::FileBytes(output), "rux: the game's data is missing: it was looked for in \"" +
+                                                (menu / "bundle").string() +
+                                                "\", which does not exist; building the sample game brings it back "
+                                                "(bash tools/run.sh builds it and starts the game)\n");
+    EXPECT_FALSE(fs::exists(Docs())) << "a refused run writes nothing";
 }

@@ -8,7 +8,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -236,10 +239,12 @@ TEST(InstallRunTest, AMovedInstalledGamePlaysItsOwnGameWithItsOwnHelpers)
     EXPECT_GT(ShellTest::ColourAt(shots, 240, 4, 4)[0], 100) << "the title follows the intro";
 }
 
-// The installed game's --help names the game folder it found beside itself
-// and where it looked; --version prints the version the build was given.
-// Without its data, it says so, and a run is refused naming the folder.
-TEST(InstallRunTest, TheInstalledGameSaysWhereItsGameIsAndItsVersion)
+// The installed game's --help names the one game folder it looks in (its
+// tree's), and no folder of the build; the build's program names the
+// build's sample game. --version prints the version the build was given.
+// Without its data, the installed game says so, where it looked and that
+// reinstalling brings it back, and a run is refused.
+TEST(InstallRunTest, EachProgramNamesOnlyTheGameFolderItLooksInAndTheInstalledOneSaysWhenItsDataIsMissing)
 {
     InstalledTree const installed;
     fs::path const moved = installed.MovedTo(installed.Folder() / "opt/rux");
@@ -248,10 +253,11 @@ TEST(InstallRunTest, TheInstalledGameSaysWhereItsGameIsAndItsVersion)
     EXPECT_EQ(help.status, 0) << help.printed;
     std::string const found = (moved / "share/games/rux").string();
     EXPECT_THAT(help.printed, testing::HasSubstr("holding Media/ (default " + found + ")\n"));
-    EXPECT_THAT(help.printed, testing::HasSubstr("the first of these that holds Media/:\n"
-                                                 "                         " +
-                                                 found + "\n                         " + (moved / "bundle").string() +
-                                                 "\n"));
+    EXPECT_THAT(help.printed, testing::Not(testing::HasSubstr("/bundle"))) << "a build's folder";
+    EXPECT_EQ(help.printed.find(found), help.printed.rfind(found)) << "one folder is looked in";
+    Ran const built = RunToEnd({(Build / "src/rux").string(), "--help"});
+    EXPECT_THAT(built.printed, testing::HasSubstr("holding Media/ (default " + (Build / "bundle").string() + ")\n"));
+    EXPECT_THAT(built.printed, testing::Not(testing::HasSubstr("share/games"))) << "an installed tree's folder";
 
     Ran const version = RunToEnd({program.string(), "--version"});
     EXPECT_EQ(version.status, 0);
@@ -262,8 +268,61 @@ TEST(InstallRunTest, TheInstalledGameSaysWhereItsGameIsAndItsVersion)
                 testing::HasSubstr("holding Media/ (default " + found + ", which holds no Media/)\n"));
     Ran const refused = RunToEnd({program.string(), "--headless", "--documents", (installed.Folder() / "docs").string()});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.printed, "rux: the game folder \"" + found + "\" does not exist (give it with --bundle DIR)\n");
+    EXPECT_EQ(refused.printed, "rux: the game's data is missing: it was looked for in \"" + found +
+                                   "\", which does not exist; reinstalling the game brings it back\n");
     EXPECT_FALSE(fs::exists(installed.Folder() / "docs")) << "a refused run writes nothing";
+}
+
+// Programs planted beside the installed game, named as its helpers, that
+// would leave a mark: the game never runs them. Its intro plays through its
+// own movie decoder, and its data missing is said in a box its own box
+// program shows.
+TEST(InstallRunTest, AnInstalledGameNeverRunsAProgramBesideIt)
+{
+    InstalledTree const installed;
+    fs::path const prefix = installed.Prefix();
+    fs::path const mark = installed.Folder() / "planted-ran";
+    for (char const* helper : {"rux-movie", "rux-alert"}) {
+        std::ofstream(prefix / "games" / helper) << "#!/bin/sh\necho \"$0\" >> '" << mark.string() << "'\nexit 1\n";
+        fs::permissions(prefix / "games" / helper, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    fs::path const shots = installed.Folder() / "shots";
+    Ran const intro = RunToEnd({(prefix / "games/rux").string(), "--headless", "--frames", "240", "--screenshot",
+                                shots.string() + "@60", "--documents", (installed.Folder() / "docs").string()},
+                               ShellTest::GameEnvironment());
+    EXPECT_EQ(intro.status, 0) << intro.printed;
+    EXPECT_EQ(intro.printed.find("Movie "), std::string::npos) << "the intro plays: " << intro.printed;
+    EXPECT_GT(ShellTest::ColourAt(shots, 240, 4, 4)[0], 100) << "the title follows the intro";
+    EXPECT_FALSE(fs::exists(mark)) << FileBytes(mark);
+
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    ShellTest::OutsideClient const outside(display.Display());
+    ASSERT_TRUE(outside.IsOpen());
+    fs::remove_all(prefix / "share/games");
+    Child game({(prefix / "games/rux").string(), "--documents", (installed.Folder() / "docs2").string()},
+               ShellTest::WindowEnvironment(display), OutputTo("/dev/null", WithErrors{}).Get());
+    ASSERT_TRUE(game.Started());
+    std::string box;
+    bool const shown = ShellTest::WaitFor(
+        [&] {
+            Window const window = outside.WindowTitled("Rux");
+            for (pid_t const child : ShellTest::ChildrenOf(game.Pid())) {
+                box = FileBytes("/proc/" + std::to_string(child) + "/cmdline");
+            }
+            return window != 0 && outside.MappedSize(window) && !box.empty();
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(shown) << "no box was shown";
+    EXPECT_EQ(box.substr(0, box.find('\0')), (prefix / "libexec/rux/rux-alert").string());
+    EXPECT_THAT(box, testing::HasSubstr("Reinstalling the game brings it back."));
+    game.Signal(SIGTERM); // closes the box
+    EXPECT_EQ(game.Wait(std::chrono::seconds(60)), 2);
+    EXPECT_FALSE(fs::exists(mark)) << FileBytes(mark);
 }
 
 // The option names a text lists: each "--name" that opens an entry (a line

@@ -120,8 +120,7 @@ TEST_F(UnreachableDisplayRunTest, AMissingGameFolderIsRefusedInOneLineWithNoBox)
         SCOPED_TRACE("DISPLAY=" + display + " " + variables[0]);
         int const status = Run(display, variables, missing);
         EXPECT_EQ(status, 2);
-        EXPECT_EQ(Printed(), "rux: the game folder \"" + missing.string() + "\" does not exist (give it with --bundle "
-                             "DIR)\n");
+        EXPECT_EQ(Printed(), "rux: the game folder \"" + missing.string() + "\" given with --bundle does not exist\n");
         EXPECT_FALSE(fs::exists(Documents()));
     }
 }

@@ -89,12 +89,12 @@ void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& me
 void SDLAlertPresenter::ShowError(std::string const& message, Answer const& answer)
 {
     ZUtil::Log("Error: " + message);
-    ShowPrintedError(message, answer);
+    ShowPrintedError("Error", message, answer);
 }
 
-void SDLAlertPresenter::ShowPrintedError(std::string const& message, Answer const& answer)
+void SDLAlertPresenter::ShowPrintedError(std::string const& title, std::string const& message, Answer const& answer)
 {
-    Show({{"error", "Error", message, "OK"}, answer});
+    Show({{"error", title, message, "OK"}, answer});
 }
 
 void SDLAlertPresenter::Show(Box box)

@@ -62,14 +62,15 @@ public:
 
     void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) override;
     void ShowError(std::string const& message, Answer const& answer) override;
-    // Shows an error that was printed already, without printing it again.
-    void ShowPrintedError(std::string const& message, Answer const& answer);
+    // Shows an error that was printed already, without printing it again,
+    // under that title (ShowError's is "Error").
+    void ShowPrintedError(std::string const& title, std::string const& message, Answer const& answer);
     void Poll() override;
     bool IsOpen() const override { return m_Box.Pid() > 0; }
     void CloseAll() override;
 
-    // The box program rux-alert: beside the running one, or in an installed
-    // tree's helpers' folder (HelperProgram).
+    // The box program rux-alert, in the program's helpers' folder
+    // (HelperProgram).
     static std::string BoxProgram();
 
 private:

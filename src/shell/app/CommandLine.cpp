@@ -340,20 +340,40 @@ std::string DocumentsDefaultInWords(DocumentsDefault const& documents)
                                                                : ZUtil::EscapedPath(documents.path);
 }
 
-// The default game folder, whether it holds a game, and where it was looked for.
+// The default game folder, and whether it holds a game.
 std::string DefaultBundleNote(ShellDefaults const& defaults)
 {
     std::error_code error;
     bool const found = fs::is_directory(fs::path(defaults.bundlePath) / "Media", error);
-    std::string note = ZUtil::EscapedPath(defaults.bundlePath) + (found ? ")\n" : ", which holds no Media/)\n");
-    if (defaults.bundleLookedIn.empty()) {
-        return note;
+    return ZUtil::EscapedPath(defaults.bundlePath) + (found ? ")\n" : ", which holds no Media/)\n");
+}
+
+// A clause as a sentence of its own: capitalised, with its full stop.
+std::string Sentence(std::string clause)
+{
+    if (!clause.empty()) {
+        clause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(clause[0])));
     }
-    note += "                       the default is the first of these that holds Media/:\n";
-    for (std::string const& folder : defaults.bundleLookedIn) {
-        note += "                         " + ZUtil::EscapedPath(folder) + "\n";
+    return clause + ".";
+}
+
+// Why the game folder cannot be started from. A default one missing is the
+// game's data missing: a player who started it from a menu gave no folder,
+// and is told what brings it back.
+GameFolderError GameFolderRefusal(ShellOptions const& options)
+{
+    std::error_code error;
+    std::string const what = fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist";
+    if (options.bundleGiven) {
+        std::string const line = "the game folder " + Shown(options.bundlePath) + " given with --bundle " + what;
+        return {line, Sentence(line)};
     }
-    return note;
+    std::string const missing =
+        "the game's data is missing: it was looked for in " + Shown(options.bundlePath) + ", which " + what;
+    if (options.gameRestore.empty()) {
+        return {missing, Sentence(missing)};
+    }
+    return {missing + "; " + options.gameRestore, Sentence(missing) + "\n\n" + Sentence(options.gameRestore)};
 }
 
 } // namespace
@@ -431,6 +451,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
 {
     ShellOptions options;
     options.bundlePath = defaults.bundlePath;
+    options.gameRestore = defaults.gameRestore;
     options.documentsPath = defaults.documents.path;
     bool documentsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -464,6 +485,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             options.version = true;
         } else if (option == "--bundle") {
             options.bundlePath = takeValue();
+            options.bundleGiven = true;
         } else if (option == "--documents") {
             options.documentsPath = takeValue();
             documentsGiven = true;
@@ -515,9 +537,7 @@ void CheckPaths(ShellOptions const& options)
 {
     std::error_code error;
     if (!fs::is_directory(options.bundlePath, error)) {
-        throw GameFolderError("the game folder " + Shown(options.bundlePath) + " " +
-                              (fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist") +
-                              " (give it with --bundle DIR)");
+        throw GameFolderRefusal(options);
     }
     if (!options.scriptPath.empty()) {
         CheckScriptPath(options.scriptPath);

@@ -13,6 +13,8 @@ namespace App {
 // The rux program's options.
 struct ShellOptions {
     std::string bundlePath;    // the folder that holds Media/
+    std::string gameRestore;   // what brings the default folder's data back (ShellDefaults)
+    bool bundleGiven = false; // --bundle named the game folder
     std::string documentsPath; // where the progress databases live
     std::string cloudPath;     // the cloud folder (default: "cloud" in the documents folder)
     int width = 960;
@@ -39,10 +41,15 @@ public:
 
 // A game folder the run cannot start from (missing, or not a folder): a
 // fault of the game's data, which a player who started it from a menu must
-// be shown.
+// be shown. what() is the one line printed; the box says the same in
+// paragraphs.
 class GameFolderError : public CommandLineError {
 public:
-    using CommandLineError::CommandLineError;
+    GameFolderError(std::string const& line, std::string box) : CommandLineError(line), m_Box(std::move(box)) {}
+    std::string const& BoxText() const { return m_Box; }
+
+private:
+    std::string m_Box;
 };
 
 // The folder progress is kept in when --documents names none, or why there
@@ -58,11 +65,11 @@ struct DocumentsDefault {
 
 // The defaults the command line starts from.
 struct ShellDefaults {
-    std::string bundlePath;     // the installed game, or the built sample game
+    std::string bundlePath;     // the installed game's data, or the build's sample game
     DocumentsDefault documents; // $XDG_DATA_HOME/rux, or ~/.local/share/rux
-    // The folders the default game folder was looked for in, in turn (--help
-    // names them).
-    std::vector<std::string> bundleLookedIn{};
+    // What brings the default game folder's data back, said when it is
+    // missing ("reinstalling the game brings it back"); may be empty.
+    std::string gameRestore{};
 };
 
 // What the password database says of the real user's home folder.
@@ -98,7 +105,8 @@ DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home,
                                       PasswordLookup const& passwordEntry = RealUsersPasswordEntry);
 
 // Checks what the options name on disk, making nothing: the bundle folder
-// and the script are readable, the record file is a regular file (not a
+// exists (a default one that does not is the game's data missing, said with
+// what brings it back) and the script is readable, the record file is a regular file (not a
 // link) or a new name and may be written, and the documents, cloud
 // and screenshot folders exist or can be made. Throws CommandLineError
 // (GameFolderError for the bundle folder).

@@ -7,19 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-// Where an installed tree keeps the game's files, relative to the program's
-// folder; the build sets them from its install layout.
-#ifndef RUX_HELPERS_FROM_PROGRAM
-#define RUX_HELPERS_FROM_PROGRAM "../libexec/rux"
-#endif
-#ifndef RUX_GAME_FROM_PROGRAM
-#define RUX_GAME_FROM_PROGRAM "../share/games/rux"
-#endif
-// Where the build writes the sample game, relative to the program's folder.
-#ifndef RUX_BUILT_GAME_FROM_PROGRAM
-#define RUX_BUILT_GAME_FROM_PROGRAM "../bundle"
-#endif
+#include <utility>
 
 namespace App {
 
@@ -62,38 +50,21 @@ std::string FromProgramFolder(fs::path const& relative)
     return ProgramFolder().empty() ? std::string() : (ProgramFolder() / relative).lexically_normal().string();
 }
 
-bool Exists(std::string const& path)
-{
-    std::error_code error;
-    return !path.empty() && fs::exists(path, error);
-}
+// Beside the program until main hands its own over.
+ProgramLayout s_Layout{".", ""};
 
 } // namespace
 
+void InstallProgramLayout(ProgramLayout layout) { s_Layout = std::move(layout); }
+
 std::string HelperProgram(std::string const& name)
 {
-    std::string const beside = FromProgramFolder(name);
-    std::string const installed = FromProgramFolder(fs::path(RUX_HELPERS_FROM_PROGRAM) / name);
-    return !Exists(beside) && Exists(installed) ? installed : beside;
+    return FromProgramFolder(fs::path(s_Layout.helpersFolder) / name);
 }
 
-std::vector<std::string> DefaultGameFolders()
+std::string DefaultGameFolder()
 {
-    if (ProgramFolder().empty()) {
-        return {};
-    }
-    return {FromProgramFolder(RUX_GAME_FROM_PROGRAM), FromProgramFolder(RUX_BUILT_GAME_FROM_PROGRAM)};
-}
-
-std::string FirstGameFolder(std::vector<std::string> const& folders)
-{
-    for (std::string const& folder : folders) {
-        std::error_code error;
-        if (fs::is_directory(fs::path(folder) / "Media", error)) {
-            return folder;
-        }
-    }
-    return folders.empty() ? std::string() : folders.front();
+    return s_Layout.gameFolder.empty() ? std::string() : FromProgramFolder(s_Layout.gameFolder);
 }
 
 } // namespace App

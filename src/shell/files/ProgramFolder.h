@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace App {
 
@@ -13,19 +12,27 @@ namespace App {
 // kept in it: a copy, or an installed tree moved elsewhere, uses what lies
 // around it.
 
-// The path of one of the programs the game runs (rux-movie, rux-alert):
-// beside the program, as the build lays them out, else in the helpers'
-// folder of an installed tree; when neither holds it, the path beside the
-// program, for the error to name. Empty when the program's folder cannot be
-// found at all.
+// Where one program finds the game's other files, relative to its own
+// folder. Each program has one layout and trusts nothing else: the
+// installed program never runs what lies beside it, and the build's never
+// looks in an installed tree.
+struct ProgramLayout {
+    std::string helpersFolder; // the programs the game runs (rux-movie, rux-alert)
+    std::string gameFolder;    // the default game folder, holding Media/
+};
+
+// Hands the program's layout over, once, in main before any thread starts.
+// Until then (a test program) helpers are found beside the program, and
+// there is no default game folder.
+void InstallProgramLayout(ProgramLayout layout);
+
+// The path of one of the programs the game runs, in the layout's helpers'
+// folder, whether or not it is there (the error names it). Empty when the
+// program's folder cannot be found at all.
 std::string HelperProgram(std::string const& name);
 
-// The game folders the program looks in for its default, in turn: an
-// installed tree's game data, then the build's sample game.
-std::vector<std::string> DefaultGameFolders();
-
-// The first of the folders that holds Media/; the first of them when none
-// does, for the error to name.
-std::string FirstGameFolder(std::vector<std::string> const& folders);
+// The layout's game folder; empty when the program's folder cannot be found
+// or the layout names none.
+std::string DefaultGameFolder();
 
 } // namespace App

@@ -131,9 +131,9 @@ private:
     std::chrono::nanoseconds m_Waited{0};
 };
 
-// Where rux-movie is: beside the running program, or in an installed tree's
-// helpers' folder (HelperProgram). (The build links it beside its tests and
-// benchmarks too.)
+// Where rux-movie is: in the program's helpers' folder (HelperProgram),
+// beside the build's program, in the installed tree's own for the installed
+// one. (The build links it beside its tests and benchmarks too.)
 std::string MovieProgram();
 
 } // namespace App

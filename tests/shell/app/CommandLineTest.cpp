@@ -282,26 +282,53 @@ TEST(CommandLineTest, ARecordPathIntoTheDocumentsFolderIsRefusedWhenEitherIsName
     }
 }
 
-TEST(CommandLineTest, AGameFolderThatIsNotAFolderIsCalledSo)
+// A folder given with --bundle that cannot be used is named as given; the
+// default one missing is the game's data missing, said with what brings it
+// back (a player who started the game from a menu gave no folder).
+TEST(CommandLineTest, AGameFolderThatCannotBeUsedIsCalledSoAndAMissingDefaultIsTheGamesDataMissing)
 {
     TestSupport::TempDir dir;
     std::ofstream(dir.File("file")) << "x";
+    std::string const restore = "reinstalling the game brings it back";
     struct Case {
         std::string bundle;
-        char const* what;
+        bool given;
+        std::string restore;
+        std::string line;
+        std::string box;
     };
+    std::string const missing = dir.File("missing");
+    std::string const file = dir.File("file");
     Case const cases[] = {
-        {"/dev/zero", "is not a folder"},
-        {dir.File("file"), "is not a folder"},
-        {dir.File("missing"), "does not exist"},
-        {dir.File("file/Media"), "does not exist"},
+        {"/dev/zero", true, restore, "the game folder \"/dev/zero\" given with --bundle is not a folder",
+         "The game folder \"/dev/zero\" given with --bundle is not a folder."},
+        {missing, true, restore, "the game folder \"" + missing + "\" given with --bundle does not exist",
+         "The game folder \"" + missing + "\" given with --bundle does not exist."},
+        {dir.File("file/Media"), true, "", "the game folder \"" + file + "/Media\" given with --bundle does not exist",
+         "The game folder \"" + file + "/Media\" given with --bundle does not exist."},
+        {missing, false, restore,
+         "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist; " + restore,
+         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist.\n\n"
+         "Reinstalling the game brings it back."},
+        {file, false, restore,
+         "the game's data is missing: it was looked for in \"" + file + "\", which is not a folder; " + restore,
+         "The game's data is missing: it was looked for in \"" + file + "\", which is not a folder.\n\n"
+         "Reinstalling the game brings it back."},
+        {missing, false, "", "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist",
+         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist."},
     };
     for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> arguments{"--documents", dir.File("docs")};
+        if (c.given) {
+            arguments.insert(arguments.end(), {"--bundle", c.bundle});
+        }
         try {
-            App::CheckPaths(ParseCommandLine({"--bundle", c.bundle, "--documents", dir.File("docs")}, Defaults));
+            App::CheckPaths(ParseCommandLine(arguments, {c.given ? "/opt/rux" : c.bundle, dir.File("docs"), c.restore}));
             ADD_FAILURE() << "accepted: " << c.bundle;
         } catch (App::GameFolderError const& error) {
-            EXPECT_EQ(error.what(), "the game folder \"" + c.bundle + "\" " + c.what + " (give it with --bundle DIR)");
+            EXPECT_EQ(error.what(), c.line);
+            EXPECT_EQ(error.BoxText(), c.box);
         }
     }
     // A folder named from outside stays one line, its bytes written out.
@@ -309,8 +336,7 @@ TEST(CommandLineTest, AGameFolderThatIsNotAFolderIsCalledSo)
         App::CheckPaths(ParseCommandLine({"--bundle", dir.File("a\nb\xff"), "--documents", dir.File("docs")}, Defaults));
         ADD_FAILURE() << "accepted";
     } catch (App::GameFolderError const& error) {
-        EXPECT_EQ(error.what(), "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" does not exist (give it with "
-                                "--bundle DIR)");
+        EXPECT_EQ(error.what(), "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" given with --bundle does not exist");
     }
 }
 
