@@ -5,8 +5,8 @@
 // alone stops it, and undoing it lets it play on. Marks count only while a
 // manager that keeps them runs. A screen locker pauses it while it locks; a
 // grab that leaves it in sight does not. With no manager a click gives the
-// game the focus back, the pointer's leaving gives it up, and a paused
-// game's picture shows again when uncovered.
+// game the focus back, the pointer's leaving gives it up and its coming back
+// takes it again, and a paused game's picture shows again when uncovered.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 

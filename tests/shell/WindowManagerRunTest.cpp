@@ -4,7 +4,8 @@
 // nothing that paused it still holds, and stays in the background while it
 // cannot be seen. A manager that dies during the game's start never leaves it
 // waiting for a window that is never shown, and a window never shown counts
-// no frame. Under twm, which keeps no EWMH marks, the game believes none
+// no frame. A game that another window covers wholly and that has not the
+// focus stays still when the manager is killed. Under twm, which keeps no EWMH marks, the game believes none
 // that openbox left; fluxbox and fvwm shade a window the game then counts as
 // unseen, and a paused game's picture shows again once the shade ends. A
 // game shaded under xfwm4 plays once xfwm4 ends; a sticky window under
