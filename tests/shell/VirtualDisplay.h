@@ -343,6 +343,11 @@ public:
         int y = 0;
         Window child = 0;
         XTranslateCoordinates(m_Display, window, Root(), attributes.width / 2, attributes.height / 2, &x, &y, &child);
+        MovePointerTo(x, y);
+    }
+    // Moves the pointer to that place on the screen, as MovePointerInto does.
+    void MovePointerTo(int x, int y) const
+    {
         XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
         XSync(m_Display, False);
     }

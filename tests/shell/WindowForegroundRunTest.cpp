@@ -5,8 +5,8 @@
 // alone stops it, and undoing it lets it play on. Marks count only while a
 // manager that keeps them runs. A screen locker pauses it while it locks; a
 // grab that leaves it in sight does not. With no manager a click gives the
-// game the focus back, the pointer's leaving gives it up, and a paused
-// game's picture shows again when uncovered.
+// game the focus back, the pointer's leaving gives it up and its coming back
+// takes it again, and a paused game's picture shows again when uncovered.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -387,6 +387,29 @@ TEST_F(WindowForegroundRunTest, WithNoManagerKeysGoToTheXtermThePointerMovedInto
     EXPECT_EQ(game->Quit(), 0) << game->Printed();
     std::string const recorded = game->Recording();
     EXPECT_THAT(FramesRecorded(recorded, "key b down"), testing::IsEmpty()) << "the game had the xterm's key";
+    std::vector<int> const keys = FramesRecorded(recorded, "key a down");
+    ASSERT_EQ(keys.size(), 1u) << "the game's key was not taken:\n" << recorded;
+    EXPECT_GE(keys[0], typedAfter);
+}
+
+// With no manager the keys follow the pointer both ways: the game, paused
+// as the pointer left it for a click into another window, plays again once
+// the pointer is back over it, unclicked, and takes the key typed there.
+TEST_F(WindowForegroundRunTest, WithNoManagerThePointerBackOverAPausedGameResumesIt)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    ASSERT_TRUE(game->SkipIntro(*outside, window)) << "the game did not play on after a click";
+    Window const other = manager->MakeWindowAt(0, 0, 64, 64, 0x808080);
+    outside->Click(other);
+    ASSERT_TRUE(game->StaysStill()) << "the game played on once the pointer had left it";
+
+    int const typedAfter = game->NewestFrame();
+    outside->MovePointerInto(window);
+    outside->Type({XK_a});
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play once the pointer was back over it";
+    EXPECT_EQ(game->Quit(), 0) << game->Printed();
+    std::string const recorded = game->Recording();
     std::vector<int> const keys = FramesRecorded(recorded, "key a down");
     ASSERT_EQ(keys.size(), 1u) << "the game's key was not taken:\n" << recorded;
     EXPECT_GE(keys[0], typedAfter);

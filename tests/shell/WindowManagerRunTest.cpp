@@ -4,7 +4,8 @@
 // nothing that paused it still holds, and stays in the background while it
 // cannot be seen. A manager that dies during the game's start never leaves it
 // waiting for a window that is never shown, and a window never shown counts
-// no frame. Under twm, which keeps no EWMH marks, the game believes none
+// no frame. A game that another window covers wholly and that has not the
+// focus stays still when the manager is killed. Under twm, which keeps no EWMH marks, the game believes none
 // that openbox left; fluxbox and fvwm shade a window the game then counts as
 // unseen, and a paused game's picture shows again once the shade ends. A
 // game shaded under xfwm4 plays once xfwm4 ends; a sticky window under
@@ -325,6 +326,38 @@ TEST_F(WindowManagerRunTest, ACoveredGameThatLostTheFocusStaysPausedWhenTheManag
     other.Focus(window);
     EXPECT_TRUE(game->DrawsOn()) << "the game did not play on when the focus came back to it";
     Quit();
+}
+
+// Another window covers the game's wholly and has the focus, the pointer in
+// it; then the manager is killed. Its frames go, and with the other window
+// out of its frame the focus falls back to none. Nobody gives it to the
+// game, and no other window has it: but the game's window, under the other,
+// cannot be seen, and the game does not play.
+TEST_F(WindowManagerRunTest, ACoveredGameWithoutTheFocusStaysStillWhenTheManagerIsKilled)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
+    StandInManager other(display->Display());
+    Window const cover = other.MakeWindow(true);
+    ASSERT_TRUE(WaitFor([&] { return CanBeSeen(cover); }, Patience)) << "openbox did not map the covering window";
+    other.Focus(cover);
+    // In a corner the game's window does not reach, wherever the windows go.
+    outside->MovePointerTo(1020, 764);
+    EXPECT_TRUE(game->StaysStill()) << "the game played on after another window took the focus";
+
+    windowManager->Signal(SIGKILL);
+    ASSERT_NE(windowManager->Wait(Patience), -1) << "openbox did not end";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return outside->ParentOf(window) == outside->Root() && outside->ParentOf(cover) == outside->Root() &&
+                   CanBeSeen(window) && CanBeSeen(cover);
+        },
+        Patience))
+        << "the windows did not come out of openbox's frames viewable";
+    // Over the whole screen, whatever order the server left the two in.
+    other.Move(cover, 0, 0);
+    other.Raise(cover);
+    EXPECT_TRUE(game->StaysStill()) << "the game played, wholly covered and without the focus:\n" << game->Printed();
 }
 
 // A window manager that stops answering holds the game's request to map its

@@ -341,6 +341,11 @@ public:
         XMoveWindow(m_Display, window, x, y);
         XSync(m_Display, False);
     }
+    void Raise(Window window) const
+    {
+        XRaiseWindow(m_Display, window);
+        XSync(m_Display, False);
+    }
     void Focus(Window window) const
     {
         XSetInputFocus(m_Display, window, RevertToPointerRoot, CurrentTime);

@@ -42,7 +42,8 @@ public:
     // SDL tells of no manager: one is taken to run, so that no loss is
     // thought left behind by one that went.
     bool ManagerRuns() const override { return true; }
-    // SDL tells of no other client's grab.
+    // SDL tells of no other window, nor of another client's grab.
+    bool IsCovered() const override { return false; }
     bool IsLocked() const override { return false; }
     bool IsUnmapQueued() const override { return false; }
 

@@ -55,20 +55,26 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
     m_Changed = false;
     m_NextLook = now + LookAgain;
     m_Seen = m_Mapping->IsSeen();
-    // A loss holds when the window was seen across it: one that came with
-    // the window's unmap (whose focus then fell back to no window) goes with
-    // the window's return.
-    bool const wasSeen = m_Standing != Standing::Background;
+    // A loss holds when the window was on the screen across it: one that
+    // came with the window's unmap (whose focus then fell back to no window)
+    // goes with the window's return.
+    bool const wasSeen = m_Standing != Standing::Background || m_Covered;
     if (std::exchange(m_FocusLost, false) && m_Seen && wasSeen && !WasUnmapped()) {
         m_FocusLossHolds = true;
         m_LostUnderAManager = m_Mapping->ManagerRuns();
     }
     m_Unmapped = false;
-    if (m_FocusLossHolds && (m_Mapping->HasFocus() || IsLossLeftBehind())) {
+    bool const focused = m_Mapping->HasFocus();
+    if (m_FocusLossHolds && (focused || IsLossLeftBehind())) {
         m_FocusLossHolds = false;
     }
+    // Wholly under other windows, and with the keys going elsewhere, the
+    // window cannot be seen either, whatever holds of a focus loss (a
+    // manager that has gone leaves none behind). A cover alone does not put
+    // away one that has the focus: the player who gave it the keys means it.
+    m_Covered = m_Seen && !focused && m_Mapping->IsCovered();
     bool const paused = m_FocusLossHolds || m_Mapping->IsLocked();
-    MoveTo(!m_Seen ? Standing::Background : paused ? Standing::Paused : Standing::Playing, shell);
+    MoveTo(!m_Seen || m_Covered ? Standing::Background : paused ? Standing::Paused : Standing::Playing, shell);
 }
 
 bool WindowForeground::IsLossLeftBehind() const

@@ -25,8 +25,10 @@ class AppDelegate;
 // focus again; one that comes with the window's unmap (a manager that
 // leaves, iconifies or is replaced drops the focus so) pauses nothing past
 // the window's return, and one under a manager that has gone since, with
-// the focus on no other window, nothing once no manager runs. A screen
-// locker pauses it while it locks. The game starts playing only once its
+// the focus on no other window, nothing once no manager runs. A window that
+// other windows cover wholly and that has not the focus cannot be seen
+// either, with a manager or without. A screen locker pauses it while it
+// locks. The game starts playing only once its
 // window can be seen. A window that lost its picture while the game does not
 // play has it drawn again. Main thread.
 class WindowForeground {
@@ -65,6 +67,7 @@ private:
     bool m_FocusLost = false;     // since the last settle
     bool m_Unmapped = false;      // since the last settle
     bool m_Exposed = false;       // since the last settle
+    bool m_Covered = false;       // at the last look: wholly covered, and without the focus
     bool m_FocusLossHolds = false;
     bool m_LostUnderAManager = false; // the held loss came while a manager ran
 };

@@ -96,6 +96,9 @@ public:
     virtual bool IsFocusElsewhere() const = 0;
     // Whether a window manager runs now.
     virtual bool ManagerRuns() const = 0;
+    // Whether other windows stacked above it cover all of it that lies on
+    // the screen.
+    virtual bool IsCovered() const = 0;
     // Whether another client holds the keyboard in a grab of its own and
     // covers the whole window, as a screen locker does while it locks. (A
     // grab that covers nothing, as a menu's or a key binding's, is no lock.)

@@ -27,7 +27,6 @@ struct Box {
     int y = 0;
     int width = 0;
     int height = 0;
-    int border = 0; // within width and height, on each side
 };
 
 OwnedRegion RegionOf(Box const& box)
@@ -39,68 +38,130 @@ OwnedRegion RegionOf(Box const& box)
     return region;
 }
 
-// Where the window's inside starts in the root's coordinates; none when it is gone.
-std::optional<Box> Origin(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+using Attributes = XcbReply<xcb_get_window_attributes_reply_t>;
+using Geometry = XcbReply<xcb_get_geometry_reply_t>;
+using Place = XcbReply<xcb_translate_coordinates_reply_t>;
+
+// Whether the attributes say the window shows something: mapped, and every
+// window it sits in too, and not input only.
+bool Shows(Attributes const& attributes)
 {
-    auto const reply = AwaitXcbReply(connection, xcb_translate_coordinates(connection, window, root, 0, 0),
-                                     xcb_translate_coordinates_reply);
-    return reply ? std::optional(Box{reply->dst_x, reply->dst_y}) : std::nullopt;
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+           attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
 }
 
 // What the window shows in its parent, border and all, in the parent's
-// coordinates; none when it shows nothing (unmapped or inside an unmapped
-// window, input only, or gone).
-std::optional<Box> ShownBox(xcb_connection_t* connection, xcb_window_t window)
+// coordinates.
+Box ShownBox(xcb_get_geometry_reply_t const& geometry)
 {
-    auto const attributesAsked = xcb_get_window_attributes(connection, window);
-    auto const geometryAsked = xcb_get_geometry(connection, window);
-    auto const attributes = AwaitXcbReply(connection, attributesAsked, xcb_get_window_attributes_reply);
-    auto const geometry = AwaitXcbReply(connection, geometryAsked, xcb_get_geometry_reply);
-    if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-        attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
-        return std::nullopt;
-    }
-    int const border = 2 * geometry->border_width;
-    return Box{geometry->x, geometry->y, geometry->width + border, geometry->height + border, geometry->border_width};
+    int const border = 2 * geometry.border_width;
+    return Box{geometry.x, geometry.y, geometry.width + border, geometry.height + border};
 }
 
-// The windows stacked above the window in its parent; none when it is gone.
-std::vector<unsigned long> SiblingsAbove(Display* display, Window window, Window parent)
+// One window the window sits in (the root last), and the windows stacked
+// above the one below it in it.
+struct Level {
+    xcb_window_t parent = 0;
+    std::vector<xcb_window_t> above;
+};
+
+// From the window up to the root, a tree asked at each level; none when the
+// window or a window it sits in is gone.
+std::optional<std::vector<Level>> LevelsAbove(Display* display, xcb_window_t window, xcb_window_t root)
 {
-    std::vector<unsigned long> const siblings = TreeOfX11Window(display, parent).children;
-    auto const at = std::find(siblings.begin(), siblings.end(), window);
-    return at == siblings.end() ? std::vector<unsigned long>{} : std::vector<unsigned long>(at + 1, siblings.end());
+    std::vector<Level> levels;
+    X11Tree tree = TreeOfX11Window(display, window);
+    // A window's ancestors end at the root.
+    for (xcb_window_t below = window; below != root && levels.size() < 64;) {
+        auto const parent = static_cast<xcb_window_t>(tree.parent);
+        if (parent == 0) {
+            return std::nullopt;
+        }
+        tree = TreeOfX11Window(display, parent);
+        auto const at = std::find(tree.children.begin(), tree.children.end(), below);
+        if (at == tree.children.end()) {
+            return std::nullopt;
+        }
+        levels.push_back({parent, std::vector<xcb_window_t>(at + 1, tree.children.end())});
+        below = parent;
+    }
+    return levels;
 }
 
 } // namespace
 
 bool IsX11WindowCovered(Display* display, unsigned long window)
 {
-    // Through xcb: the windows above may be gone by the time they are asked about.
+    // Through xcb: the windows above may be gone by the time they are asked
+    // about. Every window above is asked about in one batch of requests
+    // whose replies are awaited together, and the geometry of those shown
+    // in another: however many there are, the look waits on the server a
+    // few times, not once for each.
     xcb_connection_t* const connection = XGetXCBConnection(display);
     auto const asked = static_cast<xcb_window_t>(window);
     auto const root = static_cast<xcb_window_t>(DefaultRootWindow(display));
-    std::optional<Box> const shown = ShownBox(connection, asked);
-    std::optional<Box> const origin = Origin(connection, asked, root);
-    std::optional<Box> const screen = ShownBox(connection, root);
-    if (!shown || !origin || !screen) {
+    std::optional<std::vector<Level>> const levels = LevelsAbove(display, asked, root);
+    if (!levels) {
         return false;
     }
-    // Only what lies on the screen needs covering.
-    int const border = 2 * shown->border;
-    OwnedRegion const uncovered = RegionOf({origin->x, origin->y, shown->width - border, shown->height - border});
-    XIntersectRegion(uncovered.get(), RegionOf(*screen).get(), uncovered.get());
-    for (Window below = window; below != root && below != 0;) {
-        Window const parent = TreeOfX11Window(display, below).parent;
-        std::optional<Box> const inside = Origin(connection, static_cast<xcb_window_t>(parent), root);
-        for (unsigned long const above : SiblingsAbove(display, below, parent)) {
-            if (std::optional<Box> const box = ShownBox(connection, static_cast<xcb_window_t>(above)); box && inside) {
-                XSubtractRegion(uncovered.get(),
-                                RegionOf({inside->x + box->x, inside->y + box->y, box->width, box->height}).get(),
-                                uncovered.get());
+
+    auto const askedAttributes = xcb_get_window_attributes(connection, asked);
+    auto const askedGeometry = xcb_get_geometry(connection, asked);
+    auto const askedOrigin = xcb_translate_coordinates(connection, asked, root, 0, 0);
+    auto const screenGeometry = xcb_get_geometry(connection, root);
+    std::vector<xcb_translate_coordinates_cookie_t> insideAsked;
+    std::vector<std::vector<xcb_get_window_attributes_cookie_t>> aboveAsked;
+    for (Level const& level : *levels) {
+        insideAsked.push_back(xcb_translate_coordinates(connection, level.parent, root, 0, 0));
+        auto& cookies = aboveAsked.emplace_back();
+        for (xcb_window_t const above : level.above) {
+            cookies.push_back(xcb_get_window_attributes(connection, above));
+        }
+    }
+
+    Attributes const attributes = AwaitXcbReply(connection, askedAttributes, xcb_get_window_attributes_reply);
+    Geometry const geometry = AwaitXcbReply(connection, askedGeometry, xcb_get_geometry_reply);
+    Place const origin = AwaitXcbReply(connection, askedOrigin, xcb_translate_coordinates_reply);
+    Geometry const screen = AwaitXcbReply(connection, screenGeometry, xcb_get_geometry_reply);
+    std::vector<Place> insides;
+    for (auto const cookie : insideAsked) {
+        insides.push_back(AwaitXcbReply(connection, cookie, xcb_translate_coordinates_reply));
+    }
+    std::vector<std::vector<xcb_window_t>> shown(levels->size());
+    for (std::size_t level = 0; level < levels->size(); ++level) {
+        for (std::size_t i = 0; i < aboveAsked[level].size(); ++i) {
+            if (Shows(AwaitXcbReply(connection, aboveAsked[level][i], xcb_get_window_attributes_reply))) {
+                shown[level].push_back((*levels)[level].above[i]);
             }
         }
-        below = parent;
+    }
+    if (!Shows(attributes) || !geometry || !origin || !screen) {
+        return false;
+    }
+
+    // Only the windows that show something are measured.
+    std::vector<std::vector<xcb_get_geometry_cookie_t>> shownAsked(levels->size());
+    for (std::size_t level = 0; level < levels->size(); ++level) {
+        for (xcb_window_t const above : shown[level]) {
+            shownAsked[level].push_back(xcb_get_geometry(connection, above));
+        }
+    }
+
+    // Only what lies on the screen needs covering.
+    OwnedRegion const uncovered = RegionOf({origin->dst_x, origin->dst_y, geometry->width, geometry->height});
+    XIntersectRegion(uncovered.get(), RegionOf(ShownBox(*screen)).get(), uncovered.get());
+    for (std::size_t level = 0; level < shownAsked.size(); ++level) {
+        for (auto const cookie : shownAsked[level]) {
+            Geometry const above = AwaitXcbReply(connection, cookie, xcb_get_geometry_reply);
+            if (above && insides[level]) {
+                Box const box = ShownBox(*above);
+                XSubtractRegion(
+                    uncovered.get(),
+                    RegionOf({insides[level]->dst_x + box.x, insides[level]->dst_y + box.y, box.width, box.height})
+                        .get(),
+                    uncovered.get());
+            }
+        }
     }
     return XEmptyRegion(uncovered.get()) != 0;
 }

@@ -10,7 +10,8 @@ namespace App {
 // VisibilityNotify: a compositing manager redirects every window off the
 // screen, and the server then reports each as unobscured. A window's shape
 // is not looked at: each counts as its whole rectangle. False for a window
-// that is not viewable or is gone.
+// that is not viewable or is gone. Waits on the server once for each window
+// the window sits in and twice more, however many windows are above it.
 bool IsX11WindowCovered(_XDisplay* display, unsigned long window);
 
 } // namespace App

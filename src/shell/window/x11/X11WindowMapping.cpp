@@ -2,7 +2,9 @@
 
 #include "shell/window/x11/X11WindowCover.h"
 #include "shell/window/x11/X11WindowInfo.h"
+#include "shell/window/x11/XcbReply.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -89,6 +91,14 @@ WindowNews X11WindowMapping::Read(SDL_Event const& event)
             TakeFocusWhereNoManager(raw.xbutton.time);
         }
         return WindowNews::Nothing;
+    case EnterNotify:
+        // From a window inside this one is no entering; a grab's crossing is
+        // no move of the pointer's.
+        if (raw.xcrossing.window == m_Window && raw.xcrossing.mode == NotifyNormal &&
+            raw.xcrossing.detail != NotifyInferior) {
+            TakeFocusFromThePointerWhereNoManager(raw.xcrossing.time);
+        }
+        return WindowNews::Nothing;
     case LeaveNotify:
         // Into a window inside this one is no leaving; a grab's crossing is
         // no move of the pointer's.
@@ -143,6 +153,42 @@ void X11WindowMapping::TakeFocusWhereNoManager(unsigned long time) const
     XFlush(m_Display);
 }
 
+void X11WindowMapping::TakeFocusFromThePointerWhereNoManager(unsigned long time) const
+{
+    if (ManagerRuns()) {
+        return;
+    }
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(m_Display, &focus, &revertTo);
+    // Only while the keys follow the pointer, and the pointer is still here.
+    if ((focus != PointerRoot && focus != m_Root) || !IsPointerInTheWindow()) {
+        return;
+    }
+    // At the crossing's time: a later focus change of another client's stands.
+    XSetInputFocus(m_Display, m_Window, RevertToPointerRoot, time);
+    XFlush(m_Display);
+}
+
+bool X11WindowMapping::IsPointerInTheWindow() const
+{
+    // Down from the root through the windows the pointer is in, through xcb:
+    // they may be other clients' that are gone by now.
+    xcb_connection_t* const connection = XGetXCBConnection(m_Display);
+    auto at = static_cast<xcb_window_t>(m_Root);
+    for (int depth = 0; depth < 64; ++depth) {
+        auto const reply = AwaitXcbReply(connection, xcb_query_pointer(connection, at), xcb_query_pointer_reply);
+        if (!reply || !reply->same_screen || reply->child == XCB_WINDOW_NONE) {
+            return false;
+        }
+        if (reply->child == m_Window) {
+            return true;
+        }
+        at = reply->child;
+    }
+    return false;
+}
+
 void X11WindowMapping::GiveFocusBackWhereNoManager(int x, int y, unsigned long time) const
 {
     if (ManagerRuns() || IsOverTheWindow(x, y) || !HasX11Focus(m_Display, m_Window)) {
@@ -182,7 +228,9 @@ bool X11WindowMapping::ManagerRuns() const
     return m_Window != 0 && X11ManagerRuns(m_Display, DefaultScreen(m_Display), m_Root);
 }
 
-bool X11WindowMapping::IsLocked() const { return m_KeyboardGrabbed && IsX11WindowCovered(m_Display, m_Window); }
+bool X11WindowMapping::IsCovered() const { return m_Window != 0 && IsX11WindowCovered(m_Display, m_Window); }
+
+bool X11WindowMapping::IsLocked() const { return m_KeyboardGrabbed && IsCovered(); }
 
 bool X11WindowMapping::IsUnmapQueued() const
 {

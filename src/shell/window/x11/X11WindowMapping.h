@@ -25,9 +25,10 @@ public:
     // them: not those of a grab, of a window inside this one, or of the
     // pointer's window while the focus follows the pointer. Another
     // client's grab of the keyboard is noted for IsLocked. Where no window
-    // manager runs, the window takes the focus on a click in it and gives
-    // it back (to the pointer's window, as X has it with no manager) when
-    // the pointer leaves it: a manager gives the focus as it sees fit, but
+    // manager runs, the window takes the focus on a click in it, and as the
+    // pointer comes into it while the keys follow the pointer, and gives it
+    // back (to the pointer's window, as X has it with no manager) when the
+    // pointer leaves it: a manager gives the focus as it sees fit, but
     // with none nobody would, and a game paused by a focus loss could not
     // be played again, nor a window beside it that takes no focus itself
     // (an xterm) have its keys.
@@ -42,9 +43,11 @@ public:
     // It owns the screen's manager selection or redirects the root's maps
     // (X11ManagerRuns).
     bool ManagerRuns() const override;
+    // Asked of the server's stacking order (IsX11WindowCovered), which holds
+    // under a compositing manager too.
+    bool IsCovered() const override;
     // The grab is seen as the window's focus going out for it and coming
-    // back as it ends; whether the window is covered is asked of the server
-    // (IsX11WindowCovered), which holds under a compositing manager too.
+    // back as it ends.
     bool IsLocked() const override;
     // Whether an unmap of the window is among the events read from the
     // server and not handed on yet (by a reply read since).
@@ -56,6 +59,12 @@ private:
     // whether it was one of those.
     bool NoteGrab(int type, int mode, int detail);
     void TakeFocusWhereNoManager(unsigned long time) const;
+    // As the pointer came in. With no manager the keys go to the window the
+    // pointer is in (the focus PointerRoot, X's own default): the window
+    // takes the focus then, as on a click, unless another client gave it
+    // to a window of its own or the pointer has moved on.
+    void TakeFocusFromThePointerWhereNoManager(unsigned long time) const;
+    bool IsPointerInTheWindow() const;
     // As the pointer left for (x, y) on the screen. A window that came over
     // the game's under the pointer (a screen locker's, say) leaves it over
     // the game's: the pointer did not leave, and the focus stays.
