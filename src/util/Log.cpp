@@ -124,12 +124,12 @@ private:
 
 void Log(std::string const& line)
 {
-    // Under the lock of stdout's stream, which keeps lines from several
-    // threads whole, and which the program's end on a lost display holds to
-    // keep its closing line last.
     // Escaped here, where every line is written, so that none is split,
     // reordered or hidden by what it echoes, whatever its caller escaped.
     std::string const whole = WholeLine(line);
+    // Under the lock of stdout's stream, which keeps lines from several
+    // threads whole, and which the program's end on a lost display holds to
+    // keep its closing line last.
     static StandardOutput output;
     ::flockfile(stdout);
     output.Write((output.Cut() ? "\n" : "") + whole + '\n');
