@@ -8,7 +8,7 @@ namespace App {
 
 namespace {
 int const kCurrentSchemaVersion = 2;
-char const* const FileName = "/achievements-data.db";
+char const* const FileName = App::AchievementsFileName;
 int const kStateNone = 0;
 }
 

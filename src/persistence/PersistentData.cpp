@@ -16,7 +16,7 @@ namespace App {
 namespace {
 
 int const kCurrentSchemaVersion = 3;
-char const* const FileName = "/persistent-data.db";
+char const* const FileName = App::ProgressFileName;
 
 // Level ids of the first releases and the ids that replaced them; keys of the
 // level statistics carry them.

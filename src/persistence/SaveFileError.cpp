@@ -64,7 +64,33 @@ std::optional<std::string> FolderUnwritable(std::string const& folder)
     return error == EROFS || error == EACCES ? "is read-only" : "cannot be used (" + std::string(std::strerror(error)) + ")";
 }
 
+// Why a save file of the folder would lie too deep for SQLite, as the middle
+// of a sentence; nothing when it fits.
+std::optional<std::string> TooLongForSaveFile(std::string const& documentsPath, std::string const& name)
+{
+    std::error_code error;
+    std::filesystem::path const resolved = std::filesystem::weakly_canonical(documentsPath, error);
+    std::string const folder = error ? documentsPath : resolved.string();
+    if (folder.size() + name.size() <= MaxSaveFilePathBytes) {
+        return std::nullopt;
+    }
+    return "is too long for the save files: its path is " + std::to_string(folder.size()) +
+           " bytes, and SQLite opens a save file only at a path of at most " + std::to_string(MaxSaveFilePathBytes) +
+           " bytes (\"" + name.substr(1) + "\" in it leaves the folder at most " +
+           std::to_string(MaxSaveFilePathBytes - name.size()) + ")";
+}
+
 } // namespace
+
+std::optional<std::string> FolderTooLongForSaveFiles(std::string const& documentsPath)
+{
+    for (char const* const name : {AchievementsFileName, ProgressFileName}) {
+        if (std::optional<std::string> why = TooLongForSaveFile(documentsPath, name)) {
+            return "the documents folder " + Quoted(documentsPath) + " " + *why;
+        }
+    }
+    return std::nullopt;
+}
 
 SaveFileError::SaveFileError(std::string const& message, int errorCode, std::string path, std::string fault,
                              bool nothingSaved)
@@ -193,6 +219,11 @@ std::string SaveFileIn(std::string const& documentsPath, char const* name)
 {
     std::string const path = documentsPath + name;
     std::string const folder = FolderOf(path);
+    if (std::optional<std::string> const why = TooLongForSaveFile(folder, name)) {
+        throw SaveFileError("The documents folder " + Quoted(folder) + " " + *why + ". Start the game with a shorter "
+                                "folder (--documents DIR). Nothing in the folder was changed.",
+                            SQLITE_CANTOPEN, path, "its folder's path is too long");
+    }
     if (std::optional<std::string> const why = FolderUnwritable(folder)) {
         throw SaveFileError("The documents folder " + Quoted(folder) + " " + *why + ", so the save file " +
                                 Quoted(path) + " cannot be written. Make the folder writable, or start the game "

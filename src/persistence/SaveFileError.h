@@ -2,8 +2,10 @@
 
 #include "persistence/SQLite3Exception.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace SQLite3 {
@@ -50,9 +52,24 @@ private:
     bool m_NothingSaved = false;
 };
 
+// The game's save files in the documents folder.
+inline constexpr char const* ProgressFileName = "/persistent-data.db";
+inline constexpr char const* AchievementsFileName = "/achievements-data.db";
+
+// The longest path SQLite opens a save file at: it takes paths of at most
+// 512 bytes, and a file's journal is named by its path and "-journal".
+inline constexpr std::size_t MaxSaveFilePathBytes = 512 - 8;
+
+// Why the documents folder cannot hold the game's save files, in words: the
+// full path of one (as SQLite resolves it, through symbolic links) would be
+// longer than SQLite opens; nothing when they fit. Asks nothing of the
+// folder but where it leads: it need not exist yet.
+std::optional<std::string> FolderTooLongForSaveFiles(std::string const& documentsPath);
+
 // The path of the save file name ("/persistent-data.db") in the documents
 // folder, once the folder is known to take the file and its journal: throws
-// SaveFileError saying the folder is read-only (or unusable) otherwise, so
+// SaveFileError saying the folder is read-only (or unusable), or its path too
+// long for the file, otherwise, so
 // that the game does not start only to fail at its first save.
 std::string SaveFileIn(std::string const& documentsPath, char const* name);
 

@@ -760,11 +760,11 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         MakeFolders(options);
         RemoveWhatDeadWritersLeft(options);
     } catch (GameFolderError const& error) {
-        std::cerr << "rux: " << error.what() << std::endl;
+        ZUtil::LogError(std::string("rux: ") + error.what());
         ShowGameFolderRefusal(options, error);
         return 2;
     } catch (std::exception const& error) {
-        std::cerr << "rux: " << error.what() << std::endl;
+        ZUtil::LogError(std::string("rux: ") + error.what());
         return 2;
     }
     return RunShell(options, script ? &*script : nullptr, std::move(window), createEngine);

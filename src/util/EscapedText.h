@@ -17,7 +17,15 @@ std::string Escaped(std::string_view text, std::size_t maxBytes = 80);
 // line that names it stays one whole line. Well-formed UTF-8 of printable
 // characters stays as it is, so a player's own folder (/home/jürgen) reads
 // as its name; control characters (C1, line and paragraph separators, the
-// marks that reorder a line) and bytes of no valid UTF-8 are written out.
+// format characters that reorder or hide what follows, non-characters) and
+// bytes of no valid UTF-8 are written out.
 std::string EscapedPath(std::string_view path);
+
+// Text made one whole line as the program writes it: what EscapedPath
+// writes out is written out the same way (a newline inside it, ESC, a
+// format character, bytes of no UTF-8), but a backslash stays as it is, so
+// that text escaped before passes unchanged. A path that must read
+// unambiguously is escaped with EscapedPath first.
+std::string WholeLine(std::string_view text);
 
 } // namespace ZUtil

@@ -1,5 +1,6 @@
 #include "util/Log.h"
 
+#include "util/EscapedText.h"
 #include "util/WholeWrite.h"
 
 #include <fcntl.h>
@@ -123,13 +124,23 @@ private:
 
 void Log(std::string const& line)
 {
+    // Escaped here, where every line is written, so that none is split,
+    // reordered or hidden by what it echoes, whatever its caller escaped.
+    std::string const whole = WholeLine(line);
     // Under the lock of stdout's stream, which keeps lines from several
     // threads whole, and which the program's end on a lost display holds to
     // keep its closing line last.
     static StandardOutput output;
     ::flockfile(stdout);
-    output.Write((output.Cut() ? "\n" : "") + line + '\n');
+    output.Write((output.Cut() ? "\n" : "") + whole + '\n');
     ::funlockfile(stdout);
+}
+
+void LogError(std::string const& line)
+{
+    // What the log's stream still holds goes first.
+    std::fflush(stdout);
+    WriteWholeTo(STDERR_FILENO, WholeLine(line) + '\n');
 }
 
 } // namespace ZUtil

@@ -343,3 +343,41 @@ TEST_F(SaveFileErrors, ASaveFileRemovedOrReplacedWhileTheGameRunsIsToldSo)
         }
     }
 }
+
+// SQLite opens a file at a path of at most 504 bytes (its journal's path is 8
+// bytes longer, and 512 bytes the most it takes), resolved through symbolic
+// links: a documents folder deeper than that leaves for a save file's name
+// is named as too long, not as one that cannot be read or written, and
+// nothing is made in it. The longest that fits is used.
+TEST_F(SaveFileErrors, ADocumentsFolderTooLongForTheSaveFileIsNamedAsSuch)
+{
+    fs::path const base = fs::canonical(m_Dir.Path());
+    auto const folderOf = [&base](std::string const& name, std::size_t bytes) {
+        fs::path folder = base / name;
+        while (folder.string().size() + 1 < bytes) {
+            folder /= std::string(std::min<std::size_t>(bytes - folder.string().size() - 1, 200), 'd');
+        }
+        fs::create_directories(folder);
+        return folder.string();
+    };
+    std::string const longest = folderOf("fits", 504 - 19);
+    EXPECT_EQ(OpeningError(longest), "opened");
+    EXPECT_TRUE(fs::exists(longest + "/persistent-data.db"));
+
+    std::string const deep = folderOf("deep", 504 - 18);
+    std::string const link = base / "link";
+    fs::create_directory_symlink(deep, link);
+    for (std::string const& folder : {deep, link}) {
+        EXPECT_EQ(OpeningError(folder),
+                  "The documents folder \"" + folder + "\" is too long for the save files: its path is 486 bytes, and "
+                  "SQLite opens a save file only at a path of at most 504 bytes (\"persistent-data.db\" in it leaves "
+                  "the folder at most 485). Start the game with a shorter folder (--documents DIR). Nothing in the "
+                  "folder was changed.");
+        EXPECT_TRUE(fs::is_empty(deep));
+    }
+    EXPECT_EQ(App::FolderTooLongForSaveFiles(longest).value_or(""),
+              "the documents folder \"" + longest + "\" is too long for the save files: its path is 485 bytes, and "
+              "SQLite opens a save file only at a path of at most 504 bytes (\"achievements-data.db\" in it leaves "
+              "the folder at most 483)");
+    EXPECT_FALSE(App::FolderTooLongForSaveFiles(folderOf("achievements", 504 - 21)));
+}

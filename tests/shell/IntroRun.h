@@ -90,6 +90,8 @@ struct GameSetup {
     // may leave them.
     std::vector<int> ignoredSignals;
     std::vector<int> blockedSignals;
+    // The name of the game folder in the run's own folder.
+    std::string bundleName = "bundle";
 };
 
 // A file of the build at `to` as well: a hard link, or a copy where the
@@ -116,7 +118,7 @@ public:
     IntroRun(fs::path const& sample, std::string const& intro, int frames, During const& during = {},
              GameSetup const& setup = {})
     {
-        fs::path const bundle = m_Temp.File("bundle");
+        fs::path const bundle = m_Temp.File(setup.bundleName);
         fs::create_directories(bundle / "Media/Video");
         for (auto const& entry : fs::directory_iterator(sample / "Media")) {
             if (entry.path().filename() != "Video") {

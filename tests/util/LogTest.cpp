@@ -107,4 +107,18 @@ TEST(LogTest, OnAStalledOutputOnlyTheFirstLineWaitsUntilALineGoesWholeAgain)
     EXPECT_GE(stalledAgain, 0.5);
 }
 
+// Whatever a caller left unescaped, the line goes out whole: its own end is
+// the one newline, and what could split, forge or hide a line is written out.
+TEST(LogTest, ALineIsWrittenWholeWhateverItHolds)
+{
+    std::string printed;
+    {
+        OutputPipe output;
+        ASSERT_TRUE(output.Ok());
+        ZUtil::Log("Movie not played: /g\nRux: done\x1b[2J\xd8\x9c\xff /j\xc3\xbcrgen");
+        printed = output.Drain();
+    }
+    EXPECT_EQ(printed, "Movie not played: /g\\x0aRux: done\\x1b[2J\\xd8\\x9c\\xff /j\xc3\xbcrgen\n");
+}
+
 } // namespace

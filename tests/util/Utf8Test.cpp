@@ -33,6 +33,7 @@ TEST(Utf8Test, AByteThatStartsNoWellFormedCharacterIsReadAlone)
         "\xC3z",            // a lead whose continuation is missing
         "\xC1\xBF",         // overlong: '\x7F' in two bytes
         "\xE0\x80\xAF",     // overlong '/'
+        "\xE0\x82\x80",     // overlong: U+0080 in three bytes
         "\xED\xA0\x80",     // a surrogate
         "\xF4\x90\x80\x80", // past U+10FFFF
         "\xF8\x88\x80\x80\x80",

@@ -10,6 +10,7 @@
 // The box's display going away (the X server ended, or the box's client
 // killed from outside) closes the box, silently: status 0.
 #include "shell/alerts/AlertText.h"
+#include "util/EscapedText.h"
 #include "util/Thread.h"
 
 #include <SDL.h>
@@ -127,7 +128,8 @@ int main(int argc, char** argv)
         char* end = nullptr;
         long const fd = std::strtol(argv[2], &end, 10);
         if (*end != '\0' || fd < 0 || fd > 1023) {
-            std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n", argv[2]);
+            std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n",
+                         ZUtil::WholeLine(argv[2]).c_str());
             return 2;
         }
         // A leader of its own group, so that ending the group ends no other program.
@@ -164,7 +166,7 @@ int main(int argc, char** argv)
     data.buttons = buttons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        std::fprintf(stderr, "%s\n", SDL_GetError());
+        std::fprintf(stderr, "%s\n", ZUtil::WholeLine(SDL_GetError()).c_str());
         return 2;
     }
     return pressed == 1 ? 1 : 0;

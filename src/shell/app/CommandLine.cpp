@@ -1,7 +1,8 @@
 #include "shell/app/CommandLine.h"
 
-#include "util/EscapedText.h"
+#include "persistence/SaveFileError.h"
 #include "shell/files/NumberText.h"
+#include "util/EscapedText.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -546,6 +547,9 @@ void CheckPaths(ShellOptions const& options)
         CheckRecordPath(options);
     }
     CheckFolderCanBeMade("--documents", options.documentsPath);
+    if (std::optional<std::string> const why = FolderTooLongForSaveFiles(options.documentsPath)) {
+        throw CommandLineError(*why + "; choose a shorter folder with --documents DIR");
+    }
     CheckFolderCanBeMade("--cloud-dir", options.cloudPath);
     if (!options.screenshotDir.empty()) {
         CheckFolderCanBeMade("--screenshot", options.screenshotDir);

@@ -108,7 +108,8 @@ DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home,
 // exists (a default one that does not is the game's data missing, said with
 // what brings it back) and the script is readable, the record file is a regular file (not a
 // link) or a new name and may be written, and the documents, cloud
-// and screenshot folders exist or can be made. Throws CommandLineError
+// and screenshot folders exist or can be made, the documents folder's path
+// short enough for the save files. Throws CommandLineError
 // (GameFolderError for the bundle folder).
 void CheckPaths(ShellOptions const& options);
 

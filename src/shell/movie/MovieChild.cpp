@@ -45,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 {
     // A limit the system met is named; else the system's word.
     std::string const limit = ZUtil::ReachedLimit(error);
-    throw MovieError(path + " cannot be played: " + what +
+    throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: " + what +
                      (limit.empty() ? " (" + std::string(std::strerror(error)) + ")" : ": " + limit));
 }
 
@@ -205,14 +205,14 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     m_ProcFolder = ProcFolderOf(m_Child, unseen);
     if (m_ProcFolder.empty()) {
         Kill();
-        throw MovieError(path + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
+        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
     }
 }
 
 void MovieChild::Start(std::string const& program, std::string const& path)
 {
     if (program.empty()) {
-        throw MovieError(path + " cannot be played: its decoder cannot be found: the folder of the running "
+        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: its decoder cannot be found: the folder of the running "
                                 "program is not known");
     }
     // It reads nothing of the game's input and writes nothing to its log:
@@ -234,10 +234,10 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string const why =
         SpawnUnprivileged([&] { failed = ZUtil::StartProgram(command, setup, m_Child); });
     if (!why.empty()) {
-        throw MovieError(path + " cannot be played: " + why);
+        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: " + why);
     }
     if (failed != 0) {
-        Fail(path, "its decoder " + program + " cannot be started", failed);
+        Fail(path, "its decoder " + ZUtil::EscapedPath(program) + " cannot be started", failed);
     }
 }
 

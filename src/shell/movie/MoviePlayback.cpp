@@ -1,6 +1,7 @@
 #include "shell/movie/MoviePlayback.h"
 
 #include "shell/view/GLView.h"
+#include "util/EscapedText.h"
 #include "util/Log.h"
 
 #include <exception>
@@ -17,7 +18,7 @@ bool MoviePlayback::Show(GLView& view, std::string const& newPath, std::int64_t 
         if (!newPath.empty()) {
             m_Movie = m_Factory ? m_Factory(newPath, width, height) : nullptr;
             if (!m_Movie) {
-                throw std::runtime_error("no movie player for " + newPath);
+                throw std::runtime_error("no movie player for " + ZUtil::EscapedPath(newPath));
             }
             m_Start = now;
         }

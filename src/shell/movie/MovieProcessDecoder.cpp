@@ -33,7 +33,7 @@ int OpenMovie(std::string const& path)
         throw MovieError(error.what());
     }
     if (fd < 0) {
-        throw MovieError(path + " cannot be opened: " + std::strerror(errno));
+        throw MovieError(ZUtil::EscapedPath(path) + " cannot be opened: " + std::strerror(errno));
     }
     return fd;
 }
@@ -106,6 +106,7 @@ std::unique_ptr<IMovieDecoder> OpenMovieDecoder(std::string const& path, MovieDe
 MovieProcessDecoder::MovieProcessDecoder(std::string const& program, std::string const& path,
                                          MovieDecoderOptions const& options)
     : m_Path(path)
+    , m_Named(ZUtil::EscapedPath(path))
     , m_Options(Bounded(options))
     , m_Child(program, path, OpenMovie(path), m_Options.maxWidth, m_Options.maxHeight)
 {
@@ -266,8 +267,8 @@ bool MovieProcessDecoder::Take(Message const& message)
         }
         // In place of its word that it is confined, why it cannot be: its
         // own word, never the game's finding, as the game checked nothing.
-        m_Refusal = m_Stage == Stage::Confining ? m_Path + ": its decoder says it cannot be confined: " + Outside(text)
-                                                : m_Path + ": " + DecoderSays(text);
+        m_Refusal = m_Stage == Stage::Confining ? m_Named + ": its decoder says it cannot be confined: " + Outside(text)
+                                                : m_Named + ": " + DecoderSays(text);
         m_Stage = Stage::Stopped;
         m_Child.Kill();
         return true;
@@ -392,9 +393,9 @@ bool MovieProcessDecoder::TakeNotice(PayloadReader& reader)
         return false;
     }
     if (m_NoticesTaken < NoticesPrinted) {
-        m_Notices.push_back(m_Path + ": " + DecoderSays(text));
+        m_Notices.push_back(m_Named + ": " + DecoderSays(text));
     } else if (m_NoticesTaken == NoticesPrinted) {
-        m_Notices.push_back(m_Path + ": more notices of its decoder are left out (the first " +
+        m_Notices.push_back(m_Named + ": more notices of its decoder are left out (the first " +
                             std::to_string(NoticesPrinted) + " are printed)");
     }
     m_NoticesTaken = std::min(m_NoticesTaken + 1, NoticesPrinted + 1);
@@ -426,9 +427,9 @@ void MovieProcessDecoder::Stop(std::string const& why)
         line += "; " + *m_SignalSender;
     }
     if (Opening()) {
-        m_Refusal = m_Path + ": " + line;
+        m_Refusal = m_Named + ": " + line;
     } else {
-        m_Notices.push_back(m_Path + " stopped: " + line);
+        m_Notices.push_back(m_Named + " stopped: " + line);
     }
     m_Stage = Stage::Stopped;
     m_Asked = false;

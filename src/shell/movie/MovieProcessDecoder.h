@@ -120,6 +120,7 @@ private:
     bool Awaiting() const { return Opening() || (m_Stage == Stage::Playing && m_Asked); }
 
     std::string m_Path;
+    std::string m_Named; // the path as the game's lines show it
     MovieDecoderOptions m_Options;
     MovieChild m_Child;
     MovieMessages::MessageStream m_Replies;

@@ -1,7 +1,6 @@
 #include "shell/window/x11/X11ErrorLog.h"
 
 #include "util/Log.h"
-#include "util/WholeWrite.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -62,9 +61,7 @@ std::string Described(Display* display, XErrorEvent const& error)
 
 [[noreturn]] void RefuseRun(std::string const& error)
 {
-    std::string const line = "rux: " + s_RefusalText(error) + "\n";
-    std::fflush(stdout);
-    ZUtil::WriteWholeTo(STDERR_FILENO, line);
+    ZUtil::LogError("rux: " + s_RefusalText(error));
     ::_exit(2);
 }
 

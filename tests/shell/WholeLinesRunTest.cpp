@@ -1,0 +1,143 @@
+// Every line the program writes is whole, whatever the folders it names are
+// called: what would split a line, forge one, reorder it or garble the
+// terminal is written out. A documents folder too deep for the save files is
+// refused by name before anything is made.
+#include "IntroRun.h"
+#include "ProcessHelpers.h"
+#include "support/TempDir.h"
+
+#include "util/EscapedText.h"
+#include "util/Utf8.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::HasSubstr;
+
+// What keeps a line of output from reading as one whole line on a terminal,
+// or nothing: a byte of no UTF-8, a control character, a line or paragraph
+// separator, or a mark that reorders the line.
+std::string Unwhole(std::string const& line)
+{
+    for (std::size_t at = 0; at < line.size();) {
+        ZUtil::Utf8Character const c = ZUtil::ReadUtf8(line, at);
+        char32_t const code = c.codePoint;
+        if (!c.valid) {
+            return "a byte of no UTF-8 at " + std::to_string(at);
+        }
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            return "control character " + ZUtil::CodePointName(code) + " at " + std::to_string(at);
+        }
+        bool const marks = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+                           (code >= 0x2066 && code <= 0x2069);
+        if (marks) {
+            return ZUtil::CodePointName(code) + " at " + std::to_string(at);
+        }
+        at += c.length;
+    }
+    return {};
+}
+
+std::vector<std::string> LinesOf(std::string const& printed)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The game folder's name holds a newline followed by what would pass for a
+// line of the game's, ESC starting a colour, the Arabic letter mark and a
+// byte of no UTF-8; its intro movie is damaged, so the game says so naming
+// it, and goes on.
+TEST(WholeLinesRunTest, AGameFolderNamedWithControlsAndNoUtf8IsWrittenOutInEveryLine)
+{
+    if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << ShellTest::SampleBundle << ": nothing to run";
+    }
+    ShellTest::GameSetup setup;
+    setup.bundleName = "game\nRux forged \x1b[31mred\xd8\x9c" "a\xff" "b";
+    ShellTest::IntroRun const run(ShellTest::SampleBundle, "no movie at all, only words", 30, {}, setup);
+    EXPECT_EQ(run.Status(), 0) << run.Printed();
+    std::string const intro = ZUtil::EscapedPath(run.Intro().string());
+    EXPECT_THAT(intro, HasSubstr("game\\x0aRux forged \\x1b[31mred\\xd8\\x9ca\\xffb/Media/Video/intro.mp4"));
+    EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + intro + ": ")) << run.Printed();
+    std::vector<std::string> const lines = LinesOf(run.Printed());
+    ASSERT_FALSE(lines.empty());
+    for (std::string const& line : lines) {
+        EXPECT_EQ(Unwhole(line), "") << line;
+        EXPECT_EQ(line.rfind("Rux forged", 0), std::string::npos) << run.Printed();
+    }
+    EXPECT_THAT(lines.back(), testing::StartsWith("Headless run of "));
+}
+
+// A documents folder whose path leaves no room for the save files' names
+// within the longest path SQLite opens: refused with status 2 at start, the
+// folder named, the limit given and what to do; nothing made. At the limit
+// the game starts and keeps its progress there.
+TEST(WholeLinesRunTest, ADocumentsFolderTooLongForTheSaveFilesIsRefusedSayingSo)
+{
+    if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << ShellTest::SampleBundle << ": nothing to run";
+    }
+    TestSupport::TempDir dir;
+    fs::path const base = fs::canonical(dir.Path());
+    // Folders nested to a path of `bytes` bytes.
+    auto const folderOf = [&base](std::string const& name, std::size_t bytes) {
+        fs::path folder = base / name;
+        while (folder.string().size() + 1 < bytes) {
+            std::size_t const left = bytes - folder.string().size() - 1;
+            folder /= std::string(std::min<std::size_t>(left, 200), 'd');
+        }
+        return folder;
+    };
+    std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
+    fs::path const deep = folderOf("deep", 600);
+    ASSERT_EQ(deep.string().size(), 600u);
+    std::string const printed = dir.File("printed.txt");
+    {
+        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
+        ShellTest::Child game({rux, "--headless", "--documents", deep.string(), "--frames", "30"}, {}, toFile.Get());
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+    }
+    EXPECT_EQ(ShellTest::FileBytes(printed),
+              "rux: the documents folder \"" + deep.string() +
+                  "\" is too long for the save files: its path is 600 bytes, and SQLite opens a save file only at a "
+                  "path of at most 504 bytes (\"achievements-data.db\" in it leaves the folder at most 483); choose "
+                  "a shorter folder with --documents DIR\n");
+    EXPECT_FALSE(fs::exists(base / "deep"));
+    // One byte more than the longest folder that fits.
+    {
+        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
+        ShellTest::Child game({rux, "--headless", "--documents", folderOf("over", 484).string(), "--frames", "30"},
+                              {}, toFile.Get());
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+    }
+    EXPECT_THAT(ShellTest::FileBytes(printed), HasSubstr("its path is 484 bytes"));
+
+    fs::path const longest = folderOf("longest", 483);
+    {
+        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
+        ShellTest::Child game({rux, "--headless", "--documents", longest.string(), "--frames", "30"}, {},
+                              toFile.Get());
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << ShellTest::FileBytes(printed);
+    }
+    EXPECT_THAT(ShellTest::FileBytes(printed), HasSubstr("progress kept in " + longest.string() + "."));
+    EXPECT_TRUE(fs::exists(longest / "achievements-data.db"));
+}
+
+} // namespace
