@@ -18,7 +18,7 @@
 // objects: as process 1 every signal is held for the reaper from here on,
 // and a standard descriptor that is closed is opened on /dev/null before
 // any library or object of the program's can open a file at its number.
-extern "C" void StartBeforeTheLibraries(int, char**, char**)
+static void StartBeforeTheLibraries(int, char**, char**)
 {
     App::HoldSignalsAsProcessOne();
     ZUtil::OpenClosedStandardDescriptors();
