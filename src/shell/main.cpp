@@ -13,12 +13,19 @@
 #include <string>
 #include <vector>
 
-// Before the program's static objects are made (the first of them opens
-// files), so that none of its files takes a standard descriptor's number.
-__attribute__((constructor(101))) static void OpenStandardDescriptorsFirst()
+// The first of the program's code, run from its .preinit_array before any
+// library's constructor (a preloaded one's too) and the program's static
+// objects: as process 1 every signal is held for the reaper from here on,
+// and a standard descriptor that is closed is opened on /dev/null before
+// any library or object of the program's can open a file at its number.
+static void StartBeforeTheLibraries(int, char**, char**)
 {
+    App::HoldSignalsAsProcessOne();
     ZUtil::OpenClosedStandardDescriptors();
 }
+
+__attribute__((section(".preinit_array"), used)) static void (*s_StartBeforeTheLibraries)(int, char**, char**) =
+    StartBeforeTheLibraries;
 
 namespace {
 
@@ -39,9 +46,9 @@ char const* const GameRestore = "building the sample game brings it back (bash t
 
 int main(int argc, char** argv)
 {
-    // First of all, before any thread: as process 1 the game runs under a
-    // reaper of orphans, in a process of its own.
-    App::LeaveProcessOneToAReaper();
+    // First of all, before any thread of the program's: as process 1 the
+    // game runs under a reaper of orphans, in a process of its own.
+    App::LeaveProcessOneToAReaper(argv);
     // Before any thread is made, so that none takes an arena of its own.
     App::LimitMallocArenas();
     // Then: a signal from here on quits the game cleanly, and libraries

@@ -4,8 +4,10 @@ namespace ZUtil {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as a
 // launcher may leave them (`rux >&-`): else the first file or connection
-// the program opens would take that number, and what it writes to standard
-// output would go into it (the display's connection, a database).
+// opened, by the program or a library it loads, would take that number, and
+// what the program writes to standard output would go into it (the
+// display's connection, a database, a library's log). The program calls it
+// before any library's constructor runs.
 void OpenClosedStandardDescriptors();
 
 } // namespace ZUtil

@@ -205,6 +205,93 @@ TEST_F(ChildrenRunTest, AsProcessOneALibrarysWaitForItsOwnChildrenNeverLosesASta
     EXPECT_EQ(run.Status(), 0) << run.Printed();
 }
 
+// A headless run as process 1 with the start library preloaded, doing what
+// the variables given say: into the program alone, not unshare.
+std::vector<std::string> PreloadedAsProcessOne(TestSupport::TempDir const& dir, std::string const& variable)
+{
+    std::vector<std::string> command = AsProcessOne;
+    command.insert(command.end(), {"/usr/bin/env", std::string("LD_PRELOAD=") + RUX_START_PRELOAD, variable,
+                                   std::string(RUX_BINARY_DIR) + "/src/rux", "--headless", "--documents",
+                                   dir.File("docs"), "--frames", "1000000"});
+    return command;
+}
+
+// The process's number as it sees it, in its own pid namespace.
+std::string OwnPidOf(pid_t pid)
+{
+    std::istringstream status(ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("NSpid:", 0) == 0) {
+            return line.substr(line.find_last_of(" \t") + 1);
+        }
+    }
+    return {};
+}
+
+bool HasThreadNamed(pid_t pid, std::string const& name)
+{
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end; !error && it != end;
+         it.increment(error)) {
+        if (ShellTest::FileBytes(it->path() / "comm") == name + "\n") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// As process 1, a quit signal that comes while the libraries start (one
+// takes 2 s) is not dropped: it reaches the game, which, still starting,
+// ends at once by it, and so does the run.
+TEST_F(ChildrenRunTest, AsProcessOneAQuitSignalWhileTheLibrariesStartEndsTheRun)
+{
+    if (!ShellTest::Runs(AsProcessOne)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    TestSupport::TempDir dir;
+    std::string const starting = dir.File("starting");
+    ShellTest::OutputTo const output(dir.File("printed.txt"), ShellTest::WithErrors{});
+    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
+    Child launched(PreloadedAsProcessOne(dir, "RUX_PRELOAD_SLOW=" + starting), ShellTest::GameEnvironment(),
+                   output.Get(), atDefault.Get());
+    ASSERT_TRUE(launched.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(starting) || !launched.Running(); }, std::chrono::seconds(60)));
+    std::vector<pid_t> const processOne = ShellTest::ChildrenOf(launched.Pid());
+    ASSERT_EQ(processOne.size(), 1u) << ShellTest::FileBytes(dir.File("printed.txt"));
+    ::kill(processOne.front(), SIGTERM);
+    int const status = launched.Wait(std::chrono::seconds(60));
+    if (status == -1) {
+        ::kill(processOne.front(), SIGKILL); // ends its namespace
+    }
+    EXPECT_EQ(status, 128 + SIGTERM) << ShellTest::FileBytes(dir.File("printed.txt"));
+}
+
+// As process 1, a library that starts a thread as it loads has it in the
+// game's process, which starts afresh as any start does; there its children
+// by system() and popen() are its own: every status is the child's.
+TEST_F(ChildrenRunTest, AsProcessOneALibrarysThreadStartedAsItLoadsRunsInTheGameAndLosesNoStatus)
+{
+    if (!ShellTest::Runs(AsProcessOne)) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    TestSupport::TempDir dir;
+    ShellTest::OutputTo const output(dir.File("printed.txt"), ShellTest::WithErrors{});
+    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
+    Child launched(PreloadedAsProcessOne(dir, "RUX_PRELOAD_WORKER=" + dir.Path().string()),
+                   ShellTest::GameEnvironment(), output.Get(), atDefault.Get());
+    ASSERT_TRUE(launched.Started());
+    ProcessOne const one = UnderUnshare(launched);
+    ASSERT_GT(one.game, 0);
+    // Once the game plays: its libraries have all started.
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.File("docs/persistent-data.db")); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(HasThreadNamed(one.game, "preload-worker")) << "the library's thread is not in the game";
+    std::string const results = dir.File("worker-" + OwnPidOf(one.game) + ".txt");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(results) || !launched.Running(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(ShellTest::FileBytes(results), "system 6\npopen 6\n");
+    ::kill(one.reaper, SIGTERM);
+    EXPECT_EQ(launched.Wait(std::chrono::seconds(60)), 0) << ShellTest::FileBytes(dir.File("printed.txt"));
+}
+
 // How a run under unshare ends as process 1: a quit signal sent to process
 // 1 quits the game as it would the game itself, and the game's exit status
 // is the run's, 128 + the signal for a game killed.
@@ -254,7 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ProcessOneEnding{"TheGamesEndIsTheRuns", {"--frames", "30"}, 0, true, 0},
                     ProcessOneEnding{"ARefusedCommandLinesStatusIsTheRuns", {"--frames", "none"}, 0, true, 2},
                     ProcessOneEnding{"AGameKilledEndsTheRunWith128PlusTheSignal", {"--frames", "1000000"}, SIGKILL,
-                                     false, 128 + SIGKILL}),
+                                     false, 128 + SIGKILL},
+                    // Passed on as it came: the game has no handler for it.
+                    ProcessOneEnding{"ASignalTheGameLeavesAtItsDefaultEndsItAsItWould", {"--frames", "1000000"},
+                                     SIGUSR2, true, 128 + SIGUSR2}),
     [](testing::TestParamInfo<ProcessOneEnding> const& info) { return std::string(info.param.name); });
 
 // The signal masks as a status file gives them (SigBlk, SigIgn, SigCgt),
@@ -286,9 +376,10 @@ std::uint64_t Bit(int signal) { return std::uint64_t{1} << (signal - 1); }
 
 // What a launcher may leave the game: signals blocked (a lost display's
 // alarm, the crash check's fault among them) and ignored (SIGPIPE,
-// SIGCHLD, and SIGINT, as a script's `rux &` is started).
+// SIGCHLD, SIGINT, as a script's `rux &` is started, and SIGHUP, as nohup
+// starts it).
 std::vector<int> const LeftBlocked = {SIGALRM, SIGSEGV, SIGUSR1, SIGCHLD, SIGPIPE};
-std::vector<int> const LeftIgnored = {SIGPIPE, SIGCHLD, SIGINT};
+std::vector<int> const LeftIgnored = {SIGPIPE, SIGCHLD, SIGINT, SIGHUP};
 
 // Writes the signal lines of the shell's own status to the file, as the
 // shell was started: with its own commands only, since a shell that waits
@@ -302,7 +393,7 @@ std::string SignalsTo(std::string const& file)
 // Started with signals blocked and ignored, the game starts its decoder and
 // its sound probe (headless), its box program and the URL opener (in a
 // window: the options screen's link asks first) with no signal blocked,
-// SIGPIPE and SIGCHLD at their defaults, and SIGINT still ignored.
+// SIGPIPE and SIGCHLD at their defaults, and SIGINT and SIGHUP still ignored.
 TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSigpipeAndSigchldAtTheirDefaults)
 {
     TestSupport::TempDir dir;
@@ -365,7 +456,7 @@ TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSig
         SCOPED_TRACE(fs::path(file).stem().string());
         Signals const seen = SignalsIn(ShellTest::FileBytes(file));
         EXPECT_EQ(seen.blocked, 0u) << ShellTest::FileBytes(file);
-        EXPECT_EQ(seen.ignored, Bit(SIGINT)) << ShellTest::FileBytes(file);
+        EXPECT_EQ(seen.ignored, Bit(SIGINT) | Bit(SIGHUP)) << ShellTest::FileBytes(file);
     }
     // The probe runs in a fork of the game's: none of the game's handlers is its.
     EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught, 0u) << ShellTest::FileBytes(probe);

@@ -102,6 +102,35 @@ TEST_F(CleanStartRunTest, WithItsStandardDescriptorsClosedAWindowRunPlaysAndQuit
     }
 }
 
+// A library preloaded into the program that opens a file of its own as it
+// starts finds the closed standard descriptor opened already: what the
+// program writes there goes to /dev/null, none of it into the library's file.
+TEST_F(CleanStartRunTest, ALibrarysFileOpenedAsItStartsTakesNoClosedStandardDescriptor)
+{
+    struct Case {
+        int closed;
+        std::string argument;
+        int status;
+    };
+    for (Case const& run : {Case{STDOUT_FILENO, "--version", 0}, Case{STDERR_FILENO, "--no-such-option", 2}}) {
+        SCOPED_TRACE(run.argument);
+        std::string const libraryFile = m_Dir.File("library.log");
+        fs::remove(libraryFile);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, run.closed);
+        int const other = run.closed == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
+        posix_spawn_file_actions_addopen(&actions, other, "/dev/null", O_WRONLY, 0);
+        Child program({Rux, run.argument},
+                      {std::string("LD_PRELOAD=") + RUX_START_PRELOAD, "RUX_PRELOAD_OPEN=" + libraryFile}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), run.status);
+        EXPECT_TRUE(fs::exists(libraryFile)) << "the library did not start";
+        EXPECT_EQ(ShellTest::FileBytes(libraryFile), "");
+    }
+}
+
 // The mask of the game's main thread, as /proc shows it.
 std::uint64_t BlockedIn(pid_t pid)
 {

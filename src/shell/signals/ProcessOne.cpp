@@ -3,7 +3,9 @@
 #include "util/Log.h"
 #include "util/ResourceLimit.h"
 
+#include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,11 @@
 namespace App {
 
 namespace {
+
+// The mask the launcher gave process 1, kept by HoldSignalsAsProcessOne.
+// Plain zero-initialised data: it is set before any static object is made.
+sigset_t s_Launched;
+bool s_Held = false;
 
 // As a shell reports it.
 int ExitStatusOf(int waitStatus)
@@ -52,17 +59,55 @@ bool IsToPassOn(siginfo_t const& info)
     }
 }
 
+// In the reaper's fork: executes the program again, with the mask the
+// launcher gave, and returns only where that fails (every signal held again,
+// as the game then starts here). The program is named by the path it was
+// found at while that is still the same file, so that the game's process
+// bears the program's name, not "exe". Only calls that a signal handler may
+// make: a library's thread in process 1 may have held a lock across the fork.
+void StartAfresh(char* const* argv, sigset_t const& launched, sigset_t const& all)
+{
+    char const* program = "/proc/self/exe";
+    char path[PATH_MAX];
+    ssize_t const length = ::readlink(program, path, sizeof path - 1);
+    struct stat named {};
+    struct stat running {};
+    if (length > 0) {
+        path[length] = '\0';
+        if (::stat(path, &named) == 0 && ::stat(program, &running) == 0 && named.st_dev == running.st_dev &&
+            named.st_ino == running.st_ino) {
+            program = path;
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &launched, nullptr);
+    ::execve(program, argv, environ);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+}
+
 } // namespace
 
-void LeaveProcessOneToAReaper()
+void HoldSignalsAsProcessOne()
 {
     if (::getpid() != 1) {
         return;
     }
     sigset_t all;
-    sigset_t inherited;
     ::sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &inherited);
+    s_Held = ::sigprocmask(SIG_SETMASK, &all, &s_Launched) == 0;
+}
+
+void LeaveProcessOneToAReaper(char* const* argv)
+{
+    if (::getpid() != 1) {
+        return;
+    }
+    sigset_t all;
+    sigset_t launched;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &launched);
+    if (s_Held) {
+        launched = s_Launched;
+    }
     // Ignored (as a launcher may leave it), the system would reap the
     // reaper's children for it, the game among them.
     struct sigaction standard {};
@@ -71,14 +116,15 @@ void LeaveProcessOneToAReaper()
     ::sigaction(SIGCHLD, &standard, nullptr);
     pid_t const game = ::fork();
     if (game == 0) {
-        // The game, all its signals held until its handlers are in.
+        StartAfresh(argv, launched, all);
+        // The game, here: all its signals held until its handlers are in.
         return;
     }
     if (game > 0) {
         Reap(game, all);
     }
     int const error = errno;
-    ::sigprocmask(SIG_SETMASK, &inherited, nullptr);
+    ::sigprocmask(SIG_SETMASK, &launched, nullptr);
     ZUtil::Log("The game is process 1 of its pid namespace, and cannot leave that to a reaper of orphans: no "
                "process can be made: " +
                ZUtil::WhyRefused(error) + "; the namespace's orphans stay as they end, until the game does.");
