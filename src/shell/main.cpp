@@ -1,3 +1,4 @@
+#include "audio/OpenALObjects.h"
 #include "engine/core/IGame.h"
 #include "game/level/GameSetup.h"
 #include "shell/app/CommandLine.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     // The layers below reach the game and the shell only through these.
     ZEngine::InstallGame(App::MakeGame());
     App::InstallShellBridge(App::MakeShellBridge());
+    ZAudio::SetDeviceProbeProgram(App::HelperProgram("rux-sound-probe"));
     // The game found from where the program lies: installed, or as built.
     std::vector<std::string> const gameFolders = App::DefaultGameFolders();
     App::ShellDefaults const defaults{App::FirstGameFolder(gameFolders),
