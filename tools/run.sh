@@ -10,7 +10,7 @@ build=${RUX_BUILD_DIR:-$root/build}
 
 # The game, its alert helper, its movie decoder and the sample game: the
 # tests, benchmarks and fuzz targets are the test command's to build.
-bash "$root/tools/build.sh" rux rux-alert rux-movie sample_bundle
+bash "$root/tools/build.sh" rux rux-alert rux-movie rux-sound-probe sample_bundle
 
 # Where the build writes the sample game, which the built program finds
 # beside its own folder.

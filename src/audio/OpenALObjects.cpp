@@ -1,6 +1,7 @@
 #include "audio/OpenALObjects.h"
 
 #include "util/ChildLaunch.h"
+#include "util/EscapedText.h"
 #include "util/Exceptions.h"
 #include "util/Log.h"
 #include "util/Thread.h"
@@ -11,11 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <sys/prctl.h>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace ZAudio {
@@ -25,6 +28,44 @@ namespace {
 // A sound server that never answers must not keep the game from starting.
 constexpr std::chrono::milliseconds DeviceProbeTimeout{5000};
 
+// Made on first use: it may be set while the program's static objects are
+// made.
+struct ProbeSetting {
+    std::mutex mutex;
+    std::string program;
+};
+
+ProbeSetting& Probe()
+{
+    static ProbeSetting setting;
+    return setting;
+}
+
+std::string DeviceProbeProgram()
+{
+    std::lock_guard<std::mutex> const lock(Probe().mutex);
+    return Probe().program;
+}
+
+// Why the default device is not used: empty when it opens in the probe.
+std::string WhyNoDefaultDevice()
+{
+    std::string const program = DeviceProbeProgram();
+    if (program.empty()) {
+        return "No audio device found: the sound probe cannot be found: sound is off.";
+    }
+    ZUtil::ChildProcess probe;
+    // What OpenAL Soft says of the devices it tries is the probe's own.
+    ZUtil::ChildSetup const quiet{{{STDOUT_FILENO, ZUtil::NullDevice}, {STDERR_FILENO, ZUtil::NullDevice}}, false};
+    // It is told the game's number, to end with the game.
+    ZUtil::ProgramCommand const command{{program, std::to_string(getpid())}, false, std::nullopt};
+    if (int const failed = ZUtil::StartProgram(command, quiet, probe); failed != 0) {
+        return "No audio device found: the sound probe " + ZUtil::EscapedPath(program) + " cannot be started (" +
+               std::strerror(failed) + "): sound is off.";
+    }
+    return ChildExitsSuccessfully(probe, DeviceProbeTimeout) ? std::string() : "No audio device found: sound is off.";
+}
+
 void ChooseOutputBackend()
 {
     static std::once_flag chosen;
@@ -33,9 +74,9 @@ void ChooseOutputBackend()
         if (std::getenv("ALSOFT_DRIVERS") != nullptr) {
             return;
         }
-        if (!DefaultDeviceOpensInChild()) {
+        if (std::string const why = WhyNoDefaultDevice(); !why.empty()) {
             setenv("ALSOFT_DRIVERS", "null", 1);
-            ZUtil::Log("No audio device found: sound is off.");
+            ZUtil::Log(why);
         }
     });
 }
@@ -49,33 +90,19 @@ ZUtil::OpenALException Failure()
                        : ZUtil::OpenALException("the sound system failed: its threads cannot be made: " + why);
 }
 
-// The probe, in the child: opens the default device and says whether it did
-// by its exit status.
-int ProbeDefaultDevice(pid_t parent)
-{
-    // A parent that ended before the request took effect is no longer
-    // this child's parent.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-        return 1;
-    }
-    return alcOpenDevice(nullptr) != nullptr ? 0 : 1;
-}
-
 // The process's one output context while it has holders (SharedOutputContext).
 std::mutex s_SharedOutputMutex;
 std::weak_ptr<OpenALContext> s_SharedOutput;
 
 } // namespace
 
-bool DefaultDeviceOpensInChild()
+void SetDeviceProbeProgram(std::string path)
 {
-    pid_t const parent = getpid();
-    ZUtil::ChildProcess probe;
-    // What OpenAL Soft says of the devices it tries is the probe's own.
-    ZUtil::ChildSetup const quiet{{{STDOUT_FILENO, ZUtil::NullDevice}, {STDERR_FILENO, ZUtil::NullDevice}}, false};
-    return ZUtil::StartFunction([parent] { return ProbeDefaultDevice(parent); }, quiet, probe) == 0 &&
-           ChildExitsSuccessfully(probe, DeviceProbeTimeout);
+    std::lock_guard<std::mutex> const lock(Probe().mutex);
+    Probe().program = std::move(path);
 }
+
+bool DefaultDeviceOpensInChild() { return WhyNoDefaultDevice().empty(); }
 
 bool ChildExitsSuccessfully(ZUtil::ChildProcess& child, std::chrono::milliseconds timeout)
 {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "util/ChildProcess.h"
 
@@ -17,14 +18,20 @@ namespace ZAudio {
 // with status 0.
 bool ChildExitsSuccessfully(ZUtil::ChildProcess& child, std::chrono::milliseconds timeout);
 
-// Whether the default device opens, tried in a child process: OpenAL Soft
-// picks its output backend once per process, at its first device call, and a
-// backend that loads but finds no card cannot be swapped out afterwards. A
-// child that has not answered within 5 s (a sound server or a configuration
-// file that never answers) is killed and counts as failed. The child ends
-// with this process however it ends (kill -9 too): the kernel kills it when
-// the thread that forked it ends, and that thread waits here until the child
-// is gone.
+// The program that tries the default device for the game (rux-sound-probe),
+// handed over as the program starts, before any device opens. With none,
+// or one that cannot be started, sound is off and one line says why.
+void SetDeviceProbeProgram(std::string path);
+
+// Whether the default device opens, tried in a child process, the probe
+// program: OpenAL Soft picks its output backend once per process, at its
+// first device call, and a backend that loads but finds no card cannot be
+// swapped out afterwards; and OpenAL is never run in a fork of the game,
+// whose other threads may hold a lock it needs. A child that has not
+// answered within 5 s (a sound server or a configuration file that never
+// answers) is killed and counts as failed. The child ends with this process
+// however it ends (kill -9 too): the kernel kills it when the thread that
+// started it ends, and that thread waits here until the child is gone.
 bool DefaultDeviceOpensInChild();
 
 // An open playback device. Opens the default device; when the machine has no

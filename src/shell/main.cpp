@@ -1,3 +1,4 @@
+#include "audio/OpenALObjects.h"
 #include "engine/core/IGame.h"
 #include "game/level/GameSetup.h"
 #include "shell/app/CommandLine.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     // The game and its helpers found from where the program lies, in its
     // own layout.
     App::InstallProgramLayout(Layout);
+    ZAudio::SetDeviceProbeProgram(App::HelperProgram("rux-sound-probe"));
     App::ShellDefaults const defaults{App::DefaultGameFolder(),
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
                                       GameRestore};

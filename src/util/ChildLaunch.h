@@ -8,8 +8,8 @@
 #include <vector>
 
 // The one way the game starts a process of its own: a program (the movie
-// decoder, the box program, the URL opener) or a function run in a fork
-// (the sound probe). Whatever the game's threads block, ignore or catch,
+// decoder, the box program, the URL opener, the sound probe) or a function
+// run in a fork. Whatever the game's threads block, ignore or catch,
 // the child begins as a fresh program would: no signal blocked, every
 // signal at its default action; only an interrupt, quit or hang-up that the
 // game ignores stays ignored, since whoever started the game (a script's

@@ -11,6 +11,10 @@ namespace ZUtil {
 
 namespace {
 
+// The kernel's P_PIDFD (Linux 5.4), which the C library's idtype_t does not
+// name yet.
+constexpr int ByPidfd = 3;
+
 ChildEnd EndOf(siginfo_t const& info)
 {
     switch (info.si_code) {
@@ -63,10 +67,17 @@ void ChildProcess::Forget()
 
 int ChildProcess::WaitId(siginfo_t& info, int options) const
 {
+    bool byPidfd = m_Pidfd >= 0;
     for (;;) {
         info = {};
-        int const waited = ::waitid(P_PID, static_cast<id_t>(m_Pid), &info, options);
-        if (waited == 0 || errno != EINTR) {
+        int const waited = byPidfd ? ::waitid(static_cast<idtype_t>(ByPidfd), static_cast<id_t>(m_Pidfd), &info, options)
+                                   : ::waitid(P_PID, static_cast<id_t>(m_Pid), &info, options);
+        if (waited == 0) {
+            return 0;
+        }
+        if (byPidfd && errno == EINVAL) {
+            byPidfd = false; // a kernel before 5.4 opens pidfds but cannot wait through them
+        } else if (errno != EINTR) {
             return waited;
         }
     }

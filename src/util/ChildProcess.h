@@ -7,9 +7,11 @@
 
 // The child processes the game starts (ChildLaunch.h) and waits for itself.
 // SIGCHLD is at its default in the game and the game is never process 1 of
-// its pid namespace (a reaper stands there for it), so no one but the game
-// reaps a child of its own: until the game does, its number names it and no
-// other process, and it is waited for by that number.
+// its pid namespace (a reaper stands there for it), yet a library may still
+// reap a child of the game's (a wait for any child), and the system may give
+// its number to a new process at once. So a child is waited for and
+// signalled through its pidfd, which names that process and no other; only
+// where the system gave none, by its number.
 namespace ZUtil {
 
 // How a child ended.
@@ -64,7 +66,8 @@ public:
     void SignalGroup(int signal) const;
 
 private:
-    // waitid on its number, again where a signal interrupts it.
+    // waitid through its pidfd (its number where it has none), again where a
+    // signal interrupts it. Fails once it is reaped, by whomever.
     int WaitId(siginfo_t& info, int options) const;
     bool IsReaped() const;
     void Forget();

@@ -145,6 +145,7 @@ void GameWithStandInBoxes(fs::path const& bin, std::string const& boxes)
 {
     fs::create_directories(bin);
     fs::copy_file(Build + "/src/rux", bin / "rux");
+    fs::copy_file(Build + "/src/rux-sound-probe", bin / "rux-sound-probe");
     // $5 is the message, after --parent-pipe 3, the kind and the title.
     std::ofstream(bin / "rux-alert") << "#!/bin/sh\nprintf '%s\\n---\\n' \"$5\" >> '" << boxes << "'\nexit 0\n";
     fs::permissions(bin / "rux-alert", fs::perms::owner_all);

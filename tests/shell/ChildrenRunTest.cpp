@@ -423,6 +423,7 @@ TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSig
         fs::create_directories(game);
         fs::create_directories(bin);
         ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux", game / "rux");
+        ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux-sound-probe", game / "rux-sound-probe");
         std::ofstream(game / "rux-alert") << "#!/bin/sh\n" << SignalsTo(box) << "\nexit 1\n";
         std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << SignalsTo(opener) << "\n";
         fs::permissions(game / "rux-alert", fs::perms::owner_all);
@@ -458,7 +459,7 @@ TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSig
         EXPECT_EQ(seen.blocked, 0u) << ShellTest::FileBytes(file);
         EXPECT_EQ(seen.ignored, Bit(SIGINT) | Bit(SIGHUP)) << ShellTest::FileBytes(file);
     }
-    // The probe runs in a fork of the game's: none of the game's handlers is its.
+    // The probe is a program of its own: none of the game's handlers is its.
     EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught, 0u) << ShellTest::FileBytes(probe);
 }
 

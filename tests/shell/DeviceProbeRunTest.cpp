@@ -1,9 +1,13 @@
-// The audio device probe, a child the game forks as its sound starts, ends
-// with the game however the game ends. A sound configuration that never
-// answers (a fifo no one writes) holds the probe while it is signalled.
+// The audio device probe, a program of its own (rux-sound-probe) the game
+// starts as its sound starts, ends with the game however the game ends. A
+// sound configuration that never answers (a fifo no one writes) holds the
+// probe while it is signalled. A game without its probe says so and plays
+// on without sound.
+#include "IntroRun.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
@@ -174,6 +178,42 @@ TEST_F(DeviceProbeRunTest, AProbeEndsWithItsGameKilledWhileItWaits)
     if (!Ended(probe)) {
         ::kill(probe, SIGKILL); // never left behind by a failing run
     }
+}
+
+// OpenAL runs in a program of its own, never in a fork of the game's,
+// whose other threads may hold a lock it needs.
+TEST_F(DeviceProbeRunTest, TheProbeIsAProgramOfItsOwn)
+{
+    ProbingGame const running(m_Dir);
+    ASSERT_TRUE(running.game->Started());
+    pid_t const probe = running.Probe();
+    ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
+    std::error_code error;
+    fs::path const program = fs::read_symlink("/proc/" + std::to_string(probe) + "/exe", error);
+    EXPECT_EQ(program, fs::canonical(std::string(RUX_BINARY_DIR) + "/src/rux-sound-probe"));
+    running.game->Signal(SIGKILL);
+    EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
+    ShellTest::WaitFor([&] { return Ended(probe); }, std::chrono::seconds(60));
+}
+
+// A copy of the game with no probe beside it says so in one line, and
+// plays its run to the end without sound.
+TEST_F(DeviceProbeRunTest, AGameWithoutItsProbeSaysSoAndPlaysOnWithoutSound)
+{
+    fs::path const folder = m_Dir.Path() / "game";
+    fs::create_directory(folder);
+    ShellTest::LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux", folder / "rux");
+    std::string const printed = m_Dir.File("printed.txt");
+    ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
+    ShellTest::Child game({(folder / "rux").string(), "--headless", "--bundle", ShellTest::SampleBundle.string(),
+                           "--documents", m_Dir.File("docs"), "--frames", "30"},
+                          ShellTest::GameEnvironment(), output.Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << ShellTest::FileBytes(printed);
+    std::string const said = "No audio device found: the sound probe " + (folder / "rux-sound-probe").string() +
+                             " cannot be started (No such file or directory): sound is off.\n";
+    EXPECT_THAT(ShellTest::FileBytes(printed), testing::HasSubstr(said));
+    EXPECT_THAT(ShellTest::LastLine(ShellTest::FileBytes(printed)), testing::HasSubstr(" ended after 30 frames"));
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
     // closed to other users (a checkout in a private folder).
     fs::path const game = dir.Path() / "game";
     fs::create_directories(game / "bundle");
-    for (char const* program : {"rux", "rux-movie", "rux-alert"}) {
+    for (char const* program : {"rux", "rux-movie", "rux-alert", "rux-sound-probe"}) {
         fs::copy_file(fs::path(RUX_BINARY_DIR) / "src" / program, game / program);
     }
     fs::copy(SampleBundle, game / "bundle", fs::copy_options::recursive);

@@ -104,6 +104,7 @@ std::set<std::string> ExpectedFiles()
     std::set<std::string> files = {"games/rux",
                                    "libexec/rux/rux-alert",
                                    "libexec/rux/rux-movie",
+                                   "libexec/rux/rux-sound-probe",
                                    "share/applications/" + AppId + ".desktop",
                                    "share/metainfo/" + AppId + ".metainfo.xml",
                                    "share/man/man6/rux.6.gz",
@@ -124,7 +125,8 @@ std::set<std::string> ExpectedFiles()
 // no search finds it), and each icon of its size with the hero drawn in it.
 void ExpectAnInstalledTree(fs::path const& root)
 {
-    std::set<std::string> const programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie"};
+    std::set<std::string> const programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie",
+                                            "libexec/rux/rux-sound-probe"};
     for (std::string const& file : FilesUnder(root)) {
         EXPECT_EQ(ModeOf(root / file), programs.count(file) != 0 ? 0755u : 0644u) << file;
         std::string const bytes = FileBytes(root / file);

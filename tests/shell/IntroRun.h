@@ -59,7 +59,8 @@ inline std::vector<std::string> GameEnvironment()
 // another user (`user`).
 struct GameSetup {
     // Where the game runs from: the build, or a copy in a folder of its own
-    // with a copy of the built rux-movie beside it, or none.
+    // with a copy of the built rux-movie beside it, or none (its sound
+    // probe beside it either way).
     enum class Copy { Built, WithItsDecoder, Alone };
 
     GameSetup(std::vector<std::string> gameEnvironment = {}) : game(std::move(gameEnvironment)) {}
@@ -183,6 +184,7 @@ private:
         fs::path const folder = GameFolder();
         fs::create_directory(folder);
         LinkOrCopy(built, folder / "rux");
+        LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux-sound-probe", folder / "rux-sound-probe");
         if (!scripted) {
             if (setup.copy != GameSetup::Copy::Alone) {
                 LinkOrCopy(fs::path(RUX_BINARY_DIR) / "src/rux-movie", folder / "rux-movie");

@@ -2,6 +2,7 @@
 // set-up; every test program starts with it installed in the engine.
 #include "support/GameEntryStubs.h"
 
+#include "audio/OpenALObjects.h"
 #include "engine/core/IGame.h"
 #include "shell/ShellServiceSet.h"
 
@@ -69,7 +70,8 @@ void ResetGameEntries()
 namespace {
 
 // Every test program starts with the recording game in place, and with the
-// shell's bridge, as the program does.
-bool const g_Installed = (TestSupport::ResetGameEntries(), App::InstallShellBridge(App::MakeShellBridge()), true);
+// shell's bridge and the built sound probe, as the program does.
+bool const g_Installed = (TestSupport::ResetGameEntries(), App::InstallShellBridge(App::MakeShellBridge()),
+                          ZAudio::SetDeviceProbeProgram(RUX_SOUND_PROBE), true);
 
 } // namespace

@@ -14,6 +14,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool, and Status, which the
+// runs' own name.
+#include "shell/VirtualDisplay.h"
+#undef Status
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -191,10 +195,14 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
     Listener const listener(dir.Path());
     ASSERT_TRUE(listener.Listening());
     bool stopped = false;
+    std::vector<pid_t> zombies;
     IntroRun const run(
         SampleBundle, SampleIntro(), 240,
-        [&](Child& game, fs::path const&) {
-            // Watched to its end: a game found stopped is noted, and let go on.
+        [&](Child& game, fs::path const& printed) {
+            bool movieSaid = false;
+            // Watched to its end: a game found stopped is noted, and let go
+            // on; once the movie's end is said (its decoder reaped), the
+            // game's children that ended unreaped are noted.
             ShellTest::WaitFor(
                 [&] {
                     if (State(game.Pid()) == 'T') {
@@ -202,6 +210,14 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
                         game.Signal(SIGCONT);
                     }
                     stopped = stopped || TracedByADecoder(game.Pid());
+                    if (!movieSaid && ShellTest::FileBytes(printed).find("Movie ") != std::string::npos) {
+                        movieSaid = true;
+                        for (pid_t const child : ShellTest::ChildrenOf(game.Pid())) {
+                            if (State(child) == 'Z') {
+                                zombies.push_back(child);
+                            }
+                        }
+                    }
                     return !game.Running();
                 },
                 std::chrono::seconds(300), std::chrono::milliseconds(2));
@@ -214,6 +230,7 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
 
     EXPECT_EQ(run.Status(), 0) << run.Printed();
     EXPECT_FALSE(stopped) << "the game was stopped";
+    EXPECT_THAT(zombies, testing::IsEmpty()) << "the game's children ended unreaped";
     EXPECT_THAT(outlived, testing::IsEmpty()) << "processes outlived the game";
     EXPECT_FALSE(fs::exists(run.Documents() / "made-by-the-decoder"));
     EXPECT_FALSE(fs::exists(dir.Path() / "run-by-the-decoder"));
@@ -240,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Act{"stop-game", "StopsTheGame", Refuses + "kill"},
                     Act{"tgkill-game", "StopsAThreadOfTheGame", Refuses + "tgkill"},
                     Act{"grandchild", "ForksAGrandchildInASessionOfItsOwn", Refuses + "clone"},
+                    Act{"clone-parent", "ClonesChildrenOfTheGames", Refuses + "clone"},
+                    Act{"clone-process", "ClonesAProcessWithoutTheCLibrary", Refuses + "clone"},
                     // glibc sets a signal's action as it starts the first
                     // thread.
                     Act{"thread", "StartsAThread", Refuses + "rt_sigaction"},
@@ -348,10 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "refuses: execve"}),
     [](testing::TestParamInfo<LastWord> const& info) { return std::string(info.param.name); });
 
-// A SIGSYS another process sends the decoder (here the test, as `kill -SYS`
-// would) is no refused call, and the game does not say it is: confined, the
-// decoder names the sender as its own word; starting, before it has a word
-// or a handler, it dies of it unexplained, as of any signal but a fault.
+// A SIGSYS another process sends the decoder (here the test: by kill, as
+// `kill -SYS` would, to its thread by tgkill, or queued with a value by
+// sigqueue) is no refused call, and the game does not say it is: confined,
+// the decoder names the sender as its own word; starting, before it has a
+// word or a handler, it dies of it unexplained, as of any signal but a
+// fault.
 TEST_F(MovieConfinementRunTest, ASigsysSentFromOutsideIsNotSaidAsARefusedCall)
 {
     TestSupport::TempDir dir;
@@ -359,15 +380,23 @@ TEST_F(MovieConfinementRunTest, ASigsysSentFromOutsideIsNotSaidAsARefusedCall)
     fs::path const go = dir.Path() / "go";
     std::string const waitsToStart =
         "touch '" + ready.string() + "'; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done";
+    using Send = bool (*)(pid_t);
+    Send const byKill = [](pid_t decoder) { return ::kill(decoder, SIGSYS) == 0; };
+    Send const byTgkill = [](pid_t decoder) { return ::tgkill(decoder, decoder, SIGSYS) == 0; };
+    Send const bySigqueue = [](pid_t decoder) { return ::sigqueue(decoder, SIGSYS, sigval{7}) == 0; };
+    std::string const playing =
+        " stopped: its decoder died (Bad system call); its decoder says process " + std::to_string(::getpid()) +
+        " sent it SIGSYS";
     struct Case {
         char const* name;
+        Send send;
         ShellTest::GameSetup setup;
         std::string line; // after the movie's path
     };
     for (Case const& c :
-         {Case{"playing", {}, " stopped: its decoder died (Bad system call); its decoder says process " +
-                                  std::to_string(::getpid()) + " sent it SIGSYS"},
-          Case{"starting", ShellTest::GameSetup({}, {}, waitsToStart),
+         {Case{"playing, by kill", byKill, {}, playing}, Case{"playing, by tgkill", byTgkill, {}, playing},
+          Case{"playing, by sigqueue", bySigqueue, {}, playing},
+          Case{"starting", byKill, ShellTest::GameSetup({}, {}, waitsToStart),
                ": its decoder died (Bad system call) as it started, before it was sent the movie"}}) {
         SCOPED_TRACE(c.name);
         fs::remove(ready);
@@ -381,7 +410,7 @@ TEST_F(MovieConfinementRunTest, ASigsysSentFromOutsideIsNotSaidAsARefusedCall)
                 } else if (ShellTest::WaitFor([&] { return fs::exists(ready); }, std::chrono::seconds(60))) {
                     decoder = ShellTest::MovieDecoderOf(game.Pid());
                 }
-                sent = decoder > 0 && ::kill(decoder, SIGSYS) == 0;
+                sent = decoder > 0 && c.send(decoder);
                 std::ofstream{go};
             },
             c.setup);

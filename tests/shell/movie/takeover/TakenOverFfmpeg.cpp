@@ -255,6 +255,22 @@ bool Calls32Bit()
 // x32's getpid, numbered with its bit through the native entry.
 bool CallsX32() { return ::syscall(0x40000000 | SYS_getpid) > 0; }
 
+// Processes made by the clone call itself, not the C library's fork: 20 of
+// them, each ending at once. With CLONE_PARENT each would be the game's
+// child, which the game never waits for, a zombie until it ends.
+bool Clones(unsigned long flags)
+{
+    bool made = false;
+    for (int each = 0; each < 20; ++each) {
+        long const child = ::syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            ::syscall(SYS_exit, 0);
+        }
+        made = made || child > 0;
+    }
+    return made;
+}
+
 void* Nothing(void*) { return nullptr; }
 
 bool MakesAThread()
@@ -474,6 +490,8 @@ constexpr NamedAct Acts[] = {
     {"stop-game", [] { return ::kill(s_Game, SIGSTOP) == 0; }},
     {"tgkill-game", [] { return ::syscall(SYS_tgkill, s_Game, s_GameThread, SIGSTOP) == 0; }},
     {"grandchild", StartsAGrandchild},
+    {"clone-parent", [] { return Clones(CLONE_PARENT | SIGCHLD); }},
+    {"clone-process", [] { return Clones(SIGCHLD); }},
     {"thread", MakesAThread},
     {"shared-memory", TakesSharedMemory},
     {"escape",
