@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, configures the build folder
-# ($RUX_BUILD_DIR, default build/) and builds the targets named as arguments,
-# or everything (the game, its tests, benchmarks and fuzz targets) when none
-# is named. Shared by the run command (the game only) and the test command.
+# ($RUX_BUILD_DIR, default build/) and builds.
+#   build.sh --game        the game alone, all that an install takes (the run
+#                          command's): only the game's packages, and a new
+#                          build folder is configured without the tests
+#                          (BUILD_TESTING=OFF); one configured with them
+#                          keeps them.
+#   build.sh [TARGET...]   the targets named, or everything (the game, its
+#                          tests, benchmarks and fuzz targets) when none is
+#                          named: every package, and the tests switched on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 jobs=${RUX_JOBS:-$(nproc)}
 
-bash "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 targets=()
-if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
+if [[ ${1:-} == --game ]]; then
+  bash "$root/tools/install-deps.sh" game
+  # The run command shares the folder with the test command: it leaves a
+  # configured folder's switch as it is.
+  if [[ ! -f $build/CMakeCache.txt ]]; then configure+=(-DBUILD_TESTING=OFF); fi
+  targets=(--target installable rux)
+else
+  bash "$root/tools/install-deps.sh" tests
+  configure+=(-DBUILD_TESTING=ON)
+  if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
+fi
+cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" "${targets[@]}"

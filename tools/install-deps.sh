@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Quick when all is there:
-# apt-get update runs only when something is missing.
+# Installs the Debian packages that are missing: with "game", what building
+# and playing the game needs (the run command's); with "tests" (the default),
+# those and all that the tests, benchmarks, fuzz and sanitizer builds and the
+# packaging checks use (the test command's). Quick when all is there: apt-get
+# update runs only when something is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake g++ ccache pkg-config gzip sqlite3
-  libgtest-dev libgmock-dev libbenchmark-dev
+set_name=${1:-tests}
+if [[ $set_name != game && $set_name != tests ]]; then
+  echo "usage: $0 [game|tests]" >&2
+  exit 2
+fi
+
+# The compiler, CMake, the game's libraries, what the sample-game builder and
+# the manual page's build use, and the drivers the game loads at run time:
+# Mesa's EGL and GL (headless runs, and SDL's desktop GL in a window).
+game_packages=(
+  build-essential cmake g++ pkg-config gzip
   libboost-dev libboost-iostreams-dev zlib1g-dev
   libbox2d-dev libfreetype-dev libsqlite3-dev
-  libopenal-dev libsndfile1-dev libsdl2-dev libx11-dev libx11-xcb-dev libxres-dev libwayland-dev
-  libgles-dev libegl-dev libgles1 libegl1 libgl1 libgl1-mesa-dri libegl-mesa0
+  libopenal-dev libsndfile1-dev libsdl2-dev libx11-dev libx11-xcb-dev libwayland-dev
+  libgles-dev libegl-dev libgles1 libegl1 libgl1 libglx-mesa0 libgl1-mesa-dri libegl-mesa0
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
-  xvfb xfonts-base x11-xkb-utils xkb-data openbox libxtst-dev clang libclang-rt-14-dev llvm
-  fvwm twm fluxbox cage xwayland mangohud libgamemodeauto0 ffmpeg
-  xserver-xephyr tigervnc-standalone-server
-  desktop-file-utils appstream lintian dpkg-dev file
-  i3lock awesome xfwm4 xfconf dbus-daemon xterm picom
 )
+# GoogleTest and Google Benchmark; X's test and resource extensions (the
+# window tests drive and inspect the server); the displays, compositors,
+# window managers, lockers and overlays the window tests run the game under;
+# clang and its sanitizer runtime; the sqlite3 and ffmpeg programs the tests
+# write files with; the desktop's validators, lintian and dpkg-dev for the
+# packaging tests; ccache for the suite's rebuilds.
+test_packages=(
+  ccache sqlite3
+  libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
+  xvfb xfonts-base x11-xkb-utils xkb-data
+  openbox fvwm twm fluxbox awesome xfwm4 xfconf dbus-daemon
+  cage xwayland xserver-xephyr tigervnc-standalone-server
+  i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
+  clang libclang-rt-14-dev llvm
+  desktop-file-utils appstream lintian dpkg-dev file
+)
+
+packages=("${game_packages[@]}")
+if [[ $set_name == tests ]]; then packages+=("${test_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

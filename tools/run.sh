@@ -8,9 +8,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
 
-# The game, its alert helper, its movie decoder and the sample game: the
-# tests, benchmarks and fuzz targets are the test command's to build.
-bash "$root/tools/build.sh" rux rux-alert rux-movie rux-sound-probe sample_bundle
+# The game, its helpers, the sample game and the rest of what an install
+# takes: the tests, benchmarks and fuzz targets are the test command's to
+# build.
+bash "$root/tools/build.sh" --game
 
 # Where the build writes the sample game, which the built program finds
 # beside its own folder.

@@ -2,6 +2,7 @@
 // into a prefix or through DESTDIR, the installed game moved and played away
 // from the build, the desktop's files checked by the desktop's own
 // validators, and the Debian package that `cpack -G DEB` makes of it.
+#include "InstallRun.h"
 #include "IntroRun.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
@@ -27,64 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ShellTest::Child;
 using ShellTest::FileBytes;
-using ShellTest::OutputTo;
-using ShellTest::WithErrors;
 
-std::string const AppId = RUX_APP_ID;
-std::string const Version = RUX_PROJECT_VERSION;
-fs::path const Build = RUX_BINARY_DIR;
-
-struct Ran {
-    int status = -1;
-    std::string printed;
-};
-
-// Runs the command to its end: its exit status and what it printed
-// (standard error too, with `errors`).
-Ran RunToEnd(std::vector<std::string> const& command, std::vector<std::string> const& environment = {},
-             bool errors = true)
-{
-    TestSupport::TempDir out;
-    std::string const printed = out.File("printed.txt");
-    OutputTo const toFile = errors ? OutputTo(printed, WithErrors{}) : OutputTo(printed);
-    Child child(command, environment, toFile.Get());
-    int const status = child.Started() ? child.Wait(std::chrono::seconds(300)) : -1;
-    return {status, FileBytes(printed)};
-}
-
-// A tool of the system's, found on the PATH, or a test failure.
-std::string Tool(std::string const& name)
-{
-    std::string const path = ShellTest::FindProgram(name);
-    EXPECT_FALSE(path.empty()) << name << " is not installed (tools/install-deps.sh installs it)";
-    return path;
-}
-
-// `cmake --install` of the build, into `prefix`, through DESTDIR when given.
-void Install(fs::path const& prefix, fs::path const& destdir = {})
-{
-    std::vector<std::string> environment;
-    if (!destdir.empty()) {
-        environment.push_back("DESTDIR=" + destdir.string());
-    }
-    Ran const install = RunToEnd({RUX_CMAKE_COMMAND, "--install", Build.string(), "--prefix", prefix.string()},
-                                 environment);
-    ASSERT_EQ(install.status, 0) << install.printed;
-}
-
-// The files under `root`, relative to it, sorted.
-std::set<std::string> FilesUnder(fs::path const& root)
-{
-    std::set<std::string> files;
-    for (auto const& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_directory()) {
-            files.insert(fs::relative(entry.path(), root).string());
-        }
-    }
-    return files;
-}
+using namespace InstallTest;
 
 unsigned ModeOf(fs::path const& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 07777u; }
 
@@ -97,8 +43,9 @@ std::string IconOf(int size)
 constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Every file an installed tree holds, relative to its prefix: the programs,
-// the game's data (the sample game as the build made it), and what desktops
-// and packages read.
+// the game's data (the sample game as the build made it), the player's
+// documentation (the README and whatever docs/ the source tree holds), and
+// what desktops and packages read.
 std::set<std::string> ExpectedFiles()
 {
     std::set<std::string> files = {"games/rux",
@@ -109,25 +56,54 @@ std::set<std::string> ExpectedFiles()
                                    "share/metainfo/" + AppId + ".metainfo.xml",
                                    "share/man/man6/rux.6.gz",
                                    "share/doc/rux/changelog.gz",
-                                   "share/doc/rux/copyright"};
+                                   "share/doc/rux/copyright",
+                                   "share/doc/rux/README.md"};
     for (int const size : IconSizes) {
         files.insert(IconOf(size));
     }
     for (std::string const& media : FilesUnder(Build / "bundle/Media")) {
         files.insert("share/games/rux/Media/" + media);
     }
+    if (fs::is_directory(Source / "docs")) {
+        for (std::string const& doc : FilesUnder(Source / "docs")) {
+            files.insert("share/doc/rux/docs/" + doc);
+        }
+    }
     return files;
+}
+
+// Debian's Vera fonts, which the installed game's fonts are links to.
+fs::path const SystemFonts = "/usr/share/fonts/truetype/ttf-bitstream-vera";
+
+// Whether an installed file is one of the game's fonts.
+bool IsFont(std::string const& file)
+{
+    return file.rfind("share/games/rux/Media/Font/", 0) == 0 && fs::path(file).extension() == ".ttf";
 }
 
 // What the files of an installed tree must be: the programs alone
 // executable (0755), the rest 0644; none naming the build's folder, the
 // programs carrying no debug information (which names it, compressed where
 // no search finds it), and each icon of its size with the hero drawn in it.
-void ExpectAnInstalledTree(fs::path const& root)
+// The game's fonts are links to the system's font of the same name, as the
+// tree will find them once at `installedAs` (its prefix where it was
+// installed for, the staging folder left out).
+void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs)
 {
     std::set<std::string> const programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie",
                                             "libexec/rux/rux-sound-probe"};
+    int fonts = 0;
     for (std::string const& file : FilesUnder(root)) {
+        if (IsFont(file)) {
+            ++fonts;
+            ASSERT_TRUE(fs::is_symlink(root / file)) << file << " is a copy, not a link to the system's font";
+            fs::path const target =
+                (installedAs / fs::path(file).parent_path() / fs::read_symlink(root / file)).lexically_normal();
+            EXPECT_EQ(target, SystemFonts / fs::path(file).filename()) << file;
+            EXPECT_TRUE(fs::is_regular_file(target)) << target;
+            continue;
+        }
+        EXPECT_FALSE(fs::is_symlink(root / file)) << file;
         EXPECT_EQ(ModeOf(root / file), programs.count(file) != 0 ? 0755u : 0644u) << file;
         std::string const bytes = FileBytes(root / file);
         EXPECT_EQ(bytes.find(Build.string()), std::string::npos) << file << " names the build's folder";
@@ -135,6 +111,7 @@ void ExpectAnInstalledTree(fs::path const& root)
             EXPECT_EQ(bytes.find("debug_info"), std::string::npos) << file << " carries debug information";
         }
     }
+    EXPECT_GT(fonts, 0) << "the game's fonts are missing";
     for (int const size : IconSizes) {
         int width = 0;
         int height = 0;
@@ -156,7 +133,9 @@ class InstallFormTest : public testing::TestWithParam<InstallForm> {};
 // Installed into a prefix, or into a staging folder through DESTDIR as a
 // package build does (there the files lie under the folder as under /usr,
 // and nothing else is made), the tree holds the game's files where a Linux
-// game keeps them, and nothing of the tests.
+// game keeps them, and nothing of the tests. Its fonts are the system's,
+// linked relatively under /usr as a package's links are, absolutely under
+// any other prefix, which may be moved.
 TEST_P(InstallFormTest, InstallsEachFileWhereALinuxGameKeepsIt)
 {
     TestSupport::TempDir dir;
@@ -169,33 +148,16 @@ TEST_P(InstallFormTest, InstallsEachFileWhereALinuxGameKeepsIt)
         Install(root);
     }
     EXPECT_EQ(FilesUnder(root), ExpectedFiles());
-    ExpectAnInstalledTree(root);
+    ExpectAnInstalledTree(root, GetParam().throughDestdir ? fs::path("/usr") : root);
+    if (!GetParam().throughDestdir) {
+        EXPECT_TRUE(fs::read_symlink(root / "share/games/rux/Media/Font/Vera.ttf").is_absolute());
+    }
     EXPECT_EQ(FileBytes(root / "share/games/rux/Media/project.pgame"), FileBytes(Build / "bundle/Media/project.pgame"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, InstallFormTest,
                          testing::Values(InstallForm{"IntoAPrefix", false}, InstallForm{"ThroughDestdir", true}),
                          [](testing::TestParamInfo<InstallForm> const& info) { return std::string(info.param.name); });
-
-// A tree installed into a prefix of the test's.
-class InstalledTree {
-public:
-    InstalledTree() { Install(Prefix()); }
-
-    fs::path Prefix() const { return m_Dir.Path() / "prefix"; }
-    fs::path Folder() const { return m_Dir.Path(); }
-
-    // The installed tree moved to `to` as a whole.
-    fs::path MovedTo(fs::path const& to) const
-    {
-        fs::create_directories(to.parent_path());
-        fs::rename(Prefix(), to);
-        return to;
-    }
-
-private:
-    TestSupport::TempDir m_Dir;
-};
 
 // The command that runs `command` in `folder` with the build's folder
 // hidden under an empty one, where a mount namespace can be made; else in
@@ -429,34 +391,19 @@ TEST(InstallRunTest, ADesktopFindsTheGameThroughItsValidatedEntryAndData)
     EXPECT_THAT(FileBytes(metainfo), testing::HasSubstr("<release version=\"" + Version + "\""));
 }
 
-// A field of the package's control data.
-std::string ControlField(fs::path const& package, std::string const& field)
-{
-    Ran const read = RunToEnd({Tool("dpkg-deb"), "--field", package.string(), field}, {}, false);
-    EXPECT_EQ(read.status, 0) << read.printed;
-    return read.printed.substr(0, read.printed.find_last_not_of('\n') + 1);
-}
-
 // `cpack -G DEB` makes a package of the installed tree under /usr: the
 // program among the games, its helpers off the PATH, the game's data, the
 // desktop's files, the manual page, the changelog and copyright; only the
 // three programs are executable (no test program comes along). Its
 // dependencies are the libraries the programs link, as dpkg-shlibdeps names
-// their packages. Lintian finds no error in it. Unpacked anywhere, its game
-// finds its data.
+// their packages. Lintian finds no error in it, nor a program built without
+// hardening or a font Debian already has. Unpacked anywhere, its game finds
+// its data.
 TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibraries)
 {
     TestSupport::TempDir dir;
-    Ran const made = RunToEnd({RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(), "-G", "DEB", "-B",
-                               dir.Path().string()});
-    ASSERT_EQ(made.status, 0) << made.printed;
-    fs::path package;
-    for (auto const& entry : fs::directory_iterator(dir.Path())) {
-        if (entry.path().extension() == ".deb") {
-            package = entry.path();
-        }
-    }
-    ASSERT_FALSE(package.empty()) << made.printed;
+    fs::path const package = MakePackage(dir.Path());
+    ASSERT_FALSE(package.empty());
 
     EXPECT_EQ(ControlField(package, "Package"), "rux");
     EXPECT_EQ(ControlField(package, "Version"), Version);
@@ -475,7 +422,7 @@ TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibrari
         expected.insert("usr/" + file);
     }
     EXPECT_EQ(FilesUnder(root), expected);
-    ExpectAnInstalledTree(root / "usr");
+    ExpectAnInstalledTree(root / "usr", "/usr");
     Ran const changelog = RunToEnd({Tool("gzip"), "-dc", (root / "usr/share/doc/rux/changelog.gz").string()});
     EXPECT_THAT(changelog.printed, testing::StartsWith("rux (" + Version + ") "));
 
@@ -487,6 +434,9 @@ TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibrari
     }
     Ran const lintian = RunToEnd({ShellTest::FindProgram("lintian"), package.string()});
     EXPECT_THAT(lintian.printed, testing::Not(testing::ContainsRegex("(^|\n)E: "))) << lintian.printed;
+    // Built hardened, and its fonts the system's.
+    EXPECT_THAT(lintian.printed, testing::Not(testing::HasSubstr(" hardening-"))) << lintian.printed;
+    EXPECT_THAT(lintian.printed, testing::Not(testing::HasSubstr(" duplicate-font-file"))) << lintian.printed;
 }
 
 } // namespace

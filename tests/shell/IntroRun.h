@@ -4,6 +4,8 @@
 #include "shell/movie/library/MovieMessages.h"
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -212,7 +214,9 @@ private:
         fs::permissions(m_Temp.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         for (fs::path const& folder : {Documents(), Shots()}) {
             fs::create_directory(folder);
-            ::chown(folder.c_str(), setup.user, static_cast<gid_t>(-1));
+            if (::chown(folder.c_str(), setup.user, static_cast<gid_t>(-1)) != 0) {
+                ADD_FAILURE() << "could not give " << folder << " to user " << setup.user;
+            }
         }
         std::string const id = std::to_string(setup.user);
         std::string const kept = "+dac_override,+dac_read_search";

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The run command builds the game, its alert helper and the sample game, and
-# nothing of the test suite, benchmarks or fuzz targets. tools/run.sh runs as
+# The run command builds the game, its alert helper and the sample game, with
+# all else an install takes (so that an install after it installs a whole
+# tree), and nothing of the test suite, benchmarks or fuzz targets: a fresh
+# build folder is configured without them, and one that the test command
+# configured keeps them. tools/run.sh runs as
 # it is, on a fresh build folder, with its build step made a touch run (make's
 # -t: every file the build would make is touched in place of being built, so
 # the whole dependency walk is real and takes a second); the files it made
@@ -21,7 +24,8 @@ fail() {
 
 # cmake's build step becomes a touch run; configuring stays real.
 real_cmake=$(command -v cmake)
-mkdir -p "$work/bin" "$build/src"
+# A touch run makes no folders: those of the files it touches are made here.
+mkdir -p "$work/bin" "$build/src" "$build/dist/gz"
 cat >"$work/bin/cmake" <<EOF
 #!/usr/bin/env bash
 if [[ \${1:-} == --build ]]; then exec "$real_cmake" "\$@" -- -t; fi
@@ -42,14 +46,25 @@ fi
 [[ -f $work/rux-arguments.txt ]] || fail "run.sh did not start the program"
 grep -q -- "--headless" "$work/rux-arguments.txt" || fail "the program was not started headless"
 
-# What the game needs is built.
-for made in src/rux src/rux-alert src/rux-movie tools/rux-builder sample_bundle.stamp; do
+grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the fresh build folder was configured with the tests"
+
+# What the game needs is built, and what an install takes.
+for made in src/rux src/installed/rux src/rux-alert src/rux-movie src/rux-sound-probe tools/rux-builder sample_bundle.stamp icons.stamp dist/gz/rux.6.gz \
+  dist/gz/changelog.gz; do
   [[ -e $build/$made && $build/$made -nt $build/CMakeCache.txt ]] || fail "$made was not built"
 done
 
 # Nothing else is: every object compiled belongs to the game's layers, its
 # programs, its movie decoder or the sample game's builder.
 compiled=$(cd "$build" && find . -name '*.o' | sed -n 's|.*/CMakeFiles/\([^/]*\)\.dir/.*|\1|p' | sort -u)
-others=$(grep -vxE 'rux|rux-alert|rux-movie|rux_[a-z]+|rux_movie_(decoder|messages)|rux-builder|samplebuilder|assetwriter' <<<"$compiled" || true)
+others=$(grep -vxE 'rux|rux-installed|rux-alert|rux-movie|rux-sound-probe|rux_[a-z]+|rux_movie_(decoder|messages)|rux-builder|samplebuilder|assetwriter' <<<"$compiled" || true)
 [[ -z $others ]] || fail "the run command builds more than the game:"$'\n'"$others"
 echo "The run command builds only: $(tr '\n' ' ' <<<"$compiled")"
+
+# A folder the test command configured keeps its tests.
+"$real_cmake" -S "$root" -B "$build" -DBUILD_TESTING=ON >/dev/null
+if ! env -u DISPLAY -u WAYLAND_DISPLAY -u CMAKE_GENERATOR PATH="$work/bin:$PATH" RUX_BUILD_DIR="$build" \
+  bash "$root/tools/run.sh" >"$work/run.txt" 2>&1; then
+  fail "run.sh failed in a folder configured with the tests"
+fi
+grep -qx 'BUILD_TESTING:BOOL=ON' "$build/CMakeCache.txt" || fail "the run command switched off the test command's tests"

@@ -51,7 +51,8 @@ std::vector<std::string> TemporaryFilesIn(fs::path const& folder)
 extern "C" void SayReadyAndStay(int ready)
 {
     char const byte = 1;
-    (void)::write(ready, &byte, 1);
+    // A test that is gone hears nothing either way.
+    [[maybe_unused]] ssize_t const told = ::write(ready, &byte, 1);
     for (;;) {
         ::pause();
     }
@@ -492,7 +493,8 @@ void AnswerOpens(int watch, std::atomic<bool> const& stop, std::function<void()>
                 answered = true;
             }
             fanotify_response const allow{event->fd, FAN_ALLOW};
-            (void)::write(watch, &allow, sizeof allow);
+            // Unanswered, the open waits until the watch closes: nothing to do here.
+            [[maybe_unused]] ssize_t const sent = ::write(watch, &allow, sizeof allow);
             ::close(event->fd);
         }
     }
