@@ -28,7 +28,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ShellTest::Child;
 using ShellTest::FileBytes;
+using ShellTest::OutputTo;
+using ShellTest::WithErrors;
 
 using namespace InstallTest;
 
