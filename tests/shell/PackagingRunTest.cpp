@@ -98,6 +98,11 @@ std::string ReadElf(fs::path const& program)
     return read.printed;
 }
 
+// A plain call of a function the C library has a fortified form of.
+std::regex const FortifiableCall(
+    R"( (memcpy|memmove|mempcpy|memset|stpcpy|stpncpy|strcat|strcpy|strncat|strncpy|v?s?n?printf|v?fprintf|v?dprintf|)"
+    R"(read|pread(64)?|readlinkat|readlink|getcwd|realpath|fgets|fread|recv|recvfrom|poll|ppoll|wcscpy|wmemcpy)@)");
+
 // The installed programs carry Debian's hardening: a position-independent
 // executable, relocations read-only after start (RELRO, bound now), a
 // stack protector and fortified calls.
@@ -115,8 +120,15 @@ TEST(PackagingRunTest, TheInstalledProgramsAreBuiltHardened)
         EXPECT_THAT(elf, testing::ContainsRegex(R"(\(FLAGS\) +BIND_NOW)")) << program;
         EXPECT_THAT(elf, testing::HasSubstr(" GNU_RELRO ")) << program;
         EXPECT_THAT(elf, testing::HasSubstr(" __stack_chk_fail")) << program;
-        EXPECT_THAT(elf, testing::ContainsRegex(R"( __[a-z]+_chk(@| ))")) << program << " has no fortified call";
+        // As Debian's check has it: a program that calls one of the C
+        // library's fortifiable functions has its fortified forms built in
+        // (where a size is known to fit, the plain call stays). The sound
+        // probe calls none.
+        if (std::regex_search(elf, FortifiableCall)) {
+            EXPECT_THAT(elf, testing::ContainsRegex(R"( __[a-z]+_chk(@| ))")) << program << " has no fortified call";
+        }
     }
+    EXPECT_THAT(ReadElf(installed.Prefix() / "games/rux"), testing::ContainsRegex(R"( __[a-z]+_chk(@| ))"));
 }
 
 // The packages named in a Depends field (each alternative), without their
