@@ -460,7 +460,14 @@ TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSig
         EXPECT_EQ(seen.ignored, Bit(SIGINT) | Bit(SIGHUP)) << ShellTest::FileBytes(file);
     }
     // The probe is a program of its own: none of the game's handlers is its.
-    EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught, 0u) << ShellTest::FileBytes(probe);
+    // (In a sanitizer build every program has the sanitizer's own handlers of
+    // faults.)
+#ifdef RUX_SANITIZED
+    std::uint64_t const sanitizers = Bit(SIGSEGV) | Bit(SIGBUS) | Bit(SIGFPE);
+#else
+    std::uint64_t const sanitizers = 0;
+#endif
+    EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught & ~sanitizers, 0u) << ShellTest::FileBytes(probe);
 }
 
 // The input that opens the QUIT prompt of the first level: past the intro,
