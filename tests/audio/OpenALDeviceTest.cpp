@@ -93,10 +93,12 @@ TEST(OpenALDevice, DeviceProbeChildIsJudgedByItsExitAndKilledWhenItHangs)
 }
 
 // A sound configuration that never answers (a fifo no one writes, which
-// OpenAL Soft reads as it starts) holds the probe until its bound of about
-// 5 s; then the probe gives up and the default device counts as failed.
+// OpenAL Soft reads as it starts) holds the probe until its bound of 5 s;
+// then the probe gives up and the default device counts as failed. The bound
+// is kept from below exactly, and from above with room for a busy machine,
+// yet short of a bound twice as long.
 // Run in a process of its own, since a process reads the configuration once.
-TEST(OpenALDevice, AProbeThatNeverAnswersGivesUpAfterAboutFiveSeconds)
+TEST(OpenALDevice, AProbeThatNeverAnswersGivesUpAfterFiveSeconds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestSupport::TempDir dir;
@@ -108,11 +110,10 @@ TEST(OpenALDevice, AProbeThatNeverAnswersGivesUpAfterAboutFiveSeconds)
             unsetenv("ALSOFT_DRIVERS");
             auto const start = std::chrono::steady_clock::now();
             bool const opened = ZAudio::DefaultDeviceOpensInChild();
-            double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(stderr, "opened %d after %.2f s\n", opened ? 1 : 0, seconds);
-            // At least 4 s, so no shorter bound passes; the upper bound only
-            // tells a probe that never gives up from a slow one.
-            _exit(!opened && seconds >= 4.0 && seconds < 60.0 ? 0 : 1);
+            auto const waited = std::chrono::steady_clock::now() - start;
+            std::fprintf(stderr, "opened %d after %lld ms\n", opened ? 1 : 0,
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+            _exit(!opened && waited >= std::chrono::seconds(5) && waited < std::chrono::seconds(10) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "opened 0 after");
 }

@@ -58,6 +58,11 @@ protected:
 
     std::shared_ptr<ZAudio::StreamingMusicTrack> Current() const { return m_Music->GetCurrentTrack(); }
 
+    // Runs the requests posted so far and none of the session's delayed
+    // calls: its look at the output, due a second after it starts, comes
+    // into a round that a busy machine makes late.
+    std::size_t RunRequests() { return m_MainThread.RunPending(App::MainThreadQueue::Clock::time_point::min()); }
+
     TestSupport::TempDir m_Dir;
     App::MainThreadQueue m_MainThread;
     std::unique_ptr<App::AudioSession> m_Session;
@@ -75,7 +80,7 @@ TEST_F(StreamingMusicManagerTest, TrackWaitsSilentlyForThePermissionThenPlaysAnd
     EXPECT_FALSE(Current()->IsSounding());
 
     // The permission arrives when the main thread runs the manager's request.
-    EXPECT_EQ(m_MainThread.RunPending(), 1u);
+    EXPECT_EQ(RunRequests(), 1u);
     EXPECT_TRUE(Current()->IsSounding());
     EXPECT_TRUE(Eventually([&] { return Current()->GetPosition() > 0.05; }));
 }
@@ -309,7 +314,7 @@ TEST_F(StreamingMusicManagerTest, PermissionChangesReachNothingOnceTheManagerIsG
     // Gone before the main thread ran its request, and gone after.
     m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
     m_Music.reset();
-    EXPECT_EQ(m_MainThread.RunPending(), 1u);
+    EXPECT_EQ(RunRequests(), 1u);
 
     m_Music = std::make_unique<ZAudio::StreamingMusicManager>();
     m_MainThread.RunPending();
