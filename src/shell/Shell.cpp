@@ -142,7 +142,7 @@ public:
                            ": " + *why);
         }
         ZUtil::Log("Input recorded to " + ZUtil::EscapedPath(m_Options.recordPath) + " (" +
-                   std::to_string(m_Recorded.GetEvents().size()) + " events).");
+                   std::to_string(recorded.GetEvents().size()) + " events).");
         return std::nullopt;
     }
 
