@@ -2,10 +2,11 @@
 
 // A Wayland compositor of its own for a window test, in a runtime folder of
 // its own: cage on wlroots' headless backend, running a program that does
-// nothing until cage ends, or weston, on its headless backend (outputs and
-// no input: no seat at all) or shown in a window of an X display (its
-// backend there gives it a seat). The program under test is a client of it
-// through WaylandEnvironment.
+// nothing until cage ends; weston, on its headless backend (outputs and no
+// input: no seat at all) or shown in a window of an X display (its backend
+// there gives it a seat); or the tests' bare compositor, which offers a
+// seat and an output and nothing to draw on. The program under test is a
+// client of it through WaylandEnvironment.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -25,6 +26,7 @@ enum class CompositorKind {
     Cage,
     WestonHeadless,    // no seat
     WestonOnXDisplay,  // a seat: the X display's keyboard and pointer
+    SeatWithoutSurfaces, // no wl_compositor: the tests' bare compositor
 };
 
 class Compositor {
@@ -33,7 +35,8 @@ public:
     explicit Compositor(CompositorKind kind = CompositorKind::Cage, std::string const& xDisplay = {})
     {
         bool const cage = kind == CompositorKind::Cage;
-        std::string const program = FindProgram(cage ? "cage" : "weston");
+        bool const bare = kind == CompositorKind::SeatWithoutSurfaces;
+        std::string const program = bare ? RUX_BARE_COMPOSITOR : FindProgram(cage ? "cage" : "weston");
         std::string const setpriv = FindProgram("setpriv");
         std::string const sleep = FindProgram("sleep");
         if (program.empty()) {
@@ -60,6 +63,8 @@ public:
             }
             argv.insert(argv.end(), {"--", program, "--", setpriv, "--pdeathsig", "KILL", "--", sleep, "600"});
             environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1"});
+        } else if (bare) {
+            argv.insert(argv.end(), {"--", program, "wayland-rux", "seat", "output"});
         } else {
             // The kiosk shell starts no clients of its own; pixman draws
             // with no GL of the compositor's.

@@ -216,40 +216,50 @@ TEST_F(UnreachableDisplayRunTest, AWindowTheXServerRefusesIsRefusedSayingWhyAndN
 }
 
 // A compositor with no input seat (weston's headless backend) crashed SDL's
-// Wayland start. It is named, with status 2 and nothing else printed or
-// made, whether the game picked SDL's driver or SDL_VIDEODRIVER asked for
-// it; with an X display given that cannot be reached either, both are named.
+// Wayland start, as does one with nothing to draw on. It is named, with
+// status 2 and nothing else printed or made, whether the game picked SDL's
+// driver or SDL_VIDEODRIVER asked for it; with an X display given that
+// cannot be reached either, both are named.
 TEST_F(UnreachableDisplayRunTest, AWaylandCompositorWithNoSeatIsRefusedNamingIt)
 {
     ShellTest::Compositor const seatless(ShellTest::CompositorKind::WestonHeadless);
-    if (seatless.WhyNotRunning()) {
-        GTEST_SKIP() << *seatless.WhyNotRunning();
+    ShellTest::Compositor const surfaceless(ShellTest::CompositorKind::SeatWithoutSurfaces);
+    for (auto const* compositor : {&seatless, &surfaceless}) {
+        if (compositor->WhyNotRunning()) {
+            GTEST_SKIP() << *compositor->WhyNotRunning();
+        }
     }
     std::string const wayland = seatless.DisplayName();
     std::string const noSeat = "its compositor offers no input seat (wl_seat), so no keyboard or pointer could reach "
                                "the game, and SDL's Wayland driver cannot start without one";
     std::string const headless = ". Run with --headless to play without a window, or unset ";
+    std::string const noSurfaces = "its compositor offers no surfaces to draw on (wl_compositor), and SDL's "
+                                   "Wayland driver cannot start without them";
     struct Case {
+        ShellTest::Compositor const* compositor;
         std::string display;
         std::string driver;
         std::string line;
     };
     std::vector<Case> const cases = {
-        {"", "",
+        {&seatless, "", "",
          "rux: no window can be opened on the display " + wayland + " (WAYLAND_DISPLAY): " + noSeat + headless +
              "WAYLAND_DISPLAY to run headless.\n"},
-        {"", "wayland",
+        {&seatless, "", "wayland",
          "rux: no window can be opened on the display " + wayland + " (WAYLAND_DISPLAY): " + noSeat + headless +
              "WAYLAND_DISPLAY to run headless.\n"},
-        {NoServer(), "",
+        {&seatless, NoServer(), "",
          "rux: no window can be opened on the display " + NoServer() + " (DISPLAY) or " + wayland +
              " (WAYLAND_DISPLAY): at " + NoServer() +
              ", no display server answers there, or it refused the game (SDL: x11 not available); at " + wayland +
              ", " + noSeat + headless + "DISPLAY and WAYLAND_DISPLAY to run headless.\n"},
+        {&surfaceless, "", "",
+         "rux: no window can be opened on the display " + surfaceless.DisplayName() + " (WAYLAND_DISPLAY): " +
+             noSurfaces + headless + "WAYLAND_DISPLAY to run headless.\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("DISPLAY=" + c.display + " SDL_VIDEODRIVER=" + c.driver);
-        std::vector<std::string> variables = seatless.WaylandEnvironment(c.display);
+        std::vector<std::string> variables = c.compositor->WaylandEnvironment(c.display);
         variables.push_back("SDL_VIDEODRIVER=" + c.driver);
         int const status = Run(c.display, variables);
         EXPECT_EQ(status, 2) << Printed();

@@ -3,7 +3,7 @@
 #include "shell/view/EGLSwap.h"
 #include "shell/window/SDLWindowForms.h"
 #include "shell/window/wayland/WaylandDisplayWatch.h"
-#include "shell/window/wayland/WaylandSeatCheck.h"
+#include "shell/window/wayland/WaylandCompositorCheck.h"
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11DisplayName.h"

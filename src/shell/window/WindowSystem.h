@@ -42,9 +42,9 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 std::optional<std::string> DisplayNameFault(std::string const& name);
 
 // Why SDL's Wayland driver cannot use the compositor it would connect to,
-// asked before SDL is (a compositor without an input seat crashes SDL's
-// start: WaylandSeatCheck); none when it can, or when no compositor answers
-// there.
+// asked before SDL is (a compositor without an input seat, or without
+// surfaces, crashes SDL's start: WaylandCompositorCheck); none when it can,
+// or when no compositor answers there.
 std::optional<std::string> WaylandDisplayFault();
 
 // The work area (the screen less its panels and docks) the desktop announces

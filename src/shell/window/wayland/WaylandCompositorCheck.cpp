@@ -1,4 +1,4 @@
-#include "shell/window/wayland/WaylandSeatCheck.h"
+#include "shell/window/wayland/WaylandCompositorCheck.h"
 
 #include <poll.h>
 #include <wayland-client-core.h>
@@ -23,15 +23,16 @@ constexpr auto AnswerBound = std::chrono::seconds(5);
 
 struct Answers {
     bool seat = false;
+    bool surfaces = false;
     bool done = false;
 };
 
 void OnGlobal(void* data, wl_registry* /*registry*/, std::uint32_t /*name*/, char const* interface,
               std::uint32_t /*version*/)
 {
-    if (std::strcmp(interface, wl_seat_interface.name) == 0) {
-        static_cast<Answers*>(data)->seat = true;
-    }
+    auto* const answers = static_cast<Answers*>(data);
+    answers->seat = answers->seat || std::strcmp(interface, wl_seat_interface.name) == 0;
+    answers->surfaces = answers->surfaces || std::strcmp(interface, wl_compositor_interface.name) == 0;
 }
 
 void OnGlobalRemoved(void* /*data*/, wl_registry* /*registry*/, std::uint32_t /*name*/) {}
@@ -97,8 +98,12 @@ std::optional<std::string> WaylandCompositorFault()
         wl_registry_destroy(registry);
     }
     wl_display_disconnect(display);
-    if (!answered || answers.seat) {
+    if (!answered || (answers.seat && answers.surfaces)) {
         return std::nullopt;
+    }
+    if (!answers.surfaces) {
+        return std::string("its compositor offers no surfaces to draw on (wl_compositor), and SDL's Wayland driver "
+                           "cannot start without them");
     }
     return std::string("its compositor offers no input seat (wl_seat), so no keyboard or pointer could reach the "
                        "game, and SDL's Wayland driver cannot start without one");
