@@ -115,7 +115,7 @@ TEST(InputScriptTest, AScriptEndsWhereItsEndLineSays)
     InputScript const script = Parse("3 key a down\n90 end   # the recording stopped here\n4 key a up\n");
     EXPECT_EQ(script.GetEnd(), std::optional<std::uint64_t>(90));
     EXPECT_EQ(script.GetEvents().size(), 2u);
-    EXPECT_EQ(Parse("3 key a down\n").GetEnd(), std::nullopt) << "a script written before end lines runs on";
+    EXPECT_EQ(Parse("3 key a down\n").GetEnd(), std::nullopt) << "a script with no end line runs on";
 
     std::ostringstream out;
     script.Write(out, "Recorded with level seed 7: replay it with --seed 7.");
