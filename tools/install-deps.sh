@@ -35,7 +35,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
   xvfb xfonts-base x11-xkb-utils xkb-data
   openbox fvwm twm fluxbox awesome xfwm4 xfconf dbus-daemon
-  cage xwayland xserver-xephyr tigervnc-standalone-server
+  cage weston xwayland xserver-xephyr tigervnc-standalone-server
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
   clang libclang-rt-14-dev llvm
   desktop-file-utils appstream lintian dpkg-dev file

@@ -7,6 +7,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
+jobs=${RUX_JOBS:-$(nproc)}
+# The program as the player may type it: relative to the folder run.sh was
+# started in, where the build lies inside it.
+program=$build/src/rux
+program=${program#"$PWD/"}
+
+# Said before anything else: a first build takes minutes, and make's
+# percentages alone tell a new player nothing of that.
+echo "Building Rux: the game ($program), its helpers and the sample game; not the tests."
+# Measured: some 20 minutes of compiler time in all, shared among the jobs.
+echo "A first build takes about 10 minutes on 2 cores, 5 on 4; a later one only rebuilds what changed."
+echo "It runs $jobs compile jobs at once (RUX_JOBS=N sets how many; the default is one per core)."
+echo "Once built, $program starts the game without building (--help lists its options)."
 
 # The game, its helpers, the sample game and the rest of what an install
 # takes: the tests, benchmarks and fuzz targets are the test command's to

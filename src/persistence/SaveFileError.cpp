@@ -65,12 +65,14 @@ std::optional<std::string> FolderUnwritable(std::string const& folder)
 }
 
 // Why a save file of the folder would lie too deep for SQLite, as the middle
-// of a sentence; nothing when it fits.
+// of a sentence; nothing when it fits. SQLite takes the path it is given
+// (made absolute) and the path its links lead to: the longer must fit.
 std::optional<std::string> TooLongForSaveFile(std::string const& documentsPath, std::string const& name)
 {
     std::error_code error;
+    std::string const given = std::filesystem::absolute(documentsPath, error).string();
     std::filesystem::path const resolved = std::filesystem::weakly_canonical(documentsPath, error);
-    std::string const folder = error ? documentsPath : resolved.string();
+    std::string const folder = error || resolved.string().size() < given.size() ? given : resolved.string();
     if (folder.size() + name.size() <= MaxSaveFilePathBytes) {
         return std::nullopt;
     }

@@ -61,9 +61,10 @@ inline constexpr char const* AchievementsFileName = "/achievements-data.db";
 inline constexpr std::size_t MaxSaveFilePathBytes = 512 - 8;
 
 // Why the documents folder cannot hold the game's save files, in words: the
-// full path of one (as SQLite resolves it, through symbolic links) would be
-// longer than SQLite opens; nothing when they fit. Asks nothing of the
-// folder but where it leads: it need not exist yet.
+// full path of one, as given or as SQLite resolves it through symbolic links
+// (whichever is longer), would be longer than SQLite opens; nothing when
+// they fit. Asks nothing of the folder but where it leads: it need not exist
+// yet.
 std::optional<std::string> FolderTooLongForSaveFiles(std::string const& documentsPath);
 
 // The path of the save file name ("/persistent-data.db") in the documents

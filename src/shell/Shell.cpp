@@ -45,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -122,8 +123,11 @@ public:
             return std::nullopt;
         }
         std::lock_guard lock(m_RecordMutex);
+        // It ends where the run ended: a replay of it ends there too.
+        InputScript recorded = m_Recorded;
+        recorded.SetEnd(m_FramesStepped.load());
         std::ostringstream out;
-        m_Recorded.Write(out);
+        recorded.Write(out, SeedComment());
         // Checked at start too; what stands there now may have changed since.
         struct stat standing {};
         std::optional<std::string> why;
@@ -138,17 +142,37 @@ public:
                            ": " + *why);
         }
         ZUtil::Log("Input recorded to " + ZUtil::EscapedPath(m_Options.recordPath) + " (" +
-                   std::to_string(m_Recorded.GetEvents().size()) + " events).");
+                   std::to_string(recorded.GetEvents().size()) + " events).");
         return std::nullopt;
     }
 
 private:
+    // What a replay of the recording needs to play as it was played.
+    static std::string SeedComment()
+    {
+        std::optional<std::uint32_t> const seed = LevelTask::GetFixedRandomSeed();
+        if (!seed) {
+            return {};
+        }
+        std::string const n = std::to_string(*seed);
+        return "Recorded with level seed " + n + ": replay it with --seed " + n + ".";
+    }
+
+    // The run ends at --frames, or where its script ends when no --frames is given.
+    bool IsLastFrame(std::uint64_t frame) const
+    {
+        std::optional<std::uint64_t> const end = m_Options.frames || m_Script == nullptr ? m_Options.frames
+                                                                                          : m_Script->GetEnd();
+        return end && frame >= *end;
+    }
+
     void BeforeFrame(std::uint64_t frame)
     {
+        m_FramesStepped = frame;
         if (m_MainThread != nullptr) {
             m_MainThread->WaitForPostedCalls();
         }
-        if (m_Options.frames && frame >= *m_Options.frames) {
+        if (IsLastFrame(frame)) {
             m_Shell->EndRun();
             return;
         }
@@ -168,6 +192,7 @@ private:
     // window size one takes seconds, which the quit would wait for.
     void AfterRender(std::uint64_t frame)
     {
+        m_FramesStepped = frame + 1;
         std::uint64_t const interval = m_Options.screenshotInterval;
         auto const goOn = [this] { return !m_Shell->IsRunEnding(); };
         if (interval != 0 && (frame + 1) % interval == 0 && goOn()) {
@@ -204,6 +229,7 @@ private:
     std::atomic<bool> m_WindowSeen{true};
     std::atomic<std::uint64_t> m_FramesDrawn{0};
     std::atomic<std::uint64_t> m_Screenshots{0};
+    std::atomic<std::uint64_t> m_FramesStepped{0}; // the game thread's, as it last told
     mutable std::mutex m_RecordMutex;
     InputScript m_Recorded;
 };
@@ -704,9 +730,13 @@ int RunShell(ShellOptions const& options, InputScript const* script, std::unique
         ZUtil::Log("No display (DISPLAY and WAYLAND_DISPLAY are unset): running headless.");
     }
     // Headless runs repeat exactly, so their levels always start from a fixed
-    // seed; a window run fixes one only when asked to (to replay a recording).
+    // seed; a window run fixes one when asked to (to replay a recording), and
+    // when it records, so that its recording can be replayed: one drawn for
+    // the whole run, which the recording names.
     if (options.seed || headless) {
         LevelTask::FixRandomSeed(options.seed.value_or(HeadlessSeed));
+    } else if (!options.recordPath.empty()) {
+        LevelTask::FixRandomSeed(std::random_device()());
     } else {
         LevelTask::ClearFixedRandomSeed();
     }

@@ -1,9 +1,12 @@
 #pragma once
 
-// A Wayland compositor of its own for a window test: cage on wlroots'
-// headless backend, in a runtime folder of its own, running a program that
-// does nothing until cage ends. The program under test is a client of it
-// through WaylandEnvironment.
+// A Wayland compositor of its own for a window test, in a runtime folder of
+// its own: cage on wlroots' headless backend, running a program that does
+// nothing until cage ends; weston, on its headless backend (outputs and no
+// input: no seat at all) or shown in a window of an X display (its backend
+// there gives it a seat); or the tests' bare compositor, which offers a
+// seat and an output and nothing to draw on. The program under test is a
+// client of it through WaylandEnvironment.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -19,15 +22,26 @@
 
 namespace ShellTest {
 
+enum class CompositorKind {
+    Cage,
+    WestonHeadless,    // no seat
+    WestonOnXDisplay,  // a seat: the X display's keyboard and pointer
+    SeatWithoutSurfaces, // no wl_compositor: the tests' bare compositor
+};
+
 class Compositor {
 public:
-    Compositor()
+    // xDisplay: the X display (":N") weston is shown on, for WestonOnXDisplay.
+    explicit Compositor(CompositorKind kind = CompositorKind::Cage, std::string const& xDisplay = {})
     {
-        std::string const cage = FindProgram("cage");
+        bool const cage = kind == CompositorKind::Cage;
+        bool const bare = kind == CompositorKind::SeatWithoutSurfaces;
+        std::string const program = bare ? RUX_BARE_COMPOSITOR : FindProgram(cage ? "cage" : "weston");
         std::string const setpriv = FindProgram("setpriv");
         std::string const sleep = FindProgram("sleep");
-        if (cage.empty()) {
-            m_WhyNot = "cage is not installed (Debian package cage, installed by tools/install-deps.sh)";
+        if (program.empty()) {
+            m_WhyNot = cage ? "cage is not installed (Debian package cage, installed by tools/install-deps.sh)"
+                            : "weston is not installed (Debian package weston, installed by tools/install-deps.sh)";
             return;
         }
         if (setpriv.empty() || sleep.empty()) {
@@ -35,29 +49,39 @@ public:
             return;
         }
         std::vector<std::string> argv{setpriv, "--pdeathsig", "KILL"};
-        // cage refuses to run as root, which it could become again: as root,
-        // it runs as nobody, in a folder nobody owns.
-        if (::geteuid() == 0) {
-            if (::chown(m_Runtime.Path().c_str(), Nobody, Nobody) != 0) {
-                m_WhyNot = "the compositor's folder cannot be handed to nobody";
-                return;
+        std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + m_Runtime.Path().string()};
+        if (cage) {
+            // cage refuses to run as root, which it could become again: as
+            // root, it runs as nobody, in a folder nobody owns.
+            if (::geteuid() == 0) {
+                if (::chown(m_Runtime.Path().c_str(), Nobody, Nobody) != 0) {
+                    m_WhyNot = "the compositor's folder cannot be handed to nobody";
+                    return;
+                }
+                argv.insert(argv.end(), {"--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody),
+                                         "--clear-groups"});
             }
-            argv.insert(argv.end(), {"--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody),
-                                     "--clear-groups"});
+            argv.insert(argv.end(), {"--", program, "--", setpriv, "--pdeathsig", "KILL", "--", sleep, "600"});
+            environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1"});
+        } else if (bare) {
+            argv.insert(argv.end(), {"--", program, "wayland-rux", "seat", "output"});
+        } else {
+            // The kiosk shell starts no clients of its own; pixman draws
+            // with no GL of the compositor's.
+            bool const onX = kind == CompositorKind::WestonOnXDisplay;
+            argv.insert(argv.end(), {"--", program, onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
+                                     "--use-pixman", "--no-config", "--shell=kiosk-shell.so", "--idle-time=0",
+                                     "--socket=wayland-rux"});
+            environment.push_back("DISPLAY=" + (onX ? xDisplay : std::string()));
         }
-        argv.insert(argv.end(), {"--", cage, "--", setpriv, "--pdeathsig", "KILL", "--", sleep, "600"});
-        OutputTo const toLog(m_Runtime.File("cage.log"), WithErrors{});
-        m_Cage = std::make_unique<Child>(argv,
-                                         std::vector<std::string>{"XDG_RUNTIME_DIR=" + m_Runtime.Path().string(),
-                                                                  "WLR_BACKENDS=headless",
-                                                                  "WLR_LIBINPUT_NO_DEVICES=1"},
-                                         toLog.Get());
+        OutputTo const toLog(m_Runtime.File("compositor.log"), WithErrors{});
+        m_Process = std::make_unique<Child>(argv, environment, toLog.Get());
         bool const listening =
-            m_Cage->Started() &&
-            WaitFor([this] { return !SocketName().empty() || !m_Cage->Running(); }, std::chrono::seconds(30)) &&
-            m_Cage->Running();
+            m_Process->Started() &&
+            WaitFor([this] { return !SocketName().empty() || !m_Process->Running(); }, std::chrono::seconds(30)) &&
+            m_Process->Running();
         if (!listening) {
-            m_WhyNot = "cage did not start here: " + FileBytes(m_Runtime.File("cage.log"));
+            m_WhyNot = program + " did not start here: " + FileBytes(m_Runtime.File("compositor.log"));
         }
     }
     Compositor(Compositor const&) = delete;
@@ -66,17 +90,21 @@ public:
     // Why it is not running; none when it is.
     std::optional<std::string> const& WhyNotRunning() const { return m_WhyNot; }
 
-    // The environment of a program shown on it, natively: no X display.
-    std::vector<std::string> WaylandEnvironment() const
+    // The environment of a program shown on it, natively: with no X display,
+    // or with the one given too.
+    std::vector<std::string> WaylandEnvironment(std::string const& xDisplay = {}) const
     {
-        return {"DISPLAY=", "XDG_RUNTIME_DIR=" + m_Runtime.Path().string(), "WAYLAND_DISPLAY=" + SocketName()};
+        return {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + m_Runtime.Path().string(), "WAYLAND_DISPLAY=" + SocketName()};
     }
+
+    // The name of its display, as WAYLAND_DISPLAY gives it.
+    std::string DisplayName() const { return SocketName(); }
 
     // Kills it (SIGKILL) and waits for it: its clients' connections break.
     void Kill()
     {
-        m_Cage->Signal(SIGKILL);
-        m_Cage->Wait(std::chrono::seconds(20));
+        m_Process->Signal(SIGKILL);
+        m_Process->Wait(std::chrono::seconds(20));
     }
 
 private:
@@ -96,7 +124,7 @@ private:
     }
 
     TestSupport::TempDir m_Runtime;
-    std::unique_ptr<Child> m_Cage;
+    std::unique_ptr<Child> m_Process;
     std::optional<std::string> m_WhyNot;
 };
 

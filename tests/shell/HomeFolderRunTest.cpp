@@ -77,6 +77,18 @@ std::string DocumentsLine(std::string const& help)
 
 std::vector<std::vector<std::string>> const HomeNamesNone = {{}, {"HOME="}, {"HOME=relative"}, {"HOME=."}};
 
+// Copies of the game's programs in the folder, for another user: the build's
+// folder may be closed to other users (a checkout in a private folder). The
+// copy of rux.
+std::string ProgramsAnyoneCanRun(fs::path const& folder)
+{
+    fs::create_directories(folder);
+    for (char const* program : {"rux", "rux-movie", "rux-alert", "rux-sound-probe"}) {
+        fs::copy_file(fs::path(RUX_BINARY_DIR) / "src" / program, folder / program);
+    }
+    return (folder / "rux").string();
+}
+
 } // namespace
 
 // HOME unset, empty or relative: the test user's own entry names the home.
@@ -114,15 +126,11 @@ TEST(HomeFolderRunTest, WithNoHomeFolderAnywhereARunIsRefusedAndWritesNothing)
     std::string const home = nobody->pw_dir;
     TestSupport::TempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    // A copy of the game that nobody can reach: the build's folder may be
-    // closed to other users (a checkout in a private folder).
+    // A copy of the game that nobody can reach.
     fs::path const game = dir.Path() / "game";
+    std::string const rux = ProgramsAnyoneCanRun(game);
     fs::create_directories(game / "bundle");
-    for (char const* program : {"rux", "rux-movie", "rux-alert", "rux-sound-probe"}) {
-        fs::copy_file(fs::path(RUX_BINARY_DIR) / "src" / program, game / program);
-    }
     fs::copy(SampleBundle, game / "bundle", fs::copy_options::recursive);
-    std::string const rux = (game / "rux").string();
     std::string const bundle = (game / "bundle").string();
     fs::path const started = dir.Path() / "started-here";
     fs::path const docs = dir.Path() / "docs";
@@ -204,4 +212,72 @@ TEST(HomeFolderRunTest, HelpAndTheClosingLineWriteOutTheBytesOfPathsFromOutside)
                   (dir.Path() / ("shots-" + shown)).string() + "; progress kept in " + documents + ".");
     EXPECT_EQ(printed.find('\xff'), std::string::npos) << printed;
     EXPECT_TRUE(fs::exists(home / ".local/share/rux/persistent-data.db"));
+}
+
+// A documents folder the player did not name, which cannot be made (its home
+// cannot be written): the line names it as the default, says where it comes
+// from and what to do, and calls no option given; one given with --documents
+// is named by its option. Each is refused with status 2, making nothing.
+TEST(HomeFolderRunTest, ADocumentsFolderThePlayerDidNotNameIsRefusedAsTheDefault)
+{
+    TestSupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    fs::path const closed = dir.Path() / "closed";
+    fs::path const started = dir.Path() / "started-here";
+    fs::path const bundle = dir.Path() / "bundle"; // the folder is all the start checks of it
+    for (fs::path const& folder : {closed, started, bundle}) {
+        fs::create_directory(folder);
+    }
+    // Root may write anywhere: as root the runs are nobody's, whom a folder
+    // of root's refuses; as anyone else, the folder is closed to writes.
+    std::optional<uid_t> user;
+    std::string rux = Rux;
+    if (::geteuid() == 0) {
+        passwd const* const nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) {
+            GTEST_SKIP() << "no user nobody to run the game as";
+        }
+        user = nobody->pw_uid;
+        rux = ProgramsAnyoneCanRun(dir.Path() / "game");
+        ASSERT_EQ(::chown(started.c_str(), *user, *user), 0);
+    } else {
+        ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+    }
+    std::string const shown = "\"" + closed.string() + "\"";
+    std::string const remedy = "cannot be written; make " + shown + " writable, or give another folder with "
+                               "--documents DIR\n";
+    struct Case {
+        std::vector<std::string> variables;
+        std::vector<std::string> documents; // the option, if given
+        std::string line;
+    };
+    std::vector<Case> const cases = {
+        {{"HOME=" + closed.string()},
+         {},
+         "rux: the documents folder \"" + closed.string() + "/.local/share/rux\", where progress is kept by default "
+         "(HOME/.local/share/rux), cannot be made: " + shown + " " + remedy},
+        {{"HOME=" + started.string(), "XDG_DATA_HOME=" + closed.string()},
+         {},
+         "rux: the documents folder \"" + closed.string() + "/rux\", where progress is kept by default "
+         "(XDG_DATA_HOME/rux), cannot be made: " + shown + " " + remedy},
+        {{"HOME=" + started.string()},
+         {"--documents", (closed / "docs").string()},
+         "rux: --documents folder \"" + (closed / "docs").string() + "\" cannot be made: " + shown +
+             " cannot be written\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> arguments = {"--headless", "--frames", "1", "--bundle", bundle.string()};
+        arguments.insert(arguments.end(), c.documents.begin(), c.documents.end());
+        std::string printed;
+        int const status = ProgramRun{arguments, c.variables, started, user, rux}.Do(dir.File("output.txt"), printed);
+        if (status == NotStarted || status == 127) {
+            GTEST_SKIP() << "the program cannot be started as nobody here";
+        }
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(printed, c.line);
+        EXPECT_TRUE(fs::is_empty(closed));
+        EXPECT_TRUE(fs::is_empty(started));
+    }
+    ::chmod(closed.c_str(), 0755);
 }

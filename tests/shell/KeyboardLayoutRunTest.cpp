@@ -49,7 +49,7 @@ std::vector<Layout> const Layouts = {
     {"ru", {{XK_Cyrillic_ya, "U+044F"}}},
 };
 
-// The event lines of a script file, a line each as the script writes them.
+// The event and end lines of a script file, a line each as the script writes them.
 std::vector<std::string> EventLines(std::string const& text)
 {
     std::vector<std::string> lines;
@@ -113,6 +113,8 @@ TEST_P(KeyboardLayoutRunTest, EveryKeyOfTheLayoutIsRecordedAndReadsBackForARepla
     for (App::ScriptEvent const& event : replay.GetEvents()) {
         replayed.push_back(App::InputScript::FormatLine(event));
     }
+    ASSERT_TRUE(replay.GetEnd()) << "the recording does not end where the run did";
+    replayed.push_back(std::to_string(*replay.GetEnd()) + " end");
     EXPECT_EQ(replayed, EventLines(recording));
 }
 

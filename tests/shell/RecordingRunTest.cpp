@@ -1,16 +1,20 @@
 // The input recording, as the rux program writes it: it replays what was
-// played, and a run whose recording could not be written at the end is not a
-// clean one, whatever else went well.
+// played, ends where the run ended and names its level seed, and a run whose
+// recording could not be written at the end is not a clean one, whatever
+// else went well.
 #include "ProcessHelpers.h"
 #include "shell/script/InputScript.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None and Bool.
+#include "VirtualDisplay.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,18 +22,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A run of the program with the arguments, from a fresh save of its own in
+// dir (NAME-docs); its status, with what it printed in printed.
+int RunRux(TestSupport::TempDir const& dir, std::string const& name, std::vector<std::string> const& more,
+           std::string& printed, std::vector<std::string> const& environment = {})
+{
+    std::vector<std::string> arguments{std::string(RUX_BINARY_DIR) + "/src/rux", "--size", "480x320", "--documents",
+                                       dir.File(name + "-docs")};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    std::string const output = dir.File(name + "-output.txt");
+    int status = -1;
+    {
+        ShellTest::OutputTo const toFile(output);
+        ShellTest::Child game(arguments, environment, toFile.Get());
+        status = game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
+    }
+    printed = ShellTest::FileBytes(output);
+    return status;
+}
+
 // A run of the sample game, headless from a fresh save of its own; every 10th
 // frame goes to NAME-shots in dir.
 int RunSample(TestSupport::TempDir const& dir, std::string const& name, std::vector<std::string> const& more)
 {
-    std::string const binary = RUX_BINARY_DIR;
-    std::vector<std::string> arguments{binary + "/src/rux", "--headless",  "--size", "480x320", "--frames", "160",
-                                       "--documents",       dir.File(name + "-docs"), "--screenshot",
-                                       dir.File(name + "-shots") + "@10"};
+    std::vector<std::string> arguments{"--headless", "--frames", "160", "--screenshot", dir.File(name + "-shots") + "@10"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    ShellTest::OutputTo const toFile(dir.File(name + "-output.txt"));
-    ShellTest::Child game(arguments, {}, toFile.Get());
-    return game.Started() ? game.Wait(std::chrono::seconds(300)) : -1;
+    std::string printed;
+    return RunRux(dir, name, arguments, printed);
 }
 
 // A script's events, a line each as a recording writes them.
@@ -73,6 +92,62 @@ TEST(RecordingRunTest, TheKeyThatSkipsTheIntroIsRecordedAndTheReplayDrawsTheSame
     // What matched moved on: the intro, the title, then the world select.
     EXPECT_TRUE(shot("played", 10) != shot("played", 60));
     EXPECT_TRUE(shot("played", 60) != shot("played", 160));
+}
+
+// A replay of a recording ends where the recording ended, with its closing
+// line, though its last event came long before; --frames, given, still sets
+// the run's length. The recording names its level seed, for the replay's
+// --seed: the one given, or the one a window run drew when none was.
+TEST(RecordingRunTest, AReplayEndsWhereTheRecordingEndedAndTheRecordingNamesItsSeed)
+{
+    std::string const binary = RUX_BINARY_DIR;
+    if (!fs::exists(binary + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << binary << "/bundle: nothing to run";
+    }
+    TestSupport::TempDir dir;
+    std::string const script = dir.File("played.txt");
+    std::ofstream(script) << "10 key a down\n11 key a up\n";
+    std::string const recording = dir.File("recorded.txt");
+    std::string printed;
+    ASSERT_EQ(RunRux(dir, "played", {"--headless", "--frames", "90", "--seed", "5", "--script", script, "--record",
+                                      recording},
+                     printed),
+              0)
+        << printed;
+    std::string const recorded = ShellTest::FileBytes(recording);
+    EXPECT_THAT(recorded, testing::HasSubstr("\n# Recorded with level seed 5: replay it with --seed 5.\n"));
+    EXPECT_THAT(recorded, testing::EndsWith("\n11 key a up\n90 end\n"));
+
+    std::string const ended = "Headless run of " + binary + "/bundle ended after ";
+    struct Case {
+        std::vector<std::string> frames;
+        std::string closing;
+    };
+    std::vector<Case> const cases = {
+        {{}, ended + "90 frames (exit status 0)"},
+        {{"--frames", "120"}, ended + "120 frames (exit status 0)"},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::string> arguments{"--headless", "--seed", "5", "--script", recording};
+        arguments.insert(arguments.end(), c.frames.begin(), c.frames.end());
+        EXPECT_EQ(RunRux(dir, "replayed" + std::to_string(c.frames.size()), arguments, printed), 0) << printed;
+        EXPECT_THAT(ShellTest::LastLine(printed), testing::StartsWith(c.closing)) << printed;
+    }
+
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const display(xvfb);
+    ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
+    ASSERT_EQ(RunRux(dir, "window", {"--frames", "30", "--record", recording}, printed,
+                     ShellTest::WindowEnvironment(display)),
+              0)
+        << printed;
+    std::string const windowRecorded = ShellTest::FileBytes(recording);
+    EXPECT_TRUE(std::regex_search(windowRecorded,
+                                  std::regex("\n# Recorded with level seed ([0-9]+): replay it with --seed \\1\\.\n")))
+        << windowRecorded;
 }
 
 // The record file could be written when the run started, and cannot be by

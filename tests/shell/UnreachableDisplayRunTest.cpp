@@ -3,7 +3,9 @@
 // refused before it makes anything, with a message that names the display
 // (or the variable at fault), says why and how to run without one; SDL does
 // not fall back to a driver that shows no window. A driver named in
-// SDL_VIDEODRIVER is still taken as SDL documents.
+// SDL_VIDEODRIVER is still taken as SDL documents. A Wayland compositor that
+// SDL's driver cannot start on (no input seat) is named before SDL meets it.
+#include "Compositor.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -54,8 +56,10 @@ protected:
     int Run(std::string const& display, std::vector<std::string> const& variables,
             fs::path const& bundle = SampleBundle)
     {
-        std::vector<std::string> environment = ShellTest::WindowEnvironment(display);
-        environment.insert(environment.end(), variables.begin(), variables.end());
+        // The variables given stand first: a name given twice takes the first.
+        std::vector<std::string> environment = variables;
+        std::vector<std::string> const window = ShellTest::WindowEnvironment(display);
+        environment.insert(environment.end(), window.begin(), window.end());
         ShellTest::OutputTo const toFile(m_Output, ShellTest::WithErrors{});
         ShellTest::Child game({Rux, "--bundle", bundle.string(), "--documents", Documents().string(),
                                "--cloud-dir", Cloud().string(), "--size", "480x320", "--frames", "30"},
@@ -209,6 +213,99 @@ TEST_F(UnreachableDisplayRunTest, AWindowTheXServerRefusesIsRefusedSayingWhyAndN
                                                "to play without a window, or unset DISPLAY to run headless\\.\n"));
     EXPECT_FALSE(fs::exists(Documents()));
     EXPECT_FALSE(fs::exists(Cloud()));
+}
+
+// A compositor with no input seat (weston's headless backend) crashed SDL's
+// Wayland start, as does one with nothing to draw on. It is named, with
+// status 2 and nothing else printed or made, whether the game picked SDL's
+// driver or SDL_VIDEODRIVER asked for it; with an X display given that
+// cannot be reached either, both are named.
+TEST_F(UnreachableDisplayRunTest, AWaylandCompositorWithNoSeatIsRefusedNamingIt)
+{
+    ShellTest::Compositor const seatless(ShellTest::CompositorKind::WestonHeadless);
+    ShellTest::Compositor const surfaceless(ShellTest::CompositorKind::SeatWithoutSurfaces);
+    for (auto const* compositor : {&seatless, &surfaceless}) {
+        if (compositor->WhyNotRunning()) {
+            GTEST_SKIP() << *compositor->WhyNotRunning();
+        }
+    }
+    std::string const wayland = seatless.DisplayName();
+    std::string const noSeat = "its compositor offers no input seat (wl_seat), so no keyboard or pointer could reach "
+                               "the game, and SDL's Wayland driver cannot start without one";
+    std::string const headless = ". Run with --headless to play without a window, or unset ";
+    std::string const noSurfaces = "its compositor offers no surfaces to draw on (wl_compositor), and SDL's "
+                                   "Wayland driver cannot start without them";
+    struct Case {
+        ShellTest::Compositor const* compositor;
+        std::string display;
+        std::string driver;
+        std::string line;
+    };
+    std::vector<Case> const cases = {
+        {&seatless, "", "",
+         "rux: no window can be opened on the display " + wayland + " (WAYLAND_DISPLAY): " + noSeat + headless +
+             "WAYLAND_DISPLAY to run headless.\n"},
+        {&seatless, "", "wayland",
+         "rux: no window can be opened on the display " + wayland + " (WAYLAND_DISPLAY): " + noSeat + headless +
+             "WAYLAND_DISPLAY to run headless.\n"},
+        {&seatless, NoServer(), "",
+         "rux: no window can be opened on the display " + NoServer() + " (DISPLAY) or " + wayland +
+             " (WAYLAND_DISPLAY): at " + NoServer() +
+             ", no display server answers there, or it refused the game (SDL: x11 not available); at " + wayland +
+             ", " + noSeat + headless + "DISPLAY and WAYLAND_DISPLAY to run headless.\n"},
+        {&surfaceless, "", "",
+         "rux: no window can be opened on the display " + surfaceless.DisplayName() + " (WAYLAND_DISPLAY): " +
+             noSurfaces + headless + "WAYLAND_DISPLAY to run headless.\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("DISPLAY=" + c.display + " SDL_VIDEODRIVER=" + c.driver);
+        std::vector<std::string> variables = c.compositor->WaylandEnvironment(c.display);
+        variables.push_back("SDL_VIDEODRIVER=" + c.driver);
+        int const status = Run(c.display, variables);
+        EXPECT_EQ(status, 2) << Printed();
+        EXPECT_EQ(Printed(), c.line);
+        EXPECT_FALSE(fs::exists(Documents()));
+        EXPECT_FALSE(fs::exists(Cloud()));
+    }
+}
+
+// The seat is asked for, nothing more: weston shown on an X display has one,
+// and the game plays there natively; with an X display given too, X11 is
+// taken first, and a compositor with no seat beside it costs nothing.
+TEST_F(UnreachableDisplayRunTest, AWaylandCompositorWithASeatPlaysAndX11IsTakenFirst)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const x(xvfb, "1280x800");
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    ShellTest::Compositor const seated(ShellTest::CompositorKind::WestonOnXDisplay, ":" + x.Display());
+    ShellTest::Compositor const seatless(ShellTest::CompositorKind::WestonHeadless);
+    for (auto const* compositor : {&seated, &seatless}) {
+        if (compositor->WhyNotRunning()) {
+            GTEST_SKIP() << *compositor->WhyNotRunning();
+        }
+    }
+    struct Case {
+        char const* what;
+        std::string display;
+        std::vector<std::string> variables;
+    };
+    std::vector<Case> const cases = {
+        {"on weston with a seat", "", seated.WaylandEnvironment()},
+        {"on X11 beside weston with no seat", ":" + x.Display(), seatless.WaylandEnvironment(":" + x.Display())},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> variables = c.variables;
+        variables.push_back("SDL_VIDEODRIVER=");
+        EXPECT_EQ(Run(c.display, variables), 0) << Printed();
+        EXPECT_THAT(ShellTest::LastLine(Printed()),
+                    testing::StartsWith("Window run of " + SampleBundle.string() + " ended after 30 frames (exit "
+                                        "status 0)"))
+            << Printed();
+    }
 }
 
 // SDL_VIDEODRIVER=offscreen asks for a window nobody sees, and gets it.

@@ -84,8 +84,10 @@ TEST(WholeLinesRunTest, AGameFolderNamedWithControlsAndNoUtf8IsWrittenOutInEvery
 
 // A documents folder whose path leaves no room for the save files' names
 // within the longest path SQLite opens: refused with status 2 at start, the
-// folder named, the limit given and what to do; nothing made. At the limit
-// the game starts and keeps its progress there.
+// folder named, the limit given and what to do; nothing made. So is one
+// given by such a path through a symbolic link to a short folder: SQLite
+// opens the file by the path it is given. At the limit the game starts and
+// keeps its progress there.
 TEST(WholeLinesRunTest, ADocumentsFolderTooLongForTheSaveFilesIsRefusedSayingSo)
 {
     if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
@@ -105,19 +107,29 @@ TEST(WholeLinesRunTest, ADocumentsFolderTooLongForTheSaveFilesIsRefusedSayingSo)
     std::string const rux = std::string(RUX_BINARY_DIR) + "/src/rux";
     fs::path const deep = folderOf("deep", 600);
     ASSERT_EQ(deep.string().size(), 600u);
+    fs::path const shortFolder = base / "short";
+    fs::path const linked = folderOf("long", 600 - 5) / "link";
+    fs::create_directories(shortFolder);
+    fs::create_directories(linked.parent_path());
+    fs::create_directory_symlink(shortFolder, linked);
+    ASSERT_EQ(linked.string().size(), 600u);
     std::string const printed = dir.File("printed.txt");
-    {
-        ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
-        ShellTest::Child game({rux, "--headless", "--documents", deep.string(), "--frames", "30"}, {}, toFile.Get());
-        ASSERT_TRUE(game.Started());
-        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+    for (fs::path const& documents : {deep, linked}) {
+        {
+            ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});
+            ShellTest::Child game({rux, "--headless", "--documents", documents.string(), "--frames", "30"}, {},
+                                  toFile.Get());
+            ASSERT_TRUE(game.Started());
+            EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 2);
+        }
+        EXPECT_EQ(ShellTest::FileBytes(printed),
+                  "rux: the documents folder \"" + documents.string() +
+                      "\" is too long for the save files: its path is 600 bytes, and SQLite opens a save file only at "
+                      "a path of at most 504 bytes (\"achievements-data.db\" in it leaves the folder at most 483); "
+                      "choose a shorter folder with --documents DIR\n");
     }
-    EXPECT_EQ(ShellTest::FileBytes(printed),
-              "rux: the documents folder \"" + deep.string() +
-                  "\" is too long for the save files: its path is 600 bytes, and SQLite opens a save file only at a "
-                  "path of at most 504 bytes (\"achievements-data.db\" in it leaves the folder at most 483); choose "
-                  "a shorter folder with --documents DIR\n");
     EXPECT_FALSE(fs::exists(base / "deep"));
+    EXPECT_TRUE(fs::is_empty(shortFolder));
     // One byte more than the longest folder that fits.
     {
         ShellTest::OutputTo const toFile(printed, ShellTest::WithErrors{});

@@ -39,11 +39,21 @@ chmod +x "$work/bin/cmake" "$build/src/rux"
 
 # The Makefile generator that build.sh configures by default (make's -t);
 # no display, so the run is headless.
-if ! env -u DISPLAY -u WAYLAND_DISPLAY -u CMAKE_GENERATOR PATH="$work/bin:$PATH" RUX_BUILD_DIR="$build" \
+if ! env -u DISPLAY -u WAYLAND_DISPLAY -u CMAKE_GENERATOR PATH="$work/bin:$PATH" RUX_BUILD_DIR="$build" RUX_JOBS=2 \
   bash "$root/tools/run.sh" >"$work/run.txt" 2>&1; then
   fail "run.sh failed"
 fi
 [[ -f $work/rux-arguments.txt ]] || fail "run.sh did not start the program"
+
+# Before the build, its first lines say what it builds, how long a first
+# build takes, what sets its parallelism and what starts the game afterwards.
+first=$(head -n 4 "$work/run.txt")
+grep -q "^Building Rux: the game ($build/src/rux), its helpers and the sample game; not the tests\.$" <<<"$first" ||
+  fail "the first line does not say what is built"
+grep -qE "^A first build takes about [0-9]+ minutes on [0-9]+ cores" <<<"$first" || fail "no first build's time"
+grep -q "^It runs 2 compile jobs at once (RUX_JOBS=N sets how many" <<<"$first" || fail "RUX_JOBS is not said"
+grep -q "^Once built, $build/src/rux starts the game without building" <<<"$first" ||
+  fail "what starts the game afterwards is not said"
 grep -q -- "--headless" "$work/rux-arguments.txt" || fail "the program was not started headless"
 
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the fresh build folder was configured with the tests"

@@ -236,15 +236,47 @@ void CheckScriptPath(std::string const& path)
     throw CommandLineError(shown + "cannot be read: " + ReasonInWords(error));
 }
 
-[[noreturn]] void FolderCannotBeMade(std::string const& option, std::string const& path, std::string const& why)
+// A folder a run makes, as its messages name it: given with its option, or
+// one the player did not name, said as the default with where it comes from
+// and what to do.
+struct FolderToMake {
+    char const* option; // "--documents"
+    bool given;
+    std::string name; // for a default: "the documents folder"
+    std::string from; // for a default: its place in words ("where progress is kept by default (...)")
+};
+
+FolderToMake DocumentsFolder(ShellOptions const& options)
 {
-    throw CommandLineError(option + " folder " + Shown(path) + " cannot be made: " + why);
+    return {"--documents", options.documentsGiven, "the documents folder",
+            "where progress is kept by default" +
+                (options.documentsFrom.empty() ? std::string() : " (" + options.documentsFrom + ")")};
+}
+
+FolderToMake CloudFolder(ShellOptions const& options)
+{
+    return {"--cloud-dir", options.cloudGiven, "the cloud folder", "kept in the documents folder by default"};
+}
+
+FolderToMake ScreenshotFolder() { return {"--screenshot", true, {}, {}}; }
+
+// unwritable: the folder above it that this user may not add to, where that
+// is why.
+[[noreturn]] void FolderCannotBeMade(FolderToMake const& folder, std::string const& path, std::string const& why,
+                                     std::optional<fs::path> const& unwritable = std::nullopt)
+{
+    if (folder.given) {
+        throw CommandLineError(std::string(folder.option) + " folder " + Shown(path) + " cannot be made: " + why);
+    }
+    std::string const make = unwritable ? "make " + Shown(*unwritable) + " writable, or " : "";
+    throw CommandLineError(folder.name + " " + Shown(path) + ", " + folder.from + ", cannot be made: " + why + "; " +
+                           make + "give another folder with " + folder.option + " DIR");
 }
 
 // Refuses a folder that neither exists nor can be made, before any is made:
 // the nearest part of its path that exists must be a folder this user may
 // add to.
-void CheckFolderCanBeMade(std::string const& option, std::string const& path)
+void CheckFolderCanBeMade(FolderToMake const& role, std::string const& path)
 {
     fs::path const folder = fs::absolute(fs::path(path));
     for (fs::path part = folder;; part = part.parent_path()) {
@@ -252,16 +284,16 @@ void CheckFolderCanBeMade(std::string const& option, std::string const& path)
         fs::file_status const status = fs::status(part, error);
         if (fs::is_directory(status)) {
             if (part != folder && ::access(part.c_str(), W_OK | X_OK) != 0) {
-                FolderCannotBeMade(option, path, Shown(part) + " cannot be written");
+                FolderCannotBeMade(role, path, Shown(part) + " cannot be written", part);
             }
             return;
         }
         std::error_code unused;
         if (fs::exists(status) || fs::is_symlink(fs::symlink_status(part, unused))) {
-            FolderCannotBeMade(option, path, Shown(part) + " is not a folder");
+            FolderCannotBeMade(role, path, Shown(part) + " is not a folder");
         }
         if (status.type() != fs::file_type::not_found) {
-            FolderCannotBeMade(option, path, error.message());
+            FolderCannotBeMade(role, path, error.message());
         }
         if (part == part.parent_path()) {
             return;
@@ -271,7 +303,7 @@ void CheckFolderCanBeMade(std::string const& option, std::string const& path)
 
 // Makes a folder and the folders above it that are missing; those this call
 // made are added to `made`.
-void MakeFolder(std::string const& option, std::string const& path, std::vector<fs::path>& made)
+void MakeFolder(FolderToMake const& role, std::string const& path, std::vector<fs::path>& made)
 {
     fs::path part;
     for (fs::path const& name : fs::absolute(fs::path(path))) {
@@ -283,7 +315,7 @@ void MakeFolder(std::string const& option, std::string const& path, std::vector<
         if (::mkdir(part.c_str(), 0777) == 0) {
             made.push_back(part);
         } else if (int const why = errno; why != EEXIST || !fs::is_directory(part, error)) {
-            FolderCannotBeMade(option, path, std::generic_category().message(why));
+            FolderCannotBeMade(role, path, std::generic_category().message(why));
         }
     }
 }
@@ -309,6 +341,13 @@ std::string HomeUnusable(char const* home)
         return "HOME is empty";
     }
     return "HOME (" + Shown(home) + ") is not an absolute path";
+}
+
+DocumentsDefault From(std::string folder, std::string from)
+{
+    DocumentsDefault documents(std::move(folder));
+    documents.from = std::move(from);
+    return documents;
 }
 
 // Why the password database names no home folder that can be taken;
@@ -407,10 +446,10 @@ DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home,
 {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     if (IsAbsolute(xdgDataHome)) {
-        return Under(xdgDataHome, "/rux");
+        return From(Under(xdgDataHome, "/rux"), "XDG_DATA_HOME/rux");
     }
     if (IsAbsolute(home)) {
-        return Under(home, "/.local/share/rux");
+        return From(Under(home, "/.local/share/rux"), "HOME/.local/share/rux");
     }
     // A relative home would be taken from whatever folder the game was
     // started in: the user's own entry says where home is.
@@ -419,7 +458,8 @@ DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home,
         return DocumentsDefault::None("there is no home folder to keep progress in: " + HomeUnusable(home) + ", and " +
                                       *why + "; give a folder with --documents DIR, or set HOME");
     }
-    return Under(entry->home, "/.local/share/rux");
+    return From(Under(entry->home, "/.local/share/rux"),
+                ".local/share/rux in the home folder the password database names, as " + HomeUnusable(home));
 }
 
 std::string CommandLineHelp(ShellDefaults const& defaults)
@@ -454,7 +494,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
     options.bundlePath = defaults.bundlePath;
     options.gameRestore = defaults.gameRestore;
     options.documentsPath = defaults.documents.path;
-    bool documentsGiven = false;
+    options.documentsFrom = defaults.documents.from;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -489,9 +529,10 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             options.bundleGiven = true;
         } else if (option == "--documents") {
             options.documentsPath = takeValue();
-            documentsGiven = true;
+            options.documentsGiven = true;
         } else if (option == "--cloud-dir") {
             options.cloudPath = takeValue();
+            options.cloudGiven = true;
             if (options.cloudPath.empty()) {
                 throw CommandLineError("--cloud-dir cannot be empty");
             }
@@ -519,7 +560,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             throw CommandLineError("unknown option \"" + ZUtil::Escaped(arguments[i]) + "\" (rux --help lists the options)");
         }
     }
-    if (!documentsGiven && !defaults.documents.whyNone.empty()) {
+    if (!options.documentsGiven && !defaults.documents.whyNone.empty()) {
         if (options.help || options.version) {
             return options; // --help says why there is no default; --version needs none
         }
@@ -546,13 +587,13 @@ void CheckPaths(ShellOptions const& options)
     if (!options.recordPath.empty()) {
         CheckRecordPath(options);
     }
-    CheckFolderCanBeMade("--documents", options.documentsPath);
+    CheckFolderCanBeMade(DocumentsFolder(options), options.documentsPath);
     if (std::optional<std::string> const why = FolderTooLongForSaveFiles(options.documentsPath)) {
         throw CommandLineError(*why + "; choose a shorter folder with --documents DIR");
     }
-    CheckFolderCanBeMade("--cloud-dir", options.cloudPath);
+    CheckFolderCanBeMade(CloudFolder(options), options.cloudPath);
     if (!options.screenshotDir.empty()) {
-        CheckFolderCanBeMade("--screenshot", options.screenshotDir);
+        CheckFolderCanBeMade(ScreenshotFolder(), options.screenshotDir);
     }
 }
 
@@ -560,10 +601,10 @@ void MakeFolders(ShellOptions const& options)
 {
     std::vector<fs::path> made;
     try {
-        MakeFolder("--documents", options.documentsPath, made);
-        MakeFolder("--cloud-dir", options.cloudPath, made);
+        MakeFolder(DocumentsFolder(options), options.documentsPath, made);
+        MakeFolder(CloudFolder(options), options.cloudPath, made);
         if (!options.screenshotDir.empty()) {
-            MakeFolder("--screenshot", options.screenshotDir, made);
+            MakeFolder(ScreenshotFolder(), options.screenshotDir, made);
         }
     } catch (CommandLineError const&) {
         // A refused run leaves nothing behind: the folders it made go again,

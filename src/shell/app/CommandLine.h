@@ -16,7 +16,10 @@ struct ShellOptions {
     std::string gameRestore;   // what brings the default folder's data back (ShellDefaults)
     bool bundleGiven = false; // --bundle named the game folder
     std::string documentsPath; // where the progress databases live
+    bool documentsGiven = false; // --documents named it; else the default, from documentsFrom
+    std::string documentsFrom;   // where the default comes from, in words (DocumentsDefault)
     std::string cloudPath;     // the cloud folder (default: "cloud" in the documents folder)
+    bool cloudGiven = false;   // --cloud-dir named it
     int width = 960;
     int height = 640;
     bool sizeGiven = false; // --size was given: the window keeps it, whatever the screen
@@ -61,6 +64,9 @@ struct DocumentsDefault {
 
     std::string path;    // empty when there is none
     std::string whyNone; // then: why, and what to do
+    // Where it comes from, in words: "XDG_DATA_HOME/rux", say; empty for
+    // a folder given as it stands.
+    std::string from{};
 };
 
 // The defaults the command line starts from.

@@ -29,7 +29,11 @@ std::string const ScriptHeader =
     "#   prompt yes|no                the n-th prompt line answers the n-th yes/no prompt on this frame, a\n"
     "#                                frame after the one that opened it; a headless run answers \"no\" at\n"
     "#                                once to each prompt beyond the script's prompt lines\n"
+    "#   end                          the run ends before this frame's update: a recording ends so, and a\n"
+    "#                                replay of it ends there (unless --frames gives the run's length)\n"
     "# Events of one frame arrive in the order given.\n";
+
+std::string const EndWord = "end";
 
 std::uint64_t const MouseIdentity = 1;
 
@@ -198,9 +202,21 @@ ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& 
         }
         event.yes = words[2] == "yes";
     } else {
-        Fail(name, line, "unknown event " + Quoted(kind) + " (key, button, axis, pointer or prompt)");
+        Fail(name, line, "unknown event " + Quoted(kind) + " (key, button, axis, pointer, prompt or end)");
     }
     return event;
+}
+
+// "FRAME end": the frame, once in a script.
+std::uint64_t ParseEnd(std::vector<std::string> const& words, std::string const& name, int line, int endLine)
+{
+    if (words.size() != 2) {
+        Fail(name, line, "expected \"FRAME end\"");
+    }
+    if (endLine != 0) {
+        Fail(name, line, "a script ends once: its end is on line " + std::to_string(endLine));
+    }
+    return ParseNumber<std::uint64_t>(words[0], "frame number", name, line);
 }
 
 std::string FormatNumber(double value)
@@ -248,6 +264,7 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
     // Collected in file order and sorted once: a line at a time in place,
     // a script written backwards would take quadratic time.
     std::vector<ScriptEvent>& events = script.m_Events;
+    int endLine = 0;
     while (std::getline(in, text)) {
         ++line;
         text = text.substr(0, text.find('#'));
@@ -256,13 +273,23 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
         for (std::string word; words >> word;) {
             parts.push_back(word);
         }
-        if (!parts.empty()) {
+        if (parts.size() >= 2 && parts[1] == EndWord) {
+            script.m_End = ParseEnd(parts, name, line, endLine);
+            endLine = line;
+        } else if (!parts.empty()) {
             events.push_back(ParseLine(parts, name, line));
         }
     }
     // Stable: the lines of one frame (a key down and up) keep their order.
     std::stable_sort(events.begin(), events.end(),
                      [](ScriptEvent const& a, ScriptEvent const& b) { return a.frame < b.frame; });
+    if (script.m_End && !events.empty() && events.back().frame >= *script.m_End) {
+        auto const late = std::find_if(events.begin(), events.end(),
+                                       [&script](ScriptEvent const& e) { return e.frame >= *script.m_End; });
+        Fail(name, late->line, "frame " + std::to_string(late->frame) + " comes at or after the script's end (line " +
+                                   std::to_string(endLine) + ": frame " + std::to_string(*script.m_End) +
+                                   "), so its event would never be played");
+    }
     if (in.bad()) {
         throw InputScriptError(ZUtil::Escaped(name, 4096) + ": cannot be read");
     }
@@ -328,11 +355,26 @@ std::string InputScript::FormatLine(ScriptEvent const& event)
     return line;
 }
 
-void InputScript::Write(std::ostream& out) const
+void InputScript::SetEnd(std::uint64_t frame)
+{
+    m_End = frame;
+    m_Events.erase(std::lower_bound(m_Events.begin(), m_Events.end(), frame,
+                                    [](ScriptEvent const& e, std::uint64_t f) { return e.frame < f; }),
+                   m_Events.end());
+}
+
+void InputScript::Write(std::ostream& out, std::string const& comment) const
 {
     out << ScriptHeader;
+    std::istringstream lines(comment);
+    for (std::string line; std::getline(lines, line);) {
+        out << "# " << line << '\n';
+    }
     for (ScriptEvent const& event : m_Events) {
         out << FormatLine(event) << '\n';
+    }
+    if (m_End) {
+        out << *m_End << ' ' << EndWord << '\n';
     }
 }
 

@@ -52,6 +52,8 @@ public:
 //   FRAME pointer down|move|up X Y      pixels, origin upper left, y downward
 //   FRAME prompt yes|no                 the n-th prompt line answers the n-th prompt shown,
 //                                       on a frame after the one that opened it
+//   FRAME end                           the run ends before this frame's update (a
+//                                       recording's last line); at most one, after every event
 // Write puts this description at the top of every file it writes.
 class InputScript {
 public:
@@ -66,7 +68,13 @@ public:
     // In frame order; events of one frame keep the order they were given in.
     std::vector<ScriptEvent> const& GetEvents() const { return m_Events; }
 
-    void Write(std::ostream& out) const;
+    // The frame the run ends before, when the script says (its end line).
+    std::optional<std::uint64_t> GetEnd() const { return m_End; }
+    // Events at or after that frame go: the run that took them had ended.
+    void SetEnd(std::uint64_t frame);
+
+    // The header, the comment's lines (each after "# "), the events, the end.
+    void Write(std::ostream& out, std::string const& comment = {}) const;
     static std::string FormatLine(ScriptEvent const& event);
     static std::string const& Header();
 
@@ -87,6 +95,7 @@ private:
 
     std::string m_Name = "the script";
     std::vector<ScriptEvent> m_Events;
+    std::optional<std::uint64_t> m_End;
 };
 
 // The text of an engine key or axis identifier ("spc", "x") and back.

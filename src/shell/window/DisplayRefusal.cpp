@@ -74,24 +74,6 @@ std::string AskedDriver(std::string const& name)
            ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) + " asks for,";
 }
 
-// The names SDL_VIDEODRIVER gives (SDL takes a list, separated by commas);
-// none when it is unset or empty.
-std::vector<std::string> AskedDrivers()
-{
-    std::vector<std::string> names;
-    std::string const asked = Variable("SDL_VIDEODRIVER");
-    if (asked.empty()) {
-        return names;
-    }
-    std::string::size_type start = 0;
-    while (start <= asked.size()) {
-        std::string::size_type const end = std::min(asked.find(',', start), asked.size());
-        names.push_back(asked.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
 bool SdlHasDriver(std::string const& name)
 {
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
@@ -111,11 +93,42 @@ std::string SdlDrivers()
     return list;
 }
 
+// Why none of the displays can be used: X11's reason, and the Wayland
+// display's fault where SDL's Wayland driver was kept from it.
+std::string WhyNotOn(std::vector<GivenDisplay> const& displays, std::string const& x11Reason,
+                     std::optional<std::string> const& waylandFault)
+{
+    if (!waylandFault || displays.back().variable != std::string_view("WAYLAND_DISPLAY")) {
+        return x11Reason;
+    }
+    if (displays.size() < 2) {
+        return *waylandFault;
+    }
+    return "at " + ZUtil::Escaped(displays.front().name) + ", " + x11Reason + "; at " +
+           ZUtil::Escaped(displays.back().name) + ", " + *waylandFault;
+}
+
 } // namespace
 
-std::string VideoNotStartedMessage(std::string const& sdlError)
+std::vector<std::string> AskedVideoDrivers()
 {
-    std::vector<std::string> const asked = AskedDrivers();
+    std::vector<std::string> names;
+    std::string const asked = Variable("SDL_VIDEODRIVER");
+    if (asked.empty()) {
+        return names;
+    }
+    std::string::size_type start = 0;
+    while (start <= asked.size()) {
+        std::string::size_type const end = std::min(asked.find(',', start), asked.size());
+        names.push_back(asked.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::string VideoNotStartedMessage(std::string const& sdlError, std::optional<std::string> const& waylandFault)
+{
+    std::vector<std::string> const asked = AskedVideoDrivers();
     bool x11 = asked.empty();
     bool wayland = asked.empty();
     std::string known;
@@ -136,10 +149,22 @@ std::string VideoNotStartedMessage(std::string const& sdlError)
     }
     if (displays.front().variable == std::string_view("DISPLAY")) {
         if (std::optional<std::string> const fault = DisplayNameFault(displays.front().name)) {
-            return OnDisplays({displays.front()}, *fault);
+            return waylandFault ? OnDisplays(displays, WhyNotOn(displays, *fault, waylandFault))
+                                : OnDisplays({displays.front()}, *fault);
         }
     }
-    return OnDisplays(displays, "no display server answers there, or it refused the game" + Sdl(sdlError));
+    return OnDisplays(displays, WhyNotOn(displays, "no display server answers there, or it refused the game" +
+                                                       Sdl(sdlError), waylandFault));
+}
+
+std::string UnusableWaylandMessage(std::string const& fault)
+{
+    std::vector<GivenDisplay> const displays = GivenDisplays(false, true);
+    if (displays.empty()) {
+        // SDL_VIDEODRIVER asks for Wayland with no WAYLAND_DISPLAY: SDL's own default compositor.
+        return ForDriver(AskedDriver("wayland") + " cannot use the compositor it would connect to: " + fault);
+    }
+    return OnDisplays(displays, fault);
 }
 
 std::optional<std::string> NoWindowDriverMessage()

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace App {
 
@@ -11,11 +12,21 @@ namespace App {
 // the display and the driver (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER) and
 // asks SDL, or the X server, what they do not say.
 
+// The video drivers SDL_VIDEODRIVER names (SDL takes a list, separated by
+// commas); none when it is unset or empty.
+std::vector<std::string> AskedVideoDrivers();
+
 // SDL's video did not start, with SDL's reason: SDL_VIDEODRIVER names no
 // driver SDL has, or names one that does not start; the display's name is
 // malformed, or names a screen its server does not have; or no server
-// answers there.
-std::string VideoNotStartedMessage(std::string const& sdlError);
+// answers there. waylandFault: why SDL's Wayland driver was kept from the
+// Wayland display, when it was (WaylandDisplayFault).
+std::string VideoNotStartedMessage(std::string const& sdlError,
+                                   std::optional<std::string> const& waylandFault = std::nullopt);
+
+// The Wayland display cannot be used, for the fault given
+// (WaylandDisplayFault), and no other driver is left to try.
+std::string UnusableWaylandMessage(std::string const& fault);
 
 // The message when the video driver SDL started shows no window at all
 // (its dummy driver); none for the others.

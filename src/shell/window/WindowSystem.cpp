@@ -3,6 +3,7 @@
 #include "shell/view/EGLSwap.h"
 #include "shell/window/SDLWindowForms.h"
 #include "shell/window/wayland/WaylandDisplayWatch.h"
+#include "shell/window/wayland/WaylandCompositorCheck.h"
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11DisplayName.h"
@@ -36,6 +37,8 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 }
 
 std::optional<std::string> DisplayNameFault(std::string const& name) { return X11DisplayNameFault(name); }
+
+std::optional<std::string> WaylandDisplayFault() { return WaylandCompositorFault(); }
 
 std::optional<ScreenArea> AnnouncedWorkArea(int display)
 {

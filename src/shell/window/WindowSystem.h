@@ -41,6 +41,12 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 // when nothing is wrong that way.
 std::optional<std::string> DisplayNameFault(std::string const& name);
 
+// Why SDL's Wayland driver cannot use the compositor it would connect to,
+// asked before SDL is (a compositor without an input seat, or without
+// surfaces, crashes SDL's start: WaylandCompositorCheck); none when it can,
+// or when no compositor answers there.
+std::optional<std::string> WaylandDisplayFault();
+
 // The work area (the screen less its panels and docks) the desktop announces
 // for SDL's display; none when it announces none. On X11 the current
 // desktop's on the screen DISPLAY names, as the window manager announces it

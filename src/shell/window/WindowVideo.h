@@ -19,13 +19,15 @@ public:
 // window on a display the run was given (x11 for DISPLAY, wayland for
 // WAYLAND_DISPLAY, as SDL orders them), unless SDL_VIDEODRIVER names one,
 // which it takes as SDL documents, short of the dummy driver, which shows
-// nothing. The X error handlers are installed first, so the loss of any X
+// nothing. Wayland's driver is left out of either list where the compositor
+// is one it would crash on (WaylandDisplayFault), and where no driver is
+// left the display is named. The X error handlers are installed first, so the loss of any X
 // connection of the game's, from the first, ends the run on its own path,
 // and an X error never ends it (X11ErrorLog).
 class WindowVideo {
 public:
     // Throws DisplayUnreachable when SDL's video cannot start, or starts a
-    // driver that shows no window.
+    // driver that shows no window, or has none left to try.
     WindowVideo();
     // Stops the video, unless the process is ending on the display's loss
     // (nothing may wait on the dead connection meanwhile).

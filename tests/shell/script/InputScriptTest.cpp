@@ -107,6 +107,52 @@ TEST(InputScriptTest, AWrittenScriptReadsBackAsTheSameEvents)
     EXPECT_EQ(Parse(out.str()).GetEvents(), script.GetEvents());
 }
 
+// A script's end line ends its run before that frame; it is written last,
+// read back, and stands after every event: an event it would cut off, or a
+// second end, is refused naming its line.
+TEST(InputScriptTest, AScriptEndsWhereItsEndLineSays)
+{
+    InputScript const script = Parse("3 key a down\n90 end   # the recording stopped here\n4 key a up\n");
+    EXPECT_EQ(script.GetEnd(), std::optional<std::uint64_t>(90));
+    EXPECT_EQ(script.GetEvents().size(), 2u);
+    EXPECT_EQ(Parse("3 key a down\n").GetEnd(), std::nullopt) << "a script with no end line runs on";
+
+    std::ostringstream out;
+    script.Write(out, "Recorded with level seed 7: replay it with --seed 7.");
+    std::string const text = out.str();
+    EXPECT_THAT(text, testing::EndsWith("\n# Recorded with level seed 7: replay it with --seed 7.\n"
+                                        "3 key a down\n4 key a up\n90 end\n"));
+    InputScript const read = Parse(text);
+    EXPECT_EQ(read.GetEvents(), script.GetEvents());
+    EXPECT_EQ(read.GetEnd(), script.GetEnd());
+
+    struct Case {
+        char const* text;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"3 key a down\n3 end\n", "play.txt:1: frame 3 comes at or after the script's end (line 2: frame 3), so "
+                                   "its event would never be played"},
+        {"10 end\n3 key a down\n12 key a up\n", "play.txt:3: frame 12 comes at or after the script's end (line 1: "
+                                                "frame 10), so its event would never be played"},
+        {"10 end\n20 end\n", "play.txt:2: a script ends once: its end is on line 1"},
+    };
+    for (Case const& c : cases) {
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (InputScriptError const& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+
+    // A recording ends where its run ended: what came after reached no frame.
+    InputScript recorded = Parse("3 key a down\n5 key a up\n6 key b down\n");
+    recorded.SetEnd(6);
+    EXPECT_EQ(recorded.GetEvents().size(), 2u);
+    EXPECT_EQ(recorded.GetEnd(), std::optional<std::uint64_t>(6));
+}
+
 TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
 {
     struct Case {
@@ -117,7 +163,9 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         {"x key a down", "play.txt:2: \"x\" is not a valid frame number"},
         {"-1 key a down", "play.txt:2: \"-1\" is not a valid frame number"},
         {"5", "play.txt:2: an event is missing after the frame number"},
-        {"5 jump", "play.txt:2: unknown event \"jump\" (key, button, axis, pointer or prompt)"},
+        {"5 jump", "play.txt:2: unknown event \"jump\" (key, button, axis, pointer, prompt or end)"},
+        {"5 end now", "play.txt:2: expected \"FRAME end\""},
+        {"x end", "play.txt:2: \"x\" is not a valid frame number"},
         {"5 key toolong down", "play.txt:2: \"toolong\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
         {"5 key zzz down", "play.txt:2: \"zzz\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
         {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
