@@ -134,10 +134,10 @@ public:
             why = ReplaceFileAtomically(m_Options.recordPath, out.str());
         }
         if (why) {
-            return Printed("The input recording could not be written to " + ZUtil::EscapedPath(m_Options.recordPath) +
+            return Printed("The input recording could not be written to " + ZUtil::ShortenedPath(m_Options.recordPath) +
                            ": " + *why);
         }
-        ZUtil::Log("Input recorded to " + ZUtil::EscapedPath(m_Options.recordPath) + " (" +
+        ZUtil::Log("Input recorded to " + ZUtil::ShortenedPath(m_Options.recordPath) + " (" +
                    std::to_string(m_Recorded.GetEvents().size()) + " events).");
         return std::nullopt;
     }
@@ -301,7 +301,7 @@ std::string Frames(std::uint64_t count) { return std::to_string(count) + (count 
 // Whether the progress is on disk: only what was committed is known to be.
 std::string ProgressNote(ShellOptions const& options, ProgressOutcome const& progress)
 {
-    return progress.kept ? "progress kept in " + ZUtil::EscapedPath(options.documentsPath) + "."
+    return progress.kept ? "progress kept in " + ZUtil::ShortenedPath(options.documentsPath) + "."
                          : "progress not kept: " + progress.whyNot + ".";
 }
 
@@ -311,10 +311,10 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
                int status, ProgressOutcome const& progress)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " +
-                       ZUtil::EscapedPath(options.bundlePath) + " ended after " + Frames(framesDrawn) +
+                       ZUtil::ShortenedPath(options.bundlePath) + " ended after " + Frames(framesDrawn) +
                        " (exit status " + std::to_string(status) + ")";
     if (!options.screenshotDir.empty()) {
-        line += "; " + Frames(screenshots) + " written to " + ZUtil::EscapedPath(options.screenshotDir);
+        line += "; " + Frames(screenshots) + " written to " + ZUtil::ShortenedPath(options.screenshotDir);
     }
     ZUtil::Log(line + "; " + ProgressNote(options, progress));
     NoteRunClosed(status);
@@ -643,8 +643,7 @@ bool RunsHeadless(ShellOptions const& options) { return options.headless || !Has
 // from the thread that met it; until the launch there is nothing to save.
 void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
 {
-    PrepareDisplayLossEnding(ZUtil::EscapedPath(options.bundlePath), ZUtil::EscapedPath(options.documentsPath),
-                             ZUtil::EscapedPath(options.screenshotDir));
+    PrepareDisplayLossEnding(options.bundlePath, options.documentsPath, options.screenshotDir);
 }
 
 // Every folder a run writes its own files to: what a writer of an earlier run
@@ -735,7 +734,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // Everything is checked before any folder is made: a refused run
         // leaves nothing behind.
         CheckPaths(options);
-        NoteDocumentsForStuckQuit(ZUtil::EscapedPath(options.documentsPath));
+        NoteDocumentsForStuckQuit(ZUtil::ShortenedPath(options.documentsPath));
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }

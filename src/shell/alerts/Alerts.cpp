@@ -40,7 +40,7 @@ constexpr auto CloseGrace = std::chrono::milliseconds(500);
 // How much of what a box program prints is kept to be logged.
 constexpr std::size_t MaxBoxSaid = 1000;
 
-// What a box program printed, as one line: its lines joined, escaped.
+// What a box program printed, as one line: its lines joined, cut short.
 std::string OneLine(std::string said)
 {
     while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) {
@@ -54,7 +54,7 @@ std::string OneLine(std::string said)
             line.push_back(c);
         }
     }
-    return ZUtil::Escaped(line, MaxBoxSaid);
+    return ZUtil::Shortened(line, MaxBoxSaid);
 }
 
 // Why a box program's end left its box unanswered: it could not show it,

@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         long const fd = std::strtol(argv[2], &end, 10);
         if (*end != '\0' || fd < 0 || fd > 1023) {
             std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n",
-                         ZUtil::WholeLine(argv[2]).c_str());
+                         ZUtil::WrittenOut(argv[2]).c_str());
             return 2;
         }
         // A leader of its own group, so that ending the group ends no other program.
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     data.buttons = buttons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        std::fprintf(stderr, "%s\n", ZUtil::WholeLine(SDL_GetError()).c_str());
+        std::fprintf(stderr, "%s\n", ZUtil::WrittenOut(SDL_GetError()).c_str());
         return 2;
     }
     return pressed == 1 ? 1 : 0;

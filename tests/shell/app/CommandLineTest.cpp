@@ -3,6 +3,7 @@
 #include "shell/Shell.h"
 #include "support/FileModes.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(CommandLineTest, TheDefaultDocumentsFolderIsUnderAHomeFolderAndNeverTheCurr
     std::string const underHome = home + "/.local/share/rux";
     std::string const none = "there is no home folder to keep progress in: ";
     std::string const todo = "; give a folder with --documents DIR, or set HOME";
-    std::string const names = ", and the password database names for user p\\x0a ";
+    std::string const names = ", and the password database names for user p\n ";
     struct Case {
         char const* name;
         char const* xdg;
@@ -336,7 +337,8 @@ TEST(CommandLineTest, AGameFolderThatCannotBeUsedIsCalledSoAndAMissingDefaultIsT
         App::CheckPaths(ParseCommandLine({"--bundle", dir.File("a\nb\xff"), "--documents", dir.File("docs")}, Defaults));
         ADD_FAILURE() << "accepted";
     } catch (App::GameFolderError const& error) {
-        EXPECT_EQ(error.what(), "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" given with --bundle does not exist");
+        EXPECT_EQ(ZUtil::WrittenOut(error.what()),
+                  "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" given with --bundle does not exist");
     }
 }
 
@@ -478,7 +480,7 @@ TEST(CommandLineTest, ArgumentsEchoedInErrorsHaveTheirControlBytesWrittenOut)
         ParseCommandLine({"--\x1b]0;pwned\x07"}, Defaults);
         ADD_FAILURE() << "accepted";
     } catch (CommandLineError const& error) {
-        EXPECT_STREQ(error.what(), "unknown option \"--\\x1b]0;pwned\\x07\" (rux --help lists the options)");
+        EXPECT_EQ(ZUtil::WrittenOut(error.what()), "unknown option \"--\\x1b]0;pwned\\x07\" (rux --help lists the options)");
     }
 }
 
