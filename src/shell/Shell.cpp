@@ -405,16 +405,16 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
 // Shows an error that ends a window run in a box and waits until the box is
 // dismissed or the program is asked to quit (which closes it). An error
 // printed as it happened is not printed again; it may have a title of its
-// own.
-void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool printed,
+// own, and paragraphs (one that was not printed has one).
+void ShowEndingError(SDLAlertPresenter& alerts, std::vector<std::string> const& paragraphs, bool printed,
                      std::string const& title = "Error")
 {
     bool dismissed = false;
     auto const onAnswer = [&dismissed](bool) { dismissed = true; };
     if (printed) {
-        alerts.ShowPrintedError(title, message, onAnswer);
+        alerts.ShowPrintedError(title, paragraphs, onAnswer);
     } else {
-        alerts.ShowError(message, onAnswer);
+        alerts.ShowError(paragraphs.front(), onAnswer);
     }
     bool const hasEvents = SDL_WasInit(SDL_INIT_EVENTS) != 0;
     bool closed = false;
@@ -433,26 +433,17 @@ void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool
 }
 
 // Shows an error that ends the run before the game started, as ShowEndingError does.
-void ShowStartError(std::string const& message, bool printed, std::string const& title = "Error")
+void ShowStartError(std::vector<std::string> const& paragraphs, bool printed, std::string const& title = "Error")
 {
     SDLAlertPresenter alerts({SDLAlertPresenter::BoxProgram()});
-    ShowEndingError(alerts, message, printed, title);
+    ShowEndingError(alerts, paragraphs, printed, title);
 }
 
 // A window run that cannot start says why in a box too, with exit status 1.
 int FailWindowStart(std::string const& message)
 {
-    ShowStartError(message, false);
+    ShowStartError({message}, false);
     return 1;
-}
-
-std::string JoinedParagraphs(std::vector<std::string> const& paragraphs)
-{
-    std::string text;
-    for (std::string const& paragraph : paragraphs) {
-        text += (text.empty() ? "" : "\n\n") + paragraph;
-    }
-    return text;
 }
 
 std::string Capitalised(std::string text)
@@ -629,7 +620,9 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         // it ended the game, is not among these.)
         window->Hide();
         // Each error was printed as it happened, and the closing line says what became of the progress.
-        ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
+        std::vector<std::string> paragraphs = errors;
+        paragraphs.push_back(Capitalised(ProgressNote(options, progress)));
+        ShowEndingError(alerts, paragraphs, true);
     }
     closing.Set([&options, frames = runHooks.GetFramesDrawn(), shots = runHooks.GetScreenshots(), status, progress] {
         Summarise(options, false, frames, shots, status, progress);

@@ -1,11 +1,13 @@
 // The window's boxes on a virtual X server, with the real box program where
 // the box itself is what is checked: it fits the screen and it ends with its
 // game however the game ends; and an error that ends a window game during
-// play is shown in a box before the game ends.
+// play is shown in a box before the game ends; and a box reads as the line
+// it echoes.
 #include "ProcessHelpers.h"
 #include "shell/cloud/CloudStore.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -258,6 +260,41 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     std::size_t const first = printed.find(cause);
     EXPECT_NE(first, std::string::npos) << printed;
     EXPECT_EQ(printed.find(cause, first + 1), std::string::npos) << "printed twice:\n" << printed;
+}
+
+// A game folder whose name holds a newline and a right-to-left mark, its
+// fonts damaged: the box that says so reads as the line that says it, the
+// name written out in both (the newline splits neither, the mark garbles
+// neither), and a backslash in it doubled.
+TEST_F(AlertWindowTest, AnErrorsBoxEchoesTheFolderItNamesAsItsLineDoes)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(Build + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    fs::path const bin = dir.Path() / "bin";
+    std::string const boxes = dir.File("boxes.txt");
+    GameWithStandInBoxes(bin, boxes);
+    fs::path const bundle = fs::canonical(dir.Path()) / "game-a\nb\xe2\x80\x8f\\x0a";
+    fs::copy(Build + "/bundle", bundle, fs::copy_options::recursive);
+    for (auto const& font : fs::directory_iterator(bundle / "Media/Font")) {
+        fs::resize_file(font.path(), fs::file_size(font.path()) / 3);
+    }
+    std::string const output = dir.File("output.txt");
+    Child game({(bin / "rux").string(), "--bundle", bundle.string(), "--documents", Docs(), "--size", "480x320"},
+               WindowEnvironment(*display), ShellTest::OutputTo(output).Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
+    std::string const printed = ShellTest::FileBytes(output);
+    std::string const start = "Error: The game's data could not be loaded. Font \"" + ZUtil::WrittenOut(bundle.string()) +
+                              "/Media/Font/";
+    std::size_t const at = printed.find(start);
+    ASSERT_NE(at, std::string::npos) << printed;
+    std::string const line = printed.substr(at, printed.find('\n', at) - at);
+    EXPECT_EQ(ShellTest::FileBytes(boxes), line.substr(std::string("Error: ").size()) + "\n---\n");
 }
 
 // A save is refused (another program reads the save file), and the real box

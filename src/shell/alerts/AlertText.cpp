@@ -1,5 +1,7 @@
 #include "shell/alerts/AlertText.h"
 
+#include "util/EscapedText.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -78,6 +80,15 @@ void WrapLine(std::string const& line, std::size_t columns, std::string& out)
 }
 
 } // namespace
+
+std::string AlertMessage(std::vector<std::string> const& paragraphs)
+{
+    std::string message;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        message += (i > 0 ? "\n\n" : "") + ZUtil::WrittenOut(paragraphs[i]);
+    }
+    return message;
+}
 
 std::size_t AlertColumns(int usableWidth, float dpi)
 {

@@ -2,11 +2,18 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The text of a message box, fitted to the screen: SDL's X11 box draws each
 // line of its message unbroken, as wide as it is, so a long message is
 // wrapped before it is shown. Shared by the game and its box program.
 namespace App {
+
+// A box's message: its paragraphs, each written out as the lines of the log
+// are (ZUtil::WrittenOut), so that what one echoes (a folder's name with a
+// newline or a reordering mark in it) reads as it does in the line, and a
+// blank line between them.
+std::string AlertMessage(std::vector<std::string> const& paragraphs);
 
 // The longest line a box may hold, in characters: readable on a wide screen.
 inline constexpr std::size_t MaxAlertColumns = 72;

@@ -369,14 +369,14 @@ GameFolderError GameFolderRefusal(ShellOptions const& options)
     std::string const what = fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist";
     if (options.bundleGiven) {
         std::string const line = "the game folder " + Shown(options.bundlePath) + " given with --bundle " + what;
-        return {line, Sentence(line)};
+        return {line, {Sentence(line)}};
     }
     std::string const missing =
         "the game's data is missing: it was looked for in " + Shown(options.bundlePath) + ", which " + what;
     if (options.gameRestore.empty()) {
-        return {missing, Sentence(missing)};
+        return {missing, {Sentence(missing)}};
     }
-    return {missing + "; " + options.gameRestore, Sentence(missing) + "\n\n" + Sentence(options.gameRestore)};
+    return {missing + "; " + options.gameRestore, {Sentence(missing), Sentence(options.gameRestore)}};
 }
 
 } // namespace

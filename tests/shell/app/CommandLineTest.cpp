@@ -296,27 +296,27 @@ TEST(CommandLineTest, AGameFolderThatCannotBeUsedIsCalledSoAndAMissingDefaultIsT
         bool given;
         std::string restore;
         std::string line;
-        std::string box;
+        std::vector<std::string> box; // its paragraphs
     };
     std::string const missing = dir.File("missing");
     std::string const file = dir.File("file");
     Case const cases[] = {
         {"/dev/zero", true, restore, "the game folder \"/dev/zero\" given with --bundle is not a folder",
-         "The game folder \"/dev/zero\" given with --bundle is not a folder."},
+         {"The game folder \"/dev/zero\" given with --bundle is not a folder."}},
         {missing, true, restore, "the game folder \"" + missing + "\" given with --bundle does not exist",
-         "The game folder \"" + missing + "\" given with --bundle does not exist."},
+         {"The game folder \"" + missing + "\" given with --bundle does not exist."}},
         {dir.File("file/Media"), true, "", "the game folder \"" + file + "/Media\" given with --bundle does not exist",
-         "The game folder \"" + file + "/Media\" given with --bundle does not exist."},
+         {"The game folder \"" + file + "/Media\" given with --bundle does not exist."}},
         {missing, false, restore,
          "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist; " + restore,
-         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist.\n\n"
-         "Reinstalling the game brings it back."},
+         {"The game's data is missing: it was looked for in \"" + missing + "\", which does not exist.",
+          "Reinstalling the game brings it back."}},
         {file, false, restore,
          "the game's data is missing: it was looked for in \"" + file + "\", which is not a folder; " + restore,
-         "The game's data is missing: it was looked for in \"" + file + "\", which is not a folder.\n\n"
-         "Reinstalling the game brings it back."},
+         {"The game's data is missing: it was looked for in \"" + file + "\", which is not a folder.",
+          "Reinstalling the game brings it back."}},
         {missing, false, "", "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist",
-         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist."},
+         {"The game's data is missing: it was looked for in \"" + missing + "\", which does not exist."}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.line);
