@@ -90,9 +90,11 @@ std::string AlertMessage(std::vector<std::string> const& paragraphs)
     return message;
 }
 
+float AlertScale(float dpi) { return dpi > 96.0f ? dpi / 96.0f : 1.0f; }
+
 std::size_t AlertColumns(int usableWidth, float dpi)
 {
-    float const scale = dpi > 96.0f ? dpi / 96.0f : 1.0f;
+    float const scale = AlertScale(dpi);
     float const fits = (static_cast<float>(usableWidth) * ScreenShare - BoxMargins) / (CharacterWidthAt96Dpi * scale);
     if (!(fits > static_cast<float>(MinAlertColumns))) { // a NaN too
         return MinAlertColumns;

@@ -20,6 +20,10 @@ inline constexpr std::size_t MaxAlertColumns = 72;
 // The fewest a box holds, however narrow the screen says it is.
 inline constexpr std::size_t MinAlertColumns = 20;
 
+// How much larger than at 96 dots per inch a box is drawn at dpi (0 when
+// unknown): never smaller.
+float AlertScale(float dpi);
+
 // How many characters fit across a box on a screen whose narrowest display
 // is usableWidth pixels wide at dpi dots per inch (0 when unknown: 96).
 // Sized for the box's 12-point font with room for wide letters and the
