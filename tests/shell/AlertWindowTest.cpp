@@ -434,12 +434,12 @@ TEST_F(AlertWindowTest, AnErrorsBoxEchoesTheFolderItNamesAsItsLineDoes)
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
     std::string const printed = ShellTest::FileBytes(output);
-    std::string const start = "Error: The game's data could not be loaded. Font \"" + ZUtil::WrittenOut(bundle.string()) +
-                              "/Media/Font/";
+    std::string const start = "Error: The game's data could not be loaded. Font \"";
     std::size_t const at = printed.find(start);
     ASSERT_NE(at, std::string::npos) << printed;
     std::string const line = printed.substr(at, printed.find('\n', at) - at);
     EXPECT_EQ(ShellTest::FileBytes(boxes), line.substr(std::string("Error: ").size()) + "\n---\n");
+    EXPECT_THAT(line, testing::StartsWith(start + ZUtil::WrittenOut(bundle.string()) + "/Media/Font/"));
 }
 
 // A save is refused (another program reads the save file), and the real box
