@@ -351,8 +351,7 @@ TEST_F(AlertWindowTest, ABoxEndsWithItsGameHoweverTheGameEnds)
                 "480x320"},
                WindowEnvironment(*display), ShellTest::OutputTo("/dev/null").Get());
     ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown (SDL's X11 box needs the X fonts of the "
-                                           "Debian package xfonts-base, installed by tools/install-deps.sh)";
+    ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown";
     pid_t const box = BoxOf(game.Pid());
     ASSERT_GT(box, 0) << "the game has no box program";
     std::vector<pid_t> const members = GroupMembers(box);
