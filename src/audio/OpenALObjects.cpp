@@ -60,7 +60,7 @@ std::string WhyNoDefaultDevice()
     // It is told the game's number, to end with the game.
     ZUtil::ProgramCommand const command{{program, std::to_string(getpid())}, false, std::nullopt};
     if (int const failed = ZUtil::StartProgram(command, quiet, probe); failed != 0) {
-        return "No audio device found: the sound probe " + ZUtil::EscapedPath(program) + " cannot be started (" +
+        return "No audio device found: the sound probe " + ZUtil::ShortenedPath(program) + " cannot be started (" +
                std::strerror(failed) + "): sound is off.";
     }
     return ChildExitsSuccessfully(probe, DeviceProbeTimeout) ? std::string() : "No audio device found: sound is off.";

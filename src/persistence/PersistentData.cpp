@@ -63,8 +63,8 @@ SuffixPolicy const kStatisticsPolicies[] = {
     {OnConflict::BoolOr, "tobo-stats/%/got-salamander"},
 };
 
-// Outside text in a log line: short, its control bytes written out.
-std::string Shown(std::string const& text) { return "\"" + ZUtil::Escaped(text, 40) + "\""; }
+// Outside text in a log line, short.
+std::string Shown(std::string const& text) { return "\"" + ZUtil::Shortened(text, 40) + "\""; }
 
 bool ReadBoolText(std::string const& text, bool& out)
 {

@@ -25,7 +25,7 @@ std::string FolderOf(std::string const& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string Quoted(std::string const& path) { return "\"" + ZUtil::EscapedPath(path) + "\""; }
+std::string Quoted(std::string const& path) { return "\"" + ZUtil::ShortenedPath(path) + "\""; }
 
 // What the player can do with a file the game will not touch.
 std::string MoveAway(std::string const& path)

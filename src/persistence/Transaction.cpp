@@ -120,7 +120,7 @@ void Transaction::Fail(std::exception const& error, bool forGood)
         return; // the first loss is the one the player needs to hear of
     }
     auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
-    m_Failure = "saving to " + ZUtil::EscapedPath(m_Path) + " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : error.what());
+    m_Failure = "saving to " + ZUtil::ShortenedPath(m_Path) + " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : error.what());
     m_Lost = forGood;
 }
 

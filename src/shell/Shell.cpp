@@ -138,10 +138,10 @@ public:
             why = ReplaceFileAtomically(m_Options.recordPath, out.str());
         }
         if (why) {
-            return Printed("The input recording could not be written to " + ZUtil::EscapedPath(m_Options.recordPath) +
+            return Printed("The input recording could not be written to " + ZUtil::ShortenedPath(m_Options.recordPath) +
                            ": " + *why);
         }
-        ZUtil::Log("Input recorded to " + ZUtil::EscapedPath(m_Options.recordPath) + " (" +
+        ZUtil::Log("Input recorded to " + ZUtil::ShortenedPath(m_Options.recordPath) + " (" +
                    std::to_string(recorded.GetEvents().size()) + " events).");
         return std::nullopt;
     }
@@ -327,7 +327,7 @@ std::string Frames(std::uint64_t count) { return std::to_string(count) + (count 
 // Whether the progress is on disk: only what was committed is known to be.
 std::string ProgressNote(ShellOptions const& options, ProgressOutcome const& progress)
 {
-    return progress.kept ? "progress kept in " + ZUtil::EscapedPath(options.documentsPath) + "."
+    return progress.kept ? "progress kept in " + ZUtil::ShortenedPath(options.documentsPath) + "."
                          : "progress not kept: " + progress.whyNot + ".";
 }
 
@@ -337,10 +337,10 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
                int status, ProgressOutcome const& progress)
 {
     std::string line = std::string(headless ? "Headless run" : "Window run") + " of " +
-                       ZUtil::EscapedPath(options.bundlePath) + " ended after " + Frames(framesDrawn) +
+                       ZUtil::ShortenedPath(options.bundlePath) + " ended after " + Frames(framesDrawn) +
                        " (exit status " + std::to_string(status) + ")";
     if (!options.screenshotDir.empty()) {
-        line += "; " + Frames(screenshots) + " written to " + ZUtil::EscapedPath(options.screenshotDir);
+        line += "; " + Frames(screenshots) + " written to " + ZUtil::ShortenedPath(options.screenshotDir);
     }
     ZUtil::Log(line + "; " + ProgressNote(options, progress));
     NoteRunClosed(status);
@@ -431,16 +431,16 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
 // Shows an error that ends a window run in a box and waits until the box is
 // dismissed or the program is asked to quit (which closes it). An error
 // printed as it happened is not printed again; it may have a title of its
-// own.
-void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool printed,
+// own, and paragraphs (one that was not printed has one).
+void ShowEndingError(SDLAlertPresenter& alerts, std::vector<std::string> const& paragraphs, bool printed,
                      std::string const& title = "Error")
 {
     bool dismissed = false;
     auto const onAnswer = [&dismissed](bool) { dismissed = true; };
     if (printed) {
-        alerts.ShowPrintedError(title, message, onAnswer);
+        alerts.ShowPrintedError(title, paragraphs, onAnswer);
     } else {
-        alerts.ShowError(message, onAnswer);
+        alerts.ShowError(paragraphs.front(), onAnswer);
     }
     bool const hasEvents = SDL_WasInit(SDL_INIT_EVENTS) != 0;
     bool closed = false;
@@ -459,26 +459,17 @@ void ShowEndingError(SDLAlertPresenter& alerts, std::string const& message, bool
 }
 
 // Shows an error that ends the run before the game started, as ShowEndingError does.
-void ShowStartError(std::string const& message, bool printed, std::string const& title = "Error")
+void ShowStartError(std::vector<std::string> const& paragraphs, bool printed, std::string const& title = "Error")
 {
     SDLAlertPresenter alerts({SDLAlertPresenter::BoxProgram()});
-    ShowEndingError(alerts, message, printed, title);
+    ShowEndingError(alerts, paragraphs, printed, title);
 }
 
 // A window run that cannot start says why in a box too, with exit status 1.
 int FailWindowStart(std::string const& message)
 {
-    ShowStartError(message, false);
+    ShowStartError({message}, false);
     return 1;
-}
-
-std::string JoinedParagraphs(std::vector<std::string> const& paragraphs)
-{
-    std::string text;
-    for (std::string const& paragraph : paragraphs) {
-        text += (text.empty() ? "" : "\n\n") + paragraph;
-    }
-    return text;
 }
 
 std::string Capitalised(std::string text)
@@ -655,7 +646,9 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
         // it ended the game, is not among these.)
         window->Hide();
         // Each error was printed as it happened, and the closing line says what became of the progress.
-        ShowEndingError(alerts, JoinedParagraphs(errors) + "\n\n" + Capitalised(ProgressNote(options, progress)), true);
+        std::vector<std::string> paragraphs = errors;
+        paragraphs.push_back(Capitalised(ProgressNote(options, progress)));
+        ShowEndingError(alerts, paragraphs, true);
     }
     closing.Set([&options, frames = runHooks.GetFramesDrawn(), shots = runHooks.GetScreenshots(), status, progress] {
         Summarise(options, false, frames, shots, status, progress);
@@ -669,8 +662,7 @@ bool RunsHeadless(ShellOptions const& options) { return options.headless || !Has
 // from the thread that met it; until the launch there is nothing to save.
 void EndRunOnDisplayLossBeforeLaunch(ShellOptions const& options)
 {
-    PrepareDisplayLossEnding(ZUtil::EscapedPath(options.bundlePath), ZUtil::EscapedPath(options.documentsPath),
-                             ZUtil::EscapedPath(options.screenshotDir));
+    PrepareDisplayLossEnding(options.bundlePath, options.documentsPath, options.screenshotDir);
 }
 
 // Every folder a run writes its own files to: what a writer of an earlier run
@@ -765,7 +757,7 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         // Everything is checked before any folder is made: a refused run
         // leaves nothing behind.
         CheckPaths(options);
-        NoteDocumentsForStuckQuit(ZUtil::EscapedPath(options.documentsPath));
+        NoteDocumentsForStuckQuit(ZUtil::ShortenedPath(options.documentsPath));
         if (!options.scriptPath.empty()) {
             script = InputScript::Load(options.scriptPath);
         }

@@ -8,21 +8,6 @@ namespace ZUtil {
 
 namespace {
 
-void AddEscapedByte(std::string& out, char c)
-{
-    static char const hex[] = "0123456789abcdef";
-    auto const byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-        out += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7f) {
-        out.push_back(c);
-    } else {
-        out += "\\x";
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 0xf]);
-    }
-}
-
 // Unicode's format characters (general category Cf): invisible, and many
 // reorder or hide what follows them on the line. U+2065, unassigned between
 // them, is taken along as the ignorable it is reserved as.
@@ -59,53 +44,73 @@ bool IsShownAsItIs(Utf8Character const& character)
            !IsFormatCharacter(c) && !IsNonCharacter(c);
 }
 
-// Every byte of text that is not printable ASCII, nor part of a character
-// shown as it is, written out as \xHH; a backslash doubled or kept.
-std::string EscapedAsText(std::string_view text, bool doubleBackslashes)
-{
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        Utf8Character const character = ReadUtf8(text, at);
-        if (IsShownAsItIs(character)) {
-            out.append(text.substr(at, character.length));
-            at += character.length;
-        } else if (text[at] == '\\' && !doubleBackslashes) {
-            out.push_back(text[at++]);
-        } else {
-            AddEscapedByte(out, text[at++]);
-        }
-    }
-    return out;
-}
+// The longest a byte is written: \xHH.
+constexpr std::size_t LongestEscape = 4;
 
-void AddCut(std::string& out, std::size_t shown, std::size_t whole)
+// How the byte is written, in `out`; its length.
+std::size_t WriteOutByte(char c, char* out)
 {
-    if (shown < whole) {
-        out += "... (" + std::to_string(whole) + " bytes)";
+    static char const hex[] = "0123456789abcdef";
+    auto const byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+        out[0] = '\\';
+        out[1] = '\\';
+        return 2;
     }
+    if (byte >= 0x20 && byte < 0x7f) {
+        out[0] = c;
+        return 1;
+    }
+    out[0] = '\\';
+    out[1] = 'x';
+    out[2] = hex[byte >> 4];
+    out[3] = hex[byte & 0xf];
+    return LongestEscape;
 }
 
 } // namespace
 
-std::string Escaped(std::string_view text, std::size_t maxBytes)
+std::size_t WriteOutInto(std::string_view text, char* out, std::size_t room)
 {
-    std::string out;
-    std::string_view const shown = text.substr(0, maxBytes);
-    for (char const c : shown) {
-        AddEscapedByte(out, c);
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        Utf8Character const character = ReadUtf8(text, at);
+        if (IsShownAsItIs(character)) {
+            if (room - written < character.length) {
+                break;
+            }
+            for (std::size_t i = 0; i < character.length; ++i) {
+                out[written++] = text[at++];
+            }
+            continue;
+        }
+        char escape[LongestEscape];
+        std::size_t const length = WriteOutByte(text[at++], escape);
+        if (room - written < length) {
+            break;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            out[written++] = escape[i];
+        }
     }
-    AddCut(out, shown.size(), text.size());
-    return out;
+    return written;
 }
 
-std::string EscapedPath(std::string_view path)
+std::string WrittenOut(std::string_view text)
 {
-    std::string_view const shown = path.substr(0, PATH_MAX);
-    std::string out = EscapedAsText(shown, true);
-    AddCut(out, shown.size(), path.size());
+    std::string out(text.size() * LongestEscape, '\0');
+    out.resize(WriteOutInto(text, out.data(), out.size()));
     return out;
 }
 
-std::string WholeLine(std::string_view text) { return EscapedAsText(text, false); }
+std::string Shortened(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, maxBytes)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string ShortenedPath(std::string_view path) { return Shortened(path, PATH_MAX); }
 
 } // namespace ZUtil

@@ -124,9 +124,9 @@ private:
 
 void Log(std::string const& line)
 {
-    // Escaped here, where every line is written, so that none is split,
-    // reordered or hidden by what it echoes, whatever its caller escaped.
-    std::string const whole = WholeLine(line);
+    // Written out here, where every line is written, so that none is split,
+    // reordered, hidden or read as another by what it echoes.
+    std::string const whole = WrittenOut(line);
     // Under the lock of stdout's stream, which keeps lines from several
     // threads whole, and which the program's end on a lost display holds to
     // keep its closing line last.
@@ -140,7 +140,7 @@ void LogError(std::string const& line)
 {
     // What the log's stream still holds goes first.
     std::fflush(stdout);
-    WriteWholeTo(STDERR_FILENO, WholeLine(line) + '\n');
+    WriteWholeTo(STDERR_FILENO, WrittenOut(line) + '\n');
 }
 
 } // namespace ZUtil

@@ -4,13 +4,14 @@
 
 namespace ZUtil {
 
-// Diagnostics: one plain line on standard output, flushed at once. What
-// would break the line (a newline inside it, ESC, a reordering mark, bytes
-// of no UTF-8) is written out as WholeLine writes it.
+// Diagnostics: one plain line on standard output, flushed at once, written
+// out whole as WrittenOut writes outside text: what would break the line (a
+// newline inside it, ESC, a reordering mark, bytes of no UTF-8) is written
+// \xHH, a backslash doubled. Outside text goes into the line raw.
 void Log(std::string const& line);
 
-// A line on standard error (why a run was refused), made whole as Log makes
-// its lines. Allocates, so no signal handler calls it.
+// A line on standard error (why a run was refused), written out as Log
+// writes its lines. Allocates, so no signal handler calls it.
 void LogError(std::string const& line);
 
 } // namespace ZUtil

@@ -262,13 +262,11 @@ TEST_F(SaveFileErrors, ASaveRefusedWhileTheGameRunsSaysWhyAndThatEarlierSavesAre
 // A disk found full as the save file is made (the game's first start, the
 // file not there yet or still empty): nothing could be saved, and nothing
 // was lost; the message does not claim a loss. A folder's name from outside
-// is written out.
+// is named as it is (the line it goes into is written out).
 TEST_F(SaveFileErrors, AFullDiskAsTheSaveFileIsMadeSaysNothingCouldBeSaved)
 {
     std::string const docs = m_Dir.File("home\n\xff");
     std::string const file = docs + "/persistent-data.db";
-    std::string const shownDocs = m_Dir.File("home\\x0a\\xff");
-    std::string const shownFile = shownDocs + "/persistent-data.db";
     fs::create_directories(docs);
     for (bool const made : {false, true}) {
         SCOPED_TRACE(made ? "an empty file" : "no file");
@@ -277,8 +275,8 @@ TEST_F(SaveFileErrors, AFullDiskAsTheSaveFileIsMadeSaysNothingCouldBeSaved)
         }
         App::SaveFileError const full =
             App::SaveFileError::Explain(file, SQLite3::SQLite3Exception("database or disk is full", SQLITE_FULL));
-        EXPECT_EQ(full.what(), "The disk that holds \"" + shownDocs + "\" is full, so the game could not make its save "
-                               "file \"" + shownFile + "\": nothing could be saved, so no progress is being kept. "
+        EXPECT_EQ(full.what(), "The disk that holds \"" + docs + "\" is full, so the game could not make its save "
+                               "file \"" + file + "\": nothing could be saved, so no progress is being kept. "
                                "Free some space, then start the game again.");
         EXPECT_TRUE(full.IsNothingSaved());
         EXPECT_EQ(full.GetFault(), "the disk is full");

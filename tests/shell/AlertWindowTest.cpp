@@ -1,11 +1,13 @@
 // The window's boxes on a virtual X server, with the real box program where
-// the box itself is what is checked: it fits the screen and it ends with its
-// game however the game ends; and an error that ends a window game during
-// play is shown in a box before the game ends.
+// the box itself is what is checked: it fits the screen, it is drawn on a
+// server without core fonts, and it ends with its game however the game
+// ends; an error that ends a window game during play is shown in a box
+// before the game ends; and a box reads as the line it echoes.
 #include "ProcessHelpers.h"
 #include "shell/cloud/CloudStore.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,8 +68,9 @@ std::vector<pid_t> GroupMembers(pid_t group)
 
 class AlertWindowTest : public testing::Test {
 protected:
-    // A virtual screen of that size; false (the test failed) when none starts.
-    bool StartDisplay(std::string const& screen)
+    // A virtual screen of that size, the server started with the options;
+    // false (the test failed) when none starts.
+    bool StartDisplay(std::string const& screen, std::vector<std::string> const& options = {})
     {
         std::string const xvfb = ShellTest::FindProgram("Xvfb");
         if (xvfb.empty()) {
@@ -75,7 +78,7 @@ protected:
         }
         outside.reset(); // one at a time, the client before its server
         display.reset();
-        display = std::make_unique<VirtualDisplay>(xvfb, screen);
+        display = std::make_unique<VirtualDisplay>(xvfb, screen, options);
         if (display->Display().empty()) {
             ADD_FAILURE() << "Xvfb did not start";
             return false;
@@ -157,37 +160,181 @@ std::string const LongMessage =
     "disk image is malformed). The game leaves it as it is: to start with fresh progress, move it out of "
     "\"/home/a-player-with-a-long-name/.local/share/rux\" (or start the game with another documents folder).";
 
+// The real box program on the display, watching a pipe whose write end the
+// test holds (closing it ends the box), its output in a file.
+class BoxProgram {
+public:
+    BoxProgram(VirtualDisplay const& display, std::vector<std::string> const& arguments, std::string const& output)
+    {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            return;
+        }
+        m_Watched = pipeEnds[1];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 3);
+        std::vector<std::string> command{Build + "/src/rux-alert", "--parent-pipe", "3"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_Program = std::make_unique<Child>(command, WindowEnvironment(display), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[0]);
+    }
+    ~BoxProgram() { Unwatch(); }
+    BoxProgram(BoxProgram const&) = delete;
+    BoxProgram& operator=(BoxProgram const&) = delete;
+
+    bool Started() const { return m_Program && m_Program->Started(); }
+    // Closes the pipe: the box goes.
+    void Unwatch()
+    {
+        if (m_Watched >= 0) {
+            ::close(std::exchange(m_Watched, -1));
+        }
+    }
+    int Wait() { return m_Program->Wait(std::chrono::seconds(60)); }
+
+private:
+    int m_Watched = -1;
+    std::unique_ptr<Child> m_Program;
+};
+
 // SDL's X11 box draws each line of its message unbroken: unwrapped, this one
 // is wider than a 1366-pixel screen (the box's font is 7 pixels wide here).
+// So does the box the program draws itself where the X server has no core
+// fonts for SDL's.
 TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
     }
-    for (char const* screen : {"1366x768", "640x480"}) {
-        ASSERT_TRUE(StartDisplay(screen));
-        // The test holds the pipe the box program watches: closing it ends the box.
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 3);
-        Child box({Build + "/src/rux-alert", "--parent-pipe", "3", "error", "Error", LongMessage, "OK"},
-                  WindowEnvironment(*display), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[0]);
+    struct Case {
+        char const* screen;
+        std::vector<std::string> options;
+    };
+    for (Case const& c : {Case{"1366x768", {}}, Case{"640x480", {}}, Case{"640x480", {"-fp", "built-ins"}}}) {
+        std::string const screen = std::string(c.screen) + (c.options.empty() ? "" : " without core fonts");
+        ASSERT_TRUE(StartDisplay(c.screen, c.options));
+        BoxProgram box(*display, {"error", "Error", LongMessage, "OK"}, dir.File("box.txt"));
         ASSERT_TRUE(box.Started());
 
         std::optional<std::pair<int, int>> const size = WaitForWindow("Error");
-        ::close(pipeEnds[1]);
-        ASSERT_TRUE(size) << screen << ": no box was shown (SDL's X11 box needs the X fonts of the Debian package "
-                                       "xfonts-base, installed by tools/install-deps.sh)";
-        int const screenWidth = std::stoi(screen);
-        int const screenHeight = std::stoi(std::string(screen).substr(std::string(screen).find('x') + 1));
+        box.Unwatch();
+        ASSERT_TRUE(size) << screen << ": no box was shown: " << ShellTest::FileBytes(dir.File("box.txt"));
+        int const screenWidth = std::stoi(c.screen);
+        int const screenHeight = std::stoi(std::string(c.screen).substr(std::string(c.screen).find('x') + 1));
         EXPECT_LE(size->first, screenWidth) << screen;
         EXPECT_LE(size->second, screenHeight) << screen;
-        EXPECT_NE(box.Wait(std::chrono::seconds(60)), -1) << screen << ": the box outlived its pipe";
+        EXPECT_NE(box.Wait(), -1) << screen << ": the box outlived its pipe";
     }
+}
+
+// The buttons in a row across the bottom of a box, left to right: each a
+// span of pixels other than the box's ground (its top left corner's) on a
+// row just above the lowest such pixel. None when the box cannot be read.
+std::vector<std::pair<int, int>> ButtonSpans(std::vector<std::array<int, 3>> const& pixels, int width, int& row)
+{
+    std::vector<std::pair<int, int>> spans;
+    if (pixels.empty()) {
+        return spans;
+    }
+    int const height = static_cast<int>(pixels.size()) / width;
+    auto const ground = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)] == pixels[0]; };
+    int lowest = height - 1;
+    while (lowest > 0 && std::all_of(pixels.begin() + lowest * width, pixels.begin() + (lowest + 1) * width,
+                                     [&](std::array<int, 3> const& pixel) { return pixel == pixels[0]; })) {
+        --lowest;
+    }
+    row = lowest - 4;
+    for (int x = 0; x < width && row > 0; ++x) {
+        if (!ground(x, row) && (x == 0 || ground(x - 1, row))) {
+            spans.push_back({x, x});
+        }
+        if (!ground(x, row)) {
+            spans.back().second = x;
+        }
+    }
+    return spans;
+}
+
+// On an X server without core fonts SDL's box has nothing to draw its text
+// with (and no zenity to fall back on here): the box program draws a box of
+// its own, its words drawn, which Enter answers with the return key's button
+// ("Yes"), Esc with the escape key's ("No"), and a click with the button
+// clicked.
+TEST_F(AlertWindowTest, OnAServerWithoutCoreFontsTheBoxIsDrawnAndAnsweredByKeysAndTheMouse)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768", {"-fp", "built-ins"}));
+    struct Case {
+        char const* name;
+        std::function<void(Window box, std::vector<std::pair<int, int>> const& buttons, int row)> answer;
+        int status;
+    };
+    auto const typing = [this](KeySym key) {
+        return [this, key](Window box, std::vector<std::pair<int, int>> const&, int) {
+            outside->Focus(box);
+            outside->Type(key);
+        };
+    };
+    auto const clicking = [this](std::size_t button) {
+        return [this, button](Window box, std::vector<std::pair<int, int>> const& buttons, int row) {
+            outside->ClickAt(box, (buttons.at(button).first + buttons.at(button).second) / 2, row);
+        };
+    };
+    Case const cases[] = {
+        {"Enter", typing(XK_Return), 1},
+        {"Esc", typing(XK_Escape), 0},
+        {"a click on No", clicking(0), 0},
+        {"a click on Yes", clicking(1), 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const said = dir.File("box.txt");
+        BoxProgram box(*display, {"information", "Visit", "Open the web site?", "No", "Yes"}, said);
+        ASSERT_TRUE(box.Started());
+        std::optional<std::pair<int, int>> const size = WaitForWindow("Visit");
+        ASSERT_TRUE(size) << "no box was shown: " << ShellTest::FileBytes(said);
+        Window const window = outside->WindowTitled("Visit");
+        // Drawn: the words in ink above two buttons.
+        std::vector<std::pair<int, int>> buttons;
+        int row = 0;
+        bool const drawn = WaitFor(
+            [&] {
+                auto const pixels = outside->ShownColours(window, 0, 0, size->first, size->second);
+                buttons = ButtonSpans(pixels, size->first, row);
+                if (buttons.size() != 2 || row < 20) {
+                    return false;
+                }
+                auto const aboveButtons = pixels.begin() + (row - 20) * size->first;
+                return std::count_if(pixels.begin(), aboveButtons, [](std::array<int, 3> const& pixel) {
+                           return pixel[0] + pixel[1] + pixel[2] < 150;
+                       }) > 50;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(drawn) << buttons.size() << " buttons";
+        c.answer(window, buttons, row);
+        EXPECT_EQ(box.Wait(), c.status) << ShellTest::FileBytes(said);
+    }
+}
+
+// What the box program says of its own goes out written out as the game's
+// lines are: an argument it cannot take stays one line that reads as what it
+// was given.
+TEST_F(AlertWindowTest, TheBoxProgramWritesOutWhatItEchoes)
+{
+    std::string const said = dir.File("said.txt");
+    ShellTest::OutputTo const toFile(said, ShellTest::WithErrors{});
+    Child box({Build + "/src/rux-alert", "--parent-pipe", "3\n\x1b]0;x\x07\\", "error", "Error", "Broken", "OK"}, {},
+              toFile.Get());
+    ASSERT_TRUE(box.Started());
+    EXPECT_EQ(box.Wait(std::chrono::seconds(60)), 2);
+    EXPECT_EQ(ShellTest::FileBytes(said),
+              "rux-alert: --parent-pipe needs a descriptor, not \"3\\x0a\\x1b]0;x\\x07\\\\\"\n");
 }
 
 // The game is killed with its error's box open: the box program, and the
@@ -204,8 +351,7 @@ TEST_F(AlertWindowTest, ABoxEndsWithItsGameHoweverTheGameEnds)
                 "480x320"},
                WindowEnvironment(*display), ShellTest::OutputTo("/dev/null").Get());
     ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown (SDL's X11 box needs the X fonts of the "
-                                           "Debian package xfonts-base, installed by tools/install-deps.sh)";
+    ASSERT_TRUE(WaitForWindow("Error")) << "the error's box was not shown";
     pid_t const box = BoxOf(game.Pid());
     ASSERT_GT(box, 0) << "the game has no box program";
     std::vector<pid_t> const members = GroupMembers(box);
@@ -258,6 +404,41 @@ TEST_F(AlertWindowTest, AnErrorThatEndsAWindowGameDuringPlayIsShownInABoxFirst)
     std::size_t const first = printed.find(cause);
     EXPECT_NE(first, std::string::npos) << printed;
     EXPECT_EQ(printed.find(cause, first + 1), std::string::npos) << "printed twice:\n" << printed;
+}
+
+// A game folder whose name holds a newline and a right-to-left mark, its
+// fonts damaged: the box that says so reads as the line that says it, the
+// name written out in both (the newline splits neither, the mark garbles
+// neither), and a backslash in it doubled.
+TEST_F(AlertWindowTest, AnErrorsBoxEchoesTheFolderItNamesAsItsLineDoes)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    if (!fs::exists(Build + "/bundle/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built: nothing to run";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    fs::path const bin = dir.Path() / "bin";
+    std::string const boxes = dir.File("boxes.txt");
+    GameWithStandInBoxes(bin, boxes);
+    fs::path const bundle = fs::canonical(dir.Path()) / "game-a\nb\xe2\x80\x8f\\x0a";
+    fs::copy(Build + "/bundle", bundle, fs::copy_options::recursive);
+    for (auto const& font : fs::directory_iterator(bundle / "Media/Font")) {
+        fs::resize_file(font.path(), fs::file_size(font.path()) / 3);
+    }
+    std::string const output = dir.File("output.txt");
+    Child game({(bin / "rux").string(), "--bundle", bundle.string(), "--documents", Docs(), "--size", "480x320"},
+               WindowEnvironment(*display), ShellTest::OutputTo(output).Get());
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1);
+    std::string const printed = ShellTest::FileBytes(output);
+    std::string const start = "Error: The game's data could not be loaded. Font \"";
+    std::size_t const at = printed.find(start);
+    ASSERT_NE(at, std::string::npos) << printed;
+    std::string const line = printed.substr(at, printed.find('\n', at) - at);
+    EXPECT_EQ(ShellTest::FileBytes(boxes), line.substr(std::string("Error: ").size()) + "\n---\n");
+    EXPECT_THAT(line, testing::StartsWith(start + ZUtil::WrittenOut(bundle.string()) + "/Media/Font/"));
 }
 
 // A save is refused (another program reads the save file), and the real box

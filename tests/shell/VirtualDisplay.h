@@ -351,6 +351,18 @@ public:
         XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
         XSync(m_Display, False);
     }
+    // Moves the pointer to (x, y) in the window and clicks there.
+    void ClickAt(Window window, int x, int y) const
+    {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, window, Root(), x, y, &rootX, &rootY, &child);
+        MovePointerTo(rootX, rootY);
+        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        XSync(m_Display, False);
+    }
     // Moves the pointer to the middle of the window and clicks there.
     void Click(Window window) const
     {

@@ -1,7 +1,8 @@
 // Every line the program writes is whole, whatever the folders it names are
 // called: what would split a line, forge one, reorder it or garble the
-// terminal is written out. A documents folder too deep for the save files is
-// refused by name before anything is made.
+// terminal is written out, and no two names give the same line. A documents
+// folder too deep for the save files is refused by name before anything is
+// made.
 #include "IntroRun.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +74,7 @@ TEST(WholeLinesRunTest, AGameFolderNamedWithControlsAndNoUtf8IsWrittenOutInEvery
     setup.bundleName = "game\nRux forged \x1b[31mred\xd8\x9c" "a\xff" "b";
     ShellTest::IntroRun const run(ShellTest::SampleBundle, "no movie at all, only words", 30, {}, setup);
     EXPECT_EQ(run.Status(), 0) << run.Printed();
-    std::string const intro = ZUtil::EscapedPath(run.Intro().string());
+    std::string const intro = ZUtil::WrittenOut(run.Intro().string());
     EXPECT_THAT(intro, HasSubstr("game\\x0aRux forged \\x1b[31mred\\xd8\\x9ca\\xffb/Media/Video/intro.mp4"));
     EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + intro + ": ")) << run.Printed();
     std::vector<std::string> const lines = LinesOf(run.Printed());
@@ -80,6 +84,111 @@ TEST(WholeLinesRunTest, AGameFolderNamedWithControlsAndNoUtf8IsWrittenOutInEvery
         EXPECT_EQ(line.rfind("Rux forged", 0), std::string::npos) << run.Printed();
     }
     EXPECT_THAT(lines.back(), testing::StartsWith("Headless run of "));
+}
+
+// A game folder and a documents folder named `name`, under `under`, the game
+// a copy of the sample damaged by `damage`, run headless to its end: what it
+// printed.
+std::string RunDamaged(fs::path const& under, std::string const& name,
+                       std::function<void(fs::path const& media)> const& damage)
+{
+    fs::path const bundle = under / ("game-" + name);
+    fs::copy(ShellTest::SampleBundle, bundle, fs::copy_options::recursive);
+    damage(bundle / "Media");
+    std::string const output = (under / "printed.txt").string();
+    {
+        ShellTest::OutputTo const toFile(output, ShellTest::WithErrors{});
+        ShellTest::Child game({std::string(RUX_BINARY_DIR) + "/src/rux", "--headless", "--bundle", bundle.string(),
+                               "--documents", (under / ("docs-" + name)).string(), "--frames", "3000"},
+                              {}, toFile.Get());
+        EXPECT_TRUE(game.Started());
+        EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 1) << ShellTest::FileBytes(output);
+    }
+    fs::remove_all(bundle);
+    return ShellTest::FileBytes(output);
+}
+
+void Truncate(fs::path const& file)
+{
+    std::string const bytes = ShellTest::FileBytes(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
+}
+
+// The first line that starts so; empty when none does.
+std::string LineStarting(std::string const& printed, std::string const& start)
+{
+    for (std::string const& line : LinesOf(printed)) {
+        if (line.starts_with(start)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// Game folders named alike but for a backslash, or a newline and the four
+// characters that write it out, each give lines of their own of every kind
+// that names them: a sample, the intro movie and the title level damaged in
+// one run, every font in another (a level's file it needs cannot be read),
+// and each run's closing line. The line writes the name out as every line
+// does: a backslash doubled.
+TEST(WholeLinesRunTest, FolderNamesThatDifferGiveDifferentLinesOfEveryKind)
+{
+    if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << ShellTest::SampleBundle << ": nothing to run";
+    }
+    std::map<std::string, std::function<void(fs::path const& media)>> const damages = {
+        {"data",
+         [](fs::path const& media) {
+             std::ofstream(media / "Samples/click.wav", std::ios::trunc) << "no sound";
+             std::ofstream(media / "Video/intro.mp4", std::ios::trunc) << "no movie";
+             Truncate(media / "Levels/title.plevel");
+         }},
+        {"fonts",
+         [](fs::path const& media) {
+             for (auto const& font : fs::directory_iterator(media / "Font")) {
+                 Truncate(font.path());
+             }
+         }},
+    };
+    struct Kind {
+        char const* name;
+        char const* damage;
+        char const* start; // the line's start, before the game folder
+        char const* after; // what follows the game folder
+    };
+    Kind const kinds[] = {
+        {"sample", "data", "Failed to load sample \"click\" from ", "/Media/Samples/click.wav: "},
+        {"movie", "data", "Movie not played: ", "/Media/Video/intro.mp4: "},
+        {"level", "data", "Error: Failed to load level. Level file \"", "/Media/Levels/title.plevel\" "},
+        {"closing", "data", "Headless run of ", " ended after "},
+        {"cannot be read", "fonts", "Failed to load level ", "/Media/Levels/title.plevel: "},
+        {"font", "fonts", "Error: The game's data could not be loaded. Font \"", "/Media/Font/"},
+        {"closing", "fonts", "Headless run of ", " ended after "},
+    };
+    std::pair<std::string, std::string> const pairs[] = {{"a\nb", "a\\x0ab"}, {"a\\b", "a\\\\b"}};
+    TestSupport::TempDir dir;
+    fs::path const under = fs::canonical(dir.Path());
+    for (auto const& [one, other] : pairs) {
+        std::map<std::pair<std::string, std::string>, std::string> printed; // by name and damage
+        for (std::string const& name : {one, other}) {
+            for (auto const& [damage, make] : damages) {
+                printed[{name, damage}] = RunDamaged(under, name, make);
+            }
+        }
+        for (Kind const& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " line of " + ZUtil::WrittenOut(one) + " and " +
+                         ZUtil::WrittenOut(other));
+            std::vector<std::string> lines;
+            for (std::string const& name : {one, other}) {
+                std::string const& output = printed[{name, kind.damage}];
+                lines.push_back(LineStarting(output, kind.start));
+                std::string const folder = ZUtil::WrittenOut((under / ("game-" + name)).string());
+                EXPECT_THAT(lines.back(), testing::StartsWith(kind.start + folder + kind.after)) << output;
+                EXPECT_EQ(Unwhole(lines.back()), "") << lines.back();
+            }
+            EXPECT_NE(lines[0], lines[1]);
+        }
+    }
 }
 
 // A documents folder whose path leaves no room for the save files' names

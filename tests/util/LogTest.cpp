@@ -107,18 +107,22 @@ TEST(LogTest, OnAStalledOutputOnlyTheFirstLineWaitsUntilALineGoesWholeAgain)
     EXPECT_GE(stalledAgain, 0.5);
 }
 
-// Whatever a caller left unescaped, the line goes out whole: its own end is
-// the one newline, and what could split, forge or hide a line is written out.
-TEST(LogTest, ALineIsWrittenWholeWhateverItHolds)
+// Whatever the line holds, it goes out whole: its own end is the one
+// newline, what could split, forge or hide a line is written out, and a
+// backslash is doubled, so that a folder named with the four characters
+// \x0a reads otherwise than one named with a newline.
+TEST(LogTest, ALineIsWrittenWholeAndReadsOneWayWhateverItHolds)
 {
     std::string printed;
     {
         OutputPipe output;
         ASSERT_TRUE(output.Ok());
         ZUtil::Log("Movie not played: /g\nRux: done\x1b[2J\xd8\x9c\xff /j\xc3\xbcrgen");
+        ZUtil::Log("Movie not played: /g\\x0aRux: done");
         printed = output.Drain();
     }
-    EXPECT_EQ(printed, "Movie not played: /g\\x0aRux: done\\x1b[2J\\xd8\\x9c\\xff /j\xc3\xbcrgen\n");
+    EXPECT_EQ(printed, "Movie not played: /g\\x0aRux: done\\x1b[2J\\xd8\\x9c\\xff /j\xc3\xbcrgen\n"
+                       "Movie not played: /g\\\\x0aRux: done\n");
 }
 
 } // namespace

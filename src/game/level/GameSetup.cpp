@@ -73,7 +73,7 @@ std::string SaveFileNotOpened(SaveFileError const& error)
     if (error.GetPath().empty()) {
         return std::string("a save file could not be opened: ") + error.what();
     }
-    std::string const file = ZUtil::EscapedPath(error.GetPath());
+    std::string const file = ZUtil::ShortenedPath(error.GetPath());
     return error.IsNothingSaved() ? "nothing could be saved in " + file + ": " + error.GetFault()
                                   : file + " could not be opened: " + error.GetFault();
 }
@@ -105,7 +105,7 @@ void Initialise()
             (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
         std::string const why = ZUtil::ReasonOf(e, file);
         SetProgress({false, "the game's data could not be loaded"});
-        ShowFatalError("The game's data could not be loaded. Project file \"" + ZUtil::EscapedPath(file) + "\": " +
+        ShowFatalError("The game's data could not be loaded. Project file \"" + ZUtil::ShortenedPath(file) + "\": " +
                        why + ". Install the game again, or start it with --bundle DIR naming the folder that holds "
                        "its Media/.");
         return;

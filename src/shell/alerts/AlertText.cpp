@@ -1,5 +1,7 @@
 #include "shell/alerts/AlertText.h"
 
+#include "util/EscapedText.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -79,9 +81,20 @@ void WrapLine(std::string const& line, std::size_t columns, std::string& out)
 
 } // namespace
 
+std::string AlertMessage(std::vector<std::string> const& paragraphs)
+{
+    std::string message;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        message += (i > 0 ? "\n\n" : "") + ZUtil::WrittenOut(paragraphs[i]);
+    }
+    return message;
+}
+
+float AlertScale(float dpi) { return dpi > 96.0f ? dpi / 96.0f : 1.0f; }
+
 std::size_t AlertColumns(int usableWidth, float dpi)
 {
-    float const scale = dpi > 96.0f ? dpi / 96.0f : 1.0f;
+    float const scale = AlertScale(dpi);
     float const fits = (static_cast<float>(usableWidth) * ScreenShare - BoxMargins) / (CharacterWidthAt96Dpi * scale);
     if (!(fits > static_cast<float>(MinAlertColumns))) { // a NaN too
         return MinAlertColumns;

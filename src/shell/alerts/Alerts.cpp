@@ -1,5 +1,6 @@
 #include "shell/alerts/Alerts.h"
 
+#include "shell/alerts/AlertText.h"
 #include "shell/files/AtomicFile.h"
 #include "shell/files/ProgramFolder.h"
 #include "shell/script/InputScript.h"
@@ -40,7 +41,7 @@ constexpr auto CloseGrace = std::chrono::milliseconds(500);
 // How much of what a box program prints is kept to be logged.
 constexpr std::size_t MaxBoxSaid = 1000;
 
-// What a box program printed, as one line: its lines joined, escaped.
+// What a box program printed, as one line: its lines joined, cut short.
 std::string OneLine(std::string said)
 {
     while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) {
@@ -54,7 +55,7 @@ std::string OneLine(std::string said)
             line.push_back(c);
         }
     }
-    return ZUtil::Escaped(line, MaxBoxSaid);
+    return ZUtil::Shortened(line, MaxBoxSaid);
 }
 
 // Why a box program's end left its box unanswered: it could not show it,
@@ -83,18 +84,19 @@ std::string SDLAlertPresenter::BoxProgram() { return HelperProgram("rux-alert");
 
 void SDLAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {
-    Show({{"information", title, message, "No", "Yes"}, answer});
+    Show({"information", title, {message}, {"No", "Yes"}, answer});
 }
 
 void SDLAlertPresenter::ShowError(std::string const& message, Answer const& answer)
 {
     ZUtil::Log("Error: " + message);
-    ShowPrintedError("Error", message, answer);
+    ShowPrintedError("Error", {message}, answer);
 }
 
-void SDLAlertPresenter::ShowPrintedError(std::string const& title, std::string const& message, Answer const& answer)
+void SDLAlertPresenter::ShowPrintedError(std::string const& title, std::vector<std::string> const& paragraphs,
+                                         Answer const& answer)
 {
-    Show({{"error", title, message, "OK"}, answer});
+    Show({"error", title, paragraphs, {"OK"}, answer});
 }
 
 void SDLAlertPresenter::Show(Box box)
@@ -108,9 +110,11 @@ void SDLAlertPresenter::Show(Box box)
 void SDLAlertPresenter::OpenNext()
 {
     while (!IsOpen() && !m_Waiting.empty()) {
+        Box const& box = m_Waiting.front();
         std::vector<std::string> argv = m_Command;
-        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd)});
-        argv.insert(argv.end(), m_Waiting.front().arguments.begin(), m_Waiting.front().arguments.end());
+        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd), box.kind, ZUtil::WrittenOut(box.title),
+                                 AlertMessage(box.paragraphs)});
+        argv.insert(argv.end(), box.buttons.begin(), box.buttons.end());
         // The box goes when this program ends, however it ends (kill -9
         // too): only this program holds the pipe's write end (close-on-exec,
         // so no other child inherits it), and the box program ends its box
@@ -164,8 +168,11 @@ void SDLAlertPresenter::Finished(ZUtil::ChildEnd const& end)
     std::string const said = OneLine(std::exchange(m_BoxSaid, {}));
     if (!end.ExitedWith(CancelPressed) && !end.ExitedWith(OtherPressed)) {
         Box const& box = m_Waiting.front();
-        ZUtil::Log(WhyUnanswered(end) + ": " + box.arguments[1] + ": " + box.arguments[2] +
-                   (said.empty() ? "" : ": " + said));
+        std::string text;
+        for (std::string const& paragraph : box.paragraphs) {
+            text += (text.empty() ? "" : " ") + paragraph;
+        }
+        ZUtil::Log(WhyUnanswered(end) + ": " + box.title + ": " + text + (said.empty() ? "" : ": " + said));
     }
     Finish(end.ExitedWith(OtherPressed));
 }

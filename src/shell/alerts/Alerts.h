@@ -49,7 +49,9 @@ public:
 // program watches a pipe whose only write end this program holds. What the
 // box program prints goes to a pipe this program reads, never to this
 // program's own output: a box that could not be shown is logged with what it
-// said, and nothing of a box can come after this program's last line.
+// said, and nothing of a box can come after this program's last line. A
+// box's title and text are written out as a line is (AlertMessage), so that
+// what they echo (a folder's name) reads as it does in the line.
 class SDLAlertPresenter final : public AlertPresenter {
 public:
     // command: the program and its first arguments; "--parent-pipe 3" (the
@@ -63,8 +65,9 @@ public:
     void AskYesNo(std::string const& title, std::string const& message, Answer const& answer) override;
     void ShowError(std::string const& message, Answer const& answer) override;
     // Shows an error that was printed already, without printing it again,
-    // under that title (ShowError's is "Error").
-    void ShowPrintedError(std::string const& title, std::string const& message, Answer const& answer);
+    // under that title (ShowError's is "Error"), in paragraphs.
+    void ShowPrintedError(std::string const& title, std::vector<std::string> const& paragraphs,
+                          Answer const& answer);
     void Poll() override;
     bool IsOpen() const override { return m_Box.Pid() > 0; }
     void CloseAll() override;
@@ -75,7 +78,10 @@ public:
 
 private:
     struct Box {
-        std::vector<std::string> arguments;
+        char const* kind; // "error" or "information"
+        std::string title;
+        std::vector<std::string> paragraphs;
+        std::vector<std::string> buttons; // the cancel button first
         Answer answer;
     };
 

@@ -1,8 +1,10 @@
 // rux-alert [--parent-pipe FD] KIND TITLE MESSAGE CANCEL [OTHER]: shows one
 // SDL message box (KIND "error" or "information") with the cancel button and,
-// when given, a second one. Exit status: 0 the cancel button (or the box
-// closed), 1 the other button, 2 the box could not be shown (the reason on
-// standard error).
+// when given, a second one; where SDL's box cannot be shown (an X server
+// without core fonts), a box of its own drawn like it (DrawnAlertBox). Exit
+// status: 0 the cancel button (or the box closed), 1 the other button, 2 the
+// box could not be shown (the reason on standard error, written out as the
+// game's lines are).
 // The game runs it so that its main thread never waits inside a box and can
 // close one (by ending this program) when the game quits. With
 // --parent-pipe, the box also goes when the pipe's write end closes: the
@@ -10,6 +12,7 @@
 // The box's display going away (the X server ended, or the box's client
 // killed from outside) closes the box, silently: status 0.
 #include "shell/alerts/AlertText.h"
+#include "shell/alerts/DrawnAlertBox.h"
 #include "util/EscapedText.h"
 #include "util/Thread.h"
 
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -94,25 +98,36 @@ void EndWithThePipe(int fd)
     ::kill(0, SIGKILL);
 }
 
-// The message wrapped to the narrowest screen's width: SDL's X11 box draws
-// each line as wide as it is.
-std::string Fitted(char const* message)
+// The narrowest screen: its usable width in pixels (0 when unknown) and its
+// dots per inch (0 when unknown).
+struct BoxScreen {
+    int width = 0;
+    float dpi = 0.0f;
+};
+
+BoxScreen NarrowestScreen()
 {
     // SDL is asked about the screens only; SIGTERM keeps ending this program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    int width = 0;
-    float dpi = 0.0f;
+    BoxScreen screen;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         for (int display = 0, count = SDL_GetNumVideoDisplays(); display < count; ++display) {
             SDL_Rect bounds{};
             float horizontal = 0.0f;
-            if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 && (width == 0 || bounds.w < width)) {
-                width = bounds.w;
-                dpi = SDL_GetDisplayDPI(display, nullptr, &horizontal, nullptr) == 0 ? horizontal : 0.0f;
+            if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 && (screen.width == 0 || bounds.w < screen.width)) {
+                screen.width = bounds.w;
+                screen.dpi = SDL_GetDisplayDPI(display, nullptr, &horizontal, nullptr) == 0 ? horizontal : 0.0f;
             }
         }
     }
-    std::size_t const columns = width > 0 ? App::AlertColumns(width, dpi) : App::MaxAlertColumns;
+    return screen;
+}
+
+// The message wrapped to the narrowest screen's width: SDL's X11 box draws
+// each line as wide as it is.
+std::string Fitted(char const* message, BoxScreen const& screen)
+{
+    std::size_t const columns = screen.width > 0 ? App::AlertColumns(screen.width, screen.dpi) : App::MaxAlertColumns;
     return App::WrapAlertText(message, columns);
 }
 
@@ -129,7 +144,7 @@ int main(int argc, char** argv)
         long const fd = std::strtol(argv[2], &end, 10);
         if (*end != '\0' || fd < 0 || fd > 1023) {
             std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n",
-                         ZUtil::WholeLine(argv[2]).c_str());
+                         ZUtil::WrittenOut(argv[2]).c_str());
             return 2;
         }
         // A leader of its own group, so that ending the group ends no other program.
@@ -157,7 +172,8 @@ int main(int argc, char** argv)
     if (buttonCount == 1) {
         buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     }
-    std::string const message = Fitted(argv[3]);
+    BoxScreen const screen = NarrowestScreen();
+    std::string const message = Fitted(argv[3], screen);
     SDL_MessageBoxData data{};
     data.flags = std::strcmp(argv[1], "error") == 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     data.title = argv[2];
@@ -166,8 +182,14 @@ int main(int argc, char** argv)
     data.buttons = buttons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        std::fprintf(stderr, "%s\n", ZUtil::WholeLine(SDL_GetError()).c_str());
-        return 2;
+        std::string const refused = SDL_GetError();
+        try {
+            pressed = App::ShowDrawnAlertBox(data, RUX_BOX_FONT, App::AlertScale(screen.dpi));
+        } catch (std::exception const& error) {
+            std::fprintf(stderr, "%s\n",
+                         ZUtil::WrittenOut("SDL's box: " + refused + "; the box of its own: " + error.what()).c_str());
+            return 2;
+        }
     }
     return pressed == 1 ? 1 : 0;
 }

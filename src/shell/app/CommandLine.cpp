@@ -29,7 +29,7 @@ T ParseNumber(std::string const& option, std::string const& text, T min, T max)
 {
     T value{};
     if (!ParseNumberText(text, value)) {
-        throw CommandLineError(option + " needs a number, not \"" + ZUtil::Escaped(text) + "\"");
+        throw CommandLineError(option + " needs a number, not \"" + ZUtil::Shortened(text) + "\"");
     }
     if (value < min || value > max) {
         throw CommandLineError(option + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
@@ -41,7 +41,7 @@ void ParseSize(std::string const& text, ShellOptions& options)
 {
     auto const x = text.find('x');
     if (x == std::string::npos) {
-        throw CommandLineError("--size needs WIDTHxHEIGHT, not \"" + ZUtil::Escaped(text) + "\"");
+        throw CommandLineError("--size needs WIDTHxHEIGHT, not \"" + ZUtil::Shortened(text) + "\"");
     }
     options.width = ParseNumber<int>("--size", text.substr(0, x), 16, 16384);
     options.height = ParseNumber<int>("--size", text.substr(x + 1), 16, 16384);
@@ -72,10 +72,10 @@ bool LooksLikeUrl(std::string const& text)
 void ParseLaunchUrl(std::string const& text, ShellOptions& options)
 {
     if (!options.launchURL.empty()) {
-        throw CommandLineError("only one launch URL may be given, not also \"" + ZUtil::Escaped(text) + "\"");
+        throw CommandLineError("only one launch URL may be given, not also \"" + ZUtil::Shortened(text) + "\"");
     }
     if (!LooksLikeUrl(text)) {
-        throw CommandLineError("\"" + ZUtil::Escaped(text) + "\" is neither an option nor a URL (SCHEME:...) (rux --help lists the "
+        throw CommandLineError("\"" + ZUtil::Shortened(text) + "\" is neither an option nor a URL (SCHEME:...) (rux --help lists the "
                                "options)");
     }
     options.launchURL = text;
@@ -85,7 +85,7 @@ void ParseScreenshot(std::string const& text, ShellOptions& options)
 {
     auto const at = text.rfind('@');
     if (at == std::string::npos || at == 0) {
-        throw CommandLineError("--screenshot needs DIR@INTERVAL, not \"" + ZUtil::Escaped(text) + "\"");
+        throw CommandLineError("--screenshot needs DIR@INTERVAL, not \"" + ZUtil::Shortened(text) + "\"");
     }
     options.screenshotDir = text.substr(0, at);
     options.screenshotInterval = ParseNumber<std::uint64_t>("--screenshot", text.substr(at + 1), 1,
@@ -123,7 +123,7 @@ bool SameFile(std::string const& a, std::string const& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
-std::string Shown(fs::path const& path) { return "\"" + ZUtil::EscapedPath(path.string()) + "\""; }
+std::string Shown(fs::path const& path) { return "\"" + ZUtil::ShortenedPath(path.string()) + "\""; }
 
 // What a path that is not a regular file is, in words.
 std::string KindOf(fs::file_type type)
@@ -183,7 +183,7 @@ std::optional<std::string> FolderRefusal(fs::path const& folder)
 // file the player did not name.
 void CheckRecordPath(ShellOptions const& options)
 {
-    std::string const shown = "\"" + ZUtil::Escaped(options.recordPath, 4096) + "\"";
+    std::string const shown = "\"" + ZUtil::Shortened(options.recordPath, 4096) + "\"";
     fs::path const record = Resolved(options.recordPath);
     auto const refuse = [&](std::string const& what) {
         throw CommandLineError("--record " + shown + " is " + what + ", which a recording must not replace; record to "
@@ -200,7 +200,7 @@ void CheckRecordPath(ShellOptions const& options)
     };
     for (auto const& [folder, what] : folders) {
         if (IsInside(record, Resolved(*folder))) {
-            refuse(what + ZUtil::Escaped(*folder, 4096));
+            refuse(what + ZUtil::Shortened(*folder, 4096));
         }
     }
     std::error_code error;
@@ -226,7 +226,7 @@ void CheckScriptPath(std::string const& path)
     if (fs::is_regular_file(status)) {
         return;
     }
-    std::string const shown = "the script \"" + ZUtil::Escaped(path, 4096) + "\" ";
+    std::string const shown = "the script \"" + ZUtil::Shortened(path, 4096) + "\" ";
     if (status.type() == fs::file_type::not_found) {
         throw CommandLineError(shown + "cannot be read: it is missing");
     }
@@ -357,7 +357,7 @@ std::optional<std::string> PasswordHomeUnusable(std::optional<PasswordEntry> con
     if (!entry) {
         return "the password database has no entry for this user (uid " + std::to_string(::getuid()) + ")";
     }
-    std::string const names = "the password database names for user " + ZUtil::Escaped(entry->user) + " ";
+    std::string const names = "the password database names for user " + ZUtil::Shortened(entry->user) + " ";
     if (entry->home.empty()) {
         return names + "no home folder";
     }
@@ -373,11 +373,12 @@ std::optional<std::string> PasswordHomeUnusable(std::optional<PasswordEntry> con
     return std::nullopt;
 }
 
-// The default documents folder as --help tells it.
+// The default documents folder as --help tells it, written out: the help
+// is written as it is, not as a line of the log.
 std::string DocumentsDefaultInWords(DocumentsDefault const& documents)
 {
-    return documents.path.empty() && !documents.whyNone.empty() ? "none: " + documents.whyNone
-                                                               : ZUtil::EscapedPath(documents.path);
+    bool const none = documents.path.empty() && !documents.whyNone.empty();
+    return ZUtil::WrittenOut(none ? "none: " + documents.whyNone : ZUtil::ShortenedPath(documents.path));
 }
 
 // The default game folder, and whether it holds a game.
@@ -385,7 +386,8 @@ std::string DefaultBundleNote(ShellDefaults const& defaults)
 {
     std::error_code error;
     bool const found = fs::is_directory(fs::path(defaults.bundlePath) / "Media", error);
-    return ZUtil::EscapedPath(defaults.bundlePath) + (found ? ")\n" : ", which holds no Media/)\n");
+    std::string const folder = ZUtil::WrittenOut(ZUtil::ShortenedPath(defaults.bundlePath));
+    return folder + (found ? ")\n" : ", which holds no Media/)\n");
 }
 
 // A clause as a sentence of its own: capitalised, with its full stop.
@@ -406,14 +408,14 @@ GameFolderError GameFolderRefusal(ShellOptions const& options)
     std::string const what = fs::exists(options.bundlePath, error) ? "is not a folder" : "does not exist";
     if (options.bundleGiven) {
         std::string const line = "the game folder " + Shown(options.bundlePath) + " given with --bundle " + what;
-        return {line, Sentence(line)};
+        return {line, {Sentence(line)}};
     }
     std::string const missing =
         "the game's data is missing: it was looked for in " + Shown(options.bundlePath) + ", which " + what;
     if (options.gameRestore.empty()) {
-        return {missing, Sentence(missing)};
+        return {missing, {Sentence(missing)}};
     }
-    return {missing + "; " + options.gameRestore, Sentence(missing) + "\n\n" + Sentence(options.gameRestore)};
+    return {missing + "; " + options.gameRestore, {Sentence(missing), Sentence(options.gameRestore)}};
 }
 
 } // namespace
@@ -557,7 +559,7 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
         } else if (option.rfind("-", 0) != 0) {
             ParseLaunchUrl(arguments[i], options);
         } else {
-            throw CommandLineError("unknown option \"" + ZUtil::Escaped(arguments[i]) + "\" (rux --help lists the options)");
+            throw CommandLineError("unknown option \"" + ZUtil::Shortened(arguments[i]) + "\" (rux --help lists the options)");
         }
     }
     if (!options.documentsGiven && !defaults.documents.whyNone.empty()) {

@@ -48,11 +48,15 @@ public:
 // paragraphs.
 class GameFolderError : public CommandLineError {
 public:
-    GameFolderError(std::string const& line, std::string box) : CommandLineError(line), m_Box(std::move(box)) {}
-    std::string const& BoxText() const { return m_Box; }
+    GameFolderError(std::string const& line, std::vector<std::string> box)
+        : CommandLineError(line)
+        , m_Box(std::move(box))
+    {
+    }
+    std::vector<std::string> const& BoxText() const { return m_Box; }
 
 private:
-    std::string m_Box;
+    std::vector<std::string> m_Box;
 };
 
 // The folder progress is kept in when --documents names none, or why there

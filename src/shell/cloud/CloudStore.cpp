@@ -121,7 +121,7 @@ void CloudStore::Report(std::string const& fileName, Signature const& signature,
 {
     if (m_Reported.emplace(fileName, signature).second) {
         // A name from the folder may hold any byte but '/' and NUL.
-        std::string const name = ZUtil::Escaped(fileName, MaxCloudFileNameBytes);
+        std::string const name = ZUtil::Shortened(fileName, MaxCloudFileNameBytes);
         ZUtil::Log("Cloud file \"" + m_Folder + "/" + name + "\" skipped: " + why + ".");
     }
 }

@@ -45,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 {
     // A limit the system met is named; else the system's word.
     std::string const limit = ZUtil::ReachedLimit(error);
-    throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: " + what +
+    throw MovieError(ZUtil::ShortenedPath(path) + " cannot be played: " + what +
                      (limit.empty() ? " (" + std::string(std::strerror(error)) + ")" : ": " + limit));
 }
 
@@ -97,7 +97,7 @@ std::string LibraryWords()
 {
     std::string words = ": a library it loads may be damaged or cut short";
     if (char const* const folders = std::getenv("LD_LIBRARY_PATH"); folders != nullptr && *folders != '\0') {
-        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Escaped(folders, FoldersShown) + ")";
+        words += " (it looks for them first in LD_LIBRARY_PATH: " + ZUtil::Shortened(folders, FoldersShown) + ")";
     }
     return words;
 }
@@ -205,14 +205,14 @@ MovieChild::MovieChild(std::string const& program, std::string const& path, int 
     m_ProcFolder = ProcFolderOf(m_Child, unseen);
     if (m_ProcFolder.empty()) {
         Kill();
-        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
+        throw MovieError(ZUtil::ShortenedPath(path) + " cannot be played: its decoder's confinement cannot be checked: " + unseen);
     }
 }
 
 void MovieChild::Start(std::string const& program, std::string const& path)
 {
     if (program.empty()) {
-        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: its decoder cannot be found: the folder of the running "
+        throw MovieError(ZUtil::ShortenedPath(path) + " cannot be played: its decoder cannot be found: the folder of the running "
                                 "program is not known");
     }
     // It reads nothing of the game's input and writes nothing to its log:
@@ -234,10 +234,10 @@ void MovieChild::Start(std::string const& program, std::string const& path)
     std::string const why =
         SpawnUnprivileged([&] { failed = ZUtil::StartProgram(command, setup, m_Child); });
     if (!why.empty()) {
-        throw MovieError(ZUtil::EscapedPath(path) + " cannot be played: " + why);
+        throw MovieError(ZUtil::ShortenedPath(path) + " cannot be played: " + why);
     }
     if (failed != 0) {
-        Fail(path, "its decoder " + ZUtil::EscapedPath(program) + " cannot be started", failed);
+        Fail(path, "its decoder " + ZUtil::ShortenedPath(program) + " cannot be started", failed);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "shell/movie/MovieErrorWords.h"
 
-#include "util/EscapedText.h"
-
 #include <algorithm>
 
 namespace App {
@@ -15,8 +13,6 @@ std::string WithoutTrailingBlanks(std::string text)
     }
     return text;
 }
-
-std::string Escaped(std::string const& text) { return ZUtil::Escaped(text, text.size()); }
 
 } // namespace
 
@@ -38,11 +34,11 @@ std::string MovieErrorWords::Said() const
 {
     std::uint64_t const left = m_Total - m_First.size() - m_Last.size();
     if (left == 0) {
-        return Escaped(WithoutTrailingBlanks(m_First + m_Last));
+        return WithoutTrailingBlanks(m_First + m_Last);
     }
-    std::string said = Escaped(m_First) + " ... (" + std::to_string(left) + " bytes left out)";
+    std::string said = m_First + " ... (" + std::to_string(left) + " bytes left out)";
     if (std::string const last = WithoutTrailingBlanks(m_Last); !last.empty()) {
-        said += " ... " + Escaped(last);
+        said += " ... " + last;
     }
     return said;
 }

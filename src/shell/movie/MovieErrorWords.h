@@ -15,8 +15,8 @@ public:
     static constexpr std::size_t KeptBytes = 256; // at each end
 
     void Add(char const* bytes, std::size_t count);
-    // What it wrote, escaped as outside text, trailing blanks and line ends
-    // dropped: whole, or its start and end around a note of the bytes left
+    // What it wrote, as it wrote it (outside text), trailing blanks and line
+    // ends dropped: whole, or its start and end around a note of the bytes left
     // out. Empty when it wrote nothing.
     std::string Said() const;
 

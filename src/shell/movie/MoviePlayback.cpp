@@ -18,7 +18,7 @@ bool MoviePlayback::Show(GLView& view, std::string const& newPath, std::int64_t 
         if (!newPath.empty()) {
             m_Movie = m_Factory ? m_Factory(newPath, width, height) : nullptr;
             if (!m_Movie) {
-                throw std::runtime_error("no movie player for " + ZUtil::EscapedPath(newPath));
+                throw std::runtime_error("no movie player for " + ZUtil::ShortenedPath(newPath));
             }
             m_Start = now;
         }

@@ -33,7 +33,7 @@ int OpenMovie(std::string const& path)
         throw MovieError(error.what());
     }
     if (fd < 0) {
-        throw MovieError(ZUtil::EscapedPath(path) + " cannot be opened: " + std::strerror(errno));
+        throw MovieError(ZUtil::ShortenedPath(path) + " cannot be opened: " + std::strerror(errno));
     }
     return fd;
 }
@@ -48,8 +48,8 @@ MovieDecoderOptions Bounded(MovieDecoderOptions options)
     return options;
 }
 
-// What the program says, made safe to print.
-std::string Outside(std::string const& text) { return ZUtil::Escaped(text, MaxTextBytes); }
+// What the program says, outside text, cut short.
+std::string Outside(std::string const& text) { return ZUtil::Shortened(text, MaxTextBytes); }
 
 // The call the program's last word says its confinement refused: its name
 // (u8 1), or empty for a call of another architecture or ABI (u8 0);
@@ -106,7 +106,7 @@ std::unique_ptr<IMovieDecoder> OpenMovieDecoder(std::string const& path, MovieDe
 MovieProcessDecoder::MovieProcessDecoder(std::string const& program, std::string const& path,
                                          MovieDecoderOptions const& options)
     : m_Path(path)
-    , m_Named(ZUtil::EscapedPath(path))
+    , m_Named(ZUtil::ShortenedPath(path))
     , m_Options(Bounded(options))
     , m_Child(program, path, OpenMovie(path), m_Options.maxWidth, m_Options.maxHeight)
 {

@@ -70,12 +70,12 @@ bool CharacterKeyFromName(std::string const& name, std::uint32_t& code)
 // A script is read whole before the run; far more than hours of recorded play.
 std::size_t const MaxScriptBytes = 64u << 20;
 
-// Script text in a message: quoted, with control bytes written out.
-std::string Quoted(std::string const& text) { return "\"" + ZUtil::Escaped(text) + "\""; }
+// Script text in a message: quoted, short.
+std::string Quoted(std::string const& text) { return "\"" + ZUtil::Shortened(text) + "\""; }
 
 std::string Where(std::string const& name, int line)
 {
-    return ZUtil::Escaped(name, 4096) + ":" + std::to_string(line) + ": ";
+    return ZUtil::Shortened(name, 4096) + ":" + std::to_string(line) + ": ";
 }
 
 [[noreturn]] void Fail(std::string const& name, int line, std::string const& what)
@@ -291,7 +291,7 @@ InputScript InputScript::Parse(std::istream& in, std::string const& name)
                                    "), so its event would never be played");
     }
     if (in.bad()) {
-        throw InputScriptError(ZUtil::Escaped(name, 4096) + ": cannot be read");
+        throw InputScriptError(ZUtil::Shortened(name, 4096) + ": cannot be read");
     }
     script.m_Name = name;
     return script;
@@ -302,7 +302,7 @@ InputScript InputScript::Load(std::string const& path)
     std::string bytes;
     bool missing = false;
     if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes, &missing)) {
-        throw InputScriptError(ZUtil::Escaped(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
+        throw InputScriptError(ZUtil::Shortened(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
     }
     std::istringstream in(bytes);
     return Parse(in, path);

@@ -54,6 +54,11 @@ public:
     }
     void Add(char const* text) { Add(text, std::strlen(text)); }
     void Add(std::string const& text) { Add(text.data(), text.size()); }
+    // Outside text, written out as a line of the log writes it.
+    void AddWrittenOut(std::string const& text)
+    {
+        m_Size += ZUtil::WriteOutInto(text, m_Bytes + m_Size, sizeof m_Bytes - m_Size);
+    }
     void AddNumber(std::uint64_t number)
     {
         char digits[24];
@@ -196,7 +201,7 @@ void AddClosingLine(LineBuffer& lines, EndingText const& text, bool launched)
         lines.Add(" as of its last save before the display was lost.\n");
     } else {
         lines.Add("; progress not kept: ");
-        lines.Add(progress->whyNot);
+        lines.AddWrittenOut(progress->whyNot);
         lines.Add(".\n");
     }
 }
@@ -212,14 +217,14 @@ void PrepareDisplayLossEnding(std::string const& bundlePath, std::string const& 
     static auto* const made = new std::vector<std::unique_ptr<EndingText>>;
     auto const named = [](char const* variable) {
         char const* name = std::getenv(variable);
-        return ZUtil::Escaped(name != nullptr ? name : "");
+        return ZUtil::WrittenOut(ZUtil::Shortened(name != nullptr ? name : ""));
     };
     auto text = std::make_unique<EndingText>();
     text->lostStart = "The connection to the display " + named("DISPLAY") + " was lost (";
     text->waylandLostStart = "The connection to the Wayland display " + named("WAYLAND_DISPLAY") + " was lost (";
-    text->closingStart = "Window run of " + bundlePath + " ended after ";
-    text->screenshotDir = screenshotDir;
-    text->documents = documentsPath;
+    text->closingStart = "Window run of " + ZUtil::WrittenOut(ZUtil::ShortenedPath(bundlePath)) + " ended after ";
+    text->screenshotDir = ZUtil::WrittenOut(ZUtil::ShortenedPath(screenshotDir));
+    text->documents = ZUtil::WrittenOut(ZUtil::ShortenedPath(documentsPath));
     std::lock_guard lock(mutex);
     made->push_back(std::move(text));
     // A new run: nothing of an earlier one in the process counts.

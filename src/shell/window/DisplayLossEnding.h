@@ -19,7 +19,7 @@ inline constexpr int DisplayLostExitStatus = 3;
 // locks: another thread may hold any lock at that moment (the game mutex,
 // waiting inside X, say).
 
-// Prepares what a window run of the bundle, keeping its progress in the
+// Prepares what a window run of the bundle (the paths as they are), keeping its progress in the
 // documents folder (and its screenshots, if any, in screenshotDir), says as
 // it ends so, for a new run, naming the display DISPLAY names (and for a
 // Wayland loss the one WAYLAND_DISPLAY names). Until the game is launched it says that the game

@@ -27,7 +27,7 @@ bool SameName(std::string_view a, std::string_view b)
 }
 
 // SDL's reason, quoted.
-std::string Sdl(std::string const& sdlError) { return " (SDL: " + ZUtil::Escaped(sdlError, 200) + ")"; }
+std::string Sdl(std::string const& sdlError) { return " (SDL: " + ZUtil::Shortened(sdlError, 200) + ")"; }
 
 // A display the run was given: its name and the variable that gives it.
 struct GivenDisplay {
@@ -53,7 +53,7 @@ std::string OnDisplays(std::vector<GivenDisplay> const& displays, std::string co
     std::string named;
     std::string variables;
     for (GivenDisplay const& display : displays) {
-        named += (named.empty() ? "" : " or ") + ZUtil::Escaped(display.name) + " (" + display.variable + ")";
+        named += (named.empty() ? "" : " or ") + ZUtil::Shortened(display.name) + " (" + display.variable + ")";
         variables += (variables.empty() ? "" : " and ") + std::string(display.variable);
     }
     return "no window can be opened on the display " + named + ": " + reason +
@@ -70,8 +70,8 @@ std::string ForDriver(std::string const& reason)
 // "SDL's video driver NAME, which SDL_VIDEODRIVER=VALUE asks for"
 std::string AskedDriver(std::string const& name)
 {
-    return "SDL's video driver " + ZUtil::Escaped(name) + ", which SDL_VIDEODRIVER=" +
-           ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) + " asks for,";
+    return "SDL's video driver " + ZUtil::Shortened(name) + ", which SDL_VIDEODRIVER=" +
+           ZUtil::Shortened(Variable("SDL_VIDEODRIVER")) + " asks for,";
 }
 
 bool SdlHasDriver(std::string const& name)
@@ -104,8 +104,8 @@ std::string WhyNotOn(std::vector<GivenDisplay> const& displays, std::string cons
     if (displays.size() < 2) {
         return *waylandFault;
     }
-    return "at " + ZUtil::Escaped(displays.front().name) + ", " + x11Reason + "; at " +
-           ZUtil::Escaped(displays.back().name) + ", " + *waylandFault;
+    return "at " + ZUtil::Shortened(displays.front().name) + ", " + x11Reason + "; at " +
+           ZUtil::Shortened(displays.back().name) + ", " + *waylandFault;
 }
 
 } // namespace
@@ -140,7 +140,7 @@ std::string VideoNotStartedMessage(std::string const& sdlError, std::optional<st
         }
     }
     if (!asked.empty() && known.empty()) {
-        return ForDriver("SDL_VIDEODRIVER=" + ZUtil::Escaped(Variable("SDL_VIDEODRIVER")) +
+        return ForDriver("SDL_VIDEODRIVER=" + ZUtil::Shortened(Variable("SDL_VIDEODRIVER")) +
                          " asks for a video driver SDL does not have (it has " + SdlDrivers() + ")");
     }
     std::vector<GivenDisplay> const displays = GivenDisplays(x11, wayland);
@@ -194,7 +194,7 @@ std::string WindowRefusedMessage(std::string const& xError)
 {
     // Only X11's driver meets X errors, on the display DISPLAY names.
     return OnDisplays(GivenDisplays(true, false),
-                      "its X server refused the game's window (" + ZUtil::Escaped(xError, 200) + ")");
+                      "its X server refused the game's window (" + ZUtil::Shortened(xError, 200) + ")");
 }
 
 } // namespace App

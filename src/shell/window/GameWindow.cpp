@@ -34,7 +34,7 @@ void GameWindow::Make(char const* title, WindowOpening const& opening)
     if (std::optional<std::string> const refused = TryMake(title, opening, GLContextKind::OpenGLES1)) {
         throw DisplayUnreachable(NoDrawingWindowMessage(*refused));
     }
-    ZUtil::Log("No desktop OpenGL context could be made for the window (" + ZUtil::Escaped(*desktopRefused, 200) +
+    ZUtil::Log("No desktop OpenGL context could be made for the window (" + ZUtil::Shortened(*desktopRefused, 200) +
                "): the game draws with OpenGL ES 1.1, on which overlays such as MangoHud cannot draw.");
 }
 

@@ -106,6 +106,28 @@ TEST(AlertsTest, WhatABoxProgramPrintsNeverReachesTheGamesOutput)
     }
 }
 
+// A box's title and text read as the lines do: what they echo (a folder's
+// name from outside, a prompt's words from the game's data) is written out,
+// a backslash doubled, so that a newline in it cannot split the box's text
+// nor a reordering mark garble it; the paragraphs of an error stay apart.
+TEST(AlertsTest, ABoxsTitleAndTextAreWrittenOutAsTheLinesAreParagraphByParagraph)
+{
+    TestSupport::TempDir dir;
+    std::string const shown = dir.File("shown");
+    // $4 and $5: the title and the message.
+    SDLAlertPresenter alerts = Presenter("printf '%s|%s' \"$4\" \"$5\" > '" + shown + "'; exit 0");
+    std::optional<bool> answer;
+    alerts.AskYesNo("Go \x1b[2J", "to /a\nb\xe2\x80\x8f/c\\x0a?", [&](bool yes) { answer = yes; });
+    PollUntilAnswered(alerts, answer);
+    EXPECT_EQ(ShellTest::FileBytes(shown), "Go \\x1b[2J|to /a\\x0ab\\xe2\\x80\\x8f/c\\\\x0a?");
+
+    answer.reset();
+    alerts.ShowPrintedError("Rux", {"Level \"/a\n\nb\" is damaged.", "Progress kept in /d\\e."},
+                            [&](bool yes) { answer = yes; });
+    PollUntilAnswered(alerts, answer);
+    EXPECT_EQ(ShellTest::FileBytes(shown), "Rux|Level \"/a\\x0a\\x0ab\" is damaged.\n\nProgress kept in /d\\\\e.");
+}
+
 TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
 {
     // The box answers yes exactly when its message says so.

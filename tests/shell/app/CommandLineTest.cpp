@@ -3,6 +3,7 @@
 #include "shell/Shell.h"
 #include "support/FileModes.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(CommandLineTest, TheDefaultDocumentsFolderIsUnderAHomeFolderAndNeverTheCurr
     std::string const underHome = home + "/.local/share/rux";
     std::string const none = "there is no home folder to keep progress in: ";
     std::string const todo = "; give a folder with --documents DIR, or set HOME";
-    std::string const names = ", and the password database names for user p\\x0a ";
+    std::string const names = ", and the password database names for user p\n ";
     struct Case {
         char const* name;
         char const* xdg;
@@ -295,27 +296,27 @@ TEST(CommandLineTest, AGameFolderThatCannotBeUsedIsCalledSoAndAMissingDefaultIsT
         bool given;
         std::string restore;
         std::string line;
-        std::string box;
+        std::vector<std::string> box; // its paragraphs
     };
     std::string const missing = dir.File("missing");
     std::string const file = dir.File("file");
     Case const cases[] = {
         {"/dev/zero", true, restore, "the game folder \"/dev/zero\" given with --bundle is not a folder",
-         "The game folder \"/dev/zero\" given with --bundle is not a folder."},
+         {"The game folder \"/dev/zero\" given with --bundle is not a folder."}},
         {missing, true, restore, "the game folder \"" + missing + "\" given with --bundle does not exist",
-         "The game folder \"" + missing + "\" given with --bundle does not exist."},
+         {"The game folder \"" + missing + "\" given with --bundle does not exist."}},
         {dir.File("file/Media"), true, "", "the game folder \"" + file + "/Media\" given with --bundle does not exist",
-         "The game folder \"" + file + "/Media\" given with --bundle does not exist."},
+         {"The game folder \"" + file + "/Media\" given with --bundle does not exist."}},
         {missing, false, restore,
          "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist; " + restore,
-         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist.\n\n"
-         "Reinstalling the game brings it back."},
+         {"The game's data is missing: it was looked for in \"" + missing + "\", which does not exist.",
+          "Reinstalling the game brings it back."}},
         {file, false, restore,
          "the game's data is missing: it was looked for in \"" + file + "\", which is not a folder; " + restore,
-         "The game's data is missing: it was looked for in \"" + file + "\", which is not a folder.\n\n"
-         "Reinstalling the game brings it back."},
+         {"The game's data is missing: it was looked for in \"" + file + "\", which is not a folder.",
+          "Reinstalling the game brings it back."}},
         {missing, false, "", "the game's data is missing: it was looked for in \"" + missing + "\", which does not exist",
-         "The game's data is missing: it was looked for in \"" + missing + "\", which does not exist."},
+         {"The game's data is missing: it was looked for in \"" + missing + "\", which does not exist."}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.line);
@@ -336,7 +337,8 @@ TEST(CommandLineTest, AGameFolderThatCannotBeUsedIsCalledSoAndAMissingDefaultIsT
         App::CheckPaths(ParseCommandLine({"--bundle", dir.File("a\nb\xff"), "--documents", dir.File("docs")}, Defaults));
         ADD_FAILURE() << "accepted";
     } catch (App::GameFolderError const& error) {
-        EXPECT_EQ(error.what(), "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" given with --bundle does not exist");
+        EXPECT_EQ(ZUtil::WrittenOut(error.what()),
+                  "the game folder \"" + dir.File("a\\x0ab\\xff") + "\" given with --bundle does not exist");
     }
 }
 
@@ -478,7 +480,7 @@ TEST(CommandLineTest, ArgumentsEchoedInErrorsHaveTheirControlBytesWrittenOut)
         ParseCommandLine({"--\x1b]0;pwned\x07"}, Defaults);
         ADD_FAILURE() << "accepted";
     } catch (CommandLineError const& error) {
-        EXPECT_STREQ(error.what(), "unknown option \"--\\x1b]0;pwned\\x07\" (rux --help lists the options)");
+        EXPECT_EQ(ZUtil::WrittenOut(error.what()), "unknown option \"--\\x1b]0;pwned\\x07\" (rux --help lists the options)");
     }
 }
 

@@ -201,7 +201,7 @@ TEST_F(CloudStoreTest, EntriesOfOtherKindsOrMisnamedGetOneLineEachAndOtherFilesN
     std::ptrdiff_t lines = 0;
     for (Entry const& entry : entries) {
         SCOPED_TRACE(entry.fileName);
-        std::string const line = "Cloud file \"" + m_Folder.string() + "/" + ZUtil::Escaped(entry.fileName) +
+        std::string const line = "Cloud file \"" + m_Folder.string() + "/" + ZUtil::WrittenOut(entry.fileName) +
                                  "\" skipped: " + (entry.why ? entry.why : "") + ".\n";
         EXPECT_EQ(output.find(line) != std::string::npos, entry.why != nullptr) << output;
         lines += entry.why != nullptr ? 1 : 0;

@@ -1,6 +1,6 @@
 // What the decoder writes on its standard error, kept within a bound
 // however it comes: whole up to twice the bytes kept at each end, past that
-// its first and last bytes around the count of those left out, escaped.
+// its first and last bytes around the count of those left out, as written.
 #include "shell/movie/MovieErrorWords.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(MovieErrorWords, KeepsItsFirstAndLastBytesAndSaysHowManyWereLeftOut)
     };
     for (Case const& c : {
              Case{"", ""},
-             Case{"cannot load\x1b[2J\n\n", "cannot load\\x1b[2J"},
+             Case{"cannot load\x1b[2J\n\n", "cannot load\x1b[2J"},
              Case{both, both},
              Case{"<" + both + ">\n", "<" + std::string(Kept - 1, 'a') + " ... (3 bytes left out) ... " +
                                           std::string(Kept - 2, 'a') + ">"},

@@ -11,6 +11,7 @@
 #include "shell/movie/MovieProcessDecoder.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
+#include "util/EscapedText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +37,15 @@
 #include <thread>
 
 namespace {
+
+// The lines as the log writes them.
+std::vector<std::string> AsLogged(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        line = ZUtil::WrittenOut(line);
+    }
+    return lines;
+}
 
 namespace fs = std::filesystem;
 using namespace App::MovieMessages;
@@ -510,7 +520,7 @@ TEST_F(MovieProcessDecoderTest, TheDecodersNoticesAreMarkedAsItsOwnEscapedAndAtM
                                                 OpenedSilent(),
                                             Notices(16, m_Path + " notices") + Answered()),
                                 m_Path, Waiting);
-    EXPECT_THAT(decoder.TakeNotices(),
+    EXPECT_THAT(AsLogged(decoder.TakeNotices()),
                 ElementsAre(m_Path + ": its decoder says it \\x1b[2Jopens",
                             m_Path + ": its decoder says: Movie " + m_Path + " stopped: its decoder died"));
     decoder.AdvanceTo(0.0);
@@ -544,7 +554,7 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
             MovieProcessDecoder decoder(FakeDecoder(c.said, "", "", "", c.saysConfined), m_Path, Waiting);
             ADD_FAILURE() << "opened";
         } catch (App::MovieError const& error) {
-            EXPECT_EQ(std::string(error.what()), c.line);
+            EXPECT_EQ(ZUtil::WrittenOut(error.what()), c.line);
         }
     }
     try {
@@ -560,7 +570,7 @@ TEST_F(MovieProcessDecoderTest, TheDecodersWordsAreEscapedAndItsEndBeforeAnswerI
           {m_Path + " ends; its decoder died", "its decoder says it ends; its decoder died"}}) {
         MovieProcessDecoder decoder(FakeDecoder(OpenedSilent(), Said(Kind::Failed, failed)), m_Path, Waiting);
         decoder.AdvanceTo(0.0);
-        EXPECT_THAT(decoder.TakeNotices(), ElementsAre(m_Path + " stopped: " + line));
+        EXPECT_THAT(AsLogged(decoder.TakeNotices()), ElementsAre(m_Path + " stopped: " + line));
     }
 }
 
@@ -583,7 +593,7 @@ TEST_F(MovieProcessDecoderTest, ItsStandardErrorIsReadAsItStartsAndKeptWithinABo
         ADD_FAILURE() << "opened";
     } catch (App::MovieError const& error) {
         // 102,424 bytes: the first and the last 256 are kept.
-        EXPECT_EQ(std::string(error.what()),
+        EXPECT_EQ(ZUtil::WrittenOut(error.what()),
                   m_Path + ": its decoder ended with exit status 3 as it started, before it was sent the movie; its "
                            "decoder says: first words\\x0a" +
                       std::string(244, 'x') + " ... (101912 bytes left out) ... " + std::string(244, 'x') +
@@ -680,7 +690,7 @@ TEST_F(MovieProcessDecoderTest, AFaultBeforeTheDecodersFirstWordSaysALibraryMayB
             MovieProcessDecoder decoder(FakeDecoder("", "", "kill -" + c.signalled + " $$"), m_Path, Waiting);
             ADD_FAILURE() << "opened";
         } catch (App::MovieError const& error) {
-            EXPECT_EQ(std::string(error.what()), m_Path + ": " + c.line);
+            EXPECT_EQ(ZUtil::WrittenOut(error.what()), m_Path + ": " + c.line);
         }
     }
     ScopedEnvironment const libraries("LD_LIBRARY_PATH", "/opt/a");

@@ -171,7 +171,7 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         {"5 key rgt down", "play.txt:2: \"rgt\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
         {"5 key X down", "play.txt:2: \"X\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, U+00F6...)"},
         {"5 axis 0 w 1", "play.txt:2: \"w\" is not an axis name (x, y, z, r, u, v, dpdX or dpdY)"},
-        {"5 key a \x1b[2J\x07", "play.txt:2: a key goes \"down\" or \"up\", not \"\\x1b[2J\\x07\""},
+        {"5 key a \x1b[2J\x07", "play.txt:2: a key goes \"down\" or \"up\", not \"\x1b[2J\x07\""},
         {"5 key a sideways", "play.txt:2: a key goes \"down\" or \"up\", not \"sideways\""},
         {"5 key a", "play.txt:2: expected \"FRAME key NAME down|up\""},
         {"5 button 0 x down", "play.txt:2: \"x\" is not a valid button number"},

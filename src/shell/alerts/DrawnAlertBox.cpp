@@ -1,0 +1,240 @@
+#include "shell/alerts/DrawnAlertBox.h"
+
+#include "shell/alerts/AlertBoxFont.h"
+#include "util/Exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// The text's size in pixels at up to 96 dots per inch: about that of SDL's
+// X11 box, whose 12-point core font a 75-dpi server draws 12.5 pixels tall.
+// The box's measures follow it.
+constexpr float FontPixels = 13.0f;
+constexpr float MarginPixels = 16.0f;
+constexpr float ButtonPaddingPixels = 14.0f; // beside its text
+constexpr float ButtonLeadingPixels = 6.0f;  // above and below it
+constexpr float ButtonGapPixels = 8.0f;
+constexpr float ButtonMinWidthPixels = 72.0f;
+
+// ARGB colours.
+constexpr Uint32 Background = 0xFFF0F0F0;
+constexpr Uint32 Ink = 0xFF000000;
+constexpr Uint32 ButtonFace = 0xFFE0E0E0;
+constexpr Uint32 ButtonEdge = 0xFF808080;
+constexpr Uint32 DefaultButtonEdge = 0xFF2050A0;
+
+int Scaled(float pixels, float scale) { return static_cast<int>(std::lround(pixels * scale)); }
+
+struct PlacedButton {
+    SDL_Rect rect;
+    SDL_MessageBoxButtonData const* button;
+};
+
+// Where everything of the box goes: its text's lines from the top, its
+// buttons in a row beneath, centred.
+struct BoxLayout {
+    int width = 0;
+    int height = 0;
+    int margin = 0;
+    std::vector<std::string_view> lines;
+    std::vector<PlacedButton> buttons;
+};
+
+std::vector<std::string_view> LinesOf(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0;;) {
+        std::size_t const end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        if (end == text.size()) {
+            return lines;
+        }
+        at = end + 1;
+    }
+}
+
+BoxLayout Laid(SDL_MessageBoxData const& data, AlertBoxFont const& font, float scale)
+{
+    BoxLayout layout;
+    layout.margin = Scaled(MarginPixels, scale);
+    layout.lines = LinesOf(data.message != nullptr ? data.message : "");
+    int textWidth = 0;
+    for (std::string_view const line : layout.lines) {
+        textWidth = std::max(textWidth, font.Width(line));
+    }
+    int const buttonHeight = font.LineHeight() + 2 * Scaled(ButtonLeadingPixels, scale);
+    int const gap = Scaled(ButtonGapPixels, scale);
+    int buttonsWidth = 0;
+    for (int i = 0; i < data.numbuttons; ++i) {
+        SDL_MessageBoxButtonData const& button = data.buttons[i];
+        int const width = std::max(Scaled(ButtonMinWidthPixels, scale),
+                                   font.Width(button.text != nullptr ? button.text : "") +
+                                       2 * Scaled(ButtonPaddingPixels, scale));
+        layout.buttons.push_back({{buttonsWidth, 0, width, buttonHeight}, &button});
+        buttonsWidth += width + (i + 1 < data.numbuttons ? gap : 0);
+    }
+    layout.width = std::max(textWidth, buttonsWidth) + 2 * layout.margin;
+    int const buttonsTop = layout.margin + static_cast<int>(layout.lines.size()) * font.LineHeight() + layout.margin;
+    layout.height = buttonsTop + buttonHeight + layout.margin;
+    int const buttonsLeft = (layout.width - buttonsWidth) / 2;
+    for (PlacedButton& placed : layout.buttons) {
+        placed.rect.x += buttonsLeft;
+        placed.rect.y = buttonsTop;
+    }
+    return layout;
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+struct WindowDestroy {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+using Window = std::unique_ptr<SDL_Window, WindowDestroy>;
+
+[[noreturn]] void FailWithSdl(char const* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
+
+// The box, drawn once on a canvas of its size.
+Surface Drawn(BoxLayout const& layout, AlertBoxFont const& font)
+{
+    Surface canvas(SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!canvas) {
+        FailWithSdl("its picture cannot be made");
+    }
+    SDL_FillRect(canvas.get(), nullptr, Background);
+    int baseline = layout.margin + font.Ascender();
+    for (std::string_view const line : layout.lines) {
+        font.Draw(*canvas, layout.margin, baseline, line, Ink);
+        baseline += font.LineHeight();
+    }
+    for (PlacedButton const& placed : layout.buttons) {
+        bool const onReturn = (placed.button->flags & SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) != 0;
+        SDL_Rect const& rect = placed.rect;
+        int const edge = onReturn ? 2 : 1;
+        SDL_Rect const face{rect.x + edge, rect.y + edge, rect.w - 2 * edge, rect.h - 2 * edge};
+        SDL_FillRect(canvas.get(), &rect, onReturn ? DefaultButtonEdge : ButtonEdge);
+        SDL_FillRect(canvas.get(), &face, ButtonFace);
+        std::string_view const text = placed.button->text != nullptr ? placed.button->text : "";
+        int const textTop = rect.y + (rect.h - font.LineHeight()) / 2;
+        font.Draw(*canvas, rect.x + (rect.w - font.Width(text)) / 2, textTop + font.Ascender(), text, Ink);
+    }
+    return canvas;
+}
+
+void Present(SDL_Window* window, SDL_Surface* canvas)
+{
+    if (SDL_Surface* const screen = SDL_GetWindowSurface(window)) {
+        SDL_BlitSurface(canvas, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(window);
+    }
+}
+
+// The button flagged for the key, or null.
+SDL_MessageBoxButtonData const* ButtonForKey(SDL_MessageBoxData const& data, Uint32 flag)
+{
+    for (int i = 0; i < data.numbuttons; ++i) {
+        if ((data.buttons[i].flags & flag) != 0) {
+            return &data.buttons[i];
+        }
+    }
+    return nullptr;
+}
+
+// The button at the point, or null.
+SDL_MessageBoxButtonData const* ButtonAt(BoxLayout const& layout, int x, int y)
+{
+    SDL_Point const point{x, y};
+    for (PlacedButton const& placed : layout.buttons) {
+        if (SDL_PointInRect(&point, &placed.rect)) {
+            return placed.button;
+        }
+    }
+    return nullptr;
+}
+
+// The characters the box draws.
+std::string CharactersOf(SDL_MessageBoxData const& data)
+{
+    std::string characters = data.message != nullptr ? data.message : "";
+    for (int i = 0; i < data.numbuttons; ++i) {
+        characters += data.buttons[i].text != nullptr ? data.buttons[i].text : "";
+    }
+    return characters;
+}
+
+} // namespace
+
+int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPath, float scale)
+{
+    std::unique_ptr<AlertBoxFont> font;
+    try {
+        font = std::make_unique<AlertBoxFont>(fontPath, Scaled(FontPixels, scale), CharactersOf(data));
+    } catch (std::exception const& error) {
+        throw std::runtime_error("its font \"" + fontPath + "\" cannot be used: " + ZUtil::ReasonOf(error, fontPath));
+    }
+    BoxLayout const layout = Laid(data, *font, scale);
+    Surface const canvas = Drawn(layout, *font);
+    // Drawn by the window system's own pictures, without a GL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives the box the keyboard presses the button it lands
+    // on, as in SDL's box (SDL's X11 windows drop one that comes within
+    // moments of the focus).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    Window const window(SDL_CreateWindow(data.title != nullptr ? data.title : "", SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, layout.width, layout.height, 0));
+    if (!window) {
+        FailWithSdl("its window cannot be made");
+    }
+    SDL_RaiseWindow(window.get());
+    Present(window.get(), canvas.get());
+    SDL_MessageBoxButtonData const* pressed = nullptr; // the button the mouse went down on
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return -1;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                return -1;
+            }
+            Present(window.get(), canvas.get());
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Keycode const key = event.key.keysym.sym;
+            Uint32 const flag = key == SDLK_RETURN || key == SDLK_KP_ENTER ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT
+                                : key == SDLK_ESCAPE                       ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT
+                                                                           : 0;
+            if (SDL_MessageBoxButtonData const* const button = flag != 0 ? ButtonForKey(data, flag) : nullptr) {
+                return button->buttonid;
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                pressed = ButtonAt(layout, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && pressed != nullptr &&
+                ButtonAt(layout, event.button.x, event.button.y) == pressed) {
+                return pressed->buttonid;
+            }
+            pressed = nullptr;
+            break;
+        default:
+            break;
+        }
+    }
+    FailWithSdl("its events cannot be read");
+}
+
+} // namespace App

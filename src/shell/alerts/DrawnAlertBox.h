@@ -1,0 +1,21 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace App {
+
+// A message box the box program draws itself, where SDL's cannot be shown:
+// SDL's X11 box draws with the X server's core fonts, which a server may
+// lack (a desktop without Debian's xfonts-base, Xvfb -fp built-ins), and then
+// tries zenity. This one is an SDL window drawn on SDL's software surface,
+// its text in a TrueType font (the Vera the game depends on) rasterised by
+// FreeType: the same title, text and buttons, laid out left to right; Enter
+// presses the return key's button, Esc the escape key's, and the mouse any.
+// Returns the id of the button pressed, or -1 when the box was closed
+// without one; throws std::runtime_error, saying why, when it cannot be
+// shown. SDL's video must be started.
+int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPath, float scale);
+
+} // namespace App
