@@ -278,54 +278,99 @@ TEST(PackagingRunTest, HardeningCheckSaysOfEachProgramWhatTheInstallingPageSays)
     }
 }
 
-// The packages named in a Depends field (each alternative), without their
-// versions and architectures.
+// The packages named in a Depends field, without their versions and
+// architectures: a list of alternatives (a | b) for each package wanted.
+std::vector<std::vector<std::string>> Alternatives(std::string const& field)
+{
+    std::vector<std::vector<std::string>> wanted;
+    std::istringstream items(std::regex_replace(field, std::regex(R"(\([^)]*\)|:[a-z0-9]+)"), ""));
+    for (std::string item; std::getline(items, item, ',');) {
+        std::vector<std::string> alternatives;
+        std::istringstream names(item);
+        for (std::string name; std::getline(names, name, '|');) {
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            if (!name.empty()) {
+                alternatives.push_back(name);
+            }
+        }
+        if (!alternatives.empty()) {
+            wanted.push_back(alternatives);
+        }
+    }
+    return wanted;
+}
+
+// The packages named in a field, each alternative.
 std::set<std::string> PackagesNamed(std::string const& field)
 {
     std::set<std::string> names;
-    std::string const plain = std::regex_replace(field, std::regex(R"(\([^)]*\)|:[a-z0-9]+)"), "");
-    std::istringstream items(std::regex_replace(plain, std::regex("[,|]"), "\n"));
-    for (std::string item; std::getline(items, item);) {
-        item.erase(0, item.find_first_not_of(" \t"));
-        item.erase(item.find_last_not_of(" \t") + 1);
-        if (!item.empty()) {
-            names.insert(item);
-        }
+    for (std::vector<std::string> const& alternatives : Alternatives(field)) {
+        names.insert(alternatives.begin(), alternatives.end());
     }
     return names;
 }
 
-// The installed packages that `roots` bring: they and their dependencies,
-// over and over (a virtual package brings those that provide it).
-std::set<std::string> Closure(std::set<std::string> const& roots)
+// The installed packages that the packages wanted (each a list of
+// alternatives) bring as apt brings them to a system that has none of them:
+// they and their dependencies, over and over. Of alternatives, one already
+// brought serves, else the first installed here is brought; a virtual
+// package brings the packages here that provide it.
+std::set<std::string> Closure(std::vector<std::vector<std::string>> const& wanted)
 {
-    Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f", "${Package}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\n"},
+    Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f",
+                                 "${db:Status-Abbrev}\\t${Package}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\n"},
                                 {}, false);
     EXPECT_EQ(listed.status, 0);
-    std::map<std::string, std::set<std::string>> brings;
+    // The wanted ones are the dependencies of a package named "".
+    std::map<std::string, std::vector<std::vector<std::string>>> depends = {{"", wanted}};
+    std::map<std::string, std::set<std::string>> providers;
     std::istringstream lines(listed.printed);
     for (std::string line; std::getline(lines, line);) {
-        std::size_t const tab = line.find('\t');
-        std::size_t const second = line.find('\t', tab + 1);
-        if (second == std::string::npos) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (fields.size() < 3 || fields[0].rfind("ii", 0) != 0) {
             continue;
         }
-        std::string const package = line.substr(0, tab);
-        std::set<std::string> const depends = PackagesNamed(line.substr(tab + 1, second - tab - 1));
-        brings[package].insert(depends.begin(), depends.end());
-        for (std::string const& provided : PackagesNamed(line.substr(second + 1))) {
-            brings[provided].insert(package);
+        depends[fields[1]] = Alternatives(fields[2]);
+        providers[fields[1]].insert(fields[1]);
+        for (std::string const& provided : PackagesNamed(fields.size() > 3 ? fields[3] : "")) {
+            providers[provided].insert(fields[1]);
         }
     }
-    std::set<std::string> closure;
-    std::vector<std::string> next(roots.begin(), roots.end());
-    while (!next.empty()) {
-        std::string const package = next.back();
-        next.pop_back();
-        if (closure.insert(package).second) {
-            next.insert(next.end(), brings[package].begin(), brings[package].end());
+    std::set<std::string> closure = {""};
+    auto const brought = [&](std::string const& name) {
+        return std::any_of(providers[name].begin(), providers[name].end(),
+                           [&](std::string const& package) { return closure.count(package) != 0; });
+    };
+    // One pass over the dependencies with alternatives or those without;
+    // whether it brought a package.
+    auto const settle = [&](bool withAlternatives) {
+        bool more = false;
+        for (std::string const& package : std::vector<std::string>(closure.begin(), closure.end())) {
+            for (std::vector<std::string> const& alternatives : depends[package]) {
+                if ((alternatives.size() > 1) != withAlternatives ||
+                    std::any_of(alternatives.begin(), alternatives.end(), brought)) {
+                    continue;
+                }
+                auto const first = std::find_if(alternatives.begin(), alternatives.end(),
+                                                [&](std::string const& name) { return !providers[name].empty(); });
+                if (first != alternatives.end()) {
+                    for (std::string const& provider : providers[*first]) {
+                        more = closure.insert(provider).second || more;
+                    }
+                }
+            }
         }
+        return more;
+    };
+    // Those without alternatives first, so that a choice sees all they bring.
+    while (settle(false) || settle(true)) {
     }
+    closure.erase("");
     return closure;
 }
 
@@ -411,15 +456,18 @@ std::set<std::string> PackagesOfTheSet(std::string const& set)
 // has (Essential), which no set names.
 std::set<std::string> FilesTheSetBrings(std::string const& set)
 {
-    std::set<std::string> roots = PackagesOfTheSet(set);
+    std::vector<std::vector<std::string>> wanted;
+    for (std::string const& package : PackagesOfTheSet(set)) {
+        wanted.push_back({package});
+    }
     Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f", "${Package}\\t${Essential}\\n"}, {}, false);
     std::istringstream lines(listed.printed);
     for (std::string line; std::getline(lines, line);) {
         if (line.size() > 4 && line.compare(line.size() - 4, 4, "\tyes") == 0) {
-            roots.insert(line.substr(0, line.size() - 4));
+            wanted.push_back({line.substr(0, line.size() - 4)});
         }
     }
-    return FilesOf(Closure(roots));
+    return FilesOf(Closure(wanted));
 }
 
 // Runs the command with only PATH, HOME and the locale set, where each
@@ -633,7 +681,7 @@ TEST(PackagingRunTest, TheDebianPackageDependsOnAllThatItsGameLoads)
     TestSupport::TempDir dir;
     fs::path const package = MakePackage(dir.Path());
     ASSERT_FALSE(package.empty());
-    std::set<std::string> const brought = Closure(PackagesNamed(ControlField(package, "Depends")));
+    std::set<std::string> const brought = Closure(Alternatives(ControlField(package, "Depends")));
 
     InstalledTree const installed;
     std::map<std::string, std::set<fs::path>> loadedBy;
