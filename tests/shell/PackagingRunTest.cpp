@@ -474,8 +474,8 @@ std::set<std::string> FilesTheSetBrings(std::string const& set)
 // program on the system's paths that is none of `files` is hidden, covered
 // in a mount namespace of the command's own by /dev/null (which is not
 // executable): the programs it finds are those that the packages of `files`
-// bring. Its exit status, 125 where no mount namespace can be made, and what
-// it printed.
+// bring. Its exit status (125 where no mount namespace can be made, 126
+// where a program cannot be hidden) and what it printed.
 Ran RunWithOnlyTheProgramsOf(std::set<std::string> const& files, std::vector<std::string> const& command,
                              fs::path const& folder)
 {
@@ -602,6 +602,7 @@ TEST(PackagingRunTest, AllThatTheGamesBuildAndPackageUseComesFromTheirSetsOfPack
     if (configured.status == 125) {
         GTEST_SKIP() << "no mount namespace can be made here to hide the programs of other packages";
     }
+    ASSERT_NE(configured.status, 126) << "a program of another package could not be hidden";
     ASSERT_EQ(configured.status, 0) << configured.printed;
 
     std::set<fs::path> used = FoundByTheConfigure(build, dir.Path());
