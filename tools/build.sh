@@ -6,9 +6,12 @@
 #                          build folder is configured without the tests
 #                          (BUILD_TESTING=OFF); one configured with them
 #                          keeps them.
+#   build.sh --package     the same, with what `cpack -G DEB` runs installed
+#                          too (a packager's).
 #   build.sh [TARGET...]   the targets named, or everything (the game, its
 #                          tests, benchmarks and fuzz targets) when none is
-#                          named: every package, and the tests switched on.
+#                          named: every package, the tests switched on, and
+#                          warnings made errors (RUX_WERROR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
@@ -16,15 +19,15 @@ jobs=${RUX_JOBS:-$(nproc)}
 
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 targets=()
-if [[ ${1:-} == --game ]]; then
-  bash "$root/tools/install-deps.sh" game
+if [[ ${1:-} == --game || ${1:-} == --package ]]; then
+  bash "$root/tools/install-deps.sh" "${1#--}"
   # The run command shares the folder with the test command: it leaves a
   # configured folder's switch as it is.
   if [[ ! -f $build/CMakeCache.txt ]]; then configure+=(-DBUILD_TESTING=OFF); fi
   targets=(--target installable rux)
 else
   bash "$root/tools/install-deps.sh" tests
-  configure+=(-DBUILD_TESTING=ON)
+  configure+=(-DBUILD_TESTING=ON -DRUX_WERROR=ON)
   if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
 fi
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: with "game", what building
-# and playing the game needs (the run command's); with "tests" (the default),
-# those and all that the tests, benchmarks, fuzz and sanitizer builds and the
-# packaging checks use (the test command's). Quick when all is there: apt-get
-# update runs only when something is missing.
+# and playing the game needs (the run command's); with "package", those and
+# what making its Debian package takes (a packager's); with "tests" (the
+# default), all of those and all that the tests, benchmarks, fuzz and
+# sanitizer builds and the packaging checks use (the test command's). Quick
+# when all is there: apt-get update runs only when something is missing.
+# With --list it installs nothing and prints the set's packages, one a line.
 set -euo pipefail
 
+list=false
+if [[ ${1:-} == --list ]]; then
+  list=true
+  shift
+fi
 set_name=${1:-tests}
-if [[ $set_name != game && $set_name != tests ]]; then
-  echo "usage: $0 [game|tests]" >&2
+if [[ $set_name != game && $set_name != package && $set_name != tests ]]; then
+  echo "usage: $0 [--list] [game|package|tests]" >&2
   exit 2
 fi
 
@@ -24,12 +31,18 @@ game_packages=(
   libpng-dev ttf-bitstream-vera nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libseccomp-dev
 )
+# What `cpack -G DEB` runs: file, to tell the programs it strips and
+# inspects, and dpkg-shlibdeps, to name the packages of the libraries they
+# link.
+package_packages=(
+  file dpkg-dev
+)
 # GoogleTest and Google Benchmark; X's test and resource extensions (the
 # window tests drive and inspect the server); the displays, compositors,
 # window managers, lockers and overlays the window tests run the game under;
 # clang and its sanitizer runtime; the sqlite3 and ffmpeg programs the tests
-# write files with; the desktop's validators, lintian and dpkg-dev for the
-# packaging tests; ccache for the suite's rebuilds.
+# write files with; the desktop's validators, lintian and hardening-check
+# (devscripts) for the packaging tests; ccache for the suite's rebuilds.
 test_packages=(
   ccache sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
@@ -38,11 +51,16 @@ test_packages=(
   cage weston xwayland xserver-xephyr tigervnc-standalone-server
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
   clang libclang-rt-14-dev llvm
-  desktop-file-utils appstream lintian dpkg-dev file
+  desktop-file-utils appstream lintian devscripts
 )
 
 packages=("${game_packages[@]}")
+if [[ $set_name != game ]]; then packages+=("${package_packages[@]}"); fi
 if [[ $set_name == tests ]]; then packages+=("${test_packages[@]}"); fi
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

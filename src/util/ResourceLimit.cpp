@@ -150,7 +150,10 @@ std::string ReachedLimit(int error, std::size_t mappedBytes)
         }
     }
     if (error == EAGAIN || error == ENOMEM) {
-        return std::string("the system makes no more processes or threads (") + std::strerror(error) +
+        // Joined onto the error's text, the opening stays one literal in the
+        // program (copied into a new string, it is stored as overlapping
+        // pieces, which read as a misspelt "processses").
+        return "the system makes no more processes or threads (" + std::string(std::strerror(error)) +
                "): its limits on them (kernel.threads-max, kernel.pid_max) or its memory are reached";
     }
     return {};

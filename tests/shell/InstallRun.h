@@ -50,21 +50,29 @@ inline std::string Tool(std::string const& name)
     return path;
 }
 
+// Whether `cmake --install` is asked to strip the programs.
+enum class Strip { No, Yes };
+
 // `cmake --install` of a build folder, into `prefix`, through DESTDIR when
 // given.
-inline Ran InstallOf(fs::path const& build, fs::path const& prefix, fs::path const& destdir = {})
+inline Ran InstallOf(fs::path const& build, fs::path const& prefix, fs::path const& destdir = {},
+                     Strip strip = Strip::No)
 {
     std::vector<std::string> environment;
     if (!destdir.empty()) {
         environment.push_back("DESTDIR=" + destdir.string());
     }
-    return RunToEnd({RUX_CMAKE_COMMAND, "--install", build.string(), "--prefix", prefix.string()}, environment);
+    std::vector<std::string> command = {RUX_CMAKE_COMMAND, "--install", build.string(), "--prefix", prefix.string()};
+    if (strip == Strip::Yes) {
+        command.push_back("--strip");
+    }
+    return RunToEnd(command, environment);
 }
 
 // The build installed, or a test failure.
-inline void Install(fs::path const& prefix, fs::path const& destdir = {})
+inline void Install(fs::path const& prefix, fs::path const& destdir = {}, Strip strip = Strip::No)
 {
-    Ran const install = InstallOf(Build, prefix, destdir);
+    Ran const install = InstallOf(Build, prefix, destdir, strip);
     ASSERT_EQ(install.status, 0) << install.printed;
 }
 

@@ -17,8 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -45,10 +49,14 @@ std::string IconOf(int size)
 
 constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
+// The pages of docs/ that are for the game's developers, not its players.
+std::set<std::string> const DeveloperPages = {"testing.md", "benchmarks.md", "layout.md"};
+
 // Every file an installed tree holds, relative to its prefix: the programs,
 // the game's data (the sample game as the build made it), the player's
-// documentation (the README and whatever docs/ the source tree holds), and
-// what desktops and packages read.
+// documentation (the README and the pages of whatever docs/ the source tree
+// holds, but the developers', compressed), and what desktops and packages
+// read.
 std::set<std::string> ExpectedFiles()
 {
     std::set<std::string> files = {"games/rux",
@@ -60,7 +68,7 @@ std::set<std::string> ExpectedFiles()
                                    "share/man/man6/rux.6.gz",
                                    "share/doc/rux/changelog.gz",
                                    "share/doc/rux/copyright",
-                                   "share/doc/rux/README.md"};
+                                   "share/doc/rux/README.md.gz"};
     for (int const size : IconSizes) {
         files.insert(IconOf(size));
     }
@@ -69,7 +77,9 @@ std::set<std::string> ExpectedFiles()
     }
     if (fs::is_directory(Source / "docs")) {
         for (std::string const& doc : FilesUnder(Source / "docs")) {
-            files.insert("share/doc/rux/docs/" + doc);
+            if (fs::path(doc).extension() == ".md" && DeveloperPages.count(doc) == 0) {
+                files.insert("share/doc/rux/docs/" + doc + ".gz");
+            }
         }
     }
     return files;
@@ -84,14 +94,35 @@ bool IsFont(std::string const& file)
     return file.rfind("share/games/rux/Media/Font/", 0) == 0 && fs::path(file).extension() == ".ttf";
 }
 
+// Documentation kept as Debian keeps it: a file of over 4 kB compressed, and
+// a compressed one whole and as `gzip -9n` writes it, with neither the name
+// nor the time of the file it was made from, at the best compression.
+void ExpectKeptAsDebianKeepsDocumentation(fs::path const& file)
+{
+    std::string const bytes = FileBytes(file);
+    if (file.extension() != ".gz") {
+        EXPECT_LE(bytes.size(), 4096u) << file << " is over 4 kB and not compressed";
+        return;
+    }
+    ASSERT_GE(bytes.size(), 18u) << file;
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08")) << file << " is not gzip's";
+    EXPECT_EQ(bytes[3] & 0x08, 0) << file << " names the file it was made from";
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << file << " holds a time";
+    EXPECT_EQ(bytes[8], 2) << file << " is not compressed at the best level";
+    EXPECT_EQ(RunToEnd({Tool("gzip"), "-t", file.string()}).status, 0) << file << " is not whole";
+}
+
 // What the files of an installed tree must be: the programs alone
-// executable (0755), the rest 0644; none naming the build's folder, the
-// programs carrying no debug information (which names it, compressed where
-// no search finds it), and each icon of its size with the hero drawn in it.
-// The game's fonts are links to the system's font of the same name, as the
-// tree will find them once at `installedAs` (its prefix where it was
-// installed for, the staging folder left out).
-void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs)
+// executable (0755), the rest 0644; the documentation kept as Debian keeps
+// it; each icon of its size with the hero drawn in it. The programs carry
+// the build's debug information (which names the build's folder, compressed
+// where no search finds it) unless the install stripped them; no other file
+// names the build's folder. The game's fonts are links to the system's font
+// of the same name, as the tree will find them once at `installedAs` (its
+// prefix where it was installed for, the staging folder left out): relative
+// under /usr, as a package's links within it are, absolute elsewhere, so
+// that the tree may be moved.
+void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs, Strip strip)
 {
     std::set<std::string> const programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie",
                                             "libexec/rux/rux-sound-probe"};
@@ -100,6 +131,8 @@ void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs)
         if (IsFont(file)) {
             ++fonts;
             ASSERT_TRUE(fs::is_symlink(root / file)) << file << " is a copy, not a link to the system's font";
+            EXPECT_EQ(fs::read_symlink(root / file).is_relative(), installedAs == "/usr")
+                << file << " links to " << fs::read_symlink(root / file);
             fs::path const target =
                 (installedAs / fs::path(file).parent_path() / fs::read_symlink(root / file)).lexically_normal();
             EXPECT_EQ(target, SystemFonts / fs::path(file).filename()) << file;
@@ -107,11 +140,19 @@ void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs)
             continue;
         }
         EXPECT_FALSE(fs::is_symlink(root / file)) << file;
-        EXPECT_EQ(ModeOf(root / file), programs.count(file) != 0 ? 0755u : 0644u) << file;
+        bool const program = programs.count(file) != 0;
+        EXPECT_EQ(ModeOf(root / file), program ? 0755u : 0644u) << file;
         std::string const bytes = FileBytes(root / file);
-        EXPECT_EQ(bytes.find(Build.string()), std::string::npos) << file << " names the build's folder";
-        if (programs.count(file) != 0) {
-            EXPECT_EQ(bytes.find("debug_info"), std::string::npos) << file << " carries debug information";
+        if (!program || strip == Strip::Yes) {
+            EXPECT_EQ(bytes.find(Build.string()), std::string::npos) << file << " names the build's folder";
+        }
+        if (program) {
+            EXPECT_EQ(bytes.find("debug_info") != std::string::npos, strip == Strip::No)
+                << file << (strip == Strip::No ? " was stripped by an install not asked to strip"
+                                               : " carries debug information");
+        }
+        if (file.rfind("share/doc/", 0) == 0) {
+            ExpectKeptAsDebianKeepsDocumentation(root / file);
         }
     }
     EXPECT_GT(fonts, 0) << "the game's fonts are missing";
@@ -129,6 +170,7 @@ void ExpectAnInstalledTree(fs::path const& root, fs::path const& installedAs)
 struct InstallForm {
     char const* name;
     bool throughDestdir;
+    Strip strip;
 };
 
 class InstallFormTest : public testing::TestWithParam<InstallForm> {};
@@ -136,30 +178,28 @@ class InstallFormTest : public testing::TestWithParam<InstallForm> {};
 // Installed into a prefix, or into a staging folder through DESTDIR as a
 // package build does (there the files lie under the folder as under /usr,
 // and nothing else is made), the tree holds the game's files where a Linux
-// game keeps them, and nothing of the tests. Its fonts are the system's,
-// linked relatively under /usr as a package's links are, absolutely under
-// any other prefix, which may be moved.
+// game keeps them, and nothing of the tests. Its programs are stripped only
+// when the install is asked to, so that a distribution keeps their symbols.
 TEST_P(InstallFormTest, InstallsEachFileWhereALinuxGameKeepsIt)
 {
     TestSupport::TempDir dir;
     fs::path root = dir.Path() / "prefix";
     if (GetParam().throughDestdir) {
-        Install("/usr", dir.Path() / "stage");
+        Install("/usr", dir.Path() / "stage", GetParam().strip);
         EXPECT_EQ(FilesUnder(dir.Path() / "stage").size(), FilesUnder(dir.Path() / "stage/usr").size());
         root = dir.Path() / "stage/usr";
     } else {
-        Install(root);
+        Install(root, {}, GetParam().strip);
     }
     EXPECT_EQ(FilesUnder(root), ExpectedFiles());
-    ExpectAnInstalledTree(root, GetParam().throughDestdir ? fs::path("/usr") : root);
-    if (!GetParam().throughDestdir) {
-        EXPECT_TRUE(fs::read_symlink(root / "share/games/rux/Media/Font/Vera.ttf").is_absolute());
-    }
+    ExpectAnInstalledTree(root, GetParam().throughDestdir ? fs::path("/usr") : root, GetParam().strip);
     EXPECT_EQ(FileBytes(root / "share/games/rux/Media/project.pgame"), FileBytes(Build / "bundle/Media/project.pgame"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, InstallFormTest,
-                         testing::Values(InstallForm{"IntoAPrefix", false}, InstallForm{"ThroughDestdir", true}),
+                         testing::Values(InstallForm{"IntoAPrefix", false, Strip::No},
+                                         InstallForm{"ThroughDestdir", true, Strip::No},
+                                         InstallForm{"StrippedThroughDestdir", true, Strip::Yes}),
                          [](testing::TestParamInfo<InstallForm> const& info) { return std::string(info.param.name); });
 
 // The command that runs `command` in `folder` with the build's folder
@@ -307,22 +347,6 @@ std::set<std::string> OptionNames(std::string const& text, std::regex const& ent
     return names;
 }
 
-// The installed manual page (section 6) documents exactly the options that
-// --help lists, and says the version it comes with.
-TEST(InstallRunTest, TheManualPageNamesEveryOptionHelpLists)
-{
-    InstalledTree const installed;
-    Ran const page = RunToEnd({Tool("gzip"), "-dc", (installed.Prefix() / "share/man/man6/rux.6.gz").string()});
-    ASSERT_EQ(page.status, 0) << page.printed;
-    Ran const help = RunToEnd({(installed.Prefix() / "games/rux").string(), "--help"});
-    std::set<std::string> const helped = OptionNames(help.printed, std::regex("^  --([a-z-]+)"));
-    EXPECT_GE(helped.size(), 10u) << help.printed;
-    // The page's hyphens are escaped, as roff wants them.
-    std::string const unescaped = std::regex_replace(page.printed, std::regex(R"(\\-)"), "-");
-    EXPECT_EQ(OptionNames(unescaped, std::regex(R"(^\.B[IR]? --([a-z-]+))")), helped);
-    EXPECT_THAT(page.printed, testing::HasSubstr(".TH RUX 6 \"\" \"Rux " + Version + "\""));
-}
-
 // The part of `text` from the line `heading` to the next line that starts
 // with `next` (a heading of the same level), or to its end.
 std::string Section(std::string const& text, std::string const& heading, std::string const& next)
@@ -334,6 +358,27 @@ std::string Section(std::string const& text, std::string const& heading, std::st
     }
     std::size_t const end = text.find("\n" + next, start + heading.size());
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The installed manual page (section 6) documents exactly the options that
+// --help lists, says the version it comes with, and names among its files
+// every program the game runs.
+TEST(InstallRunTest, TheManualPageNamesEveryOptionHelpListsAndEveryProgramInstalled)
+{
+    InstalledTree const installed;
+    Ran const page = RunToEnd({Tool("gzip"), "-dc", (installed.Prefix() / "share/man/man6/rux.6.gz").string()});
+    ASSERT_EQ(page.status, 0) << page.printed;
+    Ran const help = RunToEnd({(installed.Prefix() / "games/rux").string(), "--help"});
+    std::set<std::string> const helped = OptionNames(help.printed, std::regex("^  --([a-z-]+)"));
+    EXPECT_GE(helped.size(), 10u) << help.printed;
+    // The page's hyphens are escaped, as roff wants them.
+    std::string const unescaped = std::regex_replace(page.printed, std::regex(R"(\\-)"), "-");
+    EXPECT_EQ(OptionNames(unescaped, std::regex(R"(^\.B[IR]? --([a-z-]+))")), helped);
+    EXPECT_THAT(page.printed, testing::HasSubstr(".TH RUX 6 \"\" \"Rux " + Version + "\""));
+    std::string const files = Section(unescaped, ".SH FILES", ".SH ");
+    for (auto const& helper : fs::directory_iterator(installed.Prefix() / "libexec/rux")) {
+        EXPECT_THAT(files, testing::HasSubstr("\n.B " + helper.path().filename().string() + "\n"));
+    }
 }
 
 // The reference page on the command line documents exactly the options
@@ -394,14 +439,122 @@ TEST(InstallRunTest, ADesktopFindsTheGameThroughItsValidatedEntryAndData)
     EXPECT_THAT(FileBytes(metainfo), testing::HasSubstr("<release version=\"" + Version + "\""));
 }
 
+// A version and the day it was released.
+struct Release {
+    std::string version;
+    std::string date;
+    bool operator==(Release const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Release const& release)
+{
+    return out << release.version << " of " << release.date;
+}
+
+// The changelog's entries, newest first, each with the day of its sign-off
+// line ("Thu, 17 Dec 2026 12:00:00 +0000") as AppStream writes it
+// (2026-12-17).
+std::vector<Release> ChangelogEntries(std::string const& changelog)
+{
+    static char const* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::vector<Release> entries;
+    std::regex const line(R"((?:^|\n)(?:rux \(([^)]+)\) | -- .*  [A-Z][a-z]{2}, ([0-9]{1,2}) ([A-Z][a-z]{2}) ([0-9]{4}) ))");
+    for (std::sregex_iterator it(changelog.begin(), changelog.end(), line), end; it != end; ++it) {
+        std::smatch const& match = *it;
+        if (match[1].matched) {
+            entries.push_back({match[1].str(), ""});
+            continue;
+        }
+        auto const month = std::find(std::begin(months), std::end(months), match[3].str()) - std::begin(months) + 1;
+        char date[16];
+        std::snprintf(date, sizeof date, "%s-%02d-%02d", match[4].str().c_str(), static_cast<int>(month),
+                      std::stoi(match[2].str()));
+        if (!entries.empty() && entries.back().date.empty()) {
+            entries.back().date = date;
+        }
+    }
+    return entries;
+}
+
+// The version the build is given, the changelog and the AppStream data's
+// releases move together: each changelog entry is a release of the same
+// version and day, newest first, the newest of the build's version; the
+// pages that name the package's file name it with that version.
+TEST(InstallRunTest, TheVersionTheChangelogAndTheReleasesMoveTogether)
+{
+    std::vector<Release> const entries = ChangelogEntries(FileBytes(Source / "dist/changelog"));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().version, Version);
+    std::string const metainfo = FileBytes(Source / "dist" / (AppId + ".metainfo.xml"));
+    std::vector<Release> releases;
+    std::regex const release(R"re(<release version="([^"]+)" date="([^"]+)")re");
+    for (std::sregex_iterator it(metainfo.begin(), metainfo.end(), release), end; it != end; ++it) {
+        releases.push_back({(*it)[1].str(), (*it)[2].str()});
+    }
+    EXPECT_EQ(releases, entries);
+
+    for (char const* page : {"README.md", "docs/installing.md"}) {
+        std::string const text = FileBytes(Source / page);
+        std::regex const packageFile(R"(rux_([^_ ]+)_amd64\.deb)");
+        int named = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), packageFile), end; it != end; ++it, ++named) {
+            EXPECT_EQ((*it)[1].str(), Version) << page;
+        }
+        EXPECT_GT(named, 0) << page;
+    }
+}
+
+// The player's pages of an installed tree: its README tells how to play and
+// holds nothing of building from the source tree, every link of a page leads
+// to a page the tree holds, and the manual page names them as installed.
+TEST(InstallRunTest, TheInstalledPagesAreThePlayersAndLeadOnlyToOneAnother)
+{
+    TestSupport::TempDir dir;
+    Install("/usr", dir.Path());
+    fs::path const doc = dir.Path() / "usr/share/doc/rux";
+    auto const unpacked = [](fs::path const& file) { return RunToEnd({Tool("gzip"), "-dc", file.string()}, {}, false); };
+    std::map<fs::path, std::string> pages = {{doc / "README.md.gz", unpacked(doc / "README.md.gz").printed}};
+    std::string const& readme = pages.begin()->second;
+    EXPECT_THAT(readme, testing::HasSubstr("\n## Playing\n"));
+    for (char const* building : {"tools/", "build/", "dist/", "cpack", "ctest"}) {
+        EXPECT_THAT(readme, testing::Not(testing::HasSubstr(building))) << "the installed README holds " << building;
+    }
+    for (auto const& page : fs::directory_iterator(doc / "docs")) {
+        Ran const text = unpacked(page.path());
+        EXPECT_EQ(text.status, 0) << page.path();
+        pages[page.path()] = text.printed;
+    }
+    EXPECT_GE(pages.size(), 5u);
+    std::regex const link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
+    for (auto const& [page, text] : pages) {
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+            EXPECT_TRUE(fs::is_regular_file(page.parent_path() / (*it)[1].str()))
+                << page.filename() << " links to " << (*it)[1].str();
+        }
+    }
+
+    Ran const manual = unpacked(dir.Path() / "usr/share/man/man6/rux.6.gz");
+    std::string const page = std::regex_replace(std::regex_replace(manual.printed, std::regex(R"(\\%)"), ""),
+                                                std::regex(R"(\\-)"), "-");
+    std::regex const named(R"((/usr/share/doc/rux/[^ \n]*)|\n\.I ([a-z-]+\.md\.gz)\n)");
+    int names = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), named), end; it != end; ++it, ++names) {
+        fs::path const file = (*it)[1].matched ? dir.Path() / (*it)[1].str().substr(1) : doc / "docs" / (*it)[2].str();
+        EXPECT_TRUE(fs::exists(file)) << "the manual page names " << (*it)[0].str();
+    }
+    EXPECT_GE(names, 5);
+}
+
 // `cpack -G DEB` makes a package of the installed tree under /usr: the
 // program among the games, its helpers off the PATH, the game's data, the
 // desktop's files, the manual page, the changelog and copyright; only the
 // three programs are executable (no test program comes along). Its
 // dependencies are the libraries the programs link, as dpkg-shlibdeps names
-// their packages. Lintian finds no error in it, nor a program built without
-// hardening or a font Debian already has. Unpacked anywhere, its game finds
-// its data.
+// their packages. Lintian, pedantic, finds nothing in it, and of its notes
+// none on a program built without hardening, a font Debian already has, or
+// a message of the game's that reads as misspelt in its programs. Unpacked
+// anywhere, its game finds its data.
 TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibraries)
 {
     TestSupport::TempDir dir;
@@ -425,7 +578,7 @@ TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibrari
         expected.insert("usr/" + file);
     }
     EXPECT_EQ(FilesUnder(root), expected);
-    ExpectAnInstalledTree(root / "usr", "/usr");
+    ExpectAnInstalledTree(root / "usr", "/usr", Strip::Yes);
     Ran const changelog = RunToEnd({Tool("gzip"), "-dc", (root / "usr/share/doc/rux/changelog.gz").string()});
     EXPECT_THAT(changelog.printed, testing::StartsWith("rux (" + Version + ") "));
 
@@ -435,11 +588,21 @@ TEST(InstallRunTest, TheDebianPackageHoldsTheInstalledGameAndDependsOnItsLibrari
     if (ShellTest::FindProgram("lintian").empty()) {
         GTEST_SKIP() << "lintian is not installed: the package's check is left out";
     }
-    Ran const lintian = RunToEnd({ShellTest::FindProgram("lintian"), package.string()});
+    Ran const lintian =
+        RunToEnd({ShellTest::FindProgram("lintian"), "--pedantic", "--display-info", package.string()});
+#ifdef RUX_SANITIZED
+    // A sanitizer build is not hardened, and not what a packager ships.
     EXPECT_THAT(lintian.printed, testing::Not(testing::ContainsRegex("(^|\n)E: "))) << lintian.printed;
-    // Built hardened, and its fonts the system's.
+#else
+    EXPECT_THAT(lintian.printed, testing::Not(testing::ContainsRegex("(^|\n)[EWP]: "))) << lintian.printed;
     EXPECT_THAT(lintian.printed, testing::Not(testing::HasSubstr(" hardening-"))) << lintian.printed;
+#endif
+    // Its fonts are the system's.
     EXPECT_THAT(lintian.printed, testing::Not(testing::HasSubstr(" duplicate-font-file"))) << lintian.printed;
+    // The message of the system's limit on processes lies whole in the
+    // programs (stored as pieces, it once read "processses").
+    EXPECT_THAT(lintian.printed, testing::Not(testing::HasSubstr("spelling-error-in-binary processses")))
+        << lintian.printed;
 }
 
 } // namespace

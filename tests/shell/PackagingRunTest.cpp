@@ -10,12 +10,18 @@
 // After gtest: X11's headers define None and Bool.
 #include "VirtualDisplay.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -36,8 +42,10 @@ std::vector<std::string> const Programs = {"games/rux", "libexec/rux/rux-alert",
 // The source tree configured into `build` with the tests switched off, where
 // neither GoogleTest, Google Benchmark nor X's test and resource extensions
 // can be found: find_package is told they are missing, and pkg-config is a
-// stand-in that knows neither xtst nor xres.
-Ran ConfigureWithoutTheTests(fs::path const& build)
+// stand-in that knows neither xtst nor xres. With the arguments and the
+// environment's entries given besides.
+Ran ConfigureWithoutTheTests(fs::path const& build, std::vector<std::string> const& arguments = {},
+                             std::vector<std::string> const& environment = {})
 {
     fs::create_directories(build);
     fs::path const pkgConfig = build / "pkg-config-without-xtst";
@@ -45,14 +53,36 @@ Ran ConfigureWithoutTheTests(fs::path const& build)
                                 "for a; do case \"$a\" in xtst|xres) echo \"no $a here\" >&2; exit 1;; esac; done\n"
                                 "exec pkg-config \"$@\"\n";
     fs::permissions(pkgConfig, fs::perms::owner_all);
-    return RunToEnd({RUX_CMAKE_COMMAND, "-S", Source.string(), "-B", build.string(), "-DBUILD_TESTING=OFF",
-                     "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
-                     "-DPKG_CONFIG_EXECUTABLE=" + pkgConfig.string()});
+    std::vector<std::string> command = {RUX_CMAKE_COMMAND, "-S", Source.string(), "-B", build.string(),
+                                        "-DBUILD_TESTING=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                                        "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
+                                        "-DPKG_CONFIG_EXECUTABLE=" + pkgConfig.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunToEnd(command, environment);
+}
+
+// CMake wraps its messages' lines: the text with each run of spaces and
+// line ends made one space.
+std::string Unwrapped(std::string const& text) { return std::regex_replace(text, std::regex(R"(\s+)"), " "); }
+
+// The value a configured build folder's cache holds for `name`.
+std::string CacheValue(fs::path const& build, std::string const& name)
+{
+    std::istringstream lines(FileBytes(build / "CMakeCache.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return line.substr(line.find('=') + 1);
+        }
+    }
+    ADD_FAILURE() << name << " is not in the cache of " << build;
+    return {};
 }
 
 // A packager (and the run command) configures the game without the tests'
 // and benchmarks' libraries: the build has no test, benchmark or fuzz target.
-TEST(PackagingRunTest, TheGameConfiguresWithoutTheLibrariesOfItsTests)
+// Its warnings stay warnings, so that a newer compiler's do not stop it;
+// the test command's builds make them errors.
+TEST(PackagingRunTest, TheGameConfiguresWithoutTheLibrariesOfItsTestsAndWithWarningsNoErrors)
 {
     TestSupport::TempDir dir;
     Ran const configured = ConfigureWithoutTheTests(dir.Path() / "build");
@@ -60,6 +90,12 @@ TEST(PackagingRunTest, TheGameConfiguresWithoutTheLibrariesOfItsTests)
     EXPECT_FALSE(fs::exists(dir.Path() / "build/tests")) << configured.printed;
     EXPECT_FALSE(fs::exists(dir.Path() / "build/bench"));
     EXPECT_FALSE(fs::exists(dir.Path() / "build/fuzz"));
+    EXPECT_EQ(CacheValue(dir.Path() / "build", "RUX_WERROR"), "OFF");
+    EXPECT_THAT(FileBytes(dir.Path() / "build/compile_commands.json"), testing::Not(testing::HasSubstr(" -Werror ")));
+#ifndef RUX_SANITIZED
+    // (The sanitizer build is clang's, whose own extra warnings must not stop it.)
+    EXPECT_EQ(CacheValue(Build, "RUX_WERROR"), "ON") << "the test command's build makes warnings errors";
+#endif
 }
 
 // An install from a build that lacks some of what it installs (here: the
@@ -81,11 +117,93 @@ TEST(PackagingRunTest, AnInstallOfAPartlyBuiltGameCopiesNothingAndSaysWhatToBuil
     fs::path const prefix = dir.Path() / "prefix";
     Ran const install = InstallOf(build, prefix);
     EXPECT_NE(install.status, 0) << install.printed;
-    // CMake wraps its messages' lines.
-    std::string const said = std::regex_replace(install.printed, std::regex(R"(\s+)"), " ");
+    std::string const said = Unwrapped(install.printed);
     EXPECT_THAT(said, testing::HasSubstr((build / "icons/hicolor").string() + " is not built"));
     EXPECT_THAT(said, testing::HasSubstr("cmake --build " + build.string() + " --target installable"));
     EXPECT_FALSE(fs::exists(prefix)) << install.printed;
+}
+
+// An install folder given as an absolute path is refused at configure time,
+// and why is said: the installed program finds its helpers and data from its
+// own folder, and only folders under the prefix keep their places relative
+// to one another when a package installs the tree under a prefix of its own.
+TEST(PackagingRunTest, ConfigureRefusesAnAbsoluteInstallFolder)
+{
+    std::vector<std::pair<std::string, std::string>> const folders = {{"RUX_INSTALL_BINDIR", "/usr/games"},
+                                                                      {"CMAKE_INSTALL_LIBEXECDIR", "/usr/libexec"},
+                                                                      {"CMAKE_INSTALL_DATADIR", "/usr/share"}};
+    std::vector<std::future<Ran>> configured;
+    std::vector<TestSupport::TempDir> dirs(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        configured.push_back(std::async(std::launch::async, [&, i] {
+            return ConfigureWithoutTheTests(dirs[i].Path() / "build",
+                                            {"-D" + folders[i].first + "=" + folders[i].second});
+        }));
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        Ran const refused = configured[i].get();
+        EXPECT_NE(refused.status, 0) << folders[i].first << ": " << refused.printed;
+        EXPECT_THAT(Unwrapped(refused.printed), testing::HasSubstr("is an absolute path: give the install folders "
+                                                                   "(CMAKE_INSTALL_LIBEXECDIR, CMAKE_INSTALL_DATADIR, "
+                                                                   "RUX_INSTALL_BINDIR) relative to the prefix"))
+            << folders[i].first;
+        EXPECT_THAT(refused.printed, testing::HasSubstr(folders[i].second)) << folders[i].first;
+    }
+}
+
+// The words of a compile or link command, split at its spaces.
+std::vector<std::string> WordsOf(std::string const& command)
+{
+    std::istringstream words(command);
+    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+}
+
+// Where `word` stands among `words` (their count when it is missing).
+std::size_t PlaceOf(std::vector<std::string> const& words, std::string const& word)
+{
+    return static_cast<std::size_t>(std::find(words.begin(), words.end(), word) - words.begin());
+}
+
+// A packager's flags from the environment (CFLAGS, CXXFLAGS, CPPFLAGS, which
+// CMake itself leaves out, and LDFLAGS) reach every compile and link, after
+// the game's own hardening flags, so that a packager's flag wins where the
+// two differ; a _FORTIFY_SOURCE level of theirs replaces the game's.
+TEST(PackagingRunTest, APackagersFlagsFromTheEnvironmentComeAfterTheGamesOwn)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build is not hardened: there are no flags of the game's to come after";
+#endif
+    TestSupport::TempDir dir;
+    fs::path const build = dir.Path() / "build";
+    Ran const configured = ConfigureWithoutTheTests(
+        build, {"-DCMAKE_BUILD_TYPE=None"},
+        {"CPPFLAGS=-D_FORTIFY_SOURCE=3 -DPACKAGERS_CPPFLAGS", "CFLAGS=-fstack-protector-all -DPACKAGERS_CFLAGS",
+         "CXXFLAGS=-fstack-protector-all -DPACKAGERS_CXXFLAGS", "LDFLAGS=-Wl,-z,lazy"});
+    ASSERT_EQ(configured.status, 0) << configured.printed;
+
+    std::string const compiles = FileBytes(build / "compile_commands.json");
+    std::regex const command(R"re("command": "((?:[^"\\]|\\.)*)")re");
+    int seen = 0;
+    for (std::sregex_iterator it(compiles.begin(), compiles.end(), command), end; it != end; ++it, ++seen) {
+        std::vector<std::string> const words = WordsOf((*it)[1].str());
+        EXPECT_LT(PlaceOf(words, "-DPACKAGERS_CPPFLAGS"), words.size()) << (*it)[1];
+        EXPECT_LT(PlaceOf(words, "-DPACKAGERS_CXXFLAGS"), words.size()) << (*it)[1];
+        EXPECT_LT(PlaceOf(words, "-D_FORTIFY_SOURCE=3"), words.size()) << (*it)[1];
+        EXPECT_EQ(PlaceOf(words, "-D_FORTIFY_SOURCE=2"), words.size()) << (*it)[1];
+        EXPECT_LT(PlaceOf(words, "-fstack-protector-strong"), PlaceOf(words, "-fstack-protector-all")) << (*it)[1];
+    }
+    EXPECT_GT(seen, 50) << "the game's compiles";
+    // The game has no C source: C's flags are those CMake keeps for it.
+    std::vector<std::string> const c = WordsOf(CacheValue(build, "CMAKE_C_FLAGS"));
+    EXPECT_LT(PlaceOf(c, "-DPACKAGERS_CPPFLAGS"), c.size());
+    EXPECT_LT(PlaceOf(c, "-DPACKAGERS_CFLAGS"), c.size());
+
+    for (char const* program : {"rux", "rux-installed", "rux-alert", "rux-movie", "rux-sound-probe"}) {
+        std::vector<std::string> const link =
+            WordsOf(FileBytes(build / "src/CMakeFiles" / (std::string(program) + ".dir") / "link.txt"));
+        EXPECT_LT(PlaceOf(link, "-Wl,-z,now"), PlaceOf(link, "-Wl,-z,lazy")) << program;
+        EXPECT_LT(PlaceOf(link, "-Wl,-z,lazy"), link.size()) << program;
+    }
 }
 
 // What readelf says of a program: its header, program headers, dynamic
@@ -131,55 +249,144 @@ TEST(PackagingRunTest, TheInstalledProgramsAreBuiltHardened)
     EXPECT_THAT(ReadElf(installed.Prefix() / "games/rux"), testing::ContainsRegex(R"( __[a-z]+_chk(@| ))"));
 }
 
-// The packages named in a Depends field (each alternative), without their
-// versions and architectures.
+// What Debian's hardening-check says of each installed program is what the
+// installing page says: the page quotes its report on the game, says that
+// it holds for the box and movie programs, and words the one line that
+// differs for the sound probe.
+TEST(PackagingRunTest, HardeningCheckSaysOfEachProgramWhatTheInstallingPageSays)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build is not hardened: its sanitizers check the same calls";
+#endif
+    std::string const page = FileBytes(Source / "docs/installing.md");
+    std::smatch quote;
+    ASSERT_TRUE(std::regex_search(page, quote, std::regex(R"(\n\$ hardening-check [^\n]*\n[^\n]*:\n((?: [^\n]*\n)+)```)")))
+        << "docs/installing.md quotes no report of hardening-check";
+    std::string const report = quote[1].str();
+    std::string const probeLine = "Fortify Source functions: unknown, no protectable libc functions used";
+    EXPECT_THAT(Unwrapped(page), testing::HasSubstr("`" + probeLine + "`"));
+
+    InstalledTree const installed;
+    for (std::string const& program : Programs) {
+        Ran const checked = RunToEnd({Tool("hardening-check"), (installed.Prefix() / program).string()}, {}, false);
+        std::string const said = checked.printed.substr(checked.printed.find('\n') + 1);
+        std::string expected = report;
+        if (program == "libexec/rux/rux-sound-probe") {
+            expected = std::regex_replace(report, std::regex(" Fortify Source functions: [^\n]*"), " " + probeLine);
+        }
+        EXPECT_EQ(said, expected) << program;
+    }
+}
+
+// The packages named in a Depends field, without their versions and
+// architectures: a list of alternatives (a | b) for each package wanted.
+std::vector<std::vector<std::string>> Alternatives(std::string const& field)
+{
+    std::vector<std::vector<std::string>> wanted;
+    std::istringstream items(std::regex_replace(field, std::regex(R"(\([^)]*\)|:[a-z0-9]+)"), ""));
+    for (std::string item; std::getline(items, item, ',');) {
+        std::vector<std::string> alternatives;
+        std::istringstream names(item);
+        for (std::string name; std::getline(names, name, '|');) {
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            if (!name.empty()) {
+                alternatives.push_back(name);
+            }
+        }
+        if (!alternatives.empty()) {
+            wanted.push_back(alternatives);
+        }
+    }
+    return wanted;
+}
+
+// The packages named in a field, each alternative.
 std::set<std::string> PackagesNamed(std::string const& field)
 {
     std::set<std::string> names;
-    std::string const plain = std::regex_replace(field, std::regex(R"(\([^)]*\)|:[a-z0-9]+)"), "");
-    std::istringstream items(std::regex_replace(plain, std::regex("[,|]"), "\n"));
-    for (std::string item; std::getline(items, item);) {
-        item.erase(0, item.find_first_not_of(" \t"));
-        item.erase(item.find_last_not_of(" \t") + 1);
-        if (!item.empty()) {
-            names.insert(item);
-        }
+    for (std::vector<std::string> const& alternatives : Alternatives(field)) {
+        names.insert(alternatives.begin(), alternatives.end());
     }
     return names;
 }
 
-// The installed packages that `roots` bring: they and their dependencies,
-// over and over (a virtual package brings those that provide it).
-std::set<std::string> Closure(std::set<std::string> const& roots)
+// The installed packages that the packages wanted (each a list of
+// alternatives) bring as apt brings them to a system that has none of them:
+// they and their dependencies, over and over. Of alternatives, one already
+// brought serves, else the first installed here is brought; a virtual
+// package brings the packages here that provide it.
+std::set<std::string> Closure(std::vector<std::vector<std::string>> const& wanted)
 {
-    Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f", "${Package}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\n"},
+    Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f",
+                                 "${db:Status-Abbrev}\\t${Package}\\t${Pre-Depends}, ${Depends}\\t${Provides}\\n"},
                                 {}, false);
     EXPECT_EQ(listed.status, 0);
-    std::map<std::string, std::set<std::string>> brings;
+    // The wanted ones are the dependencies of a package named "".
+    std::map<std::string, std::vector<std::vector<std::string>>> depends = {{"", wanted}};
+    std::map<std::string, std::set<std::string>> providers;
     std::istringstream lines(listed.printed);
     for (std::string line; std::getline(lines, line);) {
-        std::size_t const tab = line.find('\t');
-        std::size_t const second = line.find('\t', tab + 1);
-        if (second == std::string::npos) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (fields.size() < 3 || fields[0].rfind("ii", 0) != 0) {
             continue;
         }
-        std::string const package = line.substr(0, tab);
-        std::set<std::string> const depends = PackagesNamed(line.substr(tab + 1, second - tab - 1));
-        brings[package].insert(depends.begin(), depends.end());
-        for (std::string const& provided : PackagesNamed(line.substr(second + 1))) {
-            brings[provided].insert(package);
+        depends[fields[1]] = Alternatives(fields[2]);
+        providers[fields[1]].insert(fields[1]);
+        for (std::string const& provided : PackagesNamed(fields.size() > 3 ? fields[3] : "")) {
+            providers[provided].insert(fields[1]);
         }
     }
-    std::set<std::string> closure;
-    std::vector<std::string> next(roots.begin(), roots.end());
-    while (!next.empty()) {
-        std::string const package = next.back();
-        next.pop_back();
-        if (closure.insert(package).second) {
-            next.insert(next.end(), brings[package].begin(), brings[package].end());
+    std::set<std::string> closure = {""};
+    auto const brought = [&](std::string const& name) {
+        return std::any_of(providers[name].begin(), providers[name].end(),
+                           [&](std::string const& package) { return closure.count(package) != 0; });
+    };
+    // One pass over the dependencies with alternatives or those without;
+    // whether it brought a package.
+    auto const settle = [&](bool withAlternatives) {
+        bool more = false;
+        for (std::string const& package : std::vector<std::string>(closure.begin(), closure.end())) {
+            for (std::vector<std::string> const& alternatives : depends[package]) {
+                if ((alternatives.size() > 1) != withAlternatives ||
+                    std::any_of(alternatives.begin(), alternatives.end(), brought)) {
+                    continue;
+                }
+                auto const first = std::find_if(alternatives.begin(), alternatives.end(),
+                                                [&](std::string const& name) { return !providers[name].empty(); });
+                if (first != alternatives.end()) {
+                    for (std::string const& provider : providers[*first]) {
+                        more = closure.insert(provider).second || more;
+                    }
+                }
+            }
         }
+        return more;
+    };
+    // Those without alternatives first, so that a choice sees all they bring.
+    while (settle(false) || settle(true)) {
     }
+    closure.erase("");
     return closure;
+}
+
+// The folders that a system whose /usr is merged keeps only under /usr,
+// where dpkg may still know its files by their old names (/lib/...).
+std::vector<std::string> const MergedIntoUsr = {"/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/"};
+
+// A path as it lies on a system whose /usr is merged.
+std::string UsrMerged(std::string const& path)
+{
+    for (std::string const& top : MergedIntoUsr) {
+        if (path.rfind(top, 0) == 0) {
+            return "/usr" + path;
+        }
+    }
+    return path;
 }
 
 // The package that holds each file (a path as the system resolved it: with
@@ -192,7 +399,7 @@ std::map<fs::path, std::string> OwnersOf(std::set<fs::path> const& files)
         std::string const path = file.string();
         asked[path] = file;
         command.push_back(path);
-        if (path.rfind("/usr/lib/", 0) == 0) {
+        if (path.rfind("/usr/", 0) == 0 && UsrMerged(path.substr(4)) == path) {
             asked[path.substr(4)] = file;
             command.push_back(path.substr(4));
         }
@@ -211,6 +418,223 @@ std::map<fs::path, std::string> OwnersOf(std::set<fs::path> const& files)
         }
     }
     return owners;
+}
+
+// The files the packages hold, each as it lies with /usr merged.
+std::set<std::string> FilesOf(std::set<std::string> const& packages)
+{
+    std::vector<std::string> command = {Tool("dpkg-query"), "-L"};
+    command.insert(command.end(), packages.begin(), packages.end());
+    // A name that only a package's Provides gives, or an alternative that is
+    // not installed, is said on standard error, and the rest listed.
+    std::istringstream lines(RunToEnd(command, {}, false).printed);
+    std::set<std::string> files;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind('/', 0) == 0) {
+            files.insert(UsrMerged(line));
+        }
+    }
+    return files;
+}
+
+// The packages that a set of tools/install-deps.sh names.
+std::set<std::string> PackagesOfTheSet(std::string const& set)
+{
+    Ran const listed = RunToEnd({"/bin/bash", (Source / "tools/install-deps.sh").string(), "--list", set}, {}, false);
+    EXPECT_EQ(listed.status, 0) << set;
+    std::istringstream lines(listed.printed);
+    std::set<std::string> packages;
+    for (std::string line; std::getline(lines, line);) {
+        packages.insert(line);
+    }
+    EXPECT_GT(packages.size(), 5u) << set;
+    return packages;
+}
+
+// The files that the packages a set names bring to a clean Debian system:
+// theirs, their dependencies', and those of the packages every Debian system
+// has (Essential), which no set names.
+std::set<std::string> FilesTheSetBrings(std::string const& set)
+{
+    std::vector<std::vector<std::string>> wanted;
+    for (std::string const& package : PackagesOfTheSet(set)) {
+        wanted.push_back({package});
+    }
+    Ran const listed = RunToEnd({Tool("dpkg-query"), "-W", "-f", "${Package}\\t${Essential}\\n"}, {}, false);
+    std::istringstream lines(listed.printed);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, "\tyes") == 0) {
+            wanted.push_back({line.substr(0, line.size() - 4)});
+        }
+    }
+    return FilesOf(Closure(wanted));
+}
+
+// Runs the command with only PATH, HOME and the locale set, where each
+// program on the system's paths that is none of `files` is hidden, covered
+// in a mount namespace of the command's own by /dev/null (which is not
+// executable): the programs it finds are those that the packages of `files`
+// bring. Its exit status (125 where no mount namespace can be made, 126
+// where a program cannot be hidden) and what it printed.
+Ran RunWithOnlyTheProgramsOf(std::set<std::string> const& files, std::vector<std::string> const& command,
+                             fs::path const& folder)
+{
+    std::set<std::string> hidden;
+    for (char const* programs : {"/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"}) {
+        std::error_code error;
+        for (fs::directory_iterator it(programs, error), end; !error && it != end; it.increment(error)) {
+            fs::path const program = fs::canonical(it->path(), error);
+            if (!error && fs::is_regular_file(program) && files.count(UsrMerged(program.string())) == 0) {
+                hidden.insert(program.string());
+            }
+            error.clear();
+        }
+    }
+    std::string const printed = (folder / "printed.txt").string();
+    int const status = ShellTest::RunForked(
+        command, std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + folder.string(), "LC_ALL=C.UTF-8"},
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                ::_exit(125);
+            }
+            for (std::string const& program : hidden) {
+                if (::mount("/dev/null", program.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                    ::_exit(126);
+                }
+            }
+            int const out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        },
+        std::chrono::seconds(600));
+    return {status, FileBytes(printed)};
+}
+
+// Whether the path lies in the source tree, a build folder or `folder`.
+bool OfOurs(fs::path const& path, fs::path const& folder)
+{
+    std::string const text = path.lexically_normal().string();
+    return text.rfind(Source.string(), 0) == 0 || text.rfind(Build.string(), 0) == 0 ||
+           text.rfind(folder.string(), 0) == 0;
+}
+
+// What a configured build folder found: the files its cache names, and the
+// package configuration files in the folders it names as a package's
+// (NAME_DIR); and the libraries its links name by path.
+std::set<fs::path> FoundByTheConfigure(fs::path const& build, fs::path const& folder)
+{
+    std::set<fs::path> found;
+    std::istringstream lines(FileBytes(build / "CMakeCache.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t const colon = line.find(':');
+        std::size_t const equals = line.find('=');
+        if (colon == std::string::npos || equals == std::string::npos || line.rfind("//", 0) == 0) {
+            continue;
+        }
+        std::string const name = line.substr(0, colon);
+        std::istringstream items(line.substr(equals + 1));
+        for (std::string item; std::getline(items, item, ';');) {
+            if (item.rfind('/', 0) != 0 || OfOurs(item, folder)) {
+                continue;
+            }
+            if (fs::is_regular_file(item)) {
+                found.insert(item);
+            } else if (fs::is_directory(item) && name.size() > 4 && name.compare(name.size() - 4, 4, "_DIR") == 0) {
+                for (auto const& entry : fs::directory_iterator(item)) {
+                    if (entry.path().extension() == ".cmake") {
+                        found.insert(entry.path());
+                    }
+                }
+            }
+        }
+    }
+    for (auto const& entry : fs::recursive_directory_iterator(build)) {
+        if (entry.path().filename() == "link.txt") {
+            for (std::string const& word : WordsOf(FileBytes(entry.path()))) {
+                if (word.rfind('/', 0) == 0 && !OfOurs(word, folder) && fs::is_regular_file(word)) {
+                    found.insert(word);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The system headers the game's objects were compiled from, as the
+// compiler listed them for the build (its dependency files).
+std::set<fs::path> HeadersTheGameIsCompiledFrom(fs::path const& folder)
+{
+    std::set<fs::path> headers;
+    for (char const* game : {"src", "tools"}) {
+        for (auto const& entry : fs::recursive_directory_iterator(Build / game)) {
+            if (entry.path().extension() != ".d") {
+                continue;
+            }
+            for (std::string word : WordsOf(FileBytes(entry.path()))) {
+                if (!word.empty() && word.back() == ':') {
+                    word.pop_back();
+                }
+                if (word.rfind('/', 0) == 0 && !OfOurs(word, folder) && fs::is_regular_file(word)) {
+                    headers.insert(fs::path(word).lexically_normal());
+                }
+            }
+        }
+    }
+    return headers;
+}
+
+// All that the game's configure finds and its build uses (the programs,
+// headers and libraries, and the Vera fonts the sample game copies) comes
+// from the packages the run command's set brings to a clean Debian 12, and
+// `cpack -G DEB` makes the package with the programs a packager's set brings:
+// each run where every other program is hidden.
+TEST(PackagingRunTest, AllThatTheGamesBuildAndPackageUseComesFromTheirSetsOfPackages)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build is clang's, whose headers only the test command's set brings";
+#endif
+    std::set<std::string> const game = FilesTheSetBrings("game");
+    std::set<std::string> const packager = FilesTheSetBrings("package");
+    TestSupport::TempDir dir;
+    fs::path const build = dir.Path() / "build";
+    Ran const configured = RunWithOnlyTheProgramsOf(
+        game, {RUX_CMAKE_COMMAND, "-S", Source.string(), "-B", build.string(), "-DBUILD_TESTING=OFF"}, dir.Path());
+    if (configured.status == 125) {
+        GTEST_SKIP() << "no mount namespace can be made here to hide the programs of other packages";
+    }
+    ASSERT_NE(configured.status, 126) << "a program of another package could not be hidden";
+    ASSERT_EQ(configured.status, 0) << configured.printed;
+
+    std::set<fs::path> used = FoundByTheConfigure(build, dir.Path());
+    std::set<fs::path> const headers = HeadersTheGameIsCompiledFrom(dir.Path());
+    EXPECT_GT(headers.size(), 200u) << "the game's objects list the headers they were compiled from";
+    used.insert(headers.begin(), headers.end());
+    for (std::string const& font : FilesUnder(Build / "bundle/Media/Font")) {
+        used.insert(fs::path("/usr/share/fonts/truetype/ttf-bitstream-vera") / font);
+    }
+    // Each file is a package's of the set's, as itself (unless it is the
+    // system's own, an alternative's link, say) and as the file it finally is.
+    std::set<fs::path> namedOtherwise;
+    for (fs::path const& file : used) {
+        std::error_code error;
+        std::string const real = UsrMerged(fs::canonical(file, error).string());
+        EXPECT_EQ(game.count(real), 1u) << file << " (" << real << ") comes from no package the run command's set brings";
+        std::string const named = UsrMerged(file.lexically_normal().string());
+        if (named != real && game.count(named) == 0) {
+            namedOtherwise.insert(file);
+        }
+    }
+    for (auto const& [file, owner] : OwnersOf(namedOtherwise)) {
+        ADD_FAILURE() << file << " is of " << owner << ", which the run command's set does not bring";
+    }
+
+    fs::path const packaged = dir.Path() / "package";
+    Ran const made = RunWithOnlyTheProgramsOf(packager,
+                                              {RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(), "-G",
+                                               "DEB", "-B", packaged.string()},
+                                              dir.Path());
+    EXPECT_EQ(made.status, 0) << made.printed;
+    EXPECT_TRUE(fs::is_regular_file(packaged / ("rux_" + Version + "_amd64.deb"))) << made.printed;
 }
 
 // The shared libraries a running process has mapped.
@@ -258,7 +682,7 @@ TEST(PackagingRunTest, TheDebianPackageDependsOnAllThatItsGameLoads)
     TestSupport::TempDir dir;
     fs::path const package = MakePackage(dir.Path());
     ASSERT_FALSE(package.empty());
-    std::set<std::string> const brought = Closure(PackagesNamed(ControlField(package, "Depends")));
+    std::set<std::string> const brought = Closure(Alternatives(ControlField(package, "Depends")));
 
     InstalledTree const installed;
     std::map<std::string, std::set<fs::path>> loadedBy;

@@ -25,7 +25,7 @@ fail() {
 # cmake's build step becomes a touch run; configuring stays real.
 real_cmake=$(command -v cmake)
 # A touch run makes no folders: those of the files it touches are made here.
-mkdir -p "$work/bin" "$build/src" "$build/dist/gz"
+mkdir -p "$work/bin" "$build/src" "$build/dist/gz" "$build/dist/doc/docs"
 cat >"$work/bin/cmake" <<EOF
 #!/usr/bin/env bash
 if [[ \${1:-} == --build ]]; then exec "$real_cmake" "\$@" -- -t; fi
@@ -60,6 +60,7 @@ grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || fail "the fresh bui
 
 # What the game needs is built, and what an install takes.
 for made in src/rux src/installed/rux src/rux-alert src/rux-movie src/rux-sound-probe tools/rux-builder sample_bundle.stamp icons.stamp dist/gz/rux.6.gz \
+  dist/doc/README.md.gz \
   dist/gz/changelog.gz; do
   [[ -e $build/$made && $build/$made -nt $build/CMakeCache.txt ]] || fail "$made was not built"
 done
