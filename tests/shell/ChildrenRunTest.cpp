@@ -531,8 +531,7 @@ TEST_P(KilledBoxRunTest, TheGameSaysTheBoxWasKilledAndPlaysOnAsForNo)
     ASSERT_TRUE(WaitFor([&] { return outside.WindowTitled("Quit") != 0 || !launched.Running(); },
                         std::chrono::seconds(120)) &&
                 outside.WindowTitled("Quit") != 0)
-        << "the QUIT prompt's box was not shown (SDL's X11 box needs the X fonts of the Debian package "
-           "xfonts-base, installed by tools/install-deps.sh): "
+        << "the QUIT prompt's box was not shown: "
         << ShellTest::FileBytes(printed);
     pid_t const box = ChildNamed(game, "rux-alert");
     ASSERT_GT(box, 0);
