@@ -66,6 +66,6 @@ int main(int argc, char** argv)
     ZAudio::SetDeviceProbeProgram(App::HelperProgram("rux-sound-probe"));
     App::ShellDefaults const defaults{App::DefaultGameFolder(),
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                      GameRestore};
+                                      GameRestore, App::WhyNoDefaultGameFolder()};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
 }
