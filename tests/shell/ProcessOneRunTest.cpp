@@ -57,18 +57,16 @@ struct Ended {
 
 // Runs the command to its end, with the quit signals at their defaults (the
 // test's own launcher may have left one ignored) and the environment given
-// added to the game's.
-Ended RunToTheEnd(std::vector<std::string> const& command, std::vector<std::string> const& environment,
-                  TestSupport::TempDir const& dir)
+// added to the test's.
+Ended RunToTheEnd(std::vector<std::string> const& command, TestSupport::TempDir const& dir,
+                  std::vector<std::string> const& environment = ShellTest::GameEnvironment())
 {
     std::string const printed = dir.File("printed.txt");
-    std::vector<std::string> all = ShellTest::GameEnvironment();
-    all.insert(all.end(), environment.begin(), environment.end());
     Ended ended;
     {
         ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
         ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
-        Child launched(command, all, output.Get(), atDefault.Get());
+        Child launched(command, environment, output.Get(), atDefault.Get());
         EXPECT_TRUE(launched.Started());
         ended.status = ShellTest::EndOfRunAsProcessOne(launched, Patience);
     }
@@ -102,6 +100,19 @@ protected:
 
 bool PidNamespacesRefused() { return !ShellTest::Runs(AsProcessOne); }
 
+// The game's environment for a start through the loader. A sanitizer
+// build's game then keeps its leak check off: with the loader run as the
+// program, LeakSanitizer no longer sees the loader's own hold on the list
+// it grows as libraries are opened (add_to_global_resize), and reports it.
+std::vector<std::string> ThroughTheLoader()
+{
+    std::vector<std::string> environment = ShellTest::GameEnvironment();
+#ifdef RUX_SANITIZED
+    environment.front() += ":detect_leaks=0";
+#endif
+    return environment;
+}
+
 // Started through the loader (`ld-linux-x86-64.so.2 PATH/rux`), as process
 // 1 and elsewhere, the game plays with its helpers and its default game
 // found from the program's own folder, not the loader's.
@@ -118,7 +129,7 @@ TEST_F(ProcessOneRunTest, StartedThroughTheLoaderTheGamePlaysWithWhatLiesBesideT
         TestSupport::TempDir dir;
         std::vector<std::string> const game = {Loader, Rux, "--headless", "--frames", "30", "--documents",
                                                dir.File("docs")};
-        Ended const run = RunToTheEnd(asProcessOne ? Joined(AsProcessOne, game) : game, {}, dir);
+        Ended const run = RunToTheEnd(asProcessOne ? Joined(AsProcessOne, game) : game, dir, ThroughTheLoader());
         EXPECT_EQ(run.status, 0) << run.printed;
         EXPECT_EQ(ShellTest::LastLine(run.printed), PlayedClosingLine(30, dir.File("docs"))) << run.printed;
         // The decoder and the sound probe started.
@@ -171,7 +182,7 @@ TEST_P(PreloadedRunTest, ItsConstructorRunsOnceInTheGameAloneAndTheRunEndsAsElse
                                                "30",
                                                "--documents",
                                                documents};
-        return RunToTheEnd(asProcessOne ? Joined(AsProcessOne, game) : game, {}, dir);
+        return RunToTheEnd(asProcessOne ? Joined(AsProcessOne, game) : game, dir);
     };
     Ended const elsewhere = run(false, dir.File("elsewhere.txt"));
     Ended const asProcessOne = run(true, dir.File("process-one.txt"));
@@ -287,7 +298,7 @@ TEST_F(ProcessOneRunTest, ProcessOneStartedWithSigchldIgnoredEndsAsTheGameEnds)
     Ended const run =
         RunToTheEnd(Joined(AsProcessOne, {"/usr/bin/env", "--ignore-signal=CHLD", Rux, "--headless", "--frames", "30",
                                           "--documents", dir.File("docs")}),
-                    {}, dir);
+                    dir);
     EXPECT_EQ(run.status, 0) << "the run did not end as the game did: " << run.printed;
     EXPECT_EQ(ShellTest::LastLine(run.printed), PlayedClosingLine(30, dir.File("docs"))) << run.printed;
 }
