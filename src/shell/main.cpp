@@ -16,13 +16,18 @@
 
 // The first of the program's code, run from its .preinit_array before any
 // library's constructor (a preloaded one's too) and the program's static
-// objects: as process 1 every signal is held for the reaper from here on,
-// and a standard descriptor that is closed is opened on /dev/null before
-// any library or object of the program's can open a file at its number.
+// objects; only the loader's own work and an LD_AUDIT library's code come
+// before it. A standard descriptor that is closed is opened on /dev/null
+// before any library or object of the program's can open a file at its
+// number. As process 1 every signal is held from here on, and the process
+// forks: the parent stays process 1 as a reaper of orphans and never
+// returns, and the game starts in the child as any start does, its
+// libraries started there alone.
 static void StartBeforeTheLibraries(int, char**, char**)
 {
     App::HoldSignalsAsProcessOne();
     ZUtil::OpenClosedStandardDescriptors();
+    App::LeaveProcessOneToAReaper();
 }
 
 __attribute__((section(".preinit_array"), used)) static void (*s_StartBeforeTheLibraries)(int, char**, char**) =
@@ -47,9 +52,6 @@ char const* const GameRestore = "building the sample game brings it back (bash t
 
 int main(int argc, char** argv)
 {
-    // First of all, before any thread of the program's: as process 1 the
-    // game runs under a reaper of orphans, in a process of its own.
-    App::LeaveProcessOneToAReaper(argv);
     // Before any thread is made, so that none takes an arena of its own.
     App::LimitMallocArenas();
     // Then: a signal from here on quits the game cleanly, and libraries
@@ -66,6 +68,6 @@ int main(int argc, char** argv)
     ZAudio::SetDeviceProbeProgram(App::HelperProgram("rux-sound-probe"));
     App::ShellDefaults const defaults{App::DefaultGameFolder(),
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                      GameRestore};
+                                      GameRestore, App::WhyNoDefaultGameFolder()};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
 }

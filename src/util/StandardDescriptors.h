@@ -7,7 +7,9 @@ namespace ZUtil {
 // opened, by the program or a library it loads, would take that number, and
 // what the program writes to standard output would go into it (the
 // display's connection, a database, a library's log). The program calls it
-// before any library's constructor runs.
+// from its first code, before any library's constructor runs; only an
+// LD_AUDIT library's code, which the loader runs before the program's first
+// instruction, comes before it.
 void OpenClosedStandardDescriptors();
 
 } // namespace ZUtil

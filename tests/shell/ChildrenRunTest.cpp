@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool, and Status, which the
 // runs' own name.
+#include "shell/ProcessOneRun.h"
 #include "shell/VirtualDisplay.h"
 #include "shell/WindowRun.h"
 #undef Status
@@ -33,46 +34,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ShellTest::AsProcessOne;
 using ShellTest::Child;
+using ShellTest::ChildNamed;
 using ShellTest::GameSetup;
 using ShellTest::IntroRun;
+using ShellTest::ProcessOne;
 using ShellTest::SampleBundle;
+using ShellTest::UnderUnshare;
 using ShellTest::WaitFor;
 using testing::HasSubstr;
-
-std::vector<std::string> const AsProcessOne = {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc"};
-
-// The child of the process's that runs the program named; -1 if none.
-pid_t ChildNamed(pid_t parent, std::string const& name)
-{
-    for (pid_t const child : ShellTest::ChildrenOf(parent)) {
-        if (ShellTest::FileBytes("/proc/" + std::to_string(child) + "/comm") == name + "\n") {
-            return child;
-        }
-    }
-    return -1;
-}
-
-// Process 1 of the namespace unshare made (the reaper), and the game under
-// it, once both run.
-struct ProcessOne {
-    pid_t reaper = -1;
-    pid_t game = -1;
-};
-
-ProcessOne UnderUnshare(Child const& launched)
-{
-    ProcessOne found;
-    WaitFor(
-        [&] {
-            std::vector<pid_t> const children = ShellTest::ChildrenOf(launched.Pid());
-            found.reaper = children.empty() ? -1 : children.front();
-            found.game = found.reaper > 0 ? ChildNamed(found.reaper, "rux") : -1;
-            return found.game > 0;
-        },
-        std::chrono::seconds(60));
-    return found;
-}
 
 class ChildrenRunTest : public testing::Test {
 protected:
@@ -216,18 +187,6 @@ std::vector<std::string> PreloadedAsProcessOne(TestSupport::TempDir const& dir, 
     return command;
 }
 
-// The process's number as it sees it, in its own pid namespace.
-std::string OwnPidOf(pid_t pid)
-{
-    std::istringstream status(ShellTest::FileBytes("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("NSpid:", 0) == 0) {
-            return line.substr(line.find_last_of(" \t") + 1);
-        }
-    }
-    return {};
-}
-
 bool HasThreadNamed(pid_t pid, std::string const& name)
 {
     std::error_code error;
@@ -241,33 +200,32 @@ bool HasThreadNamed(pid_t pid, std::string const& name)
 }
 
 // As process 1, a quit signal that comes while the libraries start (one
-// takes 2 s) is not dropped: it reaches the game, which, still starting,
-// ends at once by it, and so does the run.
-TEST_F(ChildrenRunTest, AsProcessOneAQuitSignalWhileTheLibrariesStartEndsTheRun)
+// takes 2 s) is not dropped: it is held for the game's handler, which
+// quits the run cleanly: status 0, and the closing line.
+TEST_F(ChildrenRunTest, AsProcessOneAQuitSignalWhileTheLibrariesStartQuitsTheRunCleanly)
 {
     if (!ShellTest::Runs(AsProcessOne)) {
         GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
     }
     TestSupport::TempDir dir;
     std::string const starting = dir.File("starting");
-    ShellTest::OutputTo const output(dir.File("printed.txt"), ShellTest::WithErrors{});
+    std::string const printed = dir.File("printed.txt");
+    ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
     ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
     Child launched(PreloadedAsProcessOne(dir, "RUX_PRELOAD_SLOW=" + starting), ShellTest::GameEnvironment(),
                    output.Get(), atDefault.Get());
     ASSERT_TRUE(launched.Started());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(starting) || !launched.Running(); }, std::chrono::seconds(60)));
     std::vector<pid_t> const processOne = ShellTest::ChildrenOf(launched.Pid());
-    ASSERT_EQ(processOne.size(), 1u) << ShellTest::FileBytes(dir.File("printed.txt"));
+    ASSERT_EQ(processOne.size(), 1u) << ShellTest::FileBytes(printed);
     ::kill(processOne.front(), SIGTERM);
-    int const status = launched.Wait(std::chrono::seconds(60));
-    if (status == -1) {
-        ::kill(processOne.front(), SIGKILL); // ends its namespace
-    }
-    EXPECT_EQ(status, 128 + SIGTERM) << ShellTest::FileBytes(dir.File("printed.txt"));
+    EXPECT_EQ(ShellTest::EndOfRunAsProcessOne(launched, std::chrono::seconds(60)), 0) << ShellTest::FileBytes(printed);
+    EXPECT_THAT(ShellTest::LastLine(ShellTest::FileBytes(printed)),
+                HasSubstr("(exit status 0); progress not kept: a quit signal came before the game started."));
 }
 
 // As process 1, a library that starts a thread as it loads has it in the
-// game's process, which starts afresh as any start does; there its children
+// game's process, which starts as any start does; there its children
 // by system() and popen() are its own: every status is the child's.
 TEST_F(ChildrenRunTest, AsProcessOneALibrarysThreadStartedAsItLoadsRunsInTheGameAndLosesNoStatus)
 {
@@ -285,7 +243,7 @@ TEST_F(ChildrenRunTest, AsProcessOneALibrarysThreadStartedAsItLoadsRunsInTheGame
     // Once the game plays: its libraries have all started.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.File("docs/persistent-data.db")); }, std::chrono::seconds(60)));
     EXPECT_TRUE(HasThreadNamed(one.game, "preload-worker")) << "the library's thread is not in the game";
-    std::string const results = dir.File("worker-" + OwnPidOf(one.game) + ".txt");
+    std::string const results = dir.File("worker-" + ShellTest::OwnPidOf(one.game) + ".txt");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(results) || !launched.Running(); }, std::chrono::seconds(60)));
     EXPECT_EQ(ShellTest::FileBytes(results), "system 6\npopen 6\n");
     ::kill(one.reaper, SIGTERM);

@@ -384,6 +384,9 @@ std::string DocumentsDefaultInWords(DocumentsDefault const& documents)
 // The default game folder, and whether it holds a game.
 std::string DefaultBundleNote(ShellDefaults const& defaults)
 {
+    if (defaults.bundlePath.empty() && !defaults.whyNoBundle.empty()) {
+        return ZUtil::WrittenOut("none: " + defaults.whyNoBundle) + ")\n";
+    }
     std::error_code error;
     bool const found = fs::is_directory(fs::path(defaults.bundlePath) / "Media", error);
     std::string const folder = ZUtil::WrittenOut(ZUtil::ShortenedPath(defaults.bundlePath));
@@ -567,6 +570,12 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
             return options; // --help says why there is no default; --version needs none
         }
         throw CommandLineError(defaults.documents.whyNone);
+    }
+    if (!options.bundleGiven && !defaults.whyNoBundle.empty()) {
+        if (options.help || options.version) {
+            return options; // --help says why there is no default
+        }
+        throw CommandLineError(defaults.whyNoBundle);
     }
     if (options.bundlePath.empty() || options.documentsPath.empty()) {
         throw CommandLineError("the bundle and documents folders cannot be empty");

@@ -80,6 +80,9 @@ struct ShellDefaults {
     // What brings the default game folder's data back, said when it is
     // missing ("reinstalling the game brings it back"); may be empty.
     std::string gameRestore{};
+    // Where there is no default game folder (bundlePath empty): why, and
+    // what to give instead.
+    std::string whyNoBundle{};
 };
 
 // What the password database says of the real user's home folder.

@@ -6,11 +6,13 @@ namespace App {
 
 // The folder of the running program, as the program was started, and the
 // game's other files found from it. The folder is found as the program
-// starts, from /proc/self/exe, or where no /proc shows it (a sandbox
-// without one) from the path the system was asked to run, resolved against
-// the folder it started in. No path of the build that made the program is
-// kept in it: a copy, or an installed tree moved elsewhere, uses what lies
-// around it.
+// starts, from the program's own file as /proc shows it (/proc/self/exe,
+// or started through the loader, `ld-linux-x86-64.so.2 PATH/rux`, the file
+// the loader mapped), or where no /proc shows it (a sandbox without one)
+// from the path the program was started by, resolved against the folder it
+// started in. A program started from a file made in memory (a memfd) has
+// no folder. No path of the build that made the program is kept in it: a
+// copy, or an installed tree moved elsewhere, uses what lies around it.
 
 // Where one program finds the game's other files, relative to its own
 // folder. Each program has one layout and trusts nothing else: the
@@ -34,5 +36,12 @@ std::string HelperProgram(std::string const& name);
 // The layout's game folder; empty when the program's folder cannot be found
 // or the layout names none.
 std::string DefaultGameFolder();
+
+// Where the layout names a game folder but the program's folder cannot be
+// found: why, and what to give instead ("there is no default game folder:
+// the program's folder cannot be found: it was started from a file made in
+// memory (...), which lies in no folder; give the game's folder with
+// --bundle DIR"). Empty otherwise.
+std::string WhyNoDefaultGameFolder();
 
 } // namespace App

@@ -1,25 +1,28 @@
 #include "shell/signals/ProcessOne.h"
 
-#include "util/Log.h"
-#include "util/ResourceLimit.h"
-
-#include <limits.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 
 namespace App {
 
 namespace {
 
-// The mask the launcher gave process 1, kept by HoldSignalsAsProcessOne.
-// Plain zero-initialised data: it is set before any static object is made.
+// What the launcher gave process 1, kept by HoldSignalsAsProcessOne and
+// LeaveProcessOneToAReaper for the game. Plain zero-initialised data: it is
+// set before any static object is made.
 sigset_t s_Launched;
+struct sigaction s_LaunchedChildAction;
 bool s_Held = false;
+
+bool IsQuitSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
 // As a shell reports it.
 int ExitStatusOf(int waitStatus)
@@ -36,52 +39,69 @@ bool IsToPassOn(siginfo_t const& info)
     if (info.si_code != SI_KERNEL) {
         return true;
     }
-    return (info.si_signo == SIGHUP || info.si_signo == SIGCONT) && ::getsid(0) == ::getpid();
+    return (info.si_signo == SIGHUP || info.si_signo == SIGCONT) &&
+           ::syscall(SYS_getsid, 0) == ::syscall(SYS_getpid);
 }
 
 // Every signal stays blocked and is taken here, one at a time: as process
-// 1, the reaper would be sent none that it has no handler for.
-[[noreturn]] void Reap(pid_t game, sigset_t const& all)
+// 1, the reaper would be sent none that it has no handler for. System
+// calls alone: nothing of a library's runs here, and no lock of one is
+// taken. A quit signal is followed by SIGCONT, so that a game stopped
+// (SIGTSTP) wakes to take it.
+[[noreturn]] void Reap(pid_t game)
 {
+    // The kernel's set of signals, all of them (it leaves out SIGKILL and
+    // SIGSTOP itself).
+    std::uint64_t const every = ~std::uint64_t{0};
     for (;;) {
         siginfo_t info{};
-        int const signal = ::sigwaitinfo(&all, &info);
+        long const signal = ::syscall(SYS_rt_sigtimedwait, &every, &info, nullptr, sizeof every);
         if (signal == SIGCHLD) {
             int status = 0;
-            for (pid_t ended = 0; (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+            for (long ended = 0; (ended = ::syscall(SYS_wait4, -1, &status, WNOHANG, nullptr)) > 0;) {
                 if (ended == game) {
-                    ::_exit(ExitStatusOf(status));
+                    ::syscall(SYS_exit_group, ExitStatusOf(status));
                 }
             }
         } else if (signal > 0 && IsToPassOn(info)) {
-            ::kill(game, signal);
+            ::syscall(SYS_kill, game, signal);
+            if (IsQuitSignal(static_cast<int>(signal))) {
+                ::syscall(SYS_kill, game, SIGCONT);
+            }
         }
     }
 }
 
-// In the reaper's fork: executes the program again, with the mask the
-// launcher gave, and returns only where that fails (every signal held again,
-// as the game then starts here). The program is named by the path it was
-// found at while that is still the same file, so that the game's process
-// bears the program's name, not "exe". Only calls that a signal handler may
-// make: a library's thread in process 1 may have held a lock across the fork.
-void StartAfresh(char* const* argv, sigset_t const& launched, sigset_t const& all)
+// What the game starts with: the launcher's SIGCHLD action and mask, with
+// the quit signals held still, until the game's handler is in to take one
+// that came.
+void StartTheGame()
 {
-    char const* program = "/proc/self/exe";
-    char path[PATH_MAX];
-    ssize_t const length = ::readlink(program, path, sizeof path - 1);
-    struct stat named {};
-    struct stat running {};
-    if (length > 0) {
-        path[length] = '\0';
-        if (::stat(path, &named) == 0 && ::stat(program, &running) == 0 && named.st_dev == running.st_dev &&
-            named.st_ino == running.st_ino) {
-            program = path;
+    ::sigaction(SIGCHLD, &s_LaunchedChildAction, nullptr);
+    sigset_t mask = s_Launched;
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaddset(&mask, signal);
+    }
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+// One line on standard output, written by write(2) alone: nothing is
+// allocated where no process could be made.
+void SayNoReaper(int error)
+{
+    char const* const why = ::strerrordesc_np(error);
+    char line[512];
+    std::size_t length = 0;
+    for (char const* part : {"The game is process 1 of its pid namespace, and cannot leave that to a reaper of "
+                             "orphans: no process can be made: the system refuses it (",
+                             why != nullptr ? why : "an unknown error",
+                             "); the namespace's orphans stay as they end, until the game does.\n"}) {
+        for (; *part != '\0' && length < sizeof line - 1; ++part) {
+            line[length++] = *part;
         }
     }
-    ::sigprocmask(SIG_SETMASK, &launched, nullptr);
-    ::execve(program, argv, environ);
-    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    line[length - 1] = '\n';
+    [[maybe_unused]] ssize_t const written = ::write(STDOUT_FILENO, line, length);
 }
 
 } // namespace
@@ -96,38 +116,29 @@ void HoldSignalsAsProcessOne()
     s_Held = ::sigprocmask(SIG_SETMASK, &all, &s_Launched) == 0;
 }
 
-void LeaveProcessOneToAReaper(char* const* argv)
+void LeaveProcessOneToAReaper()
 {
-    if (::getpid() != 1) {
+    if (!s_Held) {
         return;
     }
-    sigset_t all;
-    sigset_t launched;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &launched);
-    if (s_Held) {
-        launched = s_Launched;
-    }
-    // Ignored (as a launcher may leave it), the system would reap the
-    // reaper's children for it, the game among them.
+    // Ignored (as a launcher may leave it), the kernel would reap the
+    // reaper's children for it, the game among them, and the run would
+    // never end. Put back to the launcher's in the game.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGCHLD, &standard, nullptr);
-    pid_t const game = ::fork();
-    if (game == 0) {
-        StartAfresh(argv, launched, all);
-        // The game, here: all its signals held until its handlers are in.
-        return;
-    }
+    ::sigaction(SIGCHLD, &standard, &s_LaunchedChildAction);
+    // No atfork handler runs, and no lock is taken: the process is whole
+    // on both sides whatever held one.
+    pid_t const game = ::_Fork();
     if (game > 0) {
-        Reap(game, all);
+        Reap(game);
     }
     int const error = errno;
-    ::sigprocmask(SIG_SETMASK, &launched, nullptr);
-    ZUtil::Log("The game is process 1 of its pid namespace, and cannot leave that to a reaper of orphans: no "
-               "process can be made: " +
-               ZUtil::WhyRefused(error) + "; the namespace's orphans stay as they end, until the game does.");
+    StartTheGame();
+    if (game < 0) {
+        SayNoReaper(error);
+    }
 }
 
 } // namespace App

@@ -6,24 +6,24 @@ namespace App {
 // program is the parent of every orphan there, which only it can reap, and
 // the kernel drops every signal sent to it that it has no handler for.
 //
-// HoldSignalsAsProcessOne runs first of all the program's code, before any
-// library's constructor (from the program's .preinit_array): as process 1
-// it blocks every signal, keeping the mask the launcher gave, so that a
-// quit signal that comes while the libraries start waits for the reaper
-// rather than being dropped. Elsewhere it does nothing.
+// Both run from the program's .preinit_array, its first code: only the
+// loader's own work and an LD_AUDIT library's code come before them, and no
+// library's constructor. Elsewhere than process 1 they do nothing.
+
+// Blocks every signal, keeping the mask the launcher gave, so that a signal
+// that comes from here on waits rather than being dropped.
 void HoldSignalsAsProcessOne();
 
-// First thing in main, before any thread of the program's: as process 1,
-// the program forks and stays process 1 as a reaper that does nothing but
-// reap whatever ends, pass each signal it is sent on to the game, and end
-// as the game ends (its exit status, or 128 + the signal that killed it).
-// The game starts afresh in the child, as any start does: the program is
-// executed again (the same arguments and environment, the mask the launcher
-// gave), so that every library's constructor runs in the process that
-// plays; its children are then its own to wait for, by a library too.
-// Where the program cannot be executed again (no /proc), the child returns
-// here instead and runs the game. Elsewhere this returns at once, as it
-// does, after a line saying so, where no process can be made.
-void LeaveProcessOneToAReaper(char* const* argv);
+// Forks. The parent stays process 1 as a reaper and never returns: it
+// reaps whatever ends, passes each signal it is sent on to the game (a quit
+// signal with a SIGCONT after it, so that a stopped game takes it), and
+// ends as the game ends (its exit status, or 128 + the signal that killed
+// it). It makes system calls only, so that nothing a library holds can
+// stop it, and no library's constructor ever runs in it.
+// The child returns, to start as any start does, with the launcher's mask
+// and SIGCHLD action, but for the quit signals (SIGINT, SIGTERM, SIGHUP),
+// which stay held until the game's handler takes them. Where no process
+// can be made, one line says so and the program goes on as the game here.
+void LeaveProcessOneToAReaper();
 
 } // namespace App

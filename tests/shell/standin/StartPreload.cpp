@@ -7,13 +7,28 @@
 //  - RUX_PRELOAD_WORKER=FOLDER: starts a thread, named preload-worker, that
 //    runs `exit 7` six times by system() and six times by popen() and
 //    pclose(), then writes to FOLDER/worker-PID.txt (PID as the process
-//    sees its own) how many of each returned the child's status, and stays.
+//    sees its own) how many of each returned the child's status, and stays;
+//  - RUX_PRELOAD_RAN=FILE: appends a line to FILE, first of all, with the
+//    number of the process it runs in, as the process sees its own, and the
+//    program's name ("2 rux");
+//  - RUX_PRELOAD_UNSET=1: takes LD_PRELOAD out of the environment, as a
+//    library that keeps the programs started after it clean does;
+//  - RUX_PRELOAD_REFUSE_EXEC=1: has every later execve and execveat of the
+//    process fail with EPERM (a seccomp filter), as a container's profile
+//    may.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,8 +61,40 @@ void Work(std::string const& folder)
     }
 }
 
+void RefuseExec()
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog const filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        std::abort(); // the test would pass for the wrong reason
+    }
+}
+
 __attribute__((constructor)) void Start()
 {
+    if (char const* const file = std::getenv("RUX_PRELOAD_RAN")) {
+        std::string const line = std::to_string(::getpid()) + " " + program_invocation_short_name + "\n";
+        int const ran = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (ran < 0 || ::write(ran, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            std::abort();
+        }
+        ::close(ran);
+    }
+    if (std::getenv("RUX_PRELOAD_UNSET") != nullptr) {
+        ::unsetenv("LD_PRELOAD");
+    }
+    if (std::getenv("RUX_PRELOAD_REFUSE_EXEC") != nullptr) {
+        RefuseExec();
+    }
     if (char const* const file = std::getenv("RUX_PRELOAD_OPEN")) {
         ::open(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
     }
