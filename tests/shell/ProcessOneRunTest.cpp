@@ -261,8 +261,11 @@ TEST_F(ProcessOneRunTest, ASigtermToProcessOneSoonAfterItsFirstCodeQuitsTheGameC
     }
 }
 
-// A game stopped (SIGTSTP) when process 1 is sent SIGTERM wakes to take it
-// and quits cleanly.
+// A game stopped (as by SIGTSTP) when process 1 is sent SIGTERM wakes to
+// take it and quits cleanly. The test stops it with SIGSTOP: the kernel
+// discards SIGTSTP in a process group it counts as orphaned, as the
+// test's is when the suite runs in a session of its own or as a job of a
+// shell that has ended.
 TEST_F(ProcessOneRunTest, AStoppedGameQuitsOnASigtermSentToProcessOne)
 {
     if (PidNamespacesRefused()) {
@@ -271,7 +274,7 @@ TEST_F(ProcessOneRunTest, AStoppedGameQuitsOnASigtermSentToProcessOne)
     TestSupport::TempDir dir;
     std::string const printed = dir.File("printed.txt");
     ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
-    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP, SIGTSTP});
+    ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
     Child launched(Joined(AsProcessOne, {Rux, "--headless", "--frames", "1000000", "--documents", dir.File("docs")}),
                    ShellTest::GameEnvironment(), output.Get(), atDefault.Get());
     ASSERT_TRUE(launched.Started());
@@ -279,7 +282,7 @@ TEST_F(ProcessOneRunTest, AStoppedGameQuitsOnASigtermSentToProcessOne)
     ASSERT_GT(one.game, 0);
     // Once the game plays: its progress is open.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir.File("docs/persistent-data.db")); }, Patience));
-    ::kill(one.game, SIGTSTP);
+    ::kill(one.game, SIGSTOP);
     ASSERT_TRUE(WaitFor([&] { return ShellTest::StatOf(one.game).state == 'T'; }, Patience)) << "the game did not stop";
     ::kill(one.reaper, SIGTERM);
     EXPECT_EQ(ShellTest::EndOfRunAsProcessOne(launched, Patience), 0) << ShellTest::FileBytes(printed);
