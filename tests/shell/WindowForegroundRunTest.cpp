@@ -2,8 +2,9 @@
 // of its own: a client standing in for one marks the game's window, moves it
 // or takes the focus, one fact at a time. The game plays only while its
 // window can be seen and no focus loss that paused it still holds; each fact
-// alone stops it, and undoing it lets it play on. Marks count only while a
-// manager that keeps them runs. A screen locker pauses it while it locks; a
+// alone stops it, and undoing it lets it play on; moved wholly off the
+// screen, it stays still until a part of it is back. Marks count only while
+// a manager that keeps them runs. A screen locker pauses it while it locks; a
 // grab that leaves it in sight does not. With no manager a click gives the
 // game the focus back, the pointer's leaving gives it up and its coming back
 // takes it again, and a paused game's picture shows again when uncovered.
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,6 +241,51 @@ Fact const MarksThatLeaveTheGamePlaying[] = {
 
 INSTANTIATE_TEST_SUITE_P(EachMark, AMarkThatLeavesTheGamePlayingTest, testing::ValuesIn(MarksThatLeaveTheGamePlaying),
                          [](testing::TestParamInfo<Fact> const& info) { return std::string(info.param.name); });
+
+// Where another client moves the game's 480x320 window on the 1024x768
+// screen: wholly off it, and then back with a part of it on.
+struct OffTheScreen {
+    char const* name;
+    std::pair<int, int> off;
+    std::pair<int, int> back;
+};
+
+void PrintTo(OffTheScreen const& place, std::ostream* out) { *out << place.name; }
+
+class AWindowMovedOffTheScreenTest : public WindowForegroundRunTest,
+                                     public testing::WithParamInterface<OffTheScreen> {};
+
+// With no manager another client moves the window wholly off the screen,
+// and the window keeps the focus: nothing of it can be seen, and the game
+// stays still until a part of it, a pixel even, is on the screen again.
+TEST_P(AWindowMovedOffTheScreenTest, KeepsTheGameStillUntilAPartOfItIsBack)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    // Where the window never goes: the pointer takes no part. The game gives
+    // the focus back as the pointer leaves it, and is given it again.
+    outside->MovePointerTo(600, 20);
+    ASSERT_TRUE(WaitFor([&] { return manager->Focused() != window; }, WindowPatience))
+        << "the game kept the focus once the pointer left it";
+    manager->Focus(window);
+    auto const [offX, offY] = GetParam().off;
+    manager->Move(window, offX, offY);
+    EXPECT_TRUE(game->StaysStill()) << "the game played on off the screen";
+    ASSERT_EQ(manager->Focused(), window) << "the window lost the focus off the screen";
+    auto const [backX, backY] = GetParam().back;
+    manager->Move(window, backX, backY);
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once a part of its window was back";
+}
+
+OffTheScreen const PlacesOffTheScreen[] = {
+    {"OffTheLeftEdgeAndAColumnBack", {-480, 100}, {-479, 100}},
+    {"OffTheBottomRightCornerAndAPixelBack", {1024, 768}, {1023, 767}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, AWindowMovedOffTheScreenTest, testing::ValuesIn(PlacesOffTheScreen),
+                         [](testing::TestParamInfo<OffTheScreen> const& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A manager that hid the window dies, with no word to the game: nothing
 // comes to its window or the root. The game looks again on its own and

@@ -100,15 +100,15 @@ protected:
                SwitchTo({xfwm4, "--compositor=off"}, {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"}) &&
                FramesWindows();
     }
-    // fvwm with a configuration that starts none of its modules; skipped
-    // when it is not installed.
-    bool SwitchToFvwm()
+    // fvwm with a configuration that starts none of its modules, and the
+    // lines given besides; skipped when it is not installed.
+    bool SwitchToFvwm(std::string const& configuration = "")
     {
         std::string const fvwm = FindProgram("fvwm");
         if (fvwm.empty()) {
             return false;
         }
-        std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n";
+        std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n" << configuration;
         return SwitchTo({fvwm, "-f", dir.File("fvwm.cfg")});
     }
 
@@ -499,6 +499,33 @@ TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
 
 INSTANTIATE_TEST_SUITE_P(EachManager, AShadedWindowTest, testing::Values("fluxbox", "fvwm"),
                          [](testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
+
+// fvwm's desktop is two pages wide: a switch to the second (as its pager or
+// edge scrolling does) moves every window a screen's width to the left,
+// wholly off the screen, while the game keeps the focus. Nothing of the
+// window can be seen, and the game stays still until the first page is back.
+TEST_F(WindowManagerRunTest, AGameOnAnotherPageOfFvwmsDesktopStaysStillUntilItsPageIsBack)
+{
+    if (FindProgram("fvwm").empty()) {
+        GTEST_SKIP() << "fvwm is not installed (Debian package fvwm, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(SwitchToFvwm("DesktopSize 2x1\n")) << "fvwm did not start in openbox's place";
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or fvwm did not frame its window";
+    auto const [x, y] = pager->PlaceOf(window);
+
+    pager->AskForViewport(1024, 0);
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window).first == x - 1024; }, Patience))
+        << "fvwm did not show the second page";
+    pager->Focus(window);
+    EXPECT_TRUE(game->StaysStill()) << "the game played on another page";
+    ASSERT_EQ(pager->Focused(), window) << "the game's window lost the focus on the other page";
+    pager->AskForViewport(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window) == std::pair{x, y}; }, Patience))
+        << "fvwm did not show the first page again";
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once its page was back";
+    Quit();
+}
 
 // How the shade of a paused game's window ends.
 enum class ShadeEnd { Undone, ManagerKilled };
