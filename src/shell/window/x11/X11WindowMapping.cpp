@@ -223,6 +223,19 @@ bool X11WindowMapping::IsFocusElsewhere() const
     return m_Window != 0 && FocusOf(m_Display, m_Window) == X11Focus::Elsewhere;
 }
 
+void X11WindowMapping::NoteWhereTheFocusWent() { m_FocusWentTo = m_Window != 0 ? FocusedX11Window(m_Display) : 0; }
+
+bool X11WindowMapping::IsWhereTheFocusWentGone() const
+{
+    if (m_FocusWentTo == 0) {
+        return true;
+    }
+    // Through xcb: a window that is gone is an error that comes back here.
+    xcb_connection_t* const connection = XGetXCBConnection(m_Display);
+    auto const window = static_cast<xcb_window_t>(m_FocusWentTo);
+    return !AwaitXcbReply(connection, xcb_get_window_attributes(connection, window), xcb_get_window_attributes_reply);
+}
+
 bool X11WindowMapping::ManagerRuns() const
 {
     return m_Window != 0 && X11ManagerRuns(m_Display, DefaultScreen(m_Display), m_Root);

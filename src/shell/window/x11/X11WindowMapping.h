@@ -40,6 +40,9 @@ public:
     bool IsSeen() const override;
     bool HasFocus() const override;
     bool IsFocusElsewhere() const override;
+    void NoteWhereTheFocusWent() override;
+    // Asked of the server, which refuses a question about a window gone.
+    bool IsWhereTheFocusWentGone() const override;
     // It owns the screen's manager selection or redirects the root's maps
     // (X11ManagerRuns).
     bool ManagerRuns() const override;
@@ -80,6 +83,7 @@ private:
     // go, with no request of this connection's between, share one.
     unsigned long m_UnmapSerial = 0;
     bool m_KeyboardGrabbed = false; // by another client, as far as the focus changes told
+    unsigned long m_FocusWentTo = 0; // NoteWhereTheFocusWent's window
 };
 
 } // namespace App

@@ -163,13 +163,19 @@ X11Tree TreeOfX11Window(Display* display, unsigned long window)
     return {reply->parent, std::vector<unsigned long>(children, children + count)};
 }
 
-X11Focus FocusOf(Display* display, unsigned long window)
+unsigned long FocusedX11Window(Display* display)
 {
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
     // None and PointerRoot are no window, and the root takes no keys.
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display)) {
+    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ? 0 : focus;
+}
+
+X11Focus FocusOf(Display* display, unsigned long window)
+{
+    Window focus = FocusedX11Window(display);
+    if (focus == 0) {
         return X11Focus::Nowhere;
     }
     // A window's ancestors end at the root.

@@ -64,6 +64,10 @@ struct X11Tree {
 };
 X11Tree TreeOfX11Window(_XDisplay* display, unsigned long window);
 
+// The window the keyboard focus is on; 0 for none (None, PointerRoot: the
+// pointer's window then; or the root, which takes no keys).
+unsigned long FocusedX11Window(_XDisplay* display);
+
 // Where the keyboard focus is, as the window sees it: on the window or a
 // window inside it, on another window, or on none (None, PointerRoot: the
 // pointer's window then; or the root).
