@@ -477,7 +477,7 @@ TEST_P(WithNoManagerAnXtermTest, HasTheKeysOnceClickedAndTheGameHasThemWhenThePo
 
     int const typedAfter = game->NewestFrame();
     outside->MovePointerInto(window);
-    outside->Type({XK_a});
+    outside->Type(XK_a);
     EXPECT_TRUE(game->DrawsOn()) << "the game did not play once the pointer was back over it";
     EXPECT_EQ(game->Quit(), 0) << game->Printed();
     std::string const recorded = game->Recording();
@@ -562,7 +562,7 @@ TEST_F(WindowForegroundRunTest, WithNoManagerAGameThePointerMovedIntoTakesTheKey
     EXPECT_TRUE(WaitFor([&] { return manager->Focused() == other; }, WindowPatience))
         << "the second game did not take the keys the first gave back";
     int const typedAfter = second->NewestFrame();
-    outside->Type({XK_a});
+    outside->Type(XK_a);
     EXPECT_TRUE(second->DrawsOn()) << "the second game did not play once the pointer was in it";
     EXPECT_TRUE(game->StaysStill()) << "the first game played on once the pointer had left it";
     EXPECT_EQ(second->Quit(), 0) << second->Printed();

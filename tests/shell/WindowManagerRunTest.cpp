@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -530,16 +531,16 @@ TEST_F(WindowManagerRunTest, AGameOnAnotherPageOfFvwmsDesktopStaysStillUntilItsP
     ASSERT_TRUE(SwitchToFvwm("DesktopSize 2x1\n")) << "fvwm did not start in openbox's place";
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or fvwm did not frame its window";
-    auto const [x, y] = pager->PlaceOf(window);
+    std::pair<int, int> const place = pager->PlaceOf(window);
 
     pager->AskForViewport(1024, 0);
-    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window).first == x - 1024; }, Patience))
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window).first == place.first - 1024; }, Patience))
         << "fvwm did not show the second page";
     pager->Focus(window);
     EXPECT_TRUE(game->StaysStill()) << "the game played on another page";
     ASSERT_EQ(pager->Focused(), window) << "the game's window lost the focus on the other page";
     pager->AskForViewport(0, 0);
-    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window) == std::pair{x, y}; }, Patience))
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window) == place; }, Patience))
         << "fvwm did not show the first page again";
     EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once its page was back";
     Quit();
