@@ -358,7 +358,8 @@ TEST_P(ACoveredGameWithoutTheFocusTest, StaysStillWhenTheManagerEnds)
     };
     ASSERT_TRUE(WaitFor(covering, Patience)) << "the xterm did not cover the screen";
     pager->Focus(term);
-    // In a corner the game's window does not reach, wherever the windows go.
+    // In a corner the game's window does not reach, wherever the windows go:
+    // a game left under the pointer as the keys come to follow it has them.
     outside->MovePointerTo(1020, 764);
     EXPECT_TRUE(game->StaysStill()) << "the game played on after the xterm took the focus";
 
