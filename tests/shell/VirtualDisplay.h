@@ -254,9 +254,11 @@ public:
     }
     // The game's window, titled "Rux".
     Window GameWindow() const { return WindowTitled("Rux"); }
-    // The game's window at any depth (in a window manager's frame, say); 0
-    // when there is none.
-    Window FramedGameWindow() const { return TitledBelow(Root(), "Rux"); }
+    // The window with that title at any depth (in a window manager's frame,
+    // say); 0 when there is none.
+    Window FramedWindowTitled(std::string const& title) const { return TitledBelow(Root(), title); }
+    // The game's, titled "Rux".
+    Window FramedGameWindow() const { return FramedWindowTitled("Rux"); }
     // The window it sits in; 0 when it is gone.
     Window ParentOf(Window window) const { return TreeOf(window).parent; }
     // The window's width and height in pixels, when it is mapped.

@@ -2,11 +2,13 @@
 // of its own: a client standing in for one marks the game's window, moves it
 // or takes the focus, one fact at a time. The game plays only while its
 // window can be seen and no focus loss that paused it still holds; each fact
-// alone stops it, and undoing it lets it play on. Marks count only while a
-// manager that keeps them runs. A screen locker pauses it while it locks; a
+// alone stops it, and undoing it lets it play on; moved wholly off the
+// screen, it stays still until a part of it is back. Marks count only while
+// a manager that keeps them runs. A screen locker pauses it while it locks; a
 // grab that leaves it in sight does not. With no manager a click gives the
-// game the focus back, the pointer's leaving gives it up and its coming back
-// takes it again, and a paused game's picture shows again when uncovered.
+// game the focus back, the pointer's leaving for another window, beside it
+// or over it, gives it up and its coming back takes it again, and a paused
+// game's picture shows again when uncovered.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -21,8 +23,10 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +66,33 @@ protected:
         return game->Process().Started() && WaitFor(drawing, WindowPatience) ? window : 0;
     }
 
+    // Starts two games, the second once the first has drawn, each taking the
+    // focus as its window appears, and moves their windows to those places
+    // on the screen, the second's above. Their windows; none when one drew
+    // nothing or its window cannot be seen.
+    std::optional<std::pair<Window, Window>> StartTwoGames(std::pair<int, int> firstAt, std::pair<int, int> secondAt)
+    {
+        Window const first = StartGame();
+        if (first == 0) {
+            return std::nullopt;
+        }
+        second = std::make_unique<GameWindowRun>(*display, secondDir.Path());
+        Window other = 0;
+        auto const drawing = [&] {
+            for (Window const window : outside->WindowsTitled("Rux")) {
+                other = window != first ? window : other;
+            }
+            return other != 0 && outside->MappedSize(other) && second->NewestFrame() >= 20;
+        };
+        if (!second->Process().Started() || !WaitFor(drawing, WindowPatience)) {
+            return std::nullopt;
+        }
+        manager->Move(first, firstAt.first, firstAt.second);
+        manager->Move(other, secondAt.first, secondAt.second);
+        manager->Raise(other);
+        return std::pair{first, other};
+    }
+
     void TearDown() override
     {
         if (game && game->Process().Started()) {
@@ -70,8 +101,10 @@ protected:
     }
 
     TestSupport::TempDir dir;
+    TestSupport::TempDir secondDir;
     std::unique_ptr<StandInManager> manager;
     std::unique_ptr<GameWindowRun> game;
+    std::unique_ptr<GameWindowRun> second;
 };
 
 // One fact that keeps the window from being seen, or paused: how it is
@@ -240,6 +273,51 @@ Fact const MarksThatLeaveTheGamePlaying[] = {
 INSTANTIATE_TEST_SUITE_P(EachMark, AMarkThatLeavesTheGamePlayingTest, testing::ValuesIn(MarksThatLeaveTheGamePlaying),
                          [](testing::TestParamInfo<Fact> const& info) { return std::string(info.param.name); });
 
+// Where another client moves the game's 480x320 window on the 1024x768
+// screen: wholly off it, and then back with a part of it on.
+struct OffTheScreen {
+    char const* name;
+    std::pair<int, int> off;
+    std::pair<int, int> back;
+};
+
+void PrintTo(OffTheScreen const& place, std::ostream* out) { *out << place.name; }
+
+class AWindowMovedOffTheScreenTest : public WindowForegroundRunTest,
+                                     public testing::WithParamInterface<OffTheScreen> {};
+
+// With no manager another client moves the window wholly off the screen,
+// and the window keeps the focus: nothing of it can be seen, and the game
+// stays still until a part of it, a pixel even, is on the screen again.
+TEST_P(AWindowMovedOffTheScreenTest, KeepsTheGameStillUntilAPartOfItIsBack)
+{
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    // Where the window never goes: the pointer takes no part. The game gives
+    // the focus back as the pointer leaves it, and is given it again.
+    outside->MovePointerTo(600, 20);
+    ASSERT_TRUE(WaitFor([&] { return manager->Focused() != window; }, WindowPatience))
+        << "the game kept the focus once the pointer left it";
+    manager->Focus(window);
+    auto const [offX, offY] = GetParam().off;
+    manager->Move(window, offX, offY);
+    EXPECT_TRUE(game->StaysStill()) << "the game played on off the screen";
+    ASSERT_EQ(manager->Focused(), window) << "the window lost the focus off the screen";
+    auto const [backX, backY] = GetParam().back;
+    manager->Move(window, backX, backY);
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once a part of its window was back";
+}
+
+OffTheScreen const PlacesOffTheScreen[] = {
+    {"OffTheLeftEdgeAndAColumnBack", {-480, 100}, {-479, 100}},
+    {"OffTheBottomRightCornerAndAPixelBack", {1024, 768}, {1023, 767}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, AWindowMovedOffTheScreenTest, testing::ValuesIn(PlacesOffTheScreen),
+                         [](testing::TestParamInfo<OffTheScreen> const& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A manager that hid the window dies, with no word to the game: nothing
 // comes to its window or the root. The game looks again on its own and
 // plays within a few of its seconds. So too when the manager had taken the
@@ -349,12 +427,25 @@ TEST_F(WindowForegroundRunTest, AClickLeavesAGamePausedByAFocusLossWhereAManager
     EXPECT_TRUE(game->StaysStill()) << "the game took the focus itself under a manager";
 }
 
+// Where an xterm lies, in its own -geometry: beside the game's window (at
+// 272,224 on the screen), or over a corner of it.
+struct XtermPlace {
+    char const* name;
+    char const* geometry;
+};
+
+void PrintTo(XtermPlace const& place, std::ostream* out) { *out << place.name; }
+
+class WithNoManagerAnXtermTest : public WindowForegroundRunTest, public testing::WithParamInterface<XtermPlace> {};
+
 // With no manager a window takes the keys while the pointer is in it,
 // unless a client gave the focus to a window of its own: the game, which
-// takes the focus on a click, gives it back as the pointer leaves. An xterm
-// beside it, which takes no focus itself, then has the keys typed while the
-// pointer is in it, and the game has those typed after a click into it.
-TEST_F(WindowForegroundRunTest, WithNoManagerKeysGoToTheXtermThePointerMovedIntoFromTheGame)
+// takes the focus on a click, gives it back as the pointer leaves it for
+// another window, over the game's or beside it. An xterm, which takes no
+// focus itself, then has the keys typed after a click into it, and the game
+// stays still; the pointer back over the game's window, unclicked, takes
+// them for the game again, which plays.
+TEST_P(WithNoManagerAnXtermTest, HasTheKeysOnceClickedAndTheGameHasThemWhenThePointerIsBack)
 {
     std::string const xterm = ShellTest::FindProgram("xterm");
     if (xterm.empty()) {
@@ -362,28 +453,32 @@ TEST_F(WindowForegroundRunTest, WithNoManagerKeysGoToTheXtermThePointerMovedInto
     }
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or its window cannot be seen";
+    ASSERT_EQ(manager->PlaceOf(window), (std::pair{272, 224})) << "the game's window is not where the test has it";
     ASSERT_TRUE(game->SkipIntro(*outside, window)) << "the game did not play on after a click";
     std::string const typed = dir.File("typed.txt");
     ShellTest::OutputTo const output(dir.File("xterm.txt"), ShellTest::WithErrors{});
-    ShellTest::Child const terminal({xterm, "-geometry", "30x8+0+0", "-title", "beside", "-e", "sh", "-c",
+    ShellTest::Child const terminal({xterm, "-geometry", GetParam().geometry, "-title", "terminal", "-e", "sh", "-c",
                                      "cat > '" + typed + "'"},
                                     ShellTest::WindowEnvironment(*display), output.Get());
     Window term = 0;
-    ASSERT_TRUE(WaitFor([&] { return (term = outside->WindowTitled("beside")) != 0 && outside->MappedSize(term); },
+    ASSERT_TRUE(WaitFor([&] { return (term = outside->WindowTitled("terminal")) != 0 && outside->MappedSize(term); },
                         WindowPatience))
         << "xterm did not show its window";
 
-    outside->MovePointerInto(term);
+    outside->Click(term);
     // The game gives the focus back once it hears of the pointer's leaving:
     // keys typed before then are its own.
     ASSERT_TRUE(WaitFor([&] { return manager->Focused() != window; }, WindowPatience))
-        << "the game kept the focus once the pointer left it";
+        << "the game kept the focus once the pointer left it for the xterm";
     outside->Type({XK_b, XK_Return});
     EXPECT_TRUE(WaitFor([&] { return ShellTest::FileBytes(typed) == "b\n"; }, WindowPatience))
-        << "the key did not reach the xterm the pointer is in";
+        << "the key did not reach the xterm clicked";
+    EXPECT_TRUE(game->StaysStill()) << "the game played on without the keys";
+
     int const typedAfter = game->NewestFrame();
-    outside->ClickAndType(window, XK_a);
-    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on after a click";
+    outside->MovePointerInto(window);
+    outside->Type(XK_a);
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play once the pointer was back over it";
     EXPECT_EQ(game->Quit(), 0) << game->Printed();
     std::string const recorded = game->Recording();
     EXPECT_THAT(FramesRecorded(recorded, "key b down"), testing::IsEmpty()) << "the game had the xterm's key";
@@ -391,6 +486,16 @@ TEST_F(WindowForegroundRunTest, WithNoManagerKeysGoToTheXtermThePointerMovedInto
     ASSERT_EQ(keys.size(), 1u) << "the game's key was not taken:\n" << recorded;
     EXPECT_GE(keys[0], typedAfter);
 }
+
+// Beside it, in the screen's top left corner; over a part of it near its
+// top left corner, clear of its middle, where the pointer comes back.
+XtermPlace const XtermPlaces[] = {
+    {"BesideTheGame", "30x8+0+0"},
+    {"OverAPartOfTheGame", "30x8+300+250"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, WithNoManagerAnXtermTest, testing::ValuesIn(XtermPlaces),
+                         [](testing::TestParamInfo<XtermPlace> const& info) { return std::string(info.param.name); });
 
 // With no manager the keys follow the pointer both ways: the game, paused
 // as the pointer left it for a click into another window, plays again once
@@ -420,29 +525,50 @@ TEST_F(WindowForegroundRunTest, WithNoManagerThePointerBackOverAPausedGameResume
 // clicking into it, and the other pauses.
 TEST_F(WindowForegroundRunTest, TwoGamesWithNoManagerCanEachBePlayedByClickingIntoIt)
 {
-    Window const first = StartGame();
-    ASSERT_NE(first, 0u) << "the first game drew nothing, or its window cannot be seen";
-    TestSupport::TempDir secondDir;
-    GameWindowRun second(*display, secondDir.Path());
-    Window other = 0;
-    auto const secondShown = [&] {
-        for (Window const window : outside->WindowsTitled("Rux")) {
-            other = window != first ? window : other;
-        }
-        return other != 0 && outside->MappedSize(other) && second.NewestFrame() >= 20;
-    };
-    ASSERT_TRUE(second.Process().Started() && WaitFor(secondShown, WindowPatience)) << "the second game drew nothing";
-    manager->Move(first, 0, 0);
-    manager->Move(other, 520, 420);
+    std::optional<std::pair<Window, Window>> const games = StartTwoGames({0, 0}, {520, 420});
+    ASSERT_TRUE(games) << "a game drew nothing, or its window cannot be seen";
+    auto const [first, other] = *games;
     EXPECT_TRUE(game->StaysStill()) << "the first game played on when the second took the focus";
 
     outside->Click(first);
     EXPECT_TRUE(game->DrawsOn()) << "a click did not resume the first game";
-    EXPECT_TRUE(second.StaysStill()) << "the second game played on when the first took the focus";
+    EXPECT_TRUE(second->StaysStill()) << "the second game played on when the first took the focus";
     outside->Click(other);
-    EXPECT_TRUE(second.DrawsOn()) << "a click did not resume the second game";
+    EXPECT_TRUE(second->DrawsOn()) << "a click did not resume the second game";
     EXPECT_TRUE(game->StaysStill()) << "the first game played on when the second took the focus";
-    EXPECT_EQ(second.Quit(), 0) << second.Printed();
+    EXPECT_EQ(second->Quit(), 0) << second->Printed();
+}
+
+// Two games with no manager, the second over a corner of the first. The
+// first, clicked, has the keys; the second, never clicked, is paused. The
+// pointer moves on into the second while the first is stopped: the keys are
+// the first's until it hears of the pointer's leaving, and the second cannot
+// take them. Once the first gives them back to whichever window the pointer
+// is in, the second takes them as the pointer's window and plays.
+TEST_F(WindowForegroundRunTest, WithNoManagerAGameThePointerMovedIntoTakesTheKeysOnceAnotherGivesThemBack)
+{
+    std::optional<std::pair<Window, Window>> const games = StartTwoGames({0, 0}, {300, 200});
+    ASSERT_TRUE(games) << "a game drew nothing, or its window cannot be seen";
+    Window const first = games->first;
+    Window const other = games->second;
+    outside->Click(first);
+    ASSERT_TRUE(game->DrawsOn()) << "a click did not resume the first game";
+    ASSERT_TRUE(second->StaysStill()) << "the second game played on when the first took the focus";
+
+    game->Process().Signal(SIGSTOP);
+    outside->MovePointerTo(700, 450);
+    EXPECT_TRUE(second->StaysStill()) << "the second game played while the first had the keys";
+    game->Process().Signal(SIGCONT);
+    EXPECT_TRUE(WaitFor([&] { return manager->Focused() == other; }, WindowPatience))
+        << "the second game did not take the keys the first gave back";
+    int const typedAfter = second->NewestFrame();
+    outside->Type(XK_a);
+    EXPECT_TRUE(second->DrawsOn()) << "the second game did not play once the pointer was in it";
+    EXPECT_TRUE(game->StaysStill()) << "the first game played on once the pointer had left it";
+    EXPECT_EQ(second->Quit(), 0) << second->Printed();
+    std::vector<int> const keys = FramesRecorded(second->Recording(), "key a down");
+    ASSERT_EQ(keys.size(), 1u) << "the second game's key was not taken:\n" << second->Recording();
+    EXPECT_GE(keys[0], typedAfter);
 }
 
 // A paused game draws no frame, but a window over it that closes leaves no

@@ -4,12 +4,14 @@
 // nothing that paused it still holds, and stays in the background while it
 // cannot be seen. A manager that dies during the game's start never leaves it
 // waiting for a window that is never shown, and a window never shown counts
-// no frame. A game that another window covers wholly and that has not the
-// focus stays still when the manager is killed. Under twm, which keeps no EWMH marks, the game believes none
-// that openbox left; fluxbox and fvwm shade a window the game then counts as
-// unseen, and a paused game's picture shows again once the shade ends. A
-// game shaded under xfwm4 plays once xfwm4 ends; a sticky window under
-// awesome plays on another desktop; i3lock pauses the game while it locks.
+// no frame. A game that a full-screen xterm covers and took the focus from
+// stays still when the manager ends, killed or not. Under twm, which keeps no
+// EWMH marks, the game believes none that openbox left; fluxbox and fvwm
+// shade a window the game then counts as unseen, and a paused game's picture
+// shows again once the shade ends; on another page of fvwm's desktop, wholly
+// off the screen, the game stays still. A game shaded under xfwm4 plays once
+// xfwm4 ends; a sticky window under awesome plays on another desktop; i3lock
+// pauses the game while it locks.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -27,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,15 +103,15 @@ protected:
                SwitchTo({xfwm4, "--compositor=off"}, {"DBUS_SESSION_BUS_ADDRESS=" + address, "NO_AT_BRIDGE=1"}) &&
                FramesWindows();
     }
-    // fvwm with a configuration that starts none of its modules; skipped
-    // when it is not installed.
-    bool SwitchToFvwm()
+    // fvwm with a configuration that starts none of its modules, and the
+    // lines given besides; skipped when it is not installed.
+    bool SwitchToFvwm(std::string const& configuration = "")
     {
         std::string const fvwm = FindProgram("fvwm");
         if (fvwm.empty()) {
             return false;
         }
-        std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n";
+        std::ofstream(dir.File("fvwm.cfg")) << "Style * ClickToFocus\n" << configuration;
         return SwitchTo({fvwm, "-f", dir.File("fvwm.cfg")});
     }
 
@@ -328,37 +331,54 @@ TEST_F(WindowManagerRunTest, ACoveredGameThatLostTheFocusStaysPausedWhenTheManag
     Quit();
 }
 
-// Another window covers the game's wholly and has the focus, the pointer in
-// it; then the manager is killed. Its frames go, and with the other window
-// out of its frame the focus falls back to none. Nobody gives it to the
-// game, and no other window has it: but the game's window, under the other,
-// cannot be seen, and the game does not play.
-TEST_F(WindowManagerRunTest, ACoveredGameWithoutTheFocusStaysStillWhenTheManagerIsKilled)
+// A full-screen xterm covers the game's window wholly and has the focus;
+// then the manager ends. Killed, it leaves the windows to the server, which
+// takes them out of its frames as they are; ended by SIGTERM, it takes them
+// out itself, one after another, gives the xterm back its own size and the
+// focus to the pointer's window. Either way the game lost the focus to the
+// xterm, which nobody gave back to it: the game stays still, however the
+// windows lie once the manager has gone.
+class ACoveredGameWithoutTheFocusTest : public WindowManagerRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ACoveredGameWithoutTheFocusTest, StaysStillWhenTheManagerEnds)
 {
+    std::string const xterm = FindProgram("xterm");
+    if (xterm.empty()) {
+        GTEST_SKIP() << "xterm is not installed (Debian package xterm, installed by tools/install-deps.sh)";
+    }
     Window const window = StartGame();
     ASSERT_NE(window, 0u) << "the game drew nothing, or openbox did not frame its window";
-    StandInManager other(display->Display());
-    Window const cover = other.MakeWindow(true);
-    ASSERT_TRUE(WaitFor([&] { return CanBeSeen(cover); }, Patience)) << "openbox did not map the covering window";
-    other.Focus(cover);
-    // In a corner the game's window does not reach, wherever the windows go.
+    std::unique_ptr<Child> const terminal =
+        StartProgram({xterm, "-fullscreen", "-geometry", "40x10+0+0", "-title", "over", "-e", "sleep", "1000"});
+    Window term = 0;
+    auto const covering = [&] {
+        term = outside->FramedWindowTitled("over");
+        auto const size = term != 0 ? outside->MappedSize(term) : std::nullopt;
+        return size == std::pair{1024, 768};
+    };
+    ASSERT_TRUE(WaitFor(covering, Patience)) << "the xterm did not cover the screen";
+    pager->Focus(term);
+    // In a corner the game's window does not reach, wherever the windows go:
+    // a game left under the pointer as the keys come to follow it has them.
     outside->MovePointerTo(1020, 764);
-    EXPECT_TRUE(game->StaysStill()) << "the game played on after another window took the focus";
+    EXPECT_TRUE(game->StaysStill()) << "the game played on after the xterm took the focus";
 
-    windowManager->Signal(SIGKILL);
+    windowManager->Signal(GetParam());
     ASSERT_NE(windowManager->Wait(Patience), -1) << "openbox did not end";
     ASSERT_TRUE(WaitFor(
         [&] {
-            return outside->ParentOf(window) == outside->Root() && outside->ParentOf(cover) == outside->Root() &&
-                   CanBeSeen(window) && CanBeSeen(cover);
+            return outside->ParentOf(window) == outside->Root() && outside->ParentOf(term) == outside->Root() &&
+                   CanBeSeen(window) && CanBeSeen(term);
         },
         Patience))
         << "the windows did not come out of openbox's frames viewable";
-    // Over the whole screen, whatever order the server left the two in.
-    other.Move(cover, 0, 0);
-    other.Raise(cover);
-    EXPECT_TRUE(game->StaysStill()) << "the game played, wholly covered and without the focus:\n" << game->Printed();
+    EXPECT_TRUE(game->StaysStill()) << "the game played, though it had not the focus back:\n" << game->Printed();
 }
+
+INSTANTIATE_TEST_SUITE_P(HowTheManagerEnds, ACoveredGameWithoutTheFocusTest, testing::Values(SIGKILL, SIGTERM),
+                         [](testing::TestParamInfo<int> const& info) {
+                             return info.param == SIGKILL ? "Killed" : "EndedBySigterm";
+                         });
 
 // A window manager that stops answering holds the game's request to map its
 // window; killed then, it never answers it, and nobody else would. The start
@@ -500,17 +520,43 @@ TEST_P(AShadedWindowTest, KeepsTheGameStillUntilTheShadeIsUndone)
 INSTANTIATE_TEST_SUITE_P(EachManager, AShadedWindowTest, testing::Values("fluxbox", "fvwm"),
                          [](testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
 
+// fvwm's desktop is two pages wide: a switch to the second (as its pager or
+// edge scrolling does) moves every window a screen's width to the left,
+// wholly off the screen, while the game keeps the focus. Nothing of the
+// window can be seen, and the game stays still until the first page is back.
+TEST_F(WindowManagerRunTest, AGameOnAnotherPageOfFvwmsDesktopStaysStillUntilItsPageIsBack)
+{
+    if (FindProgram("fvwm").empty()) {
+        GTEST_SKIP() << "fvwm is not installed (Debian package fvwm, installed by tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(SwitchToFvwm("DesktopSize 2x1\n")) << "fvwm did not start in openbox's place";
+    Window const window = StartGame();
+    ASSERT_NE(window, 0u) << "the game drew nothing, or fvwm did not frame its window";
+    std::pair<int, int> const place = pager->PlaceOf(window);
+
+    pager->AskForViewport(1024, 0);
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window).first == place.first - 1024; }, Patience))
+        << "fvwm did not show the second page";
+    pager->Focus(window);
+    EXPECT_TRUE(game->StaysStill()) << "the game played on another page";
+    ASSERT_EQ(pager->Focused(), window) << "the game's window lost the focus on the other page";
+    pager->AskForViewport(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return pager->PlaceOf(window) == place; }, Patience))
+        << "fvwm did not show the first page again";
+    EXPECT_TRUE(game->DrawsOn()) << "the game did not play on once its page was back";
+    Quit();
+}
+
 // How the shade of a paused game's window ends.
 enum class ShadeEnd { Undone, ManagerKilled };
 
 class APausedGamesShadedWindowTest : public WindowManagerRunTest, public testing::WithParamInterface<ShadeEnd> {};
 
 // fvwm shades the window of a game paused by a focus loss to another
-// client's window; then the shade is undone: the game does not play, but its
-// picture shows in its window again. Or fvwm is killed: the window is back
-// on the root, and the other window, which fvwm held, lost the focus as fvwm
-// let it go. With no manager and no other window focused, the loss holds
-// nothing: the game draws its picture again as it plays.
+// client's window; then the shade is undone, or fvwm is killed: the window
+// is back on the root, and the other window too, though the focus fell from
+// it as fvwm let it go. The focus is not the game's: the game does not play,
+// but its picture shows in its window again.
 TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
 {
     if (FindProgram("fvwm").empty()) {
@@ -528,10 +574,9 @@ TEST_P(APausedGamesShadedWindowTest, ShowsTheGamesPictureAgainOnceTheShadeEnds)
     if (GetParam() == ShadeEnd::ManagerKilled) {
         windowManager->Signal(SIGKILL);
         ASSERT_NE(windowManager->Wait(Patience), -1) << "fvwm did not end";
-        EXPECT_TRUE(game->DrawsOn()) << "the game did not play once fvwm had gone";
-        return;
+    } else {
+        pager->AskToShade(window, false);
     }
-    pager->AskToShade(window, false);
     EXPECT_TRUE(WaitFor([&] { return ShownMiddle(*outside, window) == picture; }, Patience))
         << "the game's picture did not show again";
     EXPECT_TRUE(game->StaysStill()) << "the game played without the focus";

@@ -440,6 +440,11 @@ public:
     }
     // Asks the window manager to show another desktop, as a pager does.
     void AskForDesktop(long desktop) const { AskTheManager(Root(), "_NET_CURRENT_DESKTOP", {desktop, CurrentTime}); }
+    // Asks the window manager to show the part of the desktop whose top left
+    // corner is at (x, y), as a pager or edge scrolling does on a desktop
+    // larger than the screen (fvwm's pages): the manager moves every window
+    // by as much the other way.
+    void AskForViewport(long x, long y) const { AskTheManager(Root(), "_NET_DESKTOP_VIEWPORT", {x, y}); }
     // The window that owns the selection named (WM_S0, _NET_WM_CM_S0); 0
     // while none does.
     Window OwnerOf(char const* selection) const { return XGetSelectionOwner(m_Display, Intern(selection)); }

@@ -39,6 +39,8 @@ public:
     bool IsSeen() const override;
     bool HasFocus() const override;
     bool IsFocusElsewhere() const override { return false; }
+    void NoteWhereTheFocusWent() override {}
+    bool IsWhereTheFocusWentGone() const override { return false; }
     // SDL tells of no manager: one is taken to run, so that no loss is
     // thought left behind by one that went.
     bool ManagerRuns() const override { return true; }

@@ -62,6 +62,7 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
     if (std::exchange(m_FocusLost, false) && m_Seen && wasSeen && !WasUnmapped()) {
         m_FocusLossHolds = true;
         m_LostUnderAManager = m_Mapping->ManagerRuns();
+        m_Mapping->NoteWhereTheFocusWent();
     }
     m_Unmapped = false;
     bool const focused = m_Mapping->HasFocus();
@@ -80,8 +81,12 @@ void WindowForeground::Look(AppDelegate& shell, std::chrono::steady_clock::time_
 bool WindowForeground::IsLossLeftBehind() const
 {
     // The manager's doing (a shade, say), with its windows gone and the focus
-    // with them: nobody is left to give the focus back.
-    return m_LostUnderAManager && m_Seen && !m_Mapping->ManagerRuns() && !m_Mapping->IsFocusElsewhere();
+    // with them: nobody is left to give the focus back. A window of another
+    // client's that took the focus and outlives the manager (a terminal put
+    // over the game) stands for the player's choice, wherever the focus fell
+    // as the manager ended.
+    return m_LostUnderAManager && m_Seen && !m_Mapping->ManagerRuns() && !m_Mapping->IsFocusElsewhere() &&
+           m_Mapping->IsWhereTheFocusWentGone();
 }
 
 bool WindowForeground::WasUnmapped() const

@@ -20,17 +20,18 @@ class AppDelegate;
 // its frame, and a stale flag of its own may swallow a minimise; elsewhere
 // SDL's flags (WindowMapping).
 //
-// A window that cannot be seen puts the game in the background. A focus
-// loss while the window can be seen pauses it until the window has the
-// focus again; one that comes with the window's unmap (a manager that
-// leaves, iconifies or is replaced drops the focus so) pauses nothing past
-// the window's return, and one under a manager that has gone since, with
-// the focus on no other window, nothing once no manager runs. A window that
-// other windows cover wholly and that has not the focus cannot be seen
-// either, with a manager or without. A screen locker pauses it while it
-// locks. The game starts playing only once its
-// window can be seen. A window that lost its picture while the game does not
-// play has it drawn again. Main thread.
+// A window that cannot be seen (minimised, say, or wholly off the screen)
+// puts the game in the background. A focus loss while the window can be
+// seen pauses it until the window has the focus again; one that comes with
+// the window's unmap (a manager that leaves, iconifies or is replaced drops
+// the focus so) pauses nothing past the window's return, and one under a
+// manager that has gone since, with the focus on no other window and the
+// window it went to gone too (the manager's own), nothing once no manager
+// runs. A window that other windows cover wholly and that has not the focus
+// cannot be seen either, with a manager or without. A screen locker pauses
+// it while it locks. The game starts playing only once its window can be
+// seen. A window that lost its picture while the game does not play has it
+// drawn again. Main thread.
 class WindowForeground {
 public:
     // Looks at the window once: whether it can be seen is known from here on.
@@ -55,7 +56,8 @@ private:
     // events read from the server tell.
     bool WasUnmapped() const;
     // Whether the held focus loss was left behind by a manager that has
-    // gone, with the window seen and the focus on no other window.
+    // gone, with the window seen, the focus on no other window and the
+    // window it went to gone.
     bool IsLossLeftBehind() const;
     void MoveTo(Standing standing, AppDelegate& shell);
 

@@ -94,6 +94,12 @@ public:
     // Whether the keyboard focus is on another window that takes keys (not
     // on none, nor on whichever window the pointer is in).
     virtual bool IsFocusElsewhere() const = 0;
+    // Notes the window the keyboard focus is on now, as the one a focus
+    // loss went to; none when it is on no window.
+    virtual void NoteWhereTheFocusWent() = 0;
+    // Whether the window noted is gone, or none was: the focus went to a
+    // window of a manager's (its frame, say) that ended with it.
+    virtual bool IsWhereTheFocusWentGone() const = 0;
     // Whether a window manager runs now.
     virtual bool ManagerRuns() const = 0;
     // Whether other windows stacked above it cover all of it that lies on

@@ -58,6 +58,40 @@ Box ShownBox(xcb_get_geometry_reply_t const& geometry)
     return Box{geometry.x, geometry.y, geometry.width + border, geometry.height + border};
 }
 
+// The requests that tell where a window lies on the screen, sent with
+// others so that their replies are awaited together.
+struct PlaceAsked {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_geometry_cookie_t screen;
+};
+
+PlaceAsked AskPlace(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+{
+    return {xcb_get_geometry(connection, window), xcb_translate_coordinates(connection, window, root, 0, 0),
+            xcb_get_geometry(connection, root)};
+}
+
+// What of the window's inside lies on the screen, in the screen's
+// coordinates: empty (no width or no height) when nothing does; none when
+// the window is gone. Worked out in ints: a window may lie beyond the
+// 16 bits of a region's corners.
+std::optional<Box> OnScreen(xcb_connection_t* connection, PlaceAsked const& asked)
+{
+    Geometry const geometry = AwaitXcbReply(connection, asked.geometry, xcb_get_geometry_reply);
+    Place const origin = AwaitXcbReply(connection, asked.origin, xcb_translate_coordinates_reply);
+    Geometry const screen = AwaitXcbReply(connection, asked.screen, xcb_get_geometry_reply);
+    if (!geometry || !origin || !screen) {
+        return std::nullopt;
+    }
+    Box const edges = ShownBox(*screen);
+    int const left = std::max<int>(origin->dst_x, edges.x);
+    int const top = std::max<int>(origin->dst_y, edges.y);
+    int const right = std::min(origin->dst_x + geometry->width, edges.x + edges.width);
+    int const bottom = std::min(origin->dst_y + geometry->height, edges.y + edges.height);
+    return Box{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
 // One window the window sits in (the root last), and the windows stacked
 // above the one below it in it.
 struct Level {
@@ -106,9 +140,7 @@ bool IsX11WindowCovered(Display* display, unsigned long window)
     }
 
     auto const askedAttributes = xcb_get_window_attributes(connection, asked);
-    auto const askedGeometry = xcb_get_geometry(connection, asked);
-    auto const askedOrigin = xcb_translate_coordinates(connection, asked, root, 0, 0);
-    auto const screenGeometry = xcb_get_geometry(connection, root);
+    PlaceAsked const askedPlace = AskPlace(connection, asked, root);
     std::vector<xcb_translate_coordinates_cookie_t> insideAsked;
     std::vector<std::vector<xcb_get_window_attributes_cookie_t>> aboveAsked;
     for (Level const& level : *levels) {
@@ -120,9 +152,7 @@ bool IsX11WindowCovered(Display* display, unsigned long window)
     }
 
     Attributes const attributes = AwaitXcbReply(connection, askedAttributes, xcb_get_window_attributes_reply);
-    Geometry const geometry = AwaitXcbReply(connection, askedGeometry, xcb_get_geometry_reply);
-    Place const origin = AwaitXcbReply(connection, askedOrigin, xcb_translate_coordinates_reply);
-    Geometry const screen = AwaitXcbReply(connection, screenGeometry, xcb_get_geometry_reply);
+    std::optional<Box> const onScreen = OnScreen(connection, askedPlace);
     std::vector<Place> insides;
     for (auto const cookie : insideAsked) {
         insides.push_back(AwaitXcbReply(connection, cookie, xcb_translate_coordinates_reply));
@@ -135,7 +165,7 @@ bool IsX11WindowCovered(Display* display, unsigned long window)
             }
         }
     }
-    if (!Shows(attributes) || !geometry || !origin || !screen) {
+    if (!Shows(attributes) || !onScreen) {
         return false;
     }
 
@@ -148,8 +178,7 @@ bool IsX11WindowCovered(Display* display, unsigned long window)
     }
 
     // Only what lies on the screen needs covering.
-    OwnedRegion const uncovered = RegionOf({origin->dst_x, origin->dst_y, geometry->width, geometry->height});
-    XIntersectRegion(uncovered.get(), RegionOf(ShownBox(*screen)).get(), uncovered.get());
+    OwnedRegion const uncovered = RegionOf(*onScreen);
     for (std::size_t level = 0; level < shownAsked.size(); ++level) {
         for (auto const cookie : shownAsked[level]) {
             Geometry const above = AwaitXcbReply(connection, cookie, xcb_get_geometry_reply);
@@ -164,6 +193,15 @@ bool IsX11WindowCovered(Display* display, unsigned long window)
         }
     }
     return XEmptyRegion(uncovered.get()) != 0;
+}
+
+bool IsX11WindowOffScreen(Display* display, unsigned long window)
+{
+    xcb_connection_t* const connection = XGetXCBConnection(display);
+    std::optional<Box> const onScreen =
+        OnScreen(connection, AskPlace(connection, static_cast<xcb_window_t>(window),
+                                      static_cast<xcb_window_t>(DefaultRootWindow(display))));
+    return onScreen && (onScreen->width == 0 || onScreen->height == 0);
 }
 
 } // namespace App

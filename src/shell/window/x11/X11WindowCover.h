@@ -14,4 +14,11 @@ namespace App {
 // the window sits in and twice more, however many windows are above it.
 bool IsX11WindowCovered(_XDisplay* display, unsigned long window);
 
+// Whether nothing of the window's inside lies on the screen: another client
+// moved it wholly off, or a window manager did, showing another page or
+// viewport of a desktop larger than the screen (as fvwm does, moving every
+// window by a screen's width). False for a window that is gone. Waits on the
+// server once.
+bool IsX11WindowOffScreen(_XDisplay* display, unsigned long window);
+
 } // namespace App

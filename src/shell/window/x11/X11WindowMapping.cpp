@@ -88,24 +88,36 @@ WindowNews X11WindowMapping::Read(SDL_Event const& event)
     case Expose: return raw.xexpose.count == 0 ? WindowNews::Exposed : WindowNews::Nothing;
     case ButtonPress:
         if (raw.xbutton.window == m_Window) {
+            NotePointer(raw.xbutton.x_root, raw.xbutton.y_root);
             TakeFocusWhereNoManager(raw.xbutton.time);
         }
         return WindowNews::Nothing;
+    case MotionNotify:
+        if (raw.xmotion.window == m_Window) {
+            NotePointer(raw.xmotion.x_root, raw.xmotion.y_root);
+        }
+        return WindowNews::Nothing;
     case EnterNotify:
+        if (raw.xcrossing.window != m_Window) {
+            return WindowNews::Nothing;
+        }
+        NotePointer(raw.xcrossing.x_root, raw.xcrossing.y_root);
         // From a window inside this one is no entering; a grab's crossing is
         // no move of the pointer's.
-        if (raw.xcrossing.window == m_Window && raw.xcrossing.mode == NotifyNormal &&
-            raw.xcrossing.detail != NotifyInferior) {
+        if (raw.xcrossing.mode == NotifyNormal && raw.xcrossing.detail != NotifyInferior) {
             TakeFocusFromThePointerWhereNoManager(raw.xcrossing.time);
         }
         return WindowNews::Nothing;
     case LeaveNotify:
+        if (raw.xcrossing.window != m_Window) {
+            return WindowNews::Nothing;
+        }
         // Into a window inside this one is no leaving; a grab's crossing is
         // no move of the pointer's.
-        if (raw.xcrossing.window == m_Window && raw.xcrossing.mode == NotifyNormal &&
-            raw.xcrossing.detail != NotifyInferior) {
+        if (raw.xcrossing.mode == NotifyNormal && raw.xcrossing.detail != NotifyInferior) {
             GiveFocusBackWhereNoManager(raw.xcrossing.x_root, raw.xcrossing.y_root, raw.xcrossing.time);
         }
+        NotePointer(raw.xcrossing.x_root, raw.xcrossing.y_root);
         return WindowNews::Nothing;
     case FocusOut:
     case FocusIn:
@@ -114,6 +126,11 @@ WindowNews X11WindowMapping::Read(SDL_Event const& event)
         }
         if (NoteGrab(raw.type, raw.xfocus.mode, raw.xfocus.detail)) {
             return WindowNews::StateChanged;
+        }
+        // The focus fell to the pointer's window, the pointer in this one.
+        // No time comes with it: the request's own stands.
+        if (raw.type == FocusIn && raw.xfocus.detail == NotifyPointer) {
+            TakeFocusFromThePointerWhereNoManager(CurrentTime);
         }
         if (!IsCounted(raw.xfocus)) {
             return WindowNews::Nothing;
@@ -191,25 +208,15 @@ bool X11WindowMapping::IsPointerInTheWindow() const
 
 void X11WindowMapping::GiveFocusBackWhereNoManager(int x, int y, unsigned long time) const
 {
-    if (ManagerRuns() || IsOverTheWindow(x, y) || !HasX11Focus(m_Display, m_Window)) {
+    // A pointer moved, into a window over this one or beside it, takes the
+    // keys where it went; one that stayed where it was never left.
+    bool const stayed = m_Pointer == std::pair{x, y};
+    if (ManagerRuns() || stayed || !HasX11Focus(m_Display, m_Window)) {
         return;
     }
     // As the pointer leaves: a later focus change of another client's stands.
     XSetInputFocus(m_Display, PointerRoot, RevertToPointerRoot, time);
     XFlush(m_Display);
-}
-
-bool X11WindowMapping::IsOverTheWindow(int x, int y) const
-{
-    XWindowAttributes attributes{};
-    int left = 0;
-    int top = 0;
-    Window child = 0;
-    if (XGetWindowAttributes(m_Display, m_Window, &attributes) == 0 ||
-        XTranslateCoordinates(m_Display, m_Window, m_Root, 0, 0, &left, &top, &child) == 0) {
-        return false;
-    }
-    return x >= left && x < left + attributes.width && y >= top && y < top + attributes.height;
 }
 
 X11WindowState X11WindowMapping::State() const { return ReadX11WindowState(m_Display, m_Window); }
@@ -221,6 +228,19 @@ bool X11WindowMapping::HasFocus() const { return m_Window != 0 && HasX11Focus(m_
 bool X11WindowMapping::IsFocusElsewhere() const
 {
     return m_Window != 0 && FocusOf(m_Display, m_Window) == X11Focus::Elsewhere;
+}
+
+void X11WindowMapping::NoteWhereTheFocusWent() { m_FocusWentTo = m_Window != 0 ? FocusedX11Window(m_Display) : 0; }
+
+bool X11WindowMapping::IsWhereTheFocusWentGone() const
+{
+    if (m_FocusWentTo == 0) {
+        return true;
+    }
+    // Through xcb: a window that is gone is an error that comes back here.
+    xcb_connection_t* const connection = XGetXCBConnection(m_Display);
+    auto const window = static_cast<xcb_window_t>(m_FocusWentTo);
+    return !AwaitXcbReply(connection, xcb_get_window_attributes(connection, window), xcb_get_window_attributes_reply);
 }
 
 bool X11WindowMapping::ManagerRuns() const

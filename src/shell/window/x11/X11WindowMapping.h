@@ -3,6 +3,9 @@
 #include "shell/window/WindowSystemObjects.h"
 #include "shell/window/x11/X11WindowState.h"
 
+#include <optional>
+#include <utility>
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -25,13 +28,14 @@ public:
     // them: not those of a grab, of a window inside this one, or of the
     // pointer's window while the focus follows the pointer. Another
     // client's grab of the keyboard is noted for IsLocked. Where no window
-    // manager runs, the window takes the focus on a click in it, and as the
-    // pointer comes into it while the keys follow the pointer, and gives it
-    // back (to the pointer's window, as X has it with no manager) when the
-    // pointer leaves it: a manager gives the focus as it sees fit, but
-    // with none nobody would, and a game paused by a focus loss could not
-    // be played again, nor a window beside it that takes no focus itself
-    // (an xterm) have its keys.
+    // manager runs, the window takes the focus on a click in it, and while
+    // the keys follow the pointer, as the pointer comes into it or the
+    // focus falls to it as the pointer's window; it gives it back (to the
+    // pointer's window, as X has it with no manager) when the pointer moves
+    // out of it, into a window beside it or over it: a manager gives the
+    // focus as it sees fit, but with none nobody would, and a game paused by
+    // a focus loss could not be played again, nor a window that takes no
+    // focus itself (an xterm) have its keys.
     WindowNews Read(SDL_Event const& event) override;
     // The window's state as the server has it now; all false when the window
     // is gone or not an X one.
@@ -40,6 +44,9 @@ public:
     bool IsSeen() const override;
     bool HasFocus() const override;
     bool IsFocusElsewhere() const override;
+    void NoteWhereTheFocusWent() override;
+    // Asked of the server, which refuses a question about a window gone.
+    bool IsWhereTheFocusWentGone() const override;
     // It owns the screen's manager selection or redirects the root's maps
     // (X11ManagerRuns).
     bool ManagerRuns() const override;
@@ -59,17 +66,22 @@ private:
     // whether it was one of those.
     bool NoteGrab(int type, int mode, int detail);
     void TakeFocusWhereNoManager(unsigned long time) const;
-    // As the pointer came in. With no manager the keys go to the window the
-    // pointer is in (the focus PointerRoot, X's own default): the window
-    // takes the focus then, as on a click, unless another client gave it
-    // to a window of its own or the pointer has moved on.
+    // As the pointer came in, or the focus fell to the window the pointer is
+    // in. With no manager the keys go to the window the pointer is in (the
+    // focus PointerRoot, X's own default): the window takes the focus then,
+    // as on a click, unless another client gave it to a window of its own
+    // or the pointer has moved on. The focus held by another window the
+    // pointer left for this one (a game's) falls to this one once that
+    // window gives it back.
     void TakeFocusFromThePointerWhereNoManager(unsigned long time) const;
     bool IsPointerInTheWindow() const;
-    // As the pointer left for (x, y) on the screen. A window that came over
-    // the game's under the pointer (a screen locker's, say) leaves it over
-    // the game's: the pointer did not leave, and the focus stays.
+    // As the pointer left, for (x, y) on the screen. A window that came
+    // over the game's under a pointer that stayed where it was (a screen
+    // locker's, say), or the game's moved from under it, is no move of the
+    // player's: the focus stays.
     void GiveFocusBackWhereNoManager(int x, int y, unsigned long time) const;
-    bool IsOverTheWindow(int x, int y) const;
+    // Where the pointer is, as an event of the window's tells.
+    void NotePointer(int x, int y) { m_Pointer = {x, y}; }
 
     _XDisplay* m_Display = nullptr;
     unsigned long m_Window = 0;
@@ -80,6 +92,10 @@ private:
     // go, with no request of this connection's between, share one.
     unsigned long m_UnmapSerial = 0;
     bool m_KeyboardGrabbed = false; // by another client, as far as the focus changes told
+    // Where on the screen the pointer was when an event of the window's
+    // last told; none before any did.
+    std::optional<std::pair<int, int>> m_Pointer;
+    unsigned long m_FocusWentTo = 0; // NoteWhereTheFocusWent's window
 };
 
 } // namespace App

@@ -1,5 +1,6 @@
 #include "shell/window/x11/X11WindowState.h"
 
+#include "shell/window/x11/X11WindowCover.h"
 #include "shell/window/x11/XcbReply.h"
 
 #include <X11/Xatom.h>
@@ -104,7 +105,7 @@ void ReadEwmhMarks(Display* display, Window window, Window root, X11WindowState&
 
 bool CanBeSeen(X11WindowState const& state)
 {
-    return state.viewable && !state.iconic && !state.hidden && !state.shaded && !state.elsewhere;
+    return state.viewable && !state.offScreen && !state.iconic && !state.hidden && !state.shaded && !state.elsewhere;
 }
 
 X11WindowState ReadX11WindowState(Display* display, unsigned long window)
@@ -117,6 +118,7 @@ X11WindowState ReadX11WindowState(Display* display, unsigned long window)
     // Only IsViewable: a window left mapped in a parent that is not
     // (a frame its manager unmapped) is IsUnviewable, and cannot be seen.
     state.viewable = attributes.map_state == IsViewable;
+    state.offScreen = state.viewable && IsX11WindowOffScreen(display, window);
     if (!X11ManagerRuns(display, XScreenNumberOfScreen(attributes.screen), attributes.root)) {
         return state;
     }
@@ -161,13 +163,19 @@ X11Tree TreeOfX11Window(Display* display, unsigned long window)
     return {reply->parent, std::vector<unsigned long>(children, children + count)};
 }
 
-X11Focus FocusOf(Display* display, unsigned long window)
+unsigned long FocusedX11Window(Display* display)
 {
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
     // None and PointerRoot are no window, and the root takes no keys.
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display)) {
+    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ? 0 : focus;
+}
+
+X11Focus FocusOf(Display* display, unsigned long window)
+{
+    Window focus = FocusedX11Window(display);
+    if (focus == 0) {
         return X11Focus::Nowhere;
     }
     // A window's ancestors end at the root.

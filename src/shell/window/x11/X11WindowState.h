@@ -19,6 +19,9 @@ namespace App {
 struct X11WindowState {
     // Mapped, and every window it sits in too.
     bool viewable = false;
+    // Viewable, but with nothing of it on the screen (IsX11WindowOffScreen),
+    // whoever moved it there, with a manager or without.
+    bool offScreen = false;
     // A manager runs (X11ManagerRuns) and has marked the window iconic.
     bool iconic = false;
     // An EWMH manager runs (a manager runs, and the root's
@@ -31,8 +34,8 @@ struct X11WindowState {
     bool elsewhere = false;
 };
 
-// Whether the window can be seen: viewable, and marked neither iconic,
-// hidden, shaded nor on another desktop.
+// Whether the window can be seen: viewable, on the screen, and marked
+// neither iconic, hidden, shaded nor on another desktop.
 bool CanBeSeen(X11WindowState const& state);
 
 // Reads the window's state from the server; all false when the window is gone.
@@ -60,6 +63,10 @@ struct X11Tree {
     std::vector<unsigned long> children;
 };
 X11Tree TreeOfX11Window(_XDisplay* display, unsigned long window);
+
+// The window the keyboard focus is on; 0 for none (None, PointerRoot: the
+// pointer's window then; or the root, which takes no keys).
+unsigned long FocusedX11Window(_XDisplay* display);
 
 // Where the keyboard focus is, as the window sees it: on the window or a
 // window inside it, on another window, or on none (None, PointerRoot: the

@@ -166,9 +166,10 @@ TEST_F(X11WindowCoverTest, WindowsAboveCoverAllOfItOnTheScreenInAFewRoundTrips)
     EXPECT_EQ(uncoveredTrips, oneTrips) << "the look made more round trips with more windows above";
 
     // Two side by side cover what lies on the screen: the second reaches
-    // its right edge by its border alone, which counts.
+    // the screen's right edge only with its border on both sides, both of
+    // which count (965 + 49 + 2 x 5 = 1024).
     Make(Root(), 905, 105, 60, 110);
-    XSetWindowBorderWidth(connection, Make(Root(), 965, 110, 55, 100), 5);
+    XSetWindowBorderWidth(connection, Make(Root(), 965, 110, 49, 100), 5);
     auto const [covered, coveredTrips] = Look(window);
     EXPECT_TRUE(covered);
     EXPECT_EQ(coveredTrips, oneTrips);
