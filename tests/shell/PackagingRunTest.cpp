@@ -39,6 +39,17 @@ using ShellTest::FileBytes;
 std::vector<std::string> const Programs = {"games/rux", "libexec/rux/rux-alert", "libexec/rux/rux-movie",
                                           "libexec/rux/rux-sound-probe"};
 
+// A script written as a program, its descriptor closed on exec: a program
+// another thread starts meanwhile must not keep it open for writing, or
+// running the script fails with "Text file busy".
+void WriteProgram(fs::path const& path, std::string const& text)
+{
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size())) << path;
+    ::close(fd);
+}
+
 // The source tree configured into `build` with the tests switched off, where
 // neither GoogleTest, Google Benchmark nor X's test and resource extensions
 // can be found: find_package is told they are missing, and pkg-config is a
@@ -49,10 +60,9 @@ Ran ConfigureWithoutTheTests(fs::path const& build, std::vector<std::string> con
 {
     fs::create_directories(build);
     fs::path const pkgConfig = build / "pkg-config-without-xtst";
-    std::ofstream(pkgConfig) << "#!/bin/sh\n"
-                                "for a; do case \"$a\" in xtst|xres) echo \"no $a here\" >&2; exit 1;; esac; done\n"
-                                "exec pkg-config \"$@\"\n";
-    fs::permissions(pkgConfig, fs::perms::owner_all);
+    WriteProgram(pkgConfig, "#!/bin/sh\n"
+                            "for a; do case \"$a\" in xtst|xres) echo \"no $a here\" >&2; exit 1;; esac; done\n"
+                            "exec pkg-config \"$@\"\n");
     std::vector<std::string> command = {RUX_CMAKE_COMMAND, "-S", Source.string(), "-B", build.string(),
                                         "-DBUILD_TESTING=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
                                         "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
