@@ -341,11 +341,16 @@ public:
     {
         XWindowAttributes attributes{};
         XGetWindowAttributes(m_Display, window, &attributes);
-        int x = 0;
-        int y = 0;
+        MovePointerInto(window, attributes.width / 2, attributes.height / 2);
+    }
+    // Moves the pointer to (x, y) in the window.
+    void MovePointerInto(Window window, int x, int y) const
+    {
+        int rootX = 0;
+        int rootY = 0;
         Window child = 0;
-        XTranslateCoordinates(m_Display, window, Root(), attributes.width / 2, attributes.height / 2, &x, &y, &child);
-        MovePointerTo(x, y);
+        XTranslateCoordinates(m_Display, window, Root(), x, y, &rootX, &rootY, &child);
+        MovePointerTo(rootX, rootY);
     }
     // Moves the pointer to that place on the screen, as MovePointerInto does.
     void MovePointerTo(int x, int y) const
@@ -356,19 +361,18 @@ public:
     // Moves the pointer to (x, y) in the window and clicks there.
     void ClickAt(Window window, int x, int y) const
     {
-        int rootX = 0;
-        int rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_Display, window, Root(), x, y, &rootX, &rootY, &child);
-        MovePointerTo(rootX, rootY);
-        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
-        XSync(m_Display, False);
+        MovePointerInto(window, x, y);
+        ClickHere();
     }
     // Moves the pointer to the middle of the window and clicks there.
     void Click(Window window) const
     {
         MovePointerInto(window);
+        ClickHere();
+    }
+    // Presses and releases the first button where the pointer is.
+    void ClickHere() const
+    {
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);

@@ -102,19 +102,29 @@ std::size_t AlertColumns(int usableWidth, float dpi)
     return std::min(static_cast<std::size_t>(fits), MaxAlertColumns);
 }
 
+std::vector<std::string_view> AlertLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0;;) {
+        std::size_t const end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        if (end == text.size()) {
+            return lines;
+        }
+        at = end + 1;
+    }
+}
+
 std::string WrapAlertText(std::string const& text, std::size_t columns)
 {
     columns = std::max<std::size_t>(columns, 1);
     std::string out;
-    for (std::size_t at = 0;;) {
-        std::size_t const end = std::min(text.find('\n', at), text.size());
-        WrapLine(text.substr(at, end - at), columns, out);
-        if (end == text.size()) {
-            return out;
-        }
-        out += "\n";
-        at = end + 1;
+    std::vector<std::string_view> const lines = AlertLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += i > 0 ? "\n" : "";
+        WrapLine(std::string(lines[i]), columns, out);
     }
+    return out;
 }
 
 } // namespace App

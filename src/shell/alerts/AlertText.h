@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The text of a message box, fitted to the screen: SDL's X11 box draws each
@@ -30,6 +31,10 @@ float AlertScale(float dpi);
 // box's margins, so that a box of that many characters is narrower than
 // the screen.
 std::size_t AlertColumns(int usableWidth, float dpi);
+
+// The lines of the text, split at its line breaks (one empty line for
+// empty text); they point into the text.
+std::vector<std::string_view> AlertLines(std::string_view text);
 
 // The text with each line wrapped at spaces to at most columns characters
 // (UTF-8 characters, not bytes). A word longer than a line (a file's path)

@@ -1,6 +1,7 @@
 #include "shell/alerts/DrawnAlertBox.h"
 
 #include "shell/alerts/AlertBoxFont.h"
+#include "shell/alerts/AlertText.h"
 #include "util/Exceptions.h"
 
 #include <algorithm>
@@ -48,24 +49,11 @@ struct BoxLayout {
     std::vector<PlacedButton> buttons;
 };
 
-std::vector<std::string_view> LinesOf(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0;;) {
-        std::size_t const end = std::min(text.find('\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        if (end == text.size()) {
-            return lines;
-        }
-        at = end + 1;
-    }
-}
-
 BoxLayout Laid(SDL_MessageBoxData const& data, AlertBoxFont const& font, float scale)
 {
     BoxLayout layout;
     layout.margin = Scaled(MarginPixels, scale);
-    layout.lines = LinesOf(data.message != nullptr ? data.message : "");
+    layout.lines = AlertLines(data.message != nullptr ? data.message : "");
     int textWidth = 0;
     for (std::string_view const line : layout.lines) {
         textWidth = std::max(textWidth, font.Width(line));

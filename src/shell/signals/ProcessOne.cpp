@@ -22,7 +22,18 @@ sigset_t s_Launched;
 struct sigaction s_LaunchedChildAction;
 bool s_Held = false;
 
-bool IsQuitSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
+// Those the game quits on, which it takes once its handler is in.
+constexpr int QuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool IsQuitSignal(long signal)
+{
+    for (int const quit : QuitSignals) {
+        if (signal == quit) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // As a shell reports it.
 int ExitStatusOf(int waitStatus)
@@ -65,7 +76,7 @@ bool IsToPassOn(siginfo_t const& info)
             }
         } else if (signal > 0 && IsToPassOn(info)) {
             ::syscall(SYS_kill, game, signal);
-            if (IsQuitSignal(static_cast<int>(signal))) {
+            if (IsQuitSignal(signal)) {
                 ::syscall(SYS_kill, game, SIGCONT);
             }
         }
@@ -79,7 +90,7 @@ void StartTheGame()
 {
     ::sigaction(SIGCHLD, &s_LaunchedChildAction, nullptr);
     sigset_t mask = s_Launched;
-    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int const signal : QuitSignals) {
         ::sigaddset(&mask, signal);
     }
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
