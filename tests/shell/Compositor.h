@@ -5,8 +5,9 @@
 // nothing until cage ends; weston, on its headless backend (outputs and no
 // input: no seat at all) or shown in a window of an X display (its backend
 // there gives it a seat); or the tests' bare compositor, which offers a
-// seat and an output and nothing to draw on. The program under test is a
-// client of it through WaylandEnvironment.
+// seat and an output and nothing to draw on; or the tests' failing
+// compositor, which fails every client in the way it is told and counts
+// them. The program under test is a client of it through WaylandEnvironment.
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
@@ -27,6 +28,12 @@ enum class CompositorKind {
     WestonHeadless,    // no seat
     WestonOnXDisplay,  // a seat: the X display's keyboard and pointer
     SeatWithoutSurfaces, // no wl_compositor: the tests' bare compositor
+};
+
+// How the tests' failing compositor fails each client, as its program names
+// it (standin/FailingCompositor.cpp): "error-event", "silent", ...
+struct FailingAs {
+    std::string how;
 };
 
 class Compositor {
@@ -74,15 +81,18 @@ public:
                                      "--socket=wayland-rux"});
             environment.push_back("DISPLAY=" + (onX ? xDisplay : std::string()));
         }
-        OutputTo const toLog(m_Runtime.File("compositor.log"), WithErrors{});
-        m_Process = std::make_unique<Child>(argv, environment, toLog.Get());
-        bool const listening =
-            m_Process->Started() &&
-            WaitFor([this] { return !SocketName().empty() || !m_Process->Running(); }, std::chrono::seconds(30)) &&
-            m_Process->Running();
-        if (!listening) {
-            m_WhyNot = program + " did not start here: " + FileBytes(m_Runtime.File("compositor.log"));
+        Start(program, argv, environment);
+    }
+    explicit Compositor(FailingAs const& failing)
+    {
+        std::string const setpriv = FindProgram("setpriv");
+        if (setpriv.empty()) {
+            m_WhyNot = "setpriv is missing (Debian package util-linux)";
+            return;
         }
+        Start(RUX_FAILING_COMPOSITOR,
+              {setpriv, "--pdeathsig", "KILL", "--", RUX_FAILING_COMPOSITOR, "wayland-rux", failing.how},
+              {"XDG_RUNTIME_DIR=" + m_Runtime.Path().string()});
     }
     Compositor(Compositor const&) = delete;
     Compositor& operator=(Compositor const&) = delete;
@@ -107,8 +117,35 @@ public:
         m_Process->Wait(std::chrono::seconds(20));
     }
 
+    // The clients the failing compositor has accepted so far.
+    int Connections() const
+    {
+        std::string const log = FileBytes(m_Runtime.File("compositor.log"));
+        int count = 0;
+        for (std::string::size_type at = log.find("connection\n"); at != std::string::npos;
+             at = log.find("connection\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
 private:
     static constexpr uid_t Nobody = 65534;
+
+    // Starts the program (by argv), its output in its folder's log, and waits for its socket.
+    void Start(std::string const& program, std::vector<std::string> const& argv,
+               std::vector<std::string> const& environment)
+    {
+        OutputTo const toLog(m_Runtime.File("compositor.log"), WithErrors{});
+        m_Process = std::make_unique<Child>(argv, environment, toLog.Get());
+        bool const listening =
+            m_Process->Started() &&
+            WaitFor([this] { return !SocketName().empty() || !m_Process->Running(); }, std::chrono::seconds(30)) &&
+            m_Process->Running();
+        if (!listening) {
+            m_WhyNot = program + " did not start here: " + FileBytes(m_Runtime.File("compositor.log"));
+        }
+    }
 
     // The name of the socket it listens on in its folder; empty until it does.
     std::string SocketName() const

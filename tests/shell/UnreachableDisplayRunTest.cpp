@@ -15,6 +15,7 @@
 #include "VirtualDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -305,6 +306,65 @@ TEST_F(UnreachableDisplayRunTest, AWaylandCompositorWithASeatPlaysAndX11IsTakenF
                     testing::StartsWith("Window run of " + SampleBundle.string() + " ended after 30 frames (exit "
                                         "status 0)"))
             << Printed();
+    }
+}
+
+// A compositor that breaks the connection as the game first asks what it
+// offers crashed SDL's Wayland start, and one that never answers held it for
+// good. Alone, each is refused naming what it did, in one line that holds
+// libwayland's words escaped; beside an X display the game plays on X11
+// without connecting to it at all.
+TEST_F(UnreachableDisplayRunTest, AFailingWaylandCompositorIsNamedAloneAndNeverAskedBesideX11)
+{
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    ShellTest::VirtualDisplay const x(xvfb);
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    std::string const disallowed = "its compositor sent the game a message the Wayland protocol does not allow (";
+    struct Case {
+        std::string how;
+        std::string says;
+    };
+    std::vector<Case> const cases = {
+        {"string-without-nul", disallowed + "libwayland: string not nul-terminated, message global(usu))"},
+        {"size-0", disallowed + "libwayland: message too short, invalid header)"},
+        {"size-4", disallowed + "libwayland: message too short, invalid header)"},
+        {"unknown-opcode", disallowed + "libwayland: interface 'wl_registry' has no event 7)"},
+        {"error-event", "its compositor ended the game's connection with a protocol error (libwayland: "
+                        "wl_display@1: error 1: refused\\x1b[31m\\x0aby the compositor)"},
+        {"close-mid-registry", "its compositor closed the game's connection before it answered (Broken pipe)"},
+        {"silent", "its compositor did not answer the game within 5 seconds"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        ShellTest::Compositor const failing(ShellTest::FailingAs{c.how});
+        ASSERT_FALSE(failing.WhyNotRunning()) << *failing.WhyNotRunning();
+        std::vector<std::string> alone = failing.WaylandEnvironment();
+        alone.push_back("SDL_VIDEODRIVER=");
+        auto const started = std::chrono::steady_clock::now();
+        int const status = Run("", alone);
+        // Far past the look's 5 seconds, far short of a wait for good.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(Printed(), "rux: no window can be opened on the display wayland-rux (WAYLAND_DISPLAY): " + c.says +
+                                 ". Run with --headless to play without a window, or unset WAYLAND_DISPLAY to run "
+                                 "headless.\n");
+        EXPECT_FALSE(fs::exists(Documents()));
+        int const asked = failing.Connections();
+        EXPECT_EQ(asked, 1) << "the compositor is asked once, by the game, and never by SDL";
+
+        std::vector<std::string> beside = failing.WaylandEnvironment(":" + x.Display());
+        beside.push_back("SDL_VIDEODRIVER=");
+        EXPECT_EQ(Run(":" + x.Display(), beside), 0) << Printed();
+        EXPECT_THAT(ShellTest::LastLine(Printed()),
+                    testing::StartsWith("Window run of " + SampleBundle.string() + " ended after 30 frames (exit "
+                                        "status 0)"))
+            << Printed();
+        EXPECT_EQ(failing.Connections(), asked) << "X11 started without a look at the compositor";
+        fs::remove_all(Documents());
+        fs::remove_all(Cloud());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "shell/window/SDLWindowForms.h"
 #include "shell/window/wayland/WaylandDisplayWatch.h"
 #include "shell/window/wayland/WaylandCompositorCheck.h"
+#include "shell/window/wayland/WaylandLog.h"
 #include "shell/window/x11/WindowVisual.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11DisplayName.h"
@@ -30,6 +31,7 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 {
     InstallX11ErrorLog(refusalText); // first: the others pass errors on to it
     InstallX11ErrorHandler(); // before SDL's first connection
+    InstallWaylandLog(); // before the first, the game's or SDL's
     KeepSDLToTheNamedScreen();
     int started = -1;
     NoteX11ConnectionsMadeBy([&started, &start] { started = start(); });

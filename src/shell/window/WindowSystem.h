@@ -32,7 +32,8 @@ using WindowRefusalText = std::string (*)(std::string const& error);
 // broken is that loss (X11ErrorLog, X11WindowWatch, X11CrashCheck); an X
 // error while the window is made refuses the run with refusalText's line.
 // SDL is kept to the X screen DISPLAY names, and the X connections `start`
-// makes are noted as the game's. Installs the handlers once.
+// makes are noted as the game's. libwayland's messages go out as the game's
+// lines (WaylandLog). Installs the handlers once.
 int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> const& start);
 
 // What is wrong with an X display's name (DISPLAY's) where its server
@@ -42,9 +43,12 @@ int StartWindowSystemVideo(WindowRefusalText refusalText, std::function<int()> c
 std::optional<std::string> DisplayNameFault(std::string const& name);
 
 // Why SDL's Wayland driver cannot use the compositor it would connect to,
-// asked before SDL is (a compositor without an input seat, or without
-// surfaces, crashes SDL's start: WaylandCompositorCheck); none when it can,
-// or when no compositor answers there.
+// asked before SDL is, in words that say what the compositor did: none
+// answers there, it broke the connection or never answered the look (SDL's
+// start would crash or wait for good), or it offers no input seat or no
+// surfaces (SDL's start would crash: WaylandCompositorCheck). None when it
+// can be used. Call it within StartWindowSystemVideo's start, and only where
+// Wayland's is the driver SDL would try next: it may take 5 seconds.
 std::optional<std::string> WaylandDisplayFault();
 
 // The work area (the screen less its panels and docks) the desktop announces

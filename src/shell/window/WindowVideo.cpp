@@ -48,30 +48,49 @@ std::string Joined(std::vector<std::string> const& drivers)
     return list;
 }
 
+// SDL's video started with the drivers given, tried in their order.
+int StartDrivers(std::vector<std::string> const& drivers)
+{
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Joined(drivers).c_str(), SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
 } // namespace
 
 WindowVideo::WindowVideo()
 {
     // SDL takes an empty variable as none.
-    std::vector<std::string> drivers = IsSet("SDL_VIDEODRIVER") ? AskedVideoDrivers() : WindowDrivers();
-    // SDL's Wayland driver crashes on a compositor it cannot use: it is not
-    // tried there, and where nothing else is left the display is named.
+    std::vector<std::string> const drivers = IsSet("SDL_VIDEODRIVER") ? AskedVideoDrivers() : WindowDrivers();
+    // SDL's Wayland driver crashes, or waits for good, on a compositor it
+    // cannot use. The compositor is looked at only once the drivers before
+    // Wayland's (X11's) have failed, so that their start never waits on it;
+    // where it cannot be used, Wayland's is not tried, and where nothing else
+    // is left the display is named.
+    auto const wayland = std::find_if(drivers.begin(), drivers.end(), IsWayland);
+    std::vector<std::string> const before(drivers.begin(), wayland);
+    std::vector<std::string> rest(wayland, drivers.end());
     std::optional<std::string> waylandFault;
-    if (std::any_of(drivers.begin(), drivers.end(), IsWayland)) {
+    std::optional<std::string> beforeFailed; // SDL's reason, where those before Wayland's failed
+    bool noneLeft = false;
+    int const started = StartWindowSystemVideo(WindowRefusedMessage, [&] {
+        if (!before.empty()) {
+            if (int const beforeStarted = StartDrivers(before); beforeStarted == 0 || rest.empty()) {
+                return beforeStarted;
+            }
+            beforeFailed = SDL_GetError();
+        }
         waylandFault = WaylandDisplayFault();
-    }
-    if (waylandFault) {
-        drivers.erase(std::remove_if(drivers.begin(), drivers.end(), IsWayland), drivers.end());
-        if (drivers.empty()) {
+        if (waylandFault) {
+            rest.erase(std::remove_if(rest.begin(), rest.end(), IsWayland), rest.end());
+        }
+        noneLeft = rest.empty();
+        return noneLeft ? -1 : StartDrivers(rest);
+    });
+    if (started != 0) {
+        if (noneLeft && !beforeFailed) {
             throw DisplayUnreachable(UnusableWaylandMessage(*waylandFault));
         }
-    }
-    if (waylandFault || !IsSet("SDL_VIDEODRIVER")) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Joined(drivers).c_str(), SDL_HINT_OVERRIDE);
-    }
-    int const started = StartWindowSystemVideo(WindowRefusedMessage, [] { return SDL_InitSubSystem(SDL_INIT_VIDEO); });
-    if (started != 0) {
-        throw DisplayUnreachable(VideoNotStartedMessage(SDL_GetError(), waylandFault));
+        throw DisplayUnreachable(VideoNotStartedMessage(noneLeft ? *beforeFailed : SDL_GetError(), waylandFault));
     }
     if (std::optional<std::string> const refused = NoWindowDriverMessage()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -19,11 +19,13 @@ public:
 // window on a display the run was given (x11 for DISPLAY, wayland for
 // WAYLAND_DISPLAY, as SDL orders them), unless SDL_VIDEODRIVER names one,
 // which it takes as SDL documents, short of the dummy driver, which shows
-// nothing. Wayland's driver is left out of either list where the compositor
-// is one it would crash on (WaylandDisplayFault), and where no driver is
-// left the display is named. The X error handlers are installed first, so the loss of any X
-// connection of the game's, from the first, ends the run on its own path,
-// and an X error never ends it (X11ErrorLog).
+// nothing. The compositor is looked at only where Wayland's is the driver
+// SDL would try next (those before it, X11's, failed or were not named), and
+// Wayland's driver is left out where the compositor is one it would crash or
+// wait for good on (WaylandDisplayFault); where no driver is left the
+// display is named. The X error handlers are installed first, so the loss of
+// any X connection of the game's, from the first, ends the run on its own
+// path, and an X error never ends it (X11ErrorLog).
 class WindowVideo {
 public:
     // Throws DisplayUnreachable when SDL's video cannot start, or starts a
