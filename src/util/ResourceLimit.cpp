@@ -7,9 +7,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace ZUtil {
 
@@ -87,6 +92,15 @@ long long CountIn(std::string const& path)
     return file >> count ? count : -1;
 }
 
+// Whether a count is at its limit, or near enough that what ended since
+// the refusal explains the rest: the kernel refuses a process only once the
+// count has reached the limit, and a count far below it tells that another
+// cause refused it (a filter, such as a container's seccomp profile).
+bool Reached(long long count, long long limit)
+{
+    return count >= limit - std::max(2LL, limit / 20);
+}
+
 // The pids.max of the process's control group, or of one above it, in the
 // unified hierarchy or the pids one, that is reached; -1 when none is (or
 // none can be read).
@@ -95,12 +109,71 @@ long long FullControlGroup()
     for (PidsControlGroup const& place : PidsControlGroups()) {
         for (std::string group = place.group; !group.empty(); group = group.substr(0, group.rfind('/'))) {
             long long const most = CountIn(place.hierarchy + group + "/pids.max");
-            if (most >= 0 && CountIn(place.hierarchy + group + "/pids.current") >= most) {
+            if (most >= 0 && Reached(CountIn(place.hierarchy + group + "/pids.current"), most)) {
                 return most;
             }
         }
     }
     return -1;
+}
+
+// The value of a field of /proc/PID/status ("Uid", "Threads"): its first
+// word.
+std::string StatusField(std::string const& status, std::string const& field)
+{
+    std::size_t const at = status.find("\n" + field + ":");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::size_t const start = status.find_first_not_of(" \t", at + field.size() + 2);
+    std::size_t const end = status.find_first_of(" \t\n", start);
+    return start == std::string::npos ? std::string() : status.substr(start, end - start);
+}
+
+// The processes and threads this user runs, which the kernel counts against
+// ulimit -u: those of every process whose real user is this one, as /proc
+// shows them (those of other pid namespaces it does not).
+long long UsersProcessesAndThreads()
+{
+    std::string const user = std::to_string(::getuid());
+    long long count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        std::string const name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream file(it->path() / "status");
+        std::string const status = "\n" + std::string(std::istreambuf_iterator<char>(file), {});
+        if (StatusField(status, "Uid") == user) {
+            count += std::atoll(StatusField(status, "Threads").c_str());
+        }
+    }
+    return count;
+}
+
+// The system's own limit on processes and threads that is reached, with its
+// value: the fewer of kernel.threads-max and kernel.pid_max, against the
+// threads of the whole system (/proc/loadavg's count of them). Empty where
+// neither is.
+std::string ReachedSystemLimit()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    std::string word;
+    for (int words = 0; words < 4 && loadavg >> word; ++words) {
+    }
+    std::size_t const slash = word.find('/');
+    long long const threads = slash == std::string::npos ? -1 : std::atoll(word.c_str() + slash + 1);
+    long long const threadsMax = CountIn("/proc/sys/kernel/threads-max");
+    long long const pidMax = CountIn("/proc/sys/kernel/pid_max");
+    bool const byThreads = threadsMax >= 0 && (pidMax < 0 || threadsMax <= pidMax);
+    long long const most = byThreads ? threadsMax : pidMax;
+    if (threads < 0 || most < 0 || !Reached(threads, most)) {
+        return {};
+    }
+    return std::string("the system's limit on processes and threads (") +
+           (byThreads ? "kernel.threads-max" : "kernel.pid_max") + ") is reached (" + std::to_string(most) +
+           " processes and threads): raise it, or end some programs";
 }
 
 } // namespace
@@ -144,17 +217,12 @@ std::string ReachedLimit(int error, std::size_t mappedBytes)
             return "the process limit of its control group (pids.max) is reached (" + std::to_string(most) +
                    " processes and threads): raise it";
         }
-        if (long long const processes = SoftLimit(RLIMIT_NPROC); processes >= 0 && UserProcessLimitHolds()) {
+        if (long long const processes = SoftLimit(RLIMIT_NPROC);
+            processes >= 0 && UserProcessLimitHolds() && Reached(UsersProcessesAndThreads(), processes)) {
             return "the process limit (ulimit -u) of this user is reached (" + std::to_string(processes) +
                    " processes and threads): raise it, or end some of the user's programs";
         }
-    }
-    if (error == EAGAIN || error == ENOMEM) {
-        // Joined onto the error's text, the opening stays one literal in the
-        // program (copied into a new string, it is stored as overlapping
-        // pieces, which read as a misspelt "processses").
-        return "the system makes no more processes or threads (" + std::string(std::strerror(error)) +
-               "): its limits on them (kernel.threads-max, kernel.pid_max) or its memory are reached";
+        return ReachedSystemLimit();
     }
     return {};
 }

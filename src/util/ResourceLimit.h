@@ -11,8 +11,11 @@ namespace ZUtil {
 // to do about it: "the process limit (ulimit -u) of this user is reached
 // (20 processes and threads): raise it, or end some of the user's
 // programs". `mappedBytes` is what the refused thread or process would have
-// mapped first (its stack; 0: the system's default stack). Empty when no
-// limit can be told from the error.
+// mapped first (its stack; 0: the system's default stack). A limit is
+// named only where its count shows it reached (a control group's
+// pids.current, the user's processes and threads in /proc, the system's):
+// empty where none is, as where a filter (a container's seccomp profile)
+// refused the process, and where the error tells of no limit.
 std::string ReachedLimit(int error, std::size_t mappedBytes = 0);
 
 // ReachedLimit's words where it tells one, else the system's own word for

@@ -5,10 +5,12 @@
 // a preloaded library that changes the environment or refuses execve); a
 // quit signal sent to process 1 at any moment from the program's first
 // code on quits the game cleanly, a stopped game too; and process 1 ends
-// as the game does, whatever its launcher left of SIGCHLD. Elsewhere, the
-// program finds its folder from its own file, started through the loader
-// too, and started from a file made in memory it says it has none and
-// what to give.
+// as the game does, whatever its launcher left of SIGCHLD, with 128 + N for
+// a game killed by signal N; and a signal sent to a whole process group
+// reaches the game once. Elsewhere, the program finds its folder from its
+// own file, started through the loader too, and started from a file made in
+// memory (run directly or through the loader) it says it has none and what
+// to give.
 #include "shell/IntroRun.h"
 #include "support/TempDir.h"
 
@@ -261,6 +263,28 @@ TEST_F(ProcessOneRunTest, ASigtermToProcessOneSoonAfterItsFirstCodeQuitsTheGameC
     }
 }
 
+// A quit signal that process 1 holds from before its first code (its
+// launcher started it blocked, and pending) is the game's, whose process
+// does not inherit it as the two part: the run quits before the game
+// starts, with status 0, its closing line saying so, and no folder made.
+TEST_F(ProcessOneRunTest, AQuitSignalHeldFromBeforeTheFirstCodeQuitsTheGame)
+{
+    if (PidNamespacesRefused()) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    TestSupport::TempDir dir;
+    Ended const run = RunToTheEnd(Joined(AsProcessOne, {RUX_EXEC_WITH_SIGNAL_PENDING, std::to_string(SIGTERM), Rux,
+                                                        "--headless", "--frames", "600", "--documents", dir.File("docs")}),
+                                  dir);
+    EXPECT_EQ(run.status, 0) << run.printed;
+    EXPECT_EQ(ShellTest::LastLine(run.printed),
+              "Headless run of " + SampleBundle.string() +
+                  " ended after 0 frames (exit status 0); progress not kept: a quit signal came before the game "
+                  "started.")
+        << run.printed;
+    EXPECT_FALSE(fs::exists(dir.File("docs")));
+}
+
 // A game stopped (as by SIGTSTP) when process 1 is sent SIGTERM wakes to
 // take it and quits cleanly. The test stops it with SIGSTOP: the kernel
 // discards SIGTSTP in a process group it counts as orphaned, as the
@@ -290,6 +314,86 @@ TEST_F(ProcessOneRunTest, AStoppedGameQuitsOnASigtermSentToProcessOne)
                 HasSubstr("(exit status 0); progress kept in " + dir.File("docs") + "."));
 }
 
+// Process 1 ends as a shell reports the game's end: 128 + N for a game
+// killed by signal N, whether the signal was sent to the game itself or to
+// process 1, which passes it on (SIGUSR2, which the game leaves at its
+// default).
+TEST_F(ProcessOneRunTest, AGameKilledBySignalNEndsProcessOneWith128PlusN)
+{
+    if (PidNamespacesRefused()) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    for (bool const toTheGame : {true, false}) {
+        int const signal = toTheGame ? SIGKILL : SIGUSR2;
+        SCOPED_TRACE(toTheGame ? "SIGKILL sent to the game" : "SIGUSR2 sent to process 1");
+        TestSupport::TempDir dir;
+        std::string const printed = dir.File("printed.txt");
+        ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
+        ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP});
+        Child launched(
+            Joined(AsProcessOne, {Rux, "--headless", "--frames", "1000000", "--documents", dir.File("docs")}),
+            ShellTest::GameEnvironment(), output.Get(), atDefault.Get());
+        ASSERT_TRUE(launched.Started());
+        ShellTest::ProcessOne const one = ShellTest::UnderUnshare(launched);
+        ASSERT_GT(one.game, 0);
+        ::kill(toTheGame ? one.game : one.reaper, signal);
+        EXPECT_EQ(ShellTest::EndOfRunAsProcessOne(launched, Patience), 128 + signal) << ShellTest::FileBytes(printed);
+    }
+}
+
+// A signal sent to the whole process group that held process 1 and the game
+// as they started (as `timeout` and `kill -- -PGID` send theirs) reaches the
+// game once, not a second time passed on by process 1: where process 1 is
+// in its launcher's group, and where it leads a session of its own (setsid,
+// as a container's runtime starts it). The game records each SIGURG and
+// SIGWINCH it takes (a preloaded library's handlers); a SIGWINCH sent to
+// process 1 after the group's SIGURG comes passed on after any SIGURG
+// process 1 took before it.
+TEST_F(ProcessOneRunTest, ASignalSentToTheWholeGroupReachesTheGameOnce)
+{
+    if (PidNamespacesRefused()) {
+        GTEST_SKIP() << "no pid namespace can be made here (unshare --pid needs CAP_SYS_ADMIN)";
+    }
+    for (bool const sessionOfItsOwn : {false, true}) {
+        SCOPED_TRACE(sessionOfItsOwn ? "process 1 leads a session of its own" : "process 1 in its launcher's group");
+        TestSupport::TempDir dir;
+        std::string const printed = dir.File("printed.txt");
+        std::string const record = dir.File("signals.txt");
+        ShellTest::OutputTo const output(printed, ShellTest::WithErrors{});
+        // unshare leads a session, and so a group, of its own: the group the
+        // test signals holds none of the test's processes.
+        ShellTest::SpawnedSignals const atDefault({SIGINT, SIGTERM, SIGHUP}, {}, true);
+        std::vector<std::string> game = {"/usr/bin/env",
+                                         std::string("LD_PRELOAD=") + RUX_START_PRELOAD,
+                                         "RUX_PRELOAD_SIGNALS=" + record,
+                                         Rux,
+                                         "--headless",
+                                         "--frames",
+                                         "1000000",
+                                         "--documents",
+                                         dir.File("docs")};
+        if (sessionOfItsOwn) {
+            game.insert(game.begin(), "/usr/bin/setsid");
+        }
+        Child launched(Joined(AsProcessOne, game), ShellTest::GameEnvironment(), output.Get(), atDefault.Get());
+        ASSERT_TRUE(launched.Started());
+        ShellTest::ProcessOne const one = ShellTest::UnderUnshare(launched);
+        ASSERT_GT(one.game, 0);
+        auto const recorded = [&](std::string const& line) {
+            return WaitFor([&] { return ShellTest::FileBytes(record).find(line + "\n") != std::string::npos; },
+                           Patience);
+        };
+        ASSERT_TRUE(recorded("ready")) << ShellTest::FileBytes(printed);
+        ::kill(-(sessionOfItsOwn ? one.reaper : launched.Pid()), SIGURG);
+        ASSERT_TRUE(recorded(std::to_string(SIGURG)));
+        ::kill(one.reaper, SIGWINCH);
+        ASSERT_TRUE(recorded(std::to_string(SIGWINCH)));
+        ::kill(one.reaper, SIGTERM);
+        EXPECT_EQ(ShellTest::EndOfRunAsProcessOne(launched, Patience), 0) << ShellTest::FileBytes(printed);
+        EXPECT_EQ(ShellTest::FileBytes(record), "ready\n" + std::to_string(SIGURG) + "\n" + std::to_string(SIGWINCH) + "\n");
+    }
+}
+
 // Started with SIGCHLD ignored (`env --ignore-signal=CHLD`, as a launcher
 // may leave it), process 1 still sees the game end, and ends with it.
 TEST_F(ProcessOneRunTest, ProcessOneStartedWithSigchldIgnoredEndsAsTheGameEnds)
@@ -306,15 +410,15 @@ TEST_F(ProcessOneRunTest, ProcessOneStartedWithSigchldIgnoredEndsAsTheGameEnds)
     EXPECT_EQ(ShellTest::LastLine(run.printed), PlayedClosingLine(30, dir.File("docs"))) << run.printed;
 }
 
-// Runs the program from a copy in a file made in memory (memfd_create, then
-// fexecve, as a launcher that keeps no file may): its exit status and what
-// it printed.
-Ended RunFromMemory(std::vector<std::string> const& arguments, TestSupport::TempDir const& dir)
+// Runs the program from a copy in a file made in memory (memfd_create), as
+// a launcher that keeps no file may: by fexecve, or through the loader on
+// the file's /proc/self/fd/N. Its exit status and what it printed.
+Ended RunFromMemory(std::vector<std::string> const& arguments, TestSupport::TempDir const& dir, bool throughTheLoader)
 {
     std::string const printed = dir.File("printed.txt");
     std::string const program = ShellTest::FileBytes(Rux);
     std::vector<std::string> argv = Joined({"rux"}, arguments);
-    std::vector<std::string> environment = ShellTest::GameEnvironment();
+    std::vector<std::string> environment = throughTheLoader ? ThroughTheLoader() : ShellTest::GameEnvironment();
     for (char** entry = environ; *entry != nullptr; ++entry) {
         environment.emplace_back(*entry);
     }
@@ -323,10 +427,14 @@ Ended RunFromMemory(std::vector<std::string> const& arguments, TestSupport::Temp
         argv, environment,
         [&] {
             int const output = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int const file = ::memfd_create("rux", MFD_CLOEXEC);
+            // Kept open across exec for the loader to open by its number.
+            int const file = ::memfd_create("rux", throughTheLoader ? 0 : MFD_CLOEXEC);
             if (output < 0 || file < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0 ||
                 ::write(file, program.data(), program.size()) != static_cast<ssize_t>(program.size())) {
                 ::_exit(126);
+            }
+            if (throughTheLoader) {
+                argv = Joined({Loader, "/proc/self/fd/" + std::to_string(file)}, arguments);
             }
             std::vector<char*> args;
             for (std::string& argument : argv) {
@@ -338,7 +446,11 @@ Ended RunFromMemory(std::vector<std::string> const& arguments, TestSupport::Temp
                 env.push_back(entry.data());
             }
             env.push_back(nullptr);
-            ::fexecve(file, args.data(), env.data());
+            if (throughTheLoader) {
+                ::execve(Loader.c_str(), args.data(), env.data());
+            } else {
+                ::fexecve(file, args.data(), env.data());
+            }
             ::_exit(127);
         },
         Patience);
@@ -346,23 +458,32 @@ Ended RunFromMemory(std::vector<std::string> const& arguments, TestSupport::Temp
     return ended;
 }
 
-// Started from a file made in memory, the program has no folder: a run
-// that names no game folder is refused, saying why and what to give, and
-// makes nothing; one that names it plays.
+// Started from a file made in memory, directly or through the loader (which
+// then maps /proc/self/fd/N, a link to the file, not a folder's), the
+// program has no folder: a run that names no game folder is refused, saying
+// why and what to give, and makes nothing; one that names it plays.
 TEST_F(ProcessOneRunTest, StartedFromAFileInMemoryTheProgramSaysItHasNoFolderAndWhatToGive)
 {
-    TestSupport::TempDir dir;
-    Ended const refused = RunFromMemory({"--headless", "--frames", "30", "--documents", dir.File("docs")}, dir);
-    EXPECT_EQ(refused.status, 2) << refused.printed;
-    EXPECT_EQ(refused.printed,
-              "rux: there is no default game folder: the program's folder cannot be found: it was started from a file "
-              "made in memory (/memfd:rux (deleted)), which lies in no folder; give the game's folder with --bundle "
-              "DIR\n");
-    EXPECT_FALSE(fs::exists(dir.File("docs")));
-    Ended const given = RunFromMemory(
-        {"--headless", "--frames", "30", "--bundle", SampleBundle.string(), "--documents", dir.File("docs")}, dir);
-    EXPECT_EQ(given.status, 0) << given.printed;
-    EXPECT_EQ(ShellTest::LastLine(given.printed), PlayedClosingLine(30, dir.File("docs"))) << given.printed;
+    for (bool const throughTheLoader : {false, true}) {
+        SCOPED_TRACE(throughTheLoader ? "through the loader" : "by fexecve");
+        if (throughTheLoader && !fs::exists(Loader)) {
+            GTEST_SKIP() << Loader << " is not this machine's loader";
+        }
+        TestSupport::TempDir dir;
+        Ended const refused =
+            RunFromMemory({"--headless", "--frames", "30", "--documents", dir.File("docs")}, dir, throughTheLoader);
+        EXPECT_EQ(refused.status, 2) << refused.printed;
+        EXPECT_EQ(refused.printed,
+                  "rux: there is no default game folder: the program's folder cannot be found: it was started from a "
+                  "file made in memory (/memfd:rux (deleted)), which lies in no folder; give the game's folder with "
+                  "--bundle DIR\n");
+        EXPECT_FALSE(fs::exists(dir.File("docs")));
+        Ended const given = RunFromMemory(
+            {"--headless", "--frames", "30", "--bundle", SampleBundle.string(), "--documents", dir.File("docs")}, dir,
+            throughTheLoader);
+        EXPECT_EQ(given.status, 0) << given.printed;
+        EXPECT_EQ(ShellTest::LastLine(given.printed), PlayedClosingLine(30, dir.File("docs"))) << given.printed;
+    }
 }
 
 } // namespace

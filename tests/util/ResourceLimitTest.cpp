@@ -1,13 +1,20 @@
 // The limit named when the system refuses a thread, met for real: a control
-// group of the test's own with a small pids.max.
+// group of the test's own with a small pids.max, a user's process limit; and
+// none named where a filter refuses the thread with every limit far off.
 #include "util/ResourceLimit.h"
 #include "util/Thread.h"
 
+#include "support/RefusedSystemCalls.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +89,25 @@ private:
     bool m_Made = false;
 };
 
+// In a child: makes threads that wait, up to one more than `most`, until
+// one is refused; says what the refusal said.
+[[noreturn]] void MakeThreadsUntilRefused(int most)
+{
+    std::atomic<bool> done{false};
+    std::list<ZUtil::Thread> waiting;
+    try {
+        for (int made = 0; made <= most; ++made) {
+            waiting.emplace_back([&done] { done.wait(false); }, ZUtil::SmallStackBytes);
+        }
+        std::fprintf(stderr, "made all\n");
+    } catch (ZUtil::ThreadRefusedException const& error) {
+        std::fprintf(stderr, "refused: [%s]\n", error.what());
+    }
+    std::_Exit(0); // the waiting threads end with the process
+}
+
 // In a child: joins the group, whose pids.max is `most`, and makes threads
-// that wait until one is refused; says what the refusal said.
+// until one is refused.
 [[noreturn]] void MakeThreadsUntilRefusedIn(ControlGroup const& group, int most)
 {
     try {
@@ -93,17 +117,33 @@ private:
         std::fprintf(stderr, "no group joined: %s\n", error.what());
         std::_Exit(2);
     }
-    std::atomic<bool> done{false};
-    std::list<ZUtil::Thread> waiting;
-    try {
-        for (int made = 0; made <= most; ++made) {
-            waiting.emplace_back([&done] { done.wait(false); }, ZUtil::SmallStackBytes);
-        }
-        std::fprintf(stderr, "made all\n");
-    } catch (ZUtil::ThreadRefusedException const& error) {
-        std::fprintf(stderr, "refused: %s\n", error.what());
+    MakeThreadsUntilRefused(most);
+}
+
+// A user id of the test's own, which no other process runs as.
+uid_t UserOfItsOwn() { return static_cast<uid_t>(200000 + ::getpid() % 100000); }
+
+// In a child: becomes a user of its own under a process limit (ulimit -u)
+// of `most`, or stays the process's user with none where `most` is 0.
+void BecomeAUserOfItsOwnUnder(rlim_t most)
+{
+    rlimit const limit{most, most};
+    uid_t const user = UserOfItsOwn();
+    if (most != 0 && (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setresgid(user, user, user) != 0 ||
+                      ::setresuid(user, user, user) != 0)) {
+        std::fprintf(stderr, "no user of its own\n");
+        std::_Exit(2);
     }
-    std::_Exit(0); // the waiting threads end with the process
+}
+
+// A filter that refuses every new thread and process with EAGAIN, as a
+// container's seccomp profile may, whatever the limits.
+void RefuseEveryClone()
+{
+    if (!TestSupport::RefuseSystemCalls(__NR_clone, __NR_clone3, EAGAIN)) {
+        std::fprintf(stderr, "no filter\n");
+        std::_Exit(2);
+    }
 }
 
 // A group full to its pids.max (its count reached, not passed: the kernel
@@ -124,8 +164,53 @@ TEST(ResourceLimitTest, AThreadRefusedForItsControlGroupsPidsMaxNamesIt)
     GTEST_FLAG_SET(death_test_style, "fast");
     constexpr int Most = 6;
     EXPECT_EXIT(MakeThreadsUntilRefusedIn(group, Most), testing::ExitedWithCode(0),
-                "refused: the process limit of its control group \\(pids\\.max\\) is reached \\(" +
-                    std::to_string(Most) + " processes and threads\\): raise it");
+                "refused: \\[the process limit of its control group \\(pids\\.max\\) is reached \\(" +
+                    std::to_string(Most) + " processes and threads\\): raise it\\]");
+}
+
+// A user's process limit met (run as a user of its own, which nothing else
+// runs as, so that the count is the test's alone) is named with its value.
+TEST(ResourceLimitTest, AThreadRefusedForItsUsersProcessLimitNamesIt)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a process limit binds only another user than root, and only root can become one";
+    }
+    GTEST_FLAG_SET(death_test_style, "fast");
+    constexpr int Most = 6;
+    auto const underTheLimit = [] {
+        BecomeAUserOfItsOwnUnder(Most);
+        MakeThreadsUntilRefused(Most);
+    };
+    EXPECT_EXIT(underTheLimit(), testing::ExitedWithCode(0),
+                "refused: \\[the process limit \\(ulimit -u\\) of this user is reached \\(" + std::to_string(Most) +
+                    " processes and threads\\): raise it, or end some of the user's programs\\]");
+}
+
+// A thread that a filter refuses with EAGAIN, as the kernel refuses one
+// for a limit, with every limit far from its count, is said to be refused
+// by the system, naming no limit: neither the user's ulimit -u (a user of
+// its own, which runs this process alone, under thousands) nor the system's.
+TEST(ResourceLimitTest, AThreadRefusedWithEveryLimitFarOffNamesNone)
+{
+    // As high as the process may set it.
+    rlimit given{};
+    ::getrlimit(RLIMIT_NPROC, &given);
+    rlim_t const farOff = std::min<rlim_t>(given.rlim_max, 100000);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (rlim_t const most : {rlim_t{0}, farOff}) {
+        if (most != 0 && (::geteuid() != 0 || most < 1000)) {
+            continue; // only root can become a user of its own, and its limit must be far off
+        }
+        SCOPED_TRACE(most != 0 ? "as a user of its own, under a ulimit -u of " + std::to_string(most)
+                               : std::string("as the test's user"));
+        auto const refused = [most] {
+            BecomeAUserOfItsOwnUnder(most);
+            RefuseEveryClone();
+            MakeThreadsUntilRefused(1);
+        };
+        EXPECT_EXIT(refused(), testing::ExitedWithCode(0),
+                    "refused: \\[the system refuses it \\(Resource temporarily unavailable\\)\\]");
+    }
 }
 
 } // namespace

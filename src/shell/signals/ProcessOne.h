@@ -18,8 +18,12 @@ void HoldSignalsAsProcessOne();
 // reaps whatever ends, passes each signal it is sent on to the game (a quit
 // signal with a SIGCONT after it, so that a stopped game takes it), and
 // ends as the game ends (its exit status, or 128 + the signal that killed
-// it). It makes system calls only, so that nothing a library holds can
-// stop it, and no library's constructor ever runs in it.
+// it). The two part into process groups of their own (but where process 1
+// leads a terminal's foreground group), so that a signal sent to the
+// game's group reaches the game once, from the kernel, and one sent to
+// process 1's once, passed on. It makes system calls only, so that nothing
+// a library holds can stop it, and no library's constructor ever runs in
+// it.
 // The child returns, to start as any start does, with the launcher's mask
 // and SIGCHLD action, but for the quit signals (SIGINT, SIGTERM, SIGHUP),
 // which stay held until the game's handler takes them. Where no process

@@ -16,12 +16,15 @@
 //  - RUX_PRELOAD_REFUSE_EXEC=1: has every later execve and execveat of the
 //    process fail with EPERM (a seccomp filter), as a container's profile
 //    may.
+//  - RUX_PRELOAD_SIGNALS=FILE: in the game's program (rux) alone, takes
+//    SIGURG and SIGWINCH, which the game leaves at their defaults (ignored),
+//    one at a time, each appending its number to FILE as a line; then
+//    appends "ready".
+#include "support/RefusedSystemCalls.h"
+
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <pthread.h>
-#include <sys/prctl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -63,19 +67,36 @@ void Work(std::string const& folder)
 
 void RefuseExec()
 {
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog const filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+    if (!TestSupport::RefuseSystemCalls(__NR_execve, __NR_execveat, EPERM)) {
         std::abort(); // the test would pass for the wrong reason
+    }
+}
+
+int s_SignalRecord = -1;
+
+extern "C" void RecordSignal(int signal)
+{
+    int const saved = errno;
+    char const line[] = {static_cast<char>('0' + signal / 10), static_cast<char>('0' + signal % 10), '\n'};
+    [[maybe_unused]] ssize_t const written = ::write(s_SignalRecord, line, sizeof line);
+    errno = saved;
+}
+
+void RecordSignals(char const* file)
+{
+    if (std::strcmp(program_invocation_short_name, "rux") != 0) {
+        return;
+    }
+    s_SignalRecord = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct sigaction record {};
+    record.sa_handler = RecordSignal;
+    sigemptyset(&record.sa_mask);
+    sigaddset(&record.sa_mask, SIGURG);
+    sigaddset(&record.sa_mask, SIGWINCH);
+    record.sa_flags = SA_RESTART;
+    if (s_SignalRecord < 0 || ::sigaction(SIGURG, &record, nullptr) != 0 ||
+        ::sigaction(SIGWINCH, &record, nullptr) != 0 || ::write(s_SignalRecord, "ready\n", 6) != 6) {
+        std::abort();
     }
 }
 
@@ -94,6 +115,9 @@ __attribute__((constructor)) void Start()
     }
     if (std::getenv("RUX_PRELOAD_REFUSE_EXEC") != nullptr) {
         RefuseExec();
+    }
+    if (char const* const file = std::getenv("RUX_PRELOAD_SIGNALS")) {
+        RecordSignals(file);
     }
     if (char const* const file = std::getenv("RUX_PRELOAD_OPEN")) {
         ::open(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
