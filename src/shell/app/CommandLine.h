@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/files/PasswordEntry.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,11 +87,6 @@ struct ShellDefaults {
     std::string whyNoBundle{};
 };
 
-// What the password database says of the real user's home folder.
-struct PasswordEntry {
-    std::string user; // the login name
-    std::string home; // as written there: possibly empty, relative or gone
-};
 using PasswordLookup = std::function<std::optional<PasswordEntry>()>;
 
 // The real user's entry (getpwuid_r of getuid()); none when there is no entry.
