@@ -85,6 +85,9 @@ struct ShellDefaults {
     // Where there is no default game folder (bundlePath empty): why, and
     // what to give instead.
     std::string whyNoBundle{};
+    // Where --help sends the player for the script format: a page that is
+    // there for this program (the installed page, or the checkout's).
+    std::string scriptFormat = "docs/scripts.md";
 };
 
 using PasswordLookup = std::function<std::optional<PasswordEntry>()>;
