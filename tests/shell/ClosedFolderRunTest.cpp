@@ -82,6 +82,7 @@ TEST(ClosedFolderRunTest, DataBehindAFolderThePlayerMayNotEnterIsToldAsUnreadabl
     for (fs::path const& folder : {installedData / "Media", builtData / "Media", open / "Media", closed / "game"}) {
         fs::create_directories(folder);
     }
+    fs::create_directory_symlink(closed / "game", top / "link");
     Close(top / "tree/share/games");
     Close(builtData);
     Close(open / "Media");
@@ -110,6 +111,9 @@ TEST(ClosedFolderRunTest, DataBehindAFolderThePlayerMayNotEnterIsToldAsUnreadabl
         {"a game folder given inside a closed folder", built, {"--bundle", (closed / "game").string()},
          "rux: the game folder " + shown(closed / "game") + " given with --bundle cannot be read: " +
              shown(closed) + user},
+        {"a game folder given through a link into a closed folder", built, {"--bundle", (top / "link").string()},
+         "rux: the game folder " + shown(top / "link") + " given with --bundle cannot be read: " + shown(closed) +
+             user},
         {"a documents folder given inside a closed folder", installed,
          {"--bundle", top.string(), "--documents", (closed / "docs").string()},
          "rux: --documents folder " + shown(closed / "docs") + " cannot be used: " + shown(closed) + user},

@@ -40,8 +40,17 @@ std::optional<ClosedFolder> FirstClosedFolder(std::string const& path)
         }
         part /= name;
         struct stat folder {};
-        if (::stat(part.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-            return std::nullopt; // missing, or no folder: not a permission
+        if (::stat(part.c_str(), &folder) != 0) {
+            // A link into a closed folder: the fault lies on the link's way.
+            struct stat link {};
+            if (errno == EACCES && ::lstat(part.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                fs::path const target = fs::read_symlink(part, error);
+                return error ? std::nullopt : FirstClosedFolder((part.parent_path() / target).string());
+            }
+            return std::nullopt; // missing: not a permission
+        }
+        if (!S_ISDIR(folder.st_mode)) {
+            return std::nullopt;
         }
         if (::access(part.c_str(), X_OK) != 0) {
             if (errno != EACCES) {

@@ -21,7 +21,8 @@ struct ClosedFolder {
 };
 
 // The first folder of the path (the path itself included) that this user
-// may not enter; nothing when each folder of it that exists may be entered.
+// may not enter, a link on the way followed to its target's; nothing when
+// each folder of it that exists may be entered.
 // Names are written as they are: the line they go into is written out.
 std::optional<ClosedFolder> FirstClosedFolder(std::string const& path);
 
