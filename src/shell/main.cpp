@@ -35,11 +35,16 @@ __attribute__((section(".preinit_array"), used)) static void (*s_StartBeforeTheL
 
 namespace {
 
-// Where this program finds its helpers and its game, relative to its own
-// folder: the build compiles main twice, once with the build's layout
-// (build/src/rux) and once with the installed tree's (the program that is
-// installed), so that neither trusts the other's places.
+// Where this program finds its helpers, its game and (installed) the
+// player's pages, relative to its own folder: the build compiles main twice,
+// once with the build's layout (build/src/rux) and once with the installed
+// tree's (the program that is installed), so that neither trusts the other's
+// places.
+#if RUX_INSTALLED_PROGRAM
+App::ProgramLayout const Layout{RUX_HELPERS_FROM_PROGRAM, RUX_GAME_FROM_PROGRAM, RUX_PAGES_FROM_PROGRAM};
+#else
 App::ProgramLayout const Layout{RUX_HELPERS_FROM_PROGRAM, RUX_GAME_FROM_PROGRAM};
+#endif
 
 // What brings the game's data back when it is missing.
 #if RUX_INSTALLED_PROGRAM
@@ -47,6 +52,19 @@ char const* const GameRestore = "reinstalling the game brings it back";
 #else
 char const* const GameRestore = "building the sample game brings it back (bash tools/run.sh builds it and starts the game)";
 #endif
+
+// Where --help sends the player for the script format: the installed page
+// (or, where the program's folder cannot be found, the manual page that
+// names it); for the build's program, the checkout's page.
+std::string ScriptFormatPage()
+{
+#if RUX_INSTALLED_PROGRAM
+    std::string const page = App::PlayerPage("scripts.md.gz");
+    return page.empty() ? "the pages man rux names" : page;
+#else
+    return "docs/scripts.md";
+#endif
+}
 
 } // namespace
 
@@ -68,6 +86,6 @@ int main(int argc, char** argv)
     ZAudio::SetDeviceProbeProgram(App::HelperProgram("rux-sound-probe"));
     App::ShellDefaults const defaults{App::DefaultGameFolder(),
                                       App::DefaultDocumentsPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                      GameRestore, App::WhyNoDefaultGameFolder()};
+                                      GameRestore, App::WhyNoDefaultGameFolder(), ScriptFormatPage()};
     return App::RunRux(std::vector<std::string>(argv + 1, argv + argc), defaults);
 }

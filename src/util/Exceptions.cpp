@@ -102,6 +102,12 @@ std::string ReasonOf(std::exception const& error, std::string const& file)
     return ReasonOf(error);
 }
 
+bool IsPermissionFault(std::exception const& error)
+{
+    int const code = FileErrorCode(error);
+    return code == EACCES || code == EPERM;
+}
+
 bool IsFileFault(std::exception const& error)
 {
     return FileErrorCode(error) != 0 || dynamic_cast<EmptyFileException const*>(&error) != nullptr ||

@@ -81,4 +81,9 @@ std::string ReasonOf(std::exception const& error, std::string const& file);
 // or not a regular file.
 bool IsFileFault(std::exception const& error);
 
+// Whether the error is a file this user may not open (permission denied):
+// the file is there, and no reinstall brings back what only its owner (or
+// root) can open.
+bool IsPermissionFault(std::exception const& error);
+
 } // namespace ZUtil

@@ -214,6 +214,11 @@ TEST(FailedStartRunTest, TheMessageOfAFailedStartNamesTheFileAndSaysWhy)
          projectFailure + "the file is missing." + reinstall},
         {"a text for the project", project, WriteText, projectFailure + "it is not a project file." + reinstall},
         {"a picture for the project", project, WritePng, projectFailure + "it is not a project file." + reinstall},
+        {"an unreadable project", project, Unreadable,
+         projectFailure + cannotBeRead.substr(0, cannotBeRead.size() - 1) +
+             " Its owner or root can make it readable to this user, or start it with --bundle DIR naming the folder "
+             "that holds its Media/.\n",
+         true},
         {"a cut start level", intro, Truncate, levelFailure + "the file ends early.\n"},
         // The level's width (after its 16-byte identifier) is no number.
         {"a start level of no size", intro, [](fs::path const& file) { SetUInt32InGzip(file, 16, 0x7FC00000u); },

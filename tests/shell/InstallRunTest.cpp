@@ -50,7 +50,7 @@ std::string IconOf(int size)
 constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The pages of docs/ that are for the game's developers, not its players.
-std::set<std::string> const DeveloperPages = {"testing.md", "benchmarks.md", "layout.md"};
+std::set<std::string> const DeveloperPages = {"testing.md", "benchmarks.md", "layout.md", "installing.md"};
 
 // Every file an installed tree holds, relative to its prefix: the programs,
 // the game's data (the sample game as the build made it), the player's

@@ -104,10 +104,13 @@ void Initialise()
         std::string const file =
             (engine != nullptr ? engine->GetResourcePath() + "/" : std::string()) + ProjectFormat::ProjectFile;
         std::string const why = ZUtil::ReasonOf(e, file);
+        // A file there that this user may not read is not brought back by
+        // installing the game again: it is for its owner to open.
+        std::string const remedy = ZUtil::IsPermissionFault(e) ? "Its owner or root can make it readable to this user"
+                                                               : "Install the game again";
         SetProgress({false, "the game's data could not be loaded"});
         ShowFatalError("The game's data could not be loaded. Project file \"" + ZUtil::ShortenedPath(file) + "\": " +
-                       why + ". Install the game again, or start it with --bundle DIR naming the folder that holds "
-                       "its Media/.");
+                       why + ". " + remedy + ", or start it with --bundle DIR naming the folder that holds its Media/.");
         return;
     }
     SetProgress({true, ""});

@@ -1,10 +1,10 @@
 #include "shell/app/CommandLine.h"
 
 #include "persistence/SaveFileError.h"
+#include "shell/files/ClosedFolder.h"
 #include "shell/files/NumberText.h"
 #include "util/EscapedText.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,11 +273,26 @@ FolderToMake ScreenshotFolder() { return {"--screenshot", true, {}, {}}; }
                            make + "give another folder with " + folder.option + " DIR");
 }
 
+// A folder of the run's that lies in a folder this user may not enter (or
+// is one): there, but out of reach.
+[[noreturn]] void FolderClosed(FolderToMake const& folder, std::string const& path, ClosedFolder const& closed)
+{
+    std::string const why = closed.Refusal() + "; " + closed.Remedy();
+    if (folder.given) {
+        throw CommandLineError(std::string(folder.option) + " folder " + Shown(path) + " cannot be used: " + why);
+    }
+    throw CommandLineError(folder.name + " " + Shown(path) + ", " + folder.from + ", cannot be used: " + why +
+                           ", or give another folder with " + folder.option + " DIR");
+}
+
 // Refuses a folder that neither exists nor can be made, before any is made:
-// the nearest part of its path that exists must be a folder this user may
-// add to.
+// no folder on its path may be closed to this user, and the nearest part of
+// its path that exists must be a folder this user may add to.
 void CheckFolderCanBeMade(FolderToMake const& role, std::string const& path)
 {
+    if (std::optional<ClosedFolder> const closed = FirstClosedFolder(path)) {
+        FolderClosed(role, path, *closed);
+    }
     fs::path const folder = fs::absolute(fs::path(path));
     for (fs::path part = folder;; part = part.parent_path()) {
         std::error_code error;
@@ -367,8 +382,14 @@ std::optional<std::string> PasswordHomeUnusable(std::optional<PasswordEntry> con
     }
     std::error_code error;
     fs::file_status const status = fs::status(entry->home, error);
-    if (!fs::is_directory(status)) {
-        return home + (fs::exists(status) ? ", which is not a folder" : ", which does not exist");
+    if (status.type() == fs::file_type::not_found) {
+        return home + ", which does not exist";
+    }
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return home + ", which is not a folder";
+    }
+    if (!fs::exists(status)) {
+        return home + ", which cannot be reached (" + ReasonInWords(error) + ")";
     }
     return std::nullopt;
 }
@@ -390,7 +411,11 @@ std::string DefaultBundleNote(ShellDefaults const& defaults)
     std::error_code error;
     bool const found = fs::is_directory(fs::path(defaults.bundlePath) / "Media", error);
     std::string const folder = ZUtil::WrittenOut(ZUtil::ShortenedPath(defaults.bundlePath));
-    return folder + (found ? ")\n" : ", which holds no Media/)\n");
+    if (found) {
+        return folder + ")\n";
+    }
+    bool const closed = FirstClosedFolder(defaults.bundlePath + "/Media").has_value();
+    return folder + (closed ? ", which this user cannot read)\n" : ", which holds no Media/)\n");
 }
 
 // A clause as a sentence of its own: capitalised, with its full stop.
@@ -421,6 +446,19 @@ GameFolderError GameFolderRefusal(ShellOptions const& options)
     return {missing + "; " + options.gameRestore, {Sentence(missing), Sentence(options.gameRestore)}};
 }
 
+// A game folder that is there but out of this user's reach, or whose Media/
+// is: neither missing nor brought back by reinstalling or building, but for
+// the owner of the folder at fault to open.
+GameFolderError GameFolderClosed(ShellOptions const& options, ClosedFolder const& closed)
+{
+    std::string const refusal =
+        options.bundleGiven
+            ? "the game folder " + Shown(options.bundlePath) + " given with --bundle cannot be read: " + closed.Refusal()
+            : "the game's data cannot be read: it was looked for in " + Shown(options.bundlePath) + ", and " +
+                  closed.Refusal();
+    return {refusal + "; " + closed.Remedy(), {Sentence(refusal), Sentence(closed.Remedy())}};
+}
+
 } // namespace
 
 DocumentsDefault DocumentsDefault::None(std::string why)
@@ -430,22 +468,7 @@ DocumentsDefault DocumentsDefault::None(std::string why)
     return none;
 }
 
-std::optional<PasswordEntry> RealUsersPasswordEntry()
-{
-    long const suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    int error = 0;
-    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (std::size_t{1} << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error != 0 || found == nullptr) {
-        return std::nullopt;
-    }
-    return PasswordEntry{found->pw_name != nullptr ? found->pw_name : "", found->pw_dir != nullptr ? found->pw_dir : ""};
-}
+std::optional<PasswordEntry> RealUsersPasswordEntry() { return PasswordEntryOf(::getuid()); }
 
 DocumentsDefault DefaultDocumentsPath(char const* xdgDataHome, char const* home, PasswordLookup const& passwordEntry)
 {
@@ -482,7 +505,8 @@ std::string CommandLineHelp(ShellDefaults const& defaults)
            "                       window the largest of that shape that fits the screen)\n"
            "  --headless           draw off screen with no window and no sound card; one 1/60 s step per frame\n"
            "  --frames N           stop after N frames\n"
-           "  --script FILE        play the timed input events of FILE (format in docs/scripts.md)\n"
+           "  --script FILE        play the timed input events of FILE (its format is in\n"
+           "                       " + ZUtil::WrittenOut(ZUtil::ShortenedPath(defaults.scriptFormat)) + ")\n"
            "  --screenshot DIR@K   write every K-th frame to DIR as frame-NNNNNN.png\n"
            "  --record FILE        write this session's input to FILE as a script\n"
            "  --seed N             the seed of the level's random numbers\n"
@@ -588,6 +612,9 @@ ShellOptions ParseCommandLine(std::vector<std::string> const& arguments, ShellDe
 
 void CheckPaths(ShellOptions const& options)
 {
+    if (std::optional<ClosedFolder> const closed = FirstClosedFolder(options.bundlePath + "/Media")) {
+        throw GameFolderClosed(options, *closed);
+    }
     std::error_code error;
     if (!fs::is_directory(options.bundlePath, error)) {
         throw GameFolderRefusal(options);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/files/PasswordEntry.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -83,13 +85,11 @@ struct ShellDefaults {
     // Where there is no default game folder (bundlePath empty): why, and
     // what to give instead.
     std::string whyNoBundle{};
+    // Where --help sends the player for the script format: a page that is
+    // there for this program (the installed page, or the checkout's).
+    std::string scriptFormat = "docs/scripts.md";
 };
 
-// What the password database says of the real user's home folder.
-struct PasswordEntry {
-    std::string user; // the login name
-    std::string home; // as written there: possibly empty, relative or gone
-};
 using PasswordLookup = std::function<std::optional<PasswordEntry>()>;
 
 // The real user's entry (getpwuid_r of getuid()); none when there is no entry.

@@ -144,6 +144,11 @@ std::string DefaultGameFolder()
     return s_Layout.gameFolder.empty() ? std::string() : FromProgramFolder(s_Layout.gameFolder);
 }
 
+std::string PlayerPage(std::string const& name)
+{
+    return s_Layout.pagesFolder.empty() ? std::string() : FromProgramFolder(fs::path(s_Layout.pagesFolder) / name);
+}
+
 std::string WhyNoDefaultGameFolder()
 {
     std::string const& why = ProgramFolder().whyNot;

@@ -21,6 +21,7 @@ namespace App {
 struct ProgramLayout {
     std::string helpersFolder; // the programs the game runs (rux-movie, rux-alert)
     std::string gameFolder;    // the default game folder, holding Media/
+    std::string pagesFolder{}; // the player's pages (docs/NAME.md.gz); none for the build's program
 };
 
 // Hands the program's layout over, once, in main before any thread starts.
@@ -36,6 +37,11 @@ std::string HelperProgram(std::string const& name);
 // The layout's game folder; empty when the program's folder cannot be found
 // or the layout names none.
 std::string DefaultGameFolder();
+
+// The path of one of the player's pages in the layout's pages folder,
+// whether or not it is there; empty when the layout names no such folder or
+// the program's folder cannot be found.
+std::string PlayerPage(std::string const& name);
 
 // Where the layout names a game folder but the program's folder cannot be
 // found: why, and what to give instead ("there is no default game folder:
