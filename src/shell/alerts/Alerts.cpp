@@ -5,7 +5,6 @@
 #include "shell/files/ProgramFolder.h"
 #include "shell/script/InputScript.h"
 #include "util/ChildLaunch.h"
-#include "util/EscapedText.h"
 #include "util/Log.h"
 #include "util/ResourceLimit.h"
 #include "util/Thread.h"
@@ -112,7 +111,8 @@ void SDLAlertPresenter::OpenNext()
     while (!IsOpen() && !m_Waiting.empty()) {
         Box const& box = m_Waiting.front();
         std::vector<std::string> argv = m_Command;
-        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd), box.kind, ZUtil::WrittenOut(box.title),
+        // The title is written out and cut as a message of one paragraph is.
+        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd), box.kind, AlertMessage({box.title}),
                                  AlertMessage(box.paragraphs)});
         argv.insert(argv.end(), box.buttons.begin(), box.buttons.end());
         // The box goes when this program ends, however it ends (kill -9

@@ -182,24 +182,30 @@ TEST(AlertsTest, TextsThatDifferOnlyInSpacesBreaksOrParagraphsGiveDifferentBoxes
     EXPECT_EQ(lines.size(), texts.size()) << "lines read alike";
 }
 
-// A message longer than a program's argument may be is cut, so that its
-// box is still shown; the cut says how long the paragraph was.
+// A title or message longer than a program's argument may be is cut, so
+// that its box is still shown; the cut says how long the text was.
 TEST(AlertsTest, AMessageTooLongToGiveTheBoxProgramIsCutAndItsBoxShown)
 {
     TestSupport::TempDir dir;
-    std::string const shown = dir.File("shown");
-    SDLAlertPresenter alerts = Presenter("printf '%s' \"$5\" > '" + shown + "'; exit 1");
+    std::string const title = dir.File("title");
+    std::string const message = dir.File("message");
+    SDLAlertPresenter alerts =
+        Presenter("printf '%s' \"$4\" > '" + title + "'; printf '%s' \"$5\" > '" + message + "'; exit 1");
     std::optional<bool> answer;
     testing::internal::CaptureStdout();
-    alerts.ShowPrintedError("Error", {"First.", std::string(100000, '\x01'), "Third."},
+    alerts.ShowPrintedError(std::string(100000, '\x02'), {"First.", std::string(100000, '\x01'), "Third."},
                             [&](bool yes) { answer = yes; });
     PollUntilAnswered(alerts, answer);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(answer, true) << "the box was not shown";
-    std::string const message = ShellTest::FileBytes(shown);
-    EXPECT_LE(message.size(), App::MaxAlertMessageBytes);
-    EXPECT_THAT(message, testing::StartsWith("First.\n\n\\x01\\x01"));
-    EXPECT_THAT(message, testing::EndsWith("\\x01... (100000 bytes)"));
+    std::string const shownTitle = ShellTest::FileBytes(title);
+    EXPECT_LE(shownTitle.size(), App::MaxAlertMessageBytes);
+    EXPECT_THAT(shownTitle, testing::StartsWith("\\x02\\x02"));
+    EXPECT_THAT(shownTitle, testing::EndsWith("\\x02... (100000 bytes)"));
+    std::string const shownMessage = ShellTest::FileBytes(message);
+    EXPECT_LE(shownMessage.size(), App::MaxAlertMessageBytes);
+    EXPECT_THAT(shownMessage, testing::StartsWith("First.\n\n\\x01\\x01"));
+    EXPECT_THAT(shownMessage, testing::EndsWith("\\x01... (100000 bytes)"));
 }
 
 TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
