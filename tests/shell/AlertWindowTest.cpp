@@ -4,6 +4,7 @@
 // ends; an error that ends a window game during play is shown in a box
 // before the game ends; and a box reads as the line it echoes.
 #include "ProcessHelpers.h"
+#include "shell/alerts/Alerts.h"
 #include "shell/cloud/CloudStore.h"
 #include "support/DatabaseRows.h"
 #include "support/TempDir.h"
@@ -16,11 +17,15 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -161,11 +166,18 @@ std::string const LongMessage =
     "\"/home/a-player-with-a-long-name/.local/share/rux\" (or start the game with another documents folder).";
 
 // The real box program on the display, watching a pipe whose write end the
-// test holds (closing it ends the box), its output in a file.
+// test holds (closing it ends the box), its output in a file. Its PATH is
+// an empty folder of the test's own: where SDL's box cannot be shown, SDL
+// falls back on zenity, found on the PATH (a desktop's), whose box would
+// take the place of the one the box program draws itself. More of its
+// environment may be given.
 class BoxProgram {
 public:
-    BoxProgram(VirtualDisplay const& display, std::vector<std::string> const& arguments, std::string const& output)
+    BoxProgram(VirtualDisplay const& display, std::vector<std::string> const& arguments, std::string const& output,
+               std::vector<std::string> const& environment = {})
     {
+        fs::path const emptyPath = fs::path(output).parent_path() / "empty-path";
+        fs::create_directories(emptyPath);
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
             return;
@@ -178,7 +190,17 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 3);
         std::vector<std::string> command{Build + "/src/rux-alert", "--parent-pipe", "3"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        m_Program = std::make_unique<Child>(command, WindowEnvironment(display), &actions);
+        // The entries given first: the C library takes the first of a name.
+        std::vector<std::string> all = environment;
+        std::vector<std::string> defaults = WindowEnvironment(display);
+        defaults.push_back("PATH=" + emptyPath.string());
+        for (std::string const& entry : defaults) {
+            std::string const name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(all.begin(), all.end(), [&](std::string const& given) { return given.rfind(name, 0) == 0; })) {
+                all.push_back(entry);
+            }
+        }
+        m_Program = std::make_unique<Child>(command, all, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[0]);
     }
@@ -187,6 +209,7 @@ public:
     BoxProgram& operator=(BoxProgram const&) = delete;
 
     bool Started() const { return m_Program && m_Program->Started(); }
+    bool Running() const { return m_Program && m_Program->Running(); }
     // Closes the pipe: the box goes.
     void Unwatch()
     {
@@ -260,7 +283,7 @@ std::vector<std::pair<int, int>> ButtonSpans(std::vector<std::array<int, 3>> con
 }
 
 // On an X server without core fonts SDL's box has nothing to draw its text
-// with (and no zenity to fall back on here): the box program draws a box of
+// with (and no zenity to fall back on: BoxProgram): the box program draws a box of
 // its own, its words drawn, which Enter answers with the return key's button
 // ("Yes"), Esc with the escape key's ("No"), and a click with the button
 // clicked.
@@ -322,11 +345,167 @@ TEST_F(AlertWindowTest, OnAServerWithoutCoreFontsTheBoxIsDrawnAndAnsweredByKeysA
     }
 }
 
+// Where the window lies on the screen: its left, top, width and height;
+// none when it is not shown. Read through a connection of its own, closed
+// at once: Xlib ends a program whose connection breaks with the server.
+std::optional<std::array<int, 4>> PlaceOf(std::string const& display, Window window)
+{
+    ::Display* const connection = XOpenDisplay((":" + display).c_str());
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::array<int, 4>> place;
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes(connection, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child) != 0) {
+        place = std::array<int, 4>{x, y, attributes.width, attributes.height};
+    }
+    XCloseDisplay(connection);
+    return place;
+}
+
+// A text far taller than a 1280x800 screen, on a server with core fonts
+// (SDL's box) and on one without (the box the program draws): the box is cut
+// to lie wholly on the screen, its two buttons drawn, and Esc answers it.
+TEST_F(AlertWindowTest, ABoxOfATextTallerThanTheScreenLiesWhollyOnItAndAnswersEsc)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    auto const lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += (i > 0 ? "\n" : "") + std::string("Line ") + std::to_string(i) + " of the text";
+        }
+        return text;
+    };
+    struct Text {
+        char const* name;
+        std::string text;
+    };
+    Text const texts[] = {{"300 lines", lines(300)}, {"2000 lines", lines(2000)}, {"a word of 100 kB", std::string(100000, 'w')}};
+    for (bool const coreFonts : {false, true}) {
+        ASSERT_TRUE(StartDisplay("1280x800", coreFonts ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"-fp", "built-ins"}));
+        for (Text const& text : texts) {
+            SCOPED_TRACE(std::string(text.name) + (coreFonts ? ", SDL's box" : ", the box drawn"));
+            std::string const said = dir.File("box.txt");
+            BoxProgram box(*display, {"error", "Tall", text.text, "No", "Yes"}, said);
+            ASSERT_TRUE(box.Started());
+            std::optional<std::pair<int, int>> const size = WaitForWindow("Tall");
+            ASSERT_TRUE(size) << "no box was shown: " << ShellTest::FileBytes(said);
+            Window const window = outside->WindowTitled("Tall");
+            std::optional<std::array<int, 4>> const place = PlaceOf(display->Display(), window);
+            ASSERT_TRUE(place);
+            auto const [x, y, width, height] = *place;
+            EXPECT_GE(x, 0);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(x + width, 1280) << x << "+" << width;
+            EXPECT_LE(y + height, 800) << y << "+" << height;
+            std::vector<std::pair<int, int>> buttons;
+            int row = 0;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    buttons = ButtonSpans(outside->ShownColours(window, 0, 0, width, height), width, row);
+                    return buttons.size() == 2;
+                },
+                std::chrono::seconds(60)))
+                << buttons.size() << " buttons";
+            outside->Focus(window);
+            outside->Type(XK_Escape);
+            EXPECT_EQ(box.Wait(), 0) << ShellTest::FileBytes(said);
+        }
+    }
+}
+
+// SDL's start connects to the session bus and, where no address is set,
+// runs `dbus-launch --autolaunch` and waits for it: a bus that never answers
+// (one the environment names, here a socket of the test's own), or a
+// launcher that never ends (a stand-in found on the PATH, where Debian's
+// /usr/bin/dbus-launch is not installed), would hold the box program in its
+// start, and an X server that ends meanwhile would leave it waiting. The box
+// program's start reaches no bus: the server ends, and the program ends with
+// it.
+TEST_F(AlertWindowTest, TheBoxProgramsStartWaitsOnNoSessionBus)
+{
+    if (ShellTest::FindProgram("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    }
+    // A bus that takes connections and never answers.
+    std::string const socketPath = dir.File("bus");
+    int const bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bus, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(bus, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(bus, 8), 0);
+    auto const busReached = [bus] {
+        pollfd waiting{bus, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    };
+    // A launcher that says it ran and never ends.
+    fs::path const launcherPath = dir.Path() / "launcher";
+    fs::create_directories(launcherPath);
+    std::string const launched = dir.File("launched");
+    std::ofstream(launcherPath / "dbus-launch") << "#!/bin/sh\n: > '" << launched << "'\nexec sleep 600\n";
+    fs::permissions(launcherPath / "dbus-launch", fs::perms::owner_all);
+    struct Case {
+        char const* name;
+        std::vector<std::string> environment;
+        std::function<bool()> reached;
+    };
+    Case const cases[] = {
+        {"a bus that never answers", {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + socketPath}, busReached},
+        {"no bus, a launcher that never ends",
+         {"DBUS_SESSION_BUS_ADDRESS=", "PATH=" + launcherPath.string()},
+         [&] { return fs::exists(launched); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartDisplay("1024x768"));
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("XDG_RUNTIME_DIR=" + dir.File("runtime")); // no bus of the user's there
+        std::string const said = dir.File("box.txt");
+        BoxProgram box(*display, {"error", "Started", "Shown.", "OK"}, said, environment);
+        ASSERT_TRUE(box.Started());
+        // The box is shown, or its start waits on the bus.
+        EXPECT_TRUE(WaitFor([&] { return outside->WindowTitled("Started") != 0 || c.reached() || !box.Running(); },
+                            std::chrono::seconds(60)));
+        outside.reset();
+        display->End();
+        EXPECT_NE(box.Wait(), -1) << "the box program outlived its display";
+        EXPECT_FALSE(c.reached()) << "the box program's start reached the bus";
+    }
+    ::close(bus);
+}
+
 // What the box program says of its own goes out written out as the game's
 // lines are: an argument it cannot take stays one line that reads as what it
-// was given.
+// was given. Run by the game, it says it raw to the game, which writes it
+// out in its line, once: a backslash in SDL's reason (from the name of a
+// video driver there is none of) comes out doubled, not twice doubled.
 TEST_F(AlertWindowTest, TheBoxProgramWritesOutWhatItEchoes)
 {
+    fs::create_directories(dir.Path() / "empty-path");
+    App::SDLAlertPresenter alerts({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=", "SDL_VIDEODRIVER=a\\b",
+                                   "PATH=" + dir.File("empty-path"), Build + "/src/rux-alert"});
+    std::optional<bool> answer;
+    testing::internal::CaptureStdout();
+    alerts.ShowError("Broken", [&](bool yes) { answer = yes; });
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            alerts.Poll();
+            return answer.has_value();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::HasSubstr("; the box of its own: its window cannot be made: a\\\\b not available\n"));
+
     std::string const said = dir.File("said.txt");
     ShellTest::OutputTo const toFile(said, ShellTest::WithErrors{});
     Child box({Build + "/src/rux-alert", "--parent-pipe", "3\n\x1b]0;x\x07\\", "error", "Error", "Broken", "OK"}, {},

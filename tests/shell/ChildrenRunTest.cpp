@@ -428,22 +428,20 @@ TEST_F(ChildrenRunTest, EveryProgramTheGameStartsBeginsWithNoSignalBlockedAndSig
     EXPECT_EQ(SignalsIn(ShellTest::FileBytes(probe)).caught & ~sanitizers, 0u) << ShellTest::FileBytes(probe);
 }
 
-// The input that opens the QUIT prompt of the first level: past the intro,
-// the title and the selects, the pause menu's quit button.
-constexpr char const* ToTheQuitPrompt = R"(5 key spc down
-6 key spc up
-70 key x down
-72 key x up
-160 key x down
-162 key x up
-270 key x down
-272 key x up
-520 key s down
-522 key s up
-560 key up down
-562 key up up
-590 key x down
-592 key x up
+// The input that opens the QUIT prompt of the first level, played from a
+// bundle whose every level is that one (the start leads straight there, with
+// no intro): after its start card the menu key pauses, up goes to the quit
+// button, and accept asks, each step in the game's own frames. (Played from
+// the intro, the first key, meant to skip the movie, came before a loaded
+// machine had started the movie's decoder and skipped nothing; the next then
+// skipped the movie, and every later one landed a screen early, never
+// reaching the prompt.)
+constexpr char const* ToTheQuitPrompt = R"(250 key s down
+252 key s up
+290 key up down
+292 key up up
+320 key x down
+322 key x up
 )";
 
 enum class Launch { Plain, SigchldIgnored, AsProcessOne };
@@ -467,12 +465,14 @@ TEST_P(KilledBoxRunTest, TheGameSaysTheBoxWasKilledAndPlaysOnAsForNo)
     }
     TestSupport::TempDir dir;
     std::ofstream(dir.File("quit.txt")) << ToTheQuitPrompt;
+    fs::path const bundle = ShellTest::BundleWhereEveryLevelIs(SampleBundle, dir.Path() / "only-w1-1", "w1-1");
     std::string const shots = dir.File("shots");
     std::string const printed = dir.File("printed.txt");
     std::vector<std::string> command = asProcessOne ? AsProcessOne : std::vector<std::string>{};
     for (std::string const& word :
-         {std::string(RUX_BINARY_DIR) + "/src/rux", std::string("--documents"), dir.File("docs"),
-          std::string("--size"), std::string("480x320"), std::string("--script"), dir.File("quit.txt"),
+         {std::string(RUX_BINARY_DIR) + "/src/rux", std::string("--bundle"), bundle.string(),
+          std::string("--documents"), dir.File("docs"), std::string("--size"), std::string("480x320"),
+          std::string("--script"), dir.File("quit.txt"),
           std::string("--screenshot"), shots + "@10"}) {
         command.push_back(word);
     }

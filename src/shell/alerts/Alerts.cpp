@@ -5,7 +5,6 @@
 #include "shell/files/ProgramFolder.h"
 #include "shell/script/InputScript.h"
 #include "util/ChildLaunch.h"
-#include "util/EscapedText.h"
 #include "util/Log.h"
 #include "util/ResourceLimit.h"
 #include "util/Thread.h"
@@ -14,7 +13,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -41,21 +39,22 @@ constexpr auto CloseGrace = std::chrono::milliseconds(500);
 // How much of what a box program prints is kept to be logged.
 constexpr std::size_t MaxBoxSaid = 1000;
 
-// What a box program printed, as one line: its lines joined, cut short.
-std::string OneLine(std::string said)
+// What starts the line of each paragraph of a box after the first, where
+// the box's line says it was not answered.
+constexpr char const* ContinuedParagraph = "  ";
+
+// What a box program printed, the line break that ends its last line left
+// out; the rest as it came (the line it goes into is written out), cut
+// short at what was kept of it, its whole length said.
+std::string WhatItSaid(std::string said, std::size_t bytes)
 {
-    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) {
+    if (bytes > said.size()) {
+        return said + "... (" + std::to_string(bytes) + " bytes)";
+    }
+    if (!said.empty() && said.back() == '\n') {
         said.pop_back();
     }
-    std::string line;
-    for (char const c : said) {
-        if (c == '\n') {
-            line += "; ";
-        } else {
-            line.push_back(c);
-        }
-    }
-    return ZUtil::Shortened(line, MaxBoxSaid);
+    return said;
 }
 
 // Why a box program's end left its box unanswered: it could not show it,
@@ -112,7 +111,8 @@ void SDLAlertPresenter::OpenNext()
     while (!IsOpen() && !m_Waiting.empty()) {
         Box const& box = m_Waiting.front();
         std::vector<std::string> argv = m_Command;
-        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd), box.kind, ZUtil::WrittenOut(box.title),
+        // The title is written out and cut as a message of one paragraph is.
+        argv.insert(argv.end(), {"--parent-pipe", std::to_string(ParentPipeFd), box.kind, AlertMessage({box.title}),
                                  AlertMessage(box.paragraphs)});
         argv.insert(argv.end(), box.buttons.begin(), box.buttons.end());
         // The box goes when this program ends, however it ends (kill -9
@@ -165,14 +165,22 @@ void SDLAlertPresenter::Finish(bool yes)
 
 void SDLAlertPresenter::Finished(ZUtil::ChildEnd const& end)
 {
-    std::string const said = OneLine(std::exchange(m_BoxSaid, {}));
+    std::string const said = WhatItSaid(std::exchange(m_BoxSaid, {}), std::exchange(m_BoxSaidBytes, 0));
     if (!end.ExitedWith(CancelPressed) && !end.ExitedWith(OtherPressed)) {
+        // Its paragraphs one a line, as the box has them apart: a line is
+        // written out whole, so that whatever joined them could be in one.
         Box const& box = m_Waiting.front();
-        std::string text;
-        for (std::string const& paragraph : box.paragraphs) {
-            text += (text.empty() ? "" : " ") + paragraph;
+        std::vector<std::string> lines{WhyUnanswered(end) + ": " + box.title + ": "};
+        for (std::size_t i = 0; i < box.paragraphs.size(); ++i) {
+            if (i > 0) {
+                lines.emplace_back(ContinuedParagraph);
+            }
+            lines.back() += box.paragraphs[i];
         }
-        ZUtil::Log(WhyUnanswered(end) + ": " + box.title + ": " + text + (said.empty() ? "" : ": " + said));
+        lines.back() += said.empty() ? "" : ": " + said;
+        for (std::string const& line : lines) {
+            ZUtil::Log(line);
+        }
     }
     Finish(end.ExitedWith(OtherPressed));
 }
@@ -185,8 +193,10 @@ void SDLAlertPresenter::ReadWhatTheBoxSaid()
     char bytes[4096];
     ssize_t got = 0;
     while ((got = ::read(m_BoxOutput->Get(), bytes, sizeof bytes)) > 0 || (got < 0 && errno == EINTR)) {
+        auto const read = static_cast<std::size_t>(std::max<ssize_t>(got, 0));
         std::size_t const room = MaxBoxSaid - std::min(m_BoxSaid.size(), MaxBoxSaid);
-        m_BoxSaid.append(bytes, std::min(room, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+        m_BoxSaid.append(bytes, std::min(room, read));
+        m_BoxSaidBytes += read;
     }
 }
 
@@ -226,6 +236,7 @@ void SDLAlertPresenter::CloseAll()
         m_ParentPipe.reset();
         m_BoxOutput.reset();
         m_BoxSaid.clear();
+        m_BoxSaidBytes = 0;
     }
     // Answered in order, each as its cancel button; none is shown any more.
     while (!m_Waiting.empty()) {

@@ -49,9 +49,10 @@ public:
 // program watches a pipe whose only write end this program holds. What the
 // box program prints goes to a pipe this program reads, never to this
 // program's own output: a box that could not be shown is logged with what it
-// said, and nothing of a box can come after this program's last line. A
-// box's title and text are written out as a line is (AlertMessage), so that
-// what they echo (a folder's name) reads as it does in the line.
+// said (as it said it: the line is written out), and nothing of a box can
+// come after this program's last line. A box's title and text are written
+// out as a line is (AlertMessage), so that what they echo (a folder's name)
+// reads as it does in the line.
 class SDLAlertPresenter final : public AlertPresenter {
 public:
     // command: the program and its first arguments; "--parent-pipe 3" (the
@@ -100,7 +101,8 @@ private:
     ZUtil::ChildProcess m_Box; // the box program, until it is reaped
     std::unique_ptr<FileDescriptor> m_ParentPipe; // the write end, while a box is open
     std::unique_ptr<FileDescriptor> m_BoxOutput; // the read end of its output, while a box is open
-    std::string m_BoxSaid;
+    std::string m_BoxSaid; // its start
+    std::size_t m_BoxSaidBytes = 0; // all of it
 };
 
 // Headless runs: every alert is logged. The n-th yes/no prompt is answered by

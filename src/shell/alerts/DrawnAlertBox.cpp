@@ -8,12 +8,15 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace App {
 
 namespace {
+
+using ZEngine::GlyphAtlas;
 
 // The text's size in pixels at up to 96 dots per inch: about that of SDL's
 // X11 box, whose 12-point core font a 75-dpi server draws 12.5 pixels tall.
@@ -45,20 +48,60 @@ struct BoxLayout {
     int width = 0;
     int height = 0;
     int margin = 0;
-    std::vector<std::string_view> lines;
+    std::vector<std::string> lines;
     std::vector<PlacedButton> buttons;
 };
 
-BoxLayout Laid(SDL_MessageBoxData const& data, AlertBoxFont const& font, float scale)
+// The line in pieces no wider than width pixels, broken between characters
+// (at least one a piece); nothing is left out.
+std::vector<std::string> Broken(std::string_view line, AlertBoxFont const& font, int width)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    while (end < line.size()) {
+        std::size_t const next = end + GlyphAtlas::ReadCharacter(line, end).length;
+        if (end > start && font.Width(line.substr(start, next - start)) > width) {
+            pieces.emplace_back(line.substr(start, end - start));
+            start = end;
+        }
+        end = next;
+    }
+    pieces.emplace_back(line.substr(start));
+    return pieces;
+}
+
+// The text's lines broken to the width, as Broken breaks each.
+std::vector<std::string> BrokenLines(std::string_view text, AlertBoxFont const& font, int width)
+{
+    std::vector<std::string> lines;
+    for (std::string_view const line : AlertLines(text)) {
+        std::vector<std::string> const pieces = Broken(line, font, width);
+        lines.insert(lines.end(), pieces.begin(), pieces.end());
+    }
+    return lines;
+}
+
+BoxLayout Laid(SDL_MessageBoxData const& data, AlertBoxFont const& font, float scale, SDL_Point room,
+               bool inTheOutput)
 {
     BoxLayout layout;
     layout.margin = Scaled(MarginPixels, scale);
-    layout.lines = AlertLines(data.message != nullptr ? data.message : "");
+    int const buttonHeight = font.LineHeight() + 2 * Scaled(ButtonLeadingPixels, scale);
+    // The text's room: what the margins and the buttons beneath leave.
+    int const textRoom = std::max(room.x - 2 * layout.margin, font.Width("M"));
+    auto const textLines = static_cast<std::size_t>(
+        std::max(room.y - 3 * layout.margin - buttonHeight, 0) / std::max(font.LineHeight(), 1));
+    layout.lines = CutAlertLines(BrokenLines(data.message != nullptr ? data.message : "", font, textRoom), textLines,
+                                 inTheOutput, [&](std::string const& mark) {
+                                     std::size_t const columns = static_cast<std::size_t>(textRoom / std::max(font.Width("n"), 1));
+                                     return BrokenLines(WrapAlertText(mark, std::min(columns, MaxAlertColumns)), font,
+                                                        textRoom);
+                                 });
     int textWidth = 0;
-    for (std::string_view const line : layout.lines) {
+    for (std::string const& line : layout.lines) {
         textWidth = std::max(textWidth, font.Width(line));
     }
-    int const buttonHeight = font.LineHeight() + 2 * Scaled(ButtonLeadingPixels, scale);
     int const gap = Scaled(ButtonGapPixels, scale);
     int buttonsWidth = 0;
     for (int i = 0; i < data.numbuttons; ++i) {
@@ -100,7 +143,7 @@ Surface Drawn(BoxLayout const& layout, AlertBoxFont const& font)
     }
     SDL_FillRect(canvas.get(), nullptr, Background);
     int baseline = layout.margin + font.Ascender();
-    for (std::string_view const line : layout.lines) {
+    for (std::string const& line : layout.lines) {
         font.Draw(*canvas, layout.margin, baseline, line, Ink);
         baseline += font.LineHeight();
     }
@@ -149,10 +192,12 @@ SDL_MessageBoxButtonData const* ButtonAt(BoxLayout const& layout, int x, int y)
     return nullptr;
 }
 
-// The characters the box draws.
+// The characters the box draws: its text's, its buttons' and those of the
+// mark that ends a text cut short.
 std::string CharactersOf(SDL_MessageBoxData const& data)
 {
-    std::string characters = data.message != nullptr ? data.message : "";
+    std::string characters = AlertCutMark(1234567890, true) + AlertCutMark(1, false);
+    characters += data.message != nullptr ? data.message : "";
     for (int i = 0; i < data.numbuttons; ++i) {
         characters += data.buttons[i].text != nullptr ? data.buttons[i].text : "";
     }
@@ -161,7 +206,8 @@ std::string CharactersOf(SDL_MessageBoxData const& data)
 
 } // namespace
 
-int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPath, float scale)
+int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPath, float scale, SDL_Point room,
+                      bool inTheOutput)
 {
     std::unique_ptr<AlertBoxFont> font;
     try {
@@ -169,7 +215,7 @@ int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPat
     } catch (std::exception const& error) {
         throw std::runtime_error("its font \"" + fontPath + "\" cannot be used: " + ZUtil::ReasonOf(error, fontPath));
     }
-    BoxLayout const layout = Laid(data, *font, scale);
+    BoxLayout const layout = Laid(data, *font, scale, room, inTheOutput);
     Surface const canvas = Drawn(layout, *font);
     // Drawn by the window system's own pictures, without a GL context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -4,7 +4,10 @@
 // without core fonts), a box of its own drawn like it (DrawnAlertBox). Exit
 // status: 0 the cancel button (or the box closed), 1 the other button, 2 the
 // box could not be shown (the reason on standard error, written out as the
-// game's lines are).
+// game's lines are: with --parent-pipe the game writes it out, once).
+// The box fits the smallest screen: its text is wrapped to the screen's
+// width and, taller than the screen, cut, a mark saying so (DrawnAlertBox,
+// App::CutAlertLines).
 // The game runs it so that its main thread never waits inside a box and can
 // close one (by ending this program) when the game quits. With
 // --parent-pipe, the box also goes when the pipe's write end closes: the
@@ -29,7 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,21 @@ constexpr int Closed = 0;
 
 // This program, which SDL's X11 box forks to draw in.
 pid_t s_Leader = 0;
+
+// Whether what this program says goes to the game (--parent-pipe), which
+// writes it out in a line of its own, or to whoever ran it.
+bool s_ToTheGame = false;
+
+// The environment's variable that holds the session bus's address.
+constexpr char const* BusAddress = "DBUS_SESSION_BUS_ADDRESS";
+
+// A line on standard error, written out as the game's lines are: by this
+// program, unless the game, which writes it out, reads it.
+void Say(std::string const& line)
+{
+    std::string const said = (s_ToTheGame ? line : ZUtil::WrittenOut(line)) + "\n";
+    std::fwrite(said.data(), 1, said.size(), stderr);
+}
 
 // Ends the box as closed, with whatever it forked: when this program leads a
 // group of its own, every other member of it goes too.
@@ -98,37 +119,91 @@ void EndWithThePipe(int fd)
     ::kill(0, SIGKILL);
 }
 
-// The narrowest screen: its usable width in pixels (0 when unknown) and its
-// dots per inch (0 when unknown).
+// The smallest screen: the usable width of the narrowest display and the
+// usable height of the lowest, in pixels (a guess where SDL cannot tell), and
+// the narrowest's dots per inch (0 when unknown).
 struct BoxScreen {
-    int width = 0;
+    int width = 1024;
+    int height = 768;
     float dpi = 0.0f;
 };
 
-BoxScreen NarrowestScreen()
+// Starts SDL's video, without the session bus: SDL's start connects to it
+// (for a screen saver and input methods a box has no use for) and, where
+// no address is set, libdbus runs `dbus-launch --autolaunch` and waits for
+// it, which may wait for good on an X server that ends meanwhile; a bus
+// that never answers holds the start as long. "disabled:" is an address of
+// no transport libdbus knows: it connects nowhere and launches nothing.
+// The address is put back for what SDL starts later (zenity, whose box may
+// want the bus for a screen reader).
+bool StartVideo()
+{
+    char const* const address = std::getenv(BusAddress);
+    std::optional<std::string> const kept = address != nullptr ? std::optional<std::string>(address) : std::nullopt;
+    ::setenv(BusAddress, "disabled:", 1);
+    bool const started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (kept) {
+        ::setenv(BusAddress, kept->c_str(), 1);
+    } else {
+        ::unsetenv(BusAddress);
+    }
+    return started;
+}
+
+BoxScreen SmallestScreen()
 {
     // SDL is asked about the screens only; SIGTERM keeps ending this program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     BoxScreen screen;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (StartVideo()) {
+        bool known = false;
         for (int display = 0, count = SDL_GetNumVideoDisplays(); display < count; ++display) {
             SDL_Rect bounds{};
             float horizontal = 0.0f;
-            if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 && (screen.width == 0 || bounds.w < screen.width)) {
+            if (SDL_GetDisplayUsableBounds(display, &bounds) != 0) {
+                continue;
+            }
+            if (!known || bounds.w < screen.width) {
                 screen.width = bounds.w;
                 screen.dpi = SDL_GetDisplayDPI(display, nullptr, &horizontal, nullptr) == 0 ? horizontal : 0.0f;
             }
+            screen.height = known ? std::min(screen.height, bounds.h) : bounds.h;
+            known = true;
         }
     }
     return screen;
 }
 
-// The message wrapped to the narrowest screen's width: SDL's X11 box draws
-// each line as wide as it is.
-std::string Fitted(char const* message, BoxScreen const& screen)
+// The lines of the text.
+std::vector<std::string> LinesOf(std::string const& text)
 {
-    std::size_t const columns = screen.width > 0 ? App::AlertColumns(screen.width, screen.dpi) : App::MaxAlertColumns;
-    return App::WrapAlertText(message, columns);
+    std::vector<std::string> lines;
+    for (std::string_view const line : App::AlertLines(text)) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// The lines joined into one text.
+std::string Joined(std::vector<std::string> const& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i > 0 ? "\n" : "") + lines[i];
+    }
+    return text;
+}
+
+// The message for SDL's X11 box, which draws each line as wide as it is and
+// the box as tall as its lines: wrapped to the screen's width, and cut to
+// its height.
+std::string FittedForSdl(std::string const& wrapped, BoxScreen const& screen, bool inTheOutput)
+{
+    std::size_t const columns = App::AlertColumns(screen.width, screen.dpi);
+    return Joined(App::CutAlertLines(LinesOf(wrapped), App::SdlAlertLines(screen.height, screen.dpi), inTheOutput,
+                                     [columns](std::string const& mark) {
+                                         return LinesOf(App::WrapAlertText(mark, columns));
+                                     }));
 }
 
 } // namespace
@@ -143,25 +218,24 @@ int main(int argc, char** argv)
         char* end = nullptr;
         long const fd = std::strtol(argv[2], &end, 10);
         if (*end != '\0' || fd < 0 || fd > 1023) {
-            std::fprintf(stderr, "rux-alert: --parent-pipe needs a descriptor, not \"%s\"\n",
-                         ZUtil::WrittenOut(argv[2]).c_str());
+            Say("rux-alert: --parent-pipe needs a descriptor, not \"" + std::string(argv[2]) + "\"");
             return 2;
         }
+        s_ToTheGame = true;
         // A leader of its own group, so that ending the group ends no other program.
         ::setpgid(0, 0);
         // A box that could outlive the game is not shown.
         try {
             ZUtil::Thread::Detached([fd] { EndWithThePipe(static_cast<int>(fd)); }, ZUtil::SmallStackBytes);
         } catch (ZUtil::ThreadRefusedException const& error) {
-            std::fprintf(stderr, "rux-alert: the thread that ends the box with the game cannot be made: %s\n",
-                         error.what());
+            Say("rux-alert: the thread that ends the box with the game cannot be made: " + std::string(error.what()));
             return 2;
         }
         argc -= 2;
         argv += 2;
     }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: rux-alert [--parent-pipe FD] error|information TITLE MESSAGE CANCEL [OTHER]\n");
+        Say("usage: rux-alert [--parent-pipe FD] error|information TITLE MESSAGE CANCEL [OTHER]");
         return 2;
     }
     SDL_MessageBoxButtonData buttons[2] = {
@@ -172,22 +246,28 @@ int main(int argc, char** argv)
     if (buttonCount == 1) {
         buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     }
-    BoxScreen const screen = NarrowestScreen();
-    std::string const message = Fitted(argv[3], screen);
+    BoxScreen const screen = SmallestScreen();
+    // The game's output has an error's whole text: the game prints it.
+    bool const isError = std::strcmp(argv[1], "error") == 0;
+    std::string const wrapped = App::WrapAlertText(argv[3], App::AlertColumns(screen.width, screen.dpi));
+    std::string const forSdl = FittedForSdl(wrapped, screen, isError);
     SDL_MessageBoxData data{};
-    data.flags = std::strcmp(argv[1], "error") == 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    data.flags = isError ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     data.title = argv[2];
-    data.message = message.c_str();
+    data.message = forSdl.c_str();
     data.numbuttons = buttonCount;
     data.buttons = buttons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         std::string const refused = SDL_GetError();
+        // The box of its own measures its text in its own font: it is given
+        // the whole of it to cut.
+        data.message = wrapped.c_str();
+        SDL_Point const room{App::AlertRoom(screen.width), App::AlertRoom(screen.height)};
         try {
-            pressed = App::ShowDrawnAlertBox(data, RUX_BOX_FONT, App::AlertScale(screen.dpi));
+            pressed = App::ShowDrawnAlertBox(data, RUX_BOX_FONT, App::AlertScale(screen.dpi), room, isError);
         } catch (std::exception const& error) {
-            std::fprintf(stderr, "%s\n",
-                         ZUtil::WrittenOut("SDL's box: " + refused + "; the box of its own: " + error.what()).c_str());
+            Say("SDL's box: " + refused + "; the box of its own: " + error.what());
             return 2;
         }
     }

@@ -3,6 +3,8 @@
 // its failure and a quit shows without a display.
 #include "shell/alerts/Alerts.h"
 
+#include "shell/alerts/AlertText.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,15 +74,6 @@ TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnswe
         }
     }
 
-    // What the box said of its failure is in the line, as one line.
-    SDLAlertPresenter failing = Presenter("echo 'no display' >&2; echo ':0 refused' >&2; exit 2");
-    std::optional<bool> failed;
-    testing::internal::CaptureStdout();
-    failing.ShowError("Broken", [&](bool yes) { failed = yes; });
-    PollUntilAnswered(failing, failed);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                testing::HasSubstr("An alert could not be shown: Error: Broken: no display; :0 refused\n"));
-
     SDLAlertPresenter missing({"/nonexistent/rux-alert"});
     std::optional<bool> answer;
     testing::internal::CaptureStdout();
@@ -126,6 +121,91 @@ TEST(AlertsTest, ABoxsTitleAndTextAreWrittenOutAsTheLinesAreParagraphByParagraph
                             [&](bool yes) { answer = yes; });
     PollUntilAnswered(alerts, answer);
     EXPECT_EQ(ShellTest::FileBytes(shown), "Rux|Level \"/a\\x0a\\x0ab\" is damaged.\n\nProgress kept in /d\\\\e.");
+}
+
+// What the box program said of its failure is in the line, written out as
+// the line is, once: two things it may say give two lines. The line break
+// that ends what it said is left out; a flood is cut, its length said.
+TEST(AlertsTest, WhatTheBoxProgramSaidOfItsFailureIsInTheLineWrittenOutOnce)
+{
+    struct Case {
+        char const* printed; // by the box program, as printf's format
+        std::string logged;
+    };
+    Case const cases[] = {
+        {"no display\\n", "An alert could not be shown: Error: Broken: no display\n"},
+        {"a\\nb\\n", "An alert could not be shown: Error: Broken: a\\x0ab\n"},
+        {"a; b\\n", "An alert could not be shown: Error: Broken: a; b\n"},
+        {"a\\\\x0ab\\n", "An alert could not be shown: Error: Broken: a\\\\x0ab\n"},
+        {"a\\\\b\\n\\n", "An alert could not be shown: Error: Broken: a\\\\b\\x0a\n"},
+        {"%2000s", "An alert could not be shown: Error: Broken: " + std::string(1000, ' ') + "... (2000 bytes)\n"},
+    };
+    for (Case const& c : cases) {
+        SDLAlertPresenter alerts = Presenter(std::string("printf '") + c.printed + "' '' >&2; exit 2");
+        std::optional<bool> answer;
+        testing::internal::CaptureStdout();
+        alerts.ShowError("Broken", [&](bool yes) { answer = yes; });
+        PollUntilAnswered(alerts, answer);
+        std::string const output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.substr(output.find('\n') + 1), c.logged) << c.printed;
+    }
+}
+
+// Texts that differ only in their spaces (runs of them, leading, trailing),
+// line breaks or where their paragraphs split give boxes that differ,
+// however narrow the screen wraps them, and lines that differ where a box
+// is said not to be shown.
+TEST(AlertsTest, TextsThatDifferOnlyInSpacesBreaksOrParagraphsGiveDifferentBoxesAndLines)
+{
+    std::vector<std::vector<std::string>> const texts = {
+        {"/tmp/a b"},        {"/tmp/a  b"},   {"   /tmp/a b   "}, {"/tmp/a b "},        {" /tmp/a b"},
+        {"/tmp/a\nb"},       {"/tmp/a\n b"},  {"/tmp/a\\x0ab"},   {"a b", "c"},         {"a", "b c"},
+        {"a b c"},           {"a", "b", "c"}, {"a\n\nb", "c"},     {"a", "", "b", "c"},  {"a b\n", "c"},
+        {"abcdefgh ijk"},    {"abcdefghijk"}, {"abcdefgh  ijk"},  {"abcdefgh", "ijk"},
+    };
+    std::set<std::string> lines;
+    std::map<std::size_t, std::set<std::string>> boxes; // by the columns they are wrapped to
+    for (std::vector<std::string> const& paragraphs : texts) {
+        for (std::size_t const columns : {3, 8, 72}) {
+            boxes[columns].insert(App::WrapAlertText(App::AlertMessage(paragraphs), columns));
+        }
+        SDLAlertPresenter alerts = Presenter("exit 2");
+        std::optional<bool> answer;
+        testing::internal::CaptureStdout();
+        alerts.ShowPrintedError("Error", paragraphs, [&](bool yes) { answer = yes; });
+        PollUntilAnswered(alerts, answer);
+        lines.insert(testing::internal::GetCapturedStdout());
+    }
+    for (auto const& [columns, wrapped] : boxes) {
+        EXPECT_EQ(wrapped.size(), texts.size()) << "boxes of " << columns << " columns read alike";
+    }
+    EXPECT_EQ(lines.size(), texts.size()) << "lines read alike";
+}
+
+// A title or message longer than a program's argument may be is cut, so
+// that its box is still shown; the cut says how long the text was.
+TEST(AlertsTest, AMessageTooLongToGiveTheBoxProgramIsCutAndItsBoxShown)
+{
+    TestSupport::TempDir dir;
+    std::string const title = dir.File("title");
+    std::string const message = dir.File("message");
+    SDLAlertPresenter alerts =
+        Presenter("printf '%s' \"$4\" > '" + title + "'; printf '%s' \"$5\" > '" + message + "'; exit 1");
+    std::optional<bool> answer;
+    testing::internal::CaptureStdout();
+    alerts.ShowPrintedError(std::string(100000, '\x02'), {"First.", std::string(100000, '\x01'), "Third."},
+                            [&](bool yes) { answer = yes; });
+    PollUntilAnswered(alerts, answer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(answer, true) << "the box was not shown";
+    std::string const shownTitle = ShellTest::FileBytes(title);
+    EXPECT_LE(shownTitle.size(), App::MaxAlertMessageBytes);
+    EXPECT_THAT(shownTitle, testing::StartsWith("\\x02\\x02"));
+    EXPECT_THAT(shownTitle, testing::EndsWith("\\x02... (100000 bytes)"));
+    std::string const shownMessage = ShellTest::FileBytes(message);
+    EXPECT_LE(shownMessage.size(), App::MaxAlertMessageBytes);
+    EXPECT_THAT(shownMessage, testing::StartsWith("First.\n\n\\x01\\x01"));
+    EXPECT_THAT(shownMessage, testing::EndsWith("\\x01... (100000 bytes)"));
 }
 
 TEST(AlertsTest, BoxesComeOneAtATimeInOrderWithTheirOwnTexts)
