@@ -67,15 +67,17 @@ chmod +x "$tree/debian/rules"
 
 (cd "$tree" && dpkg-buildpackage -us -uc -b)
 changes=$folder/rux_$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)_$(dpkg --print-architecture).changes
-said=$folder/lintian.txt
-lintian "$changes" >"$said" 2>&1 || true
-echo "lintian $(basename "$changes"):"
-cat "$said"
 for package in "$folder"/*.deb; do
   echo "$(basename "$package"):"
   dpkg-deb -c "$package"
 done
-if ! diff -u "$quoted" "$said"; then
+# Its report on standard output; an error of the package's fails it.
+said=$folder/lintian.txt
+status=0
+lintian "$changes" >"$said" || status=$?
+echo "lintian $(basename "$changes") (exit status $status):"
+cat "$said"
+if ! diff -u "$quoted" "$said" || [[ $status != 0 ]]; then
   echo "lintian's report is not the one docs/installing.md quotes" >&2
   exit 1
 fi
