@@ -41,8 +41,10 @@ package_packages=(
 # window tests drive and inspect the server); the displays, compositors,
 # window managers, lockers and overlays the window tests run the game under;
 # clang and its sanitizer runtime; the sqlite3 and ffmpeg programs the tests
-# write files with; the desktop's validators, lintian and hardening-check
-# (devscripts) for the packaging tests; ccache for the suite's rebuilds.
+# write files with; the desktop's validators, lintian, hardening-check
+# (devscripts) and dwz (which a distribution's build runs on the programs)
+# for the packaging tests, and the plugin that draws a Wayland window's title
+# bar (which the package recommends); ccache for the suite's rebuilds.
 test_packages=(
   ccache sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
@@ -51,7 +53,7 @@ test_packages=(
   cage weston xwayland xserver-xephyr tigervnc-standalone-server
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
   clang libclang-rt-14-dev llvm
-  desktop-file-utils appstream lintian devscripts
+  desktop-file-utils appstream lintian devscripts dwz libdecor-0-plugin-1-cairo
 )
 
 packages=("${game_packages[@]}")

@@ -496,7 +496,8 @@ TEST(InstallRunTest, TheVersionTheChangelogAndTheReleasesMoveTogether)
 
     for (char const* page : {"README.md", "docs/installing.md"}) {
         std::string const text = FileBytes(Source / page);
-        std::regex const packageFile(R"(rux_([^_ ]+)_amd64\.deb)");
+        // (A distribution's package adds its own revision: rux_VERSION-1.)
+        std::regex const packageFile(R"(rux_([^_ ]+?)(?:-[0-9]+)?_amd64\.deb)");
         int named = 0;
         for (std::sregex_iterator it(text.begin(), text.end(), packageFile), end; it != end; ++it, ++named) {
             EXPECT_EQ((*it)[1].str(), Version) << page;

@@ -1,6 +1,7 @@
 // The game as a packager builds and ships it: configured without its tests,
 // installed only once all it installs is built, its programs hardened as
 // Debian's are, and its package depending on all that its game loads.
+#include "Compositor.h"
 #include "InstallRun.h"
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
@@ -723,6 +724,240 @@ TEST(PackagingRunTest, TheDebianPackageDependsOnAllThatItsGameLoads)
             EXPECT_EQ(brought.count(owner->second), 1u)
                 << file << " (of " << run << ") is of " << owner->second << ", which the package does not bring";
         }
+    }
+}
+
+// The tests' libraries: what configure looks for (a CMake package, or else a
+// pkg-config module) and the Debian package it names for each.
+struct TestLibrary {
+    std::string cmakePackage;
+    std::string module;
+    std::string debianPackage;
+};
+std::vector<TestLibrary> const TestLibraries = {{"GTest", "", "libgtest-dev"},
+                                                {"benchmark", "", "libbenchmark-dev"},
+                                                {"", "xres", "libxres-dev"},
+                                                {"", "xtst", "libxtst-dev"}};
+
+// The source tree configured into `build` with its tests on, as the test
+// command configures it, where the libraries `hidden` cannot be found.
+Ran ConfigureWithTheTestsHiding(fs::path const& build, std::vector<TestLibrary> const& hidden)
+{
+    fs::create_directories(build);
+    std::vector<std::string> command = {RUX_CMAKE_COMMAND, "-S", Source.string(), "-B", build.string(),
+                                        "-DBUILD_TESTING=ON"};
+    std::string modules;
+    for (TestLibrary const& library : hidden) {
+        if (!library.cmakePackage.empty()) {
+            command.push_back("-DCMAKE_DISABLE_FIND_PACKAGE_" + library.cmakePackage + "=ON");
+        } else {
+            modules += (modules.empty() ? "" : "|") + library.module;
+        }
+    }
+    if (!modules.empty()) {
+        fs::path const pkgConfig = build / "pkg-config-hiding";
+        WriteProgram(pkgConfig, "#!/bin/sh\nfor a; do case \"$a\" in " + modules +
+                                    ") echo \"no $a here\" >&2; exit 1;; esac; done\nexec pkg-config \"$@\"\n");
+        command.push_back("-DPKG_CONFIG_EXECUTABLE=" + pkgConfig.string());
+    }
+    return RunToEnd(command);
+}
+
+// The lines of `text` that hold `part`, without their leading and trailing
+// white space.
+std::vector<std::string> LinesWith(std::string const& text, std::string const& part)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(part) != std::string::npos) {
+            line.erase(0, line.find_first_not_of(" \t"));
+            line.erase(line.find_last_not_of(" \t\r") + 1);
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// With its tests on (CTest's default, and the test command's choice),
+// configure stops where a library of theirs is missing, with one line that
+// names each one missing (its Debian package) and the switch that builds the
+// game without them: the tests are never left out unseen, and a
+// distribution's build learns how to leave them out. With all of them
+// missing, the line is the one the installing page quotes.
+TEST(PackagingRunTest, ConfigureWithTheTestsStopsWithALineNamingTheirMissingLibrariesAndTheSwitchToLeaveThemOut)
+{
+    std::smatch quote;
+    std::string const page = FileBytes(Source / "docs/installing.md");
+    ASSERT_TRUE(std::regex_search(page, quote, std::regex(R"(\n +(The tests' libraries are missing: [^\n]*)\n)")))
+        << "docs/installing.md quotes no line of configure's for the tests' missing libraries";
+    std::vector<std::vector<TestLibrary>> cases = {TestLibraries};
+    for (TestLibrary const& library : TestLibraries) {
+        cases.push_back({library});
+    }
+    std::vector<TestSupport::TempDir> dirs(cases.size());
+    std::vector<std::future<Ran>> configured;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        configured.push_back(std::async(std::launch::async, [&, i] {
+            return ConfigureWithTheTestsHiding(dirs[i].Path() / "build", cases[i]);
+        }));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Ran const stopped = configured[i].get();
+        SCOPED_TRACE(cases[i].size() == 1 ? cases[i][0].debianPackage + " missing" : "all missing");
+        EXPECT_NE(stopped.status, 0) << stopped.printed;
+        std::vector<std::string> const lines = LinesWith(stopped.printed, "-DBUILD_TESTING=OFF");
+        ASSERT_EQ(lines.size(), 1u) << stopped.printed;
+        for (TestLibrary const& library : TestLibraries) {
+            bool const hidden = std::any_of(cases[i].begin(), cases[i].end(), [&](TestLibrary const& other) {
+                return other.debianPackage == library.debianPackage;
+            });
+            EXPECT_EQ(lines[0].find(library.debianPackage) != std::string::npos, hidden)
+                << library.debianPackage << " in: " << lines[0];
+        }
+        if (cases[i].size() == TestLibraries.size()) {
+            EXPECT_EQ(lines[0], quote[1].str());
+        }
+    }
+}
+
+// The debug sections readelf lists in a program, each with whether it is
+// compressed (flag C).
+std::map<std::string, bool> DebugSections(fs::path const& program)
+{
+    Ran const read = RunToEnd({Tool("readelf"), "-S", "-W", program.string()}, {}, false);
+    EXPECT_EQ(read.status, 0) << read.printed;
+    std::map<std::string, bool> sections;
+    std::regex const section(R"(\] (\.debug_[a-z_]+) +[A-Z_]+ +[0-9a-f]+ [0-9a-f]+ [0-9a-f]+ [0-9a-f]+ +([A-Za-z]*) +[0-9])");
+    for (std::sregex_iterator it(read.printed.begin(), read.printed.end(), section), end; it != end; ++it) {
+        sections[(*it)[1].str()] = (*it)[2].str().find('C') != std::string::npos;
+    }
+    return sections;
+}
+
+// A build but the test command's links the programs' debug sections as the
+// compiler wrote them, so that a distribution's tools take them as any
+// program's: dwz, which debhelper runs on every package and which refuses
+// compressed sections, compresses the game's. The test command's builds,
+// which link many large test programs, compress them.
+TEST(PackagingRunTest, OnlyTheTestCommandsBuildsCompressTheDebugSectionsSoThatDwzTakesAPackagersPrograms)
+{
+    TestSupport::TempDir dir;
+    fs::path const build = dir.Path() / "build";
+    Ran const configured = ConfigureWithoutTheTests(build);
+    ASSERT_EQ(configured.status, 0) << configured.printed;
+    Ran const built = RunToEnd({RUX_CMAKE_COMMAND, "--build", build.string(), "--target", "rux-sound-probe"});
+    ASSERT_EQ(built.status, 0) << built.printed;
+    fs::path const probe = build / "src/rux-sound-probe";
+    std::map<std::string, bool> const sections = DebugSections(probe);
+    ASSERT_EQ(sections.count(".debug_info"), 1u) << "the program has no debug information";
+    for (auto const& [name, compressed] : sections) {
+        EXPECT_FALSE(compressed) << name;
+    }
+    Ran const dwz = RunToEnd({Tool("dwz"), probe.string()});
+    EXPECT_EQ(dwz.status, 0) << dwz.printed;
+
+    EXPECT_TRUE(DebugSections(Build / "src/rux-sound-probe")[".debug_info"])
+        << "the test command's build leaves the debug sections uncompressed";
+}
+
+// A file of the debian/ folder that the installing page shows: the block
+// after the line that names it.
+std::string DebianFileOfThePage(std::string const& name)
+{
+    std::string const page = FileBytes(Source / "docs/installing.md");
+    std::smatch file;
+    if (!std::regex_search(page, file, std::regex("\n`debian/" + name + "`[^\n]*:\n\n```[a-z]*\n((?:[^`\n][^\n]*\n|\n)*)```"))) {
+        ADD_FAILURE() << "docs/installing.md shows no debian/" << name;
+        return {};
+    }
+    return file[1].str();
+}
+
+// A field of the control paragraphs (its lines of continuation joined),
+// without debhelper's substitutions (${...}).
+std::string ControlFieldOf(std::string const& control, std::string const& name)
+{
+    std::smatch field;
+    if (!std::regex_search(control, field, std::regex("(^|\n)" + name + ":([^\n]*(\n[ \t][^\n]*)*)"))) {
+        return {};
+    }
+    return std::regex_replace(field[2].str(), std::regex(R"(\$\{[^}]*\}|\n)"), " ");
+}
+
+// The value CPack's configuration in the build folder gives `name`.
+std::string CPackValue(std::string const& name)
+{
+    std::smatch value;
+    std::string const config = FileBytes(Build / "CPackConfig.cmake");
+    EXPECT_TRUE(std::regex_search(config, value, std::regex("\nset[(]" + name + " \"([^\"]*)\"[)]"))) << name;
+    return value[1].str();
+}
+
+// The debian/ folder the installing page shows builds with the game's own
+// packages (every library package of the run command's set, and nothing of
+// another set), and its package depends on and recommends what the package
+// cpack makes does; tools/debian-build.sh builds it as the page says.
+TEST(PackagingRunTest, TheInstallingPagesDebianFolderBuildsWithTheGamesPackagesAndAsksWhatTheGamesPackageAsks)
+{
+    std::string const control = DebianFileOfThePage("control");
+    std::set<std::string> buildDepends = PackagesNamed(ControlFieldOf(control, "Build-Depends"));
+    EXPECT_EQ(buildDepends.erase("debhelper-compat"), 1u) << "the build is not debhelper's";
+    std::set<std::string> const game = PackagesOfTheSet("game");
+    for (std::string const& package : buildDepends) {
+        EXPECT_EQ(game.count(package), 1u) << package << " is in Build-Depends but not in the run command's set";
+    }
+    for (std::string const& package : game) {
+        if (package.size() > 4 && package.compare(package.size() - 4, 4, "-dev") == 0) {
+            EXPECT_EQ(buildDepends.count(package), 1u) << package << " is missing from Build-Depends";
+        }
+    }
+    EXPECT_EQ(PackagesNamed(ControlFieldOf(control, "Depends")),
+              PackagesNamed(CPackValue("CPACK_DEBIAN_PACKAGE_DEPENDS")));
+    EXPECT_EQ(Alternatives(ControlFieldOf(control, "Recommends")),
+              Alternatives(CPackValue("CPACK_DEBIAN_PACKAGE_RECOMMENDS")));
+    EXPECT_THAT(DebianFileOfThePage("changelog"), testing::StartsWith("rux (" + Version + "-1) "))
+        << "the distribution's package is not of the game's version";
+    for (char const* file : {"rules", "copyright", "source/format"}) {
+        EXPECT_NE(DebianFileOfThePage(file), "") << file;
+    }
+}
+
+// On a Wayland compositor that draws no title bars (weston), the game's
+// window gets one from libdecor's plugin, which SDL loads through libdecor:
+// the Debian package brings the plugin's package with what it recommends.
+TEST(PackagingRunTest, TheDebianPackageRecommendsWhatDrawsTheTitleBarOfAWaylandWindow)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build's game loads the sanitizers' runtime, which no package of it would";
+#endif
+    std::string const xvfb = ShellTest::FindProgram("Xvfb");
+    ASSERT_FALSE(xvfb.empty()) << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
+    ShellTest::VirtualDisplay const x(xvfb);
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    ShellTest::Compositor const weston(ShellTest::CompositorKind::WestonOnXDisplay, ":" + x.Display());
+    ASSERT_FALSE(weston.WhyNotRunning()) << *weston.WhyNotRunning();
+
+    TestSupport::TempDir dir;
+    fs::path const package = MakePackage(dir.Path());
+    ASSERT_FALSE(package.empty());
+    std::set<std::string> const brought =
+        Closure(Alternatives(ControlField(package, "Depends") + ", " + ControlField(package, "Recommends")));
+
+    InstalledTree const installed;
+    std::vector<std::string> environment = weston.WaylandEnvironment();
+    environment.push_back("SDL_VIDEODRIVER=");
+    std::set<fs::path> plugins;
+    for (fs::path const& library : LibrariesOfARun(installed, "wayland", {"--size", "480x320"}, environment)) {
+        if (library.parent_path().filename() == "plugins-1" &&
+            library.parent_path().parent_path().filename() == "libdecor") {
+            plugins.insert(library);
+        }
+    }
+    ASSERT_FALSE(plugins.empty()) << "the window loaded no libdecor plugin (Debian package "
+                                     "libdecor-0-plugin-1-cairo, installed by tools/install-deps.sh)";
+    for (auto const& [plugin, owner] : OwnersOf(plugins)) {
+        EXPECT_EQ(brought.count(owner), 1u) << plugin << " is of " << owner << ", which the package does not bring";
     }
 }
 
