@@ -371,7 +371,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
     } catch (std::exception const& error) {
-        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + error.what());
+        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + ZUtil::MessageOf(error));
         return 1;
     }
     MainThreadQueue mainThread;
@@ -782,11 +782,11 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         MakeFolders(options);
         RemoveWhatDeadWritersLeft(options);
     } catch (GameFolderError const& error) {
-        ZUtil::LogError(std::string("rux: ") + error.what());
+        ZUtil::LogError(std::string("rux: ") + ZUtil::MessageOf(error));
         ShowGameFolderRefusal(options, error);
         return 2;
     } catch (std::exception const& error) {
-        ZUtil::LogError(std::string("rux: ") + error.what());
+        ZUtil::LogError(std::string("rux: ") + ZUtil::MessageOf(error));
         return 2;
     }
     return RunShell(options, script ? &*script : nullptr, std::move(window), createEngine);

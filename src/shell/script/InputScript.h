@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/AppDelegate.h"
+#include "util/Exceptions.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -33,9 +34,9 @@ struct ScriptEvent {
 };
 
 // A script that cannot be read: the message names the file and the line.
-class InputScriptError : public std::runtime_error {
+class InputScriptError : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // Input scripts: small text files of timed input events, written by hand or
