@@ -142,7 +142,7 @@ public:
                            ": " + *why);
         }
         ZUtil::Log("Input recorded to " + ZUtil::ShortenedPath(m_Options.recordPath) + " (" +
-                   std::to_string(recorded.GetEvents().size()) + " events).");
+                   std::to_string(recorded.GetEventCount()) + " events).");
         return std::nullopt;
     }
 
