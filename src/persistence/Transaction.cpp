@@ -121,7 +121,8 @@ void Transaction::Fail(std::exception const& error, bool forGood)
         return; // the first loss is the one the player needs to hear of
     }
     auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
-    m_Failure = "saving to " + ZUtil::ShortenedPath(m_Path) + " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : ZUtil::MessageOf(error));
+    m_Failure = "saving to " + ZUtil::ShortenedPath(m_Path) +
+                " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : ZUtil::MessageOf(error));
     m_Lost = forGood;
 }
 

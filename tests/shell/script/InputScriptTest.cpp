@@ -130,7 +130,8 @@ TEST_F(LongInputScriptTest, EachFrameAndPromptIsFoundWhereverItLies)
             written.push_back({frame, static_cast<int>(written.size()) + 1, true});
         }
     }
-    std::stable_sort(written.begin(), written.end(), [](Written const& a, Written const& b) { return a.frame < b.frame; });
+    std::stable_sort(written.begin(), written.end(),
+                     [](Written const& a, Written const& b) { return a.frame < b.frame; });
     InputScript const script = Parse(text);
 
     std::vector<ScriptEvent> const events = script.GetEvents();
@@ -156,9 +157,10 @@ TEST_F(LongInputScriptTest, EachFrameAndPromptIsFoundWhereverItLies)
         auto const before = [frame](Written const& w) { return w.frame < frame; };
         InputScript ended = script;
         ended.SetEnd(frame);
-        EXPECT_EQ(ended.GetEventCount(), static_cast<std::size_t>(std::count_if(written.begin(), written.end(), before)))
-            << "ended at " << frame;
-        auto const first = std::find_if(prompts.begin(), prompts.end(), [frame](Written const& w) { return w.frame == frame; });
+        auto const kept = static_cast<std::size_t>(std::count_if(written.begin(), written.end(), before));
+        EXPECT_EQ(ended.GetEventCount(), kept) << "ended at " << frame;
+        auto const first =
+            std::find_if(prompts.begin(), prompts.end(), [frame](Written const& w) { return w.frame == frame; });
         if (first == prompts.end()) {
             continue;
         }

@@ -61,9 +61,8 @@ std::vector<ScriptEvent> Unpacked(PackedEvents const& packed)
 // numbers a script writes in a few digits, and those it cannot.
 std::vector<ScriptEvent> EventsOfEveryValue()
 {
-    double const reals[] = {0.0,    -0.0,       0.1,   480.0,   -3.5,   123456.75, 1.0 / 3.0, 1e300,
-                            -2.5e-300, 4.9e-324, 1e16, 1e17, 12345678901234567.0, 0.30000000000000004,
-                            std::numeric_limits<double>::max()};
+    double const reals[] = {0.0,  -0.0, 0.1, 480.0, -3.5, 123456.75, 1.0 / 3.0, 1e300, -2.5e-300, 4.9e-324,
+                            1e16, 1e17, 12345678901234567.0, 0.30000000000000004, std::numeric_limits<double>::max()};
     float const values[] = {0.0f, -0.0f, 37.5f, -100.0f, 0.1f, 37.503433f, 1.0f / 3.0f, 1e-40f, 99.99999f};
     std::uint64_t const frames[] = {0, 1, 63, 64, 1000, std::uint64_t{1} << 40, UINT64_MAX - 1, UINT64_MAX};
     std::vector<ScriptEvent> events;
@@ -92,7 +91,8 @@ std::vector<ScriptEvent> EventsOfEveryValue()
         key.device = {code % 2 == 0 ? DeviceEvent::Kind::KeyDown : DeviceEvent::Kind::KeyUp, 0, code, 0.0f};
         add(key);
         ScriptEvent button;
-        button.device = {code % 2 == 0 ? DeviceEvent::Kind::ButtonUp : DeviceEvent::Kind::ButtonDown, code, ~code, 0.0f};
+        DeviceEvent::Kind const kind = code % 2 == 0 ? DeviceEvent::Kind::ButtonUp : DeviceEvent::Kind::ButtonDown;
+        button.device = {kind, code, ~code, 0.0f};
         add(button);
     }
     for (bool const yes : {true, false}) {
