@@ -7,6 +7,8 @@
 #include "util/FourCC.h"
 #include "util/Utf8.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -376,7 +378,11 @@ InputScript InputScript::Load(std::string const& path)
     if (std::optional<std::string> const why = ReadBoundedFileInPieces(path, MaxScriptBytes, take, &missing)) {
         throw InputScriptError(ZUtil::Shortened(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
     }
-    return reader.Finish();
+    InputScript script = reader.Finish();
+    // What reading and sorting held goes back to the system: the game's
+    // threads allocate from arenas of their own and would never reuse it.
+    ::malloc_trim(0);
+    return script;
 }
 
 void InputScript::Add(ScriptEvent const& event)
