@@ -112,7 +112,7 @@ bool StreamingMusicManager::Play(std::string const& path, int loops)
     } catch (ZUtil::InvalidDataException const& e) {
         return Refuse(path, ZUtil::ReasonOf(e, path));
     } catch (ZUtil::ThreadRefusedException const& e) {
-        return Refuse(path, std::string("its streaming thread cannot be made: ") + e.what());
+        return Refuse(path, std::string("its streaming thread cannot be made: ") + ZUtil::MessageOf(e));
     }
     // A refused track stays current and wanted: the next permission change
     // to true tries it again.

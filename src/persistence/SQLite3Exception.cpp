@@ -30,13 +30,13 @@ SQLite3Exception::SQLite3Exception(std::shared_ptr<Db> const& db)
 }
 
 SQLite3Exception::SQLite3Exception(std::string const& message, int errorCode)
-    : std::runtime_error(message), m_Reason(message), m_ErrorCode(errorCode), m_ExtendedErrorCode(errorCode)
+    : ZUtil::Error(message), m_Reason(message), m_ErrorCode(errorCode), m_ExtendedErrorCode(errorCode)
 {
 }
 
 SQLite3Exception::SQLite3Exception(std::string const& reason, std::string const& file, int errorCode,
                                    int extendedErrorCode)
-    : std::runtime_error(file.empty() ? reason : reason + " (file \"" + file + "\")"), m_Reason(reason),
+    : ZUtil::Error(file.empty() ? reason : reason + " (file \"" + file + "\")"), m_Reason(reason),
       m_ErrorCode(errorCode), m_ExtendedErrorCode(extendedErrorCode)
 {
 }

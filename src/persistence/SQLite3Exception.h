@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,7 +15,7 @@ class Db;
 // A failed SQLite call: SQLite's own message and result code at the moment of
 // the failure. The message names the database file when the connection has
 // one, so that an error told to the player says which file failed.
-class SQLite3Exception : public std::runtime_error {
+class SQLite3Exception : public ZUtil::Error {
 public:
     explicit SQLite3Exception(sqlite3* handle);
     explicit SQLite3Exception(std::shared_ptr<Db> const& db);

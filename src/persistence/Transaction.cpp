@@ -4,6 +4,7 @@
 #include "persistence/SQLite3Exception.h"
 #include "persistence/Statement.h"
 #include "util/EscapedText.h"
+#include "util/Exceptions.h"
 
 #include <sqlite3.h>
 
@@ -120,7 +121,8 @@ void Transaction::Fail(std::exception const& error, bool forGood)
         return; // the first loss is the one the player needs to hear of
     }
     auto const* sqlite = dynamic_cast<SQLite3Exception const*>(&error);
-    m_Failure = "saving to " + ZUtil::ShortenedPath(m_Path) + " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : error.what());
+    m_Failure = "saving to " + ZUtil::ShortenedPath(m_Path) +
+                " failed: " + (sqlite != nullptr ? SaveFailureReason(*sqlite) : ZUtil::MessageOf(error));
     m_Lost = forGood;
 }
 

@@ -142,7 +142,7 @@ public:
                            ": " + *why);
         }
         ZUtil::Log("Input recorded to " + ZUtil::ShortenedPath(m_Options.recordPath) + " (" +
-                   std::to_string(recorded.GetEvents().size()) + " events).");
+                   std::to_string(recorded.GetEventCount()) + " events).");
         return std::nullopt;
     }
 
@@ -349,9 +349,11 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
 // Quits: the game shuts down and commits its progress, what it posted last
 // runs, the recording is written. The errors that ended the run or came with
 // the quit, each as printed, are added to errors (after those already there).
-// Returns the exit status.
-int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& runHooks, bool failed,
-         std::vector<std::string>& errors)
+// An error the game cannot go on after that it posted before its thread
+// ended (in a run's last frame, which --frames may make its first) fails the
+// run as one shown earlier would. Returns the exit status.
+int Quit(AppDelegate& shell, MainThreadQueue& mainThread, InstalledServices const& services,
+         RunFrameHooks const& runHooks, bool failed, std::vector<std::string>& errors)
 {
     int const status = shell.ApplicationWillTerminate();
     std::vector<std::string> const stopped = shell.GetFailures();
@@ -361,6 +363,7 @@ int Quit(AppDelegate& shell, MainThreadQueue& mainThread, RunFrameHooks const& r
             errors.push_back(*error);
         }
     }
+    failed = failed || services.IsStoppedByError();
     return failed || !errors.empty() ? std::max(status, 1) : status;
 }
 
@@ -371,7 +374,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
     } catch (std::exception const& error) {
-        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + error.what());
+        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + ZUtil::MessageOf(error));
         return 1;
     }
     MainThreadQueue mainThread;
@@ -423,7 +426,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     }
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     mainThread.ReleaseWaiters(true); // quitting waits for the game thread
-    int const status = Quit(shell, mainThread, runHooks, failed, errors);
+    int const status = Quit(shell, mainThread, services, runHooks, failed, errors);
     Summarise(options, true, runHooks.GetFramesDrawn(), runHooks.GetScreenshots(), status, shell.GetProgressOutcome());
     return status;
 }
@@ -637,7 +640,7 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     alerts.CloseAll();
     failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
-    int const status = Quit(shell, mainThread, runHooks, failed, errors);
+    int const status = Quit(shell, mainThread, services, runHooks, failed, errors);
     ProgressOutcome const progress = shell.GetProgressOutcome();
     if (!errors.empty()) {
         // What ended the game, and what became of its progress, is shown
@@ -782,11 +785,11 @@ int RunRux(std::vector<std::string> const& arguments, ShellDefaults const& defau
         MakeFolders(options);
         RemoveWhatDeadWritersLeft(options);
     } catch (GameFolderError const& error) {
-        ZUtil::LogError(std::string("rux: ") + error.what());
+        ZUtil::LogError(std::string("rux: ") + ZUtil::MessageOf(error));
         ShowGameFolderRefusal(options, error);
         return 2;
     } catch (std::exception const& error) {
-        ZUtil::LogError(std::string("rux: ") + error.what());
+        ZUtil::LogError(std::string("rux: ") + ZUtil::MessageOf(error));
         return 2;
     }
     return RunShell(options, script ? &*script : nullptr, std::move(window), createEngine);

@@ -7,6 +7,7 @@
 #include "shell/window/IdleTimer.h"
 #include "shell/gameservice/LocalGameService.h"
 #include "services/MainThreadQueue.h"
+#include "util/Log.h"
 #include "util/SharedSlot.h"
 
 namespace App {
@@ -143,6 +144,11 @@ void ShellServiceSet::ShowError(std::string const& message)
 void ShellServiceSet::ShowFatalError(std::string const& message)
 {
     if (m_Terminated) {
+        // The run ended before its error reached the main thread (its last
+        // frame met it): no box for a game that is gone, but the run failed
+        // all the same, and says why, as a box's error is said.
+        ZUtil::Log("Error: " + message);
+        m_StoppedByError = true;
         return;
     }
     // The game that would hear the answer ends: dismissing only stops it.

@@ -39,6 +39,8 @@ public:
     void ShowError(std::string const& message);
     // An error the game cannot go on after; once it is dismissed
     // IsStoppedByError answers true and the shell ends the run with status 1.
+    // After termination it is printed instead of shown, and stops the run
+    // at once: the run that met it failed, however it ended.
     void ShowFatalError(std::string const& message);
     bool IsStoppedByError() const { return m_StoppedByError; }
     void SetIdleTimerEnabled(bool enabled);

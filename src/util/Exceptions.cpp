@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <ios>
 #include <system_error>
 
@@ -85,18 +84,18 @@ std::string ReasonOf(std::exception const& error)
     if (auto const* outOfBounds = dynamic_cast<OutOfBoundsException const*>(&error)) {
         return outOfBounds->GetReason();
     }
-    char const* const what = error.what();
+    std::string const message = MessageOf(error);
     for (Meaning const& meaning : Meanings) {
-        if (std::strcmp(what, meaning.className) == 0) {
+        if (message == meaning.className) {
             return meaning.reason;
         }
     }
-    return AsClause(what);
+    return AsClause(message);
 }
 
 std::string ReasonOf(std::exception const& error, std::string const& file)
 {
-    if (dynamic_cast<NotARegularFileException const*>(&error) != nullptr && error.what() == NotARegularFile(file)) {
+    if (dynamic_cast<NotARegularFileException const*>(&error) != nullptr && MessageOf(error) == NotARegularFile(file)) {
         return "it is not a regular file";
     }
     return ReasonOf(error);

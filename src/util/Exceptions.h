@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +10,33 @@
 // the default message, so a bare throw still says what went wrong.
 namespace ZUtil {
 
+// A runtime error that keeps its message whole. what() is a C string, which
+// ends at the first NUL byte, and outside text (a script's line, a name
+// inside data) may hold one: the program writes MessageOf(error) instead.
+// Held shared, so that copying the exception cannot throw.
+class Error : public std::runtime_error {
+public:
+    explicit Error(std::string const& message)
+        : std::runtime_error(message)
+        , m_Message(std::make_shared<std::string const>(message))
+    {
+    }
+    std::string const& GetMessage() const { return *m_Message; }
+
+private:
+    std::shared_ptr<std::string const> m_Message;
+};
+
+// The whole message of any exception: an Error's as it was made, any
+// other's what(). Inline, for the movie decoder, which links no layer.
+inline std::string MessageOf(std::exception const& error)
+{
+    if (auto const* whole = dynamic_cast<Error const*>(&error)) {
+        return whole->GetMessage();
+    }
+    return error.what();
+}
+
 #define ZUTIL_EXCEPTION(Name, Base)                                  \
     class Name : public Base {                                       \
     public:                                                          \
@@ -16,12 +44,12 @@ namespace ZUtil {
         explicit Name(std::string const& message) : Base(message) {} \
     }
 
-class DataException : public std::runtime_error {
+class DataException : public Error {
 public:
-    explicit DataException(std::string const& message) : std::runtime_error(message) {}
+    explicit DataException(std::string const& message) : Error(message) {}
 };
 
-ZUTIL_EXCEPTION(ArgumentException, std::runtime_error);
+ZUTIL_EXCEPTION(ArgumentException, Error);
 ZUTIL_EXCEPTION(ArgumentNullException, ArgumentException);
 ZUTIL_EXCEPTION(InvalidDataException, DataException);
 ZUTIL_EXCEPTION(UnexpectedEndOfFileException, InvalidDataException);
@@ -39,13 +67,13 @@ ZUTIL_EXCEPTION(UnusableFileException, InvalidDataException);
 // says why; whoever reads the file that needed it passes it on as it is,
 // since the fault is not there.
 ZUTIL_EXCEPTION(NeededFileUnreadableException, InvalidDataException);
-ZUTIL_EXCEPTION(InvalidOperationException, std::runtime_error);
-ZUTIL_EXCEPTION(NotSupportedException, std::runtime_error);
-ZUTIL_EXCEPTION(SerializationException, std::runtime_error);
-ZUTIL_EXCEPTION(DeserializationException, std::runtime_error);
-ZUTIL_EXCEPTION(OpenALException, std::runtime_error);
-ZUTIL_EXCEPTION(OpenGLESException, std::runtime_error);
-ZUTIL_EXCEPTION(FreeTypeException, std::runtime_error);
+ZUTIL_EXCEPTION(InvalidOperationException, Error);
+ZUTIL_EXCEPTION(NotSupportedException, Error);
+ZUTIL_EXCEPTION(SerializationException, Error);
+ZUTIL_EXCEPTION(DeserializationException, Error);
+ZUTIL_EXCEPTION(OpenALException, Error);
+ZUTIL_EXCEPTION(OpenGLESException, Error);
+ZUTIL_EXCEPTION(FreeTypeException, Error);
 
 #undef ZUTIL_EXCEPTION
 

@@ -49,7 +49,7 @@ std::string WhyNoThreadNow()
     try {
         Thread([] {}, SmallStackBytes).Join();
     } catch (ThreadRefusedException const& error) {
-        return error.what();
+        return MessageOf(error);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <pthread.h>
 
 #include <cstddef>
@@ -23,9 +25,9 @@ constexpr std::size_t SmallStackBytes = std::size_t{1} << 20;
 std::string WhyNoThreadNow();
 
 // A thread the system refused; the message says why (WhyRefused).
-class ThreadRefusedException : public std::runtime_error {
+class ThreadRefusedException : public Error {
 public:
-    explicit ThreadRefusedException(std::string const& why) : std::runtime_error(why) {}
+    explicit ThreadRefusedException(std::string const& why) : Error(why) {}
 };
 
 // A joinable thread, as std::thread, with a stack of the size asked for (0:

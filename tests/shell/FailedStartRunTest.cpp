@@ -124,6 +124,56 @@ std::string RunDamaged(TestSupport::TempDir const& dir, std::function<void(fs::p
     return ShellTest::FileBytes(output);
 }
 
+// A run of one frame meets the start's failure in that frame, and the frame
+// limit ends the game thread while the failure is on its way to the main
+// thread: the run fails all the same, saying why. Each case runs a few times,
+// since the two threads' timing decides which comes first.
+TEST(FailedStartRunTest, AStartThatFailsInARunsOnlyFrameEndsTheRunWithStatusOneAndTheReason)
+{
+    if (!fs::exists(SampleBundle + "/Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << SampleBundle << ": nothing to run";
+    }
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const& bundle)> damage;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"damaged start level", [](fs::path const& bundle) { Truncate(bundle / "Media/Levels/intro.plevel"); },
+         "Error: Failed to load level. Level file \""},
+        // The title draws text in its first frame: made the start level, it
+        // needs its fonts at once.
+        {"damaged fonts of the start level",
+         [](fs::path const& bundle) {
+             fs::copy_file(bundle / "Media/Levels/title.plevel", bundle / "Media/Levels/intro.plevel",
+                           fs::copy_options::overwrite_existing);
+             for (auto const& font : fs::directory_iterator(bundle / "Media/Font")) {
+                 Truncate(font.path());
+             }
+         },
+         "Error: The game's data could not be loaded. Font \""},
+    };
+    for (Case const& c : cases) {
+        TestSupport::TempDir dir;
+        fs::path const bundle = dir.Path() / "bundle";
+        fs::copy(SampleBundle, bundle, fs::copy_options::recursive);
+        c.damage(bundle);
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+            std::string const output = dir.File("output.txt");
+            EXPECT_EQ(RunRux({"--headless", "--bundle", bundle.string(), "--documents", dir.File("docs"), "--frames",
+                              "1"},
+                             output, false),
+                      1);
+            std::string const printed = ShellTest::FileBytes(output);
+            EXPECT_THAT(printed, testing::HasSubstr(c.reason)) << printed;
+            EXPECT_EQ(printed.find("Error: "), printed.rfind("Error: ")) << "one reason\n" << printed;
+            EXPECT_THAT(ShellTest::LastLine(printed), testing::HasSubstr(" (exit status 1); "))
+                << printed;
+        }
+    }
+}
+
 void WriteText(fs::path const& file)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "This is a text, not a file of the game.\n";

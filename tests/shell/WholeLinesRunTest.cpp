@@ -7,6 +7,9 @@
 #include "ProcessHelpers.h"
 #include "support/TempDir.h"
 
+#include "assetwriter/LevelWriter.h"
+#include "assetwriter/StreamWriter.h"
+
 #include "util/EscapedText.h"
 #include "util/Utf8.h"
 
@@ -259,6 +262,69 @@ TEST(WholeLinesRunTest, ADocumentsFolderTooLongForTheSaveFilesIsRefusedSayingSo)
     }
     EXPECT_THAT(ShellTest::FileBytes(printed), HasSubstr("progress kept in " + longest.string() + "."));
     EXPECT_TRUE(fs::exists(longest / "achievements-data.db"));
+}
+
+// A NUL in outside text (a script's line, a file's name inside the game's
+// data) does not cut the line that echoes it short: the line goes out by
+// the one rule to its end, the NUL written \x00.
+TEST(WholeLinesRunTest, ATextHoldingANulIsWrittenOutToItsEnd)
+{
+    if (!fs::exists(ShellTest::SampleBundle / "Media/project.pgame")) {
+        GTEST_SKIP() << "the sample game is not built into " << ShellTest::SampleBundle << ": nothing to run";
+    }
+    using namespace std::string_literals;
+    TestSupport::TempDir dir;
+    fs::path const under = fs::canonical(dir.Path());
+    std::string const script = (under / "play.txt").string();
+    std::string const level = ZUtil::WrittenOut((under / "game/Media/Levels/intro.plevel").string());
+    struct Case {
+        char const* name;
+        std::string script;       // the script played, if any
+        std::string textureGroup; // the start level's backdrop's group file, if any
+        int status;
+        std::string line;
+    };
+    Case const cases[] = {
+        {"an event", "5 end\0 trailing words\n"s, "", 2,
+         "rux: " + script + ":1: unknown event \"end\\x00\" (key, button, axis, pointer, prompt or end)"},
+        {"a key name", "1 key a\0b down # after\n"s, "", 2,
+         "rux: " + script + ":1: \"a\\x00b\" is not a key name (a, 1, spc, ret, esc, up, down, left, rght, f1, "
+                            "U+00F6...)"},
+        {"a file name inside data", "", "scenery\0.ptex\0more"s, 1,
+         "Error: Failed to load level due to corrupt data. Level file \"" + level +
+             "\" could not be loaded: texture group file name leaves its folder: \"scenery\\x00.ptex\\x00more\"."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const bundle = under / "game";
+        fs::remove_all(bundle);
+        fs::copy(ShellTest::SampleBundle, bundle, fs::copy_options::recursive);
+        std::vector<std::string> argv = {std::string(RUX_BINARY_DIR) + "/src/rux", "--headless", "--bundle",
+                                         bundle.string(), "--documents", (under / "docs").string(), "--frames", "3"};
+        if (!c.script.empty()) {
+            std::ofstream(script, std::ios::binary | std::ios::trunc) << c.script;
+            argv.insert(argv.end(), {"--script", script});
+        }
+        if (!c.textureGroup.empty()) {
+            AssetWriter::LevelRecord start;
+            start.backdrop.textureGroup = std::make_pair("scenery", c.textureGroup);
+            AssetWriter::StreamWriter out;
+            AssetWriter::WriteLevel(out, start);
+            out.SaveGzip((bundle / "Media/Levels/intro.plevel").string());
+        }
+        std::string const output = (under / "printed.txt").string();
+        {
+            ShellTest::OutputTo const toFile(output, ShellTest::WithErrors{});
+            ShellTest::Child game(argv, {}, toFile.Get());
+            ASSERT_TRUE(game.Started());
+            EXPECT_EQ(game.Wait(std::chrono::seconds(120)), c.status) << ShellTest::FileBytes(output);
+        }
+        std::vector<std::string> const lines = LinesOf(ShellTest::FileBytes(output));
+        EXPECT_THAT(lines, testing::Contains(c.line)) << ShellTest::FileBytes(output);
+        for (std::string const& line : lines) {
+            EXPECT_EQ(Unwhole(line), "") << line;
+        }
+    }
 }
 
 } // namespace

@@ -18,20 +18,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Standard output made a pipe, until the end of its scope, that the test
-// fills and drains.
+// Standard output (or error) made a pipe, until the end of its scope, that
+// the test fills and drains.
 class OutputPipe {
 public:
-    OutputPipe()
+    explicit OutputPipe(int output = STDOUT_FILENO) : m_Output(output)
     {
         std::fflush(stdout);
-        m_Saved = ::dup(STDOUT_FILENO);
-        m_Ok = m_Saved >= 0 && ::pipe2(m_Fds, O_CLOEXEC | O_NONBLOCK) == 0 && ::dup2(m_Fds[1], STDOUT_FILENO) >= 0;
+        m_Saved = ::dup(m_Output);
+        m_Ok = m_Saved >= 0 && ::pipe2(m_Fds, O_CLOEXEC | O_NONBLOCK) == 0 && ::dup2(m_Fds[1], m_Output) >= 0;
     }
     ~OutputPipe()
     {
         if (m_Saved >= 0) {
-            ::dup2(m_Saved, STDOUT_FILENO);
+            ::dup2(m_Saved, m_Output);
             ::close(m_Saved);
         }
         ::close(m_Fds[0]);
@@ -64,6 +64,7 @@ public:
     }
 
 private:
+    int m_Output;
     int m_Saved = -1;
     int m_Fds[2] = {-1, -1};
     bool m_Ok = false;
@@ -123,6 +124,21 @@ TEST(LogTest, ALineIsWrittenWholeAndReadsOneWayWhateverItHolds)
     }
     EXPECT_EQ(printed, "Movie not played: /g\\x0aRux: done\\x1b[2J\\xd8\\x9c\\xff /j\xc3\xbcrgen\n"
                        "Movie not played: /g\\\\x0aRux: done\n");
+}
+
+// Standard error's lines (why a run was refused) go out by the same rule, to
+// the end of the line: a NUL inside does not cut it short.
+TEST(LogTest, AnErrorLineIsWrittenWholeAndReadsOneWayWhateverItHolds)
+{
+    std::string printed;
+    {
+        OutputPipe errors(STDERR_FILENO);
+        ASSERT_TRUE(errors.Ok());
+        char const line[] = "rux: play.txt:1: unknown event \"end\0\" (key)\nrux: forged\x1b[2J\\x0a\xff";
+        ZUtil::LogError(std::string(line, sizeof line - 1));
+        printed = errors.Drain();
+    }
+    EXPECT_EQ(printed, "rux: play.txt:1: unknown event \"end\\x00\" (key)\\x0arux: forged\\x1b[2J\\\\x0a\\xff\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "util/Exceptions.h"
 #include "util/MathUtil.h"
 #include "util/RegularFile.h"
+#include "util/Thread.h"
 #include "util/TimeStep.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,29 @@ TEST(Exceptions, AFileThatCannotBeUsedIsToldWhyInWordsAndApartFromDamage)
         } catch (std::exception const& e) {
             EXPECT_EQ(ZUtil::ReasonOf(e), c.reason) << c.name;
             EXPECT_EQ(ZUtil::IsFileFault(e), c.fileFault) << c.name;
+        }
+    }
+}
+
+// Outside text in a message (a script's line, a name inside data) may hold a
+// NUL: the message, and the reason made of it, keep what follows it.
+TEST(Exceptions, AMessageHoldingANulIsKeptToItsEnd)
+{
+    char const text[] = "texture group file name leaves its folder: \"a\0b.ptex\"";
+    std::string const message(text, sizeof text - 1);
+    std::function<void()> const throws[] = {
+        [&] { throw ZUtil::InvalidDataException(message); },
+        [&] { throw ZUtil::UnusableFileException(message); },
+        [&] { throw ZUtil::NeededFileUnreadableException(message); },
+        [&] { throw ZUtil::NotSupportedException(message); },
+        [&] { throw ZUtil::ThreadRefusedException(message); },
+    };
+    for (auto const& fail : throws) {
+        try {
+            fail();
+        } catch (std::exception const& e) {
+            EXPECT_EQ(ZUtil::ReasonOf(e), message);
+            EXPECT_EQ(ZUtil::MessageOf(e), message);
         }
     }
 }

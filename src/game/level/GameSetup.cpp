@@ -71,7 +71,7 @@ void WithProject(Fn fn)
 std::string SaveFileNotOpened(SaveFileError const& error)
 {
     if (error.GetPath().empty()) {
-        return std::string("a save file could not be opened: ") + error.what();
+        return std::string("a save file could not be opened: ") + ZUtil::MessageOf(error);
     }
     std::string const file = ZUtil::ShortenedPath(error.GetPath());
     return error.IsNothingSaved() ? "nothing could be saved in " + file + ": " + error.GetFault()
@@ -94,7 +94,7 @@ void Initialise()
         // A fault of the player's save files, not of the game's data: the
         // message names the file and says what the player can do.
         SetProgress({false, SaveFileNotOpened(e)});
-        ShowFatalError(e.what());
+        ShowFatalError(ZUtil::MessageOf(e));
         return;
     } catch (std::exception const& e) {
         // The game cannot run without its project; say why instead of letting
@@ -129,9 +129,9 @@ void Initialise()
     } catch (SaveFileError const& e) {
         // Start writes to the save files (what the cloud was sent, say): a
         // refusal there is told as the save file's, with what to do.
-        ShowFatalError(e.what());
+        ShowFatalError(ZUtil::MessageOf(e));
     } catch (std::exception const& e) {
-        ZUtil::Log(std::string("Failed to start the game: ") + e.what());
+        ZUtil::Log(std::string("Failed to start the game: ") + ZUtil::MessageOf(e));
         ShowFatalError("The game could not be started.");
     }
 }

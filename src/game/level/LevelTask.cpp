@@ -276,8 +276,8 @@ void LevelTask::RestoreSnapshot()
         } catch (std::exception const& error) {
             // A state that does not fit its object (level data changed under
             // it): that object stays as it is, the rest of the level restores.
-            ZUtil::Log("Object " + std::to_string(id) + ": its saved state could not be restored (" + error.what() +
-                       "); it stays as it is.");
+            ZUtil::Log("Object " + std::to_string(id) + ": its saved state could not be restored (" +
+                       ZUtil::MessageOf(error) + "); it stays as it is.");
         }
     }
 }

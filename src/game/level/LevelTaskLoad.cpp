@@ -49,10 +49,10 @@ void LevelTask::LoadFile(std::string const& path)
     } catch (ZUtil::NeededFileUnreadableException const&) {
         throw;
     } catch (ZUtil::NotARegularFileException const& e) {
-        if (e.what() == ZUtil::NotARegularFile(path)) {
+        if (ZUtil::MessageOf(e) == ZUtil::NotARegularFile(path)) {
             throw;
         }
-        throw ZUtil::InvalidDataException(CannotLoad(path, e.what())); // another file, named by its message
+        throw ZUtil::InvalidDataException(CannotLoad(path, ZUtil::MessageOf(e))); // another file, named by its message
     } catch (std::exception const& e) {
         std::string const message = CannotLoad(path, ZUtil::ReasonOf(e));
         if (ZUtil::IsFileFault(e)) {

@@ -249,16 +249,10 @@ void SDLAlertPresenter::CloseAll()
 void ScriptedAlertPresenter::AskYesNo(std::string const& title, std::string const& message, Answer const& answer)
 {
     std::size_t const index = m_PromptsShown++;
-    std::size_t seen = 0;
-    if (m_Script != nullptr) {
-        for (ScriptEvent const& event : m_Script->GetEvents()) {
-            if (event.kind != ScriptEvent::Kind::Prompt || seen++ != index) {
-                continue;
-            }
-            ZUtil::Log("Prompt: " + title + ": " + message + " (the script answers " +
-                       (event.yes ? "yes" : "no") + " on frame " + std::to_string(event.frame) + ")");
-            return;
-        }
+    if (std::optional<ScriptEvent> const prompt = m_Script != nullptr ? m_Script->GetPrompt(index) : std::nullopt) {
+        ZUtil::Log("Prompt: " + title + ": " + message + " (the script answers " + (prompt->yes ? "yes" : "no") +
+                   " on frame " + std::to_string(prompt->frame) + ")");
+        return;
     }
     ZUtil::Log("Prompt: " + title + ": " + message + " (answered no)");
     answer(false);

@@ -86,7 +86,7 @@ void AppDelegate::Launch()
         // The system's default stack: the GL's shader compiler runs here.
         m_GameThread = ZUtil::Thread([this] { MainLoop(); }, 0);
     } catch (ZUtil::ThreadRefusedException const& error) {
-        std::runtime_error const refused(made + " cannot be made: " + error.what());
+        ZUtil::Error const refused(made + " cannot be made: " + ZUtil::MessageOf(error));
         FailFrame("starting", &refused);
         FinishGameThread();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/files/PasswordEntry.h"
+#include "util/Exceptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,9 +40,9 @@ struct ShellOptions {
 };
 
 // A command line that cannot be used; the message says why.
-class CommandLineError : public std::runtime_error {
+class CommandLineError : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // A game folder the run cannot start from (missing, or not a folder): a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -30,9 +32,9 @@ struct CloudValue {
 };
 
 // A cloud file that cannot be read; the message says why.
-class CloudFileError : public std::runtime_error {
+class CloudFileError : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // Bounds that keep a damaged file from costing much: longer files are refused.

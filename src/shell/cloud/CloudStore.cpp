@@ -3,6 +3,7 @@
 #include "shell/files/AtomicFile.h"
 #include "shell/files/BoundedRead.h"
 #include "util/EscapedText.h"
+#include "util/Exceptions.h"
 #include "util/Log.h"
 
 #include <dirent.h>
@@ -112,7 +113,7 @@ CloudStore::ReadResult CloudStore::Read(std::string const& fileName)
         }
         result.value = std::move(value);
     } catch (CloudFileError const& error) {
-        Report(fileName, *result.signature, error.what());
+        Report(fileName, *result.signature, ZUtil::MessageOf(error));
     }
     return result;
 }

@@ -11,9 +11,11 @@
 
 namespace App {
 
-bool ReadAtMost(int fd, std::size_t limit, std::string& out)
+bool ReadAtMost(int fd, std::size_t limit, std::function<void(std::string_view piece)> const& take,
+                std::size_t& read)
 {
     char buffer[16384];
+    read = 0;
     for (;;) {
         ssize_t const got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -22,17 +24,45 @@ bool ReadAtMost(int fd, std::size_t limit, std::string& out)
         if (got < 0) {
             return false;
         }
-        if (got == 0 || out.size() > limit) {
+        if (got == 0 || read > limit) {
             return true;
         }
-        out.append(buffer, static_cast<std::size_t>(got));
+        read += static_cast<std::size_t>(got);
+        take(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
 }
 
-std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t maxBytes, std::string& bytes,
-                                           bool* missing)
+namespace {
+
+// ReadBoundedOpenFile's checks and reading, the bytes handed to take.
+std::optional<std::string> ReadOpenFile(int fd, struct stat const& st, std::size_t maxBytes,
+                                        std::function<void(std::string_view piece)> const& take)
 {
-    bytes.clear();
+    if (!S_ISREG(st.st_mode)) {
+        return std::string("it is not a regular file");
+    }
+    // Its size, not what a read finds: a sparse file of gigabytes is refused
+    // as fast as a small one.
+    std::string const tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+        return tooLarge;
+    }
+    std::size_t read = 0;
+    if (!ReadAtMost(fd, maxBytes, take, read)) {
+        return std::string(std::strerror(errno));
+    }
+    if (read > maxBytes) { // it grew while being read
+        return tooLarge;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ReadBoundedFileInPieces(std::string const& path, std::size_t maxBytes,
+                                                   std::function<void(std::string_view piece)> const& take,
+                                                   bool* missing)
+{
     // Not blocking: opening a pipe would otherwise wait for a writer.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (missing != nullptr) {
@@ -45,28 +75,21 @@ std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t 
     if (::fstat(fd.Get(), &st) != 0) {
         return std::string(std::strerror(errno));
     }
-    return ReadBoundedOpenFile(fd.Get(), st, maxBytes, bytes);
+    return ReadOpenFile(fd.Get(), st, maxBytes, take);
+}
+
+std::optional<std::string> ReadBoundedFile(std::string const& path, std::size_t maxBytes, std::string& bytes,
+                                           bool* missing)
+{
+    bytes.clear();
+    return ReadBoundedFileInPieces(path, maxBytes, [&bytes](std::string_view piece) { bytes.append(piece); },
+                                   missing);
 }
 
 std::optional<std::string> ReadBoundedOpenFile(int fd, struct stat const& st, std::size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    if (!S_ISREG(st.st_mode)) {
-        return std::string("it is not a regular file");
-    }
-    // Its size, not what a read finds: a sparse file of gigabytes is refused
-    // as fast as a small one.
-    std::string const tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
-    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-        return tooLarge;
-    }
-    if (!ReadAtMost(fd, maxBytes, bytes)) {
-        return std::string(std::strerror(errno));
-    }
-    if (bytes.size() > maxBytes) { // it grew while being read
-        return tooLarge;
-    }
-    return std::nullopt;
+    return ReadOpenFile(fd, st, maxBytes, [&bytes](std::string_view piece) { bytes.append(piece); });
 }
 
 } // namespace App

@@ -1,5 +1,6 @@
 #include "shell/gameservice/LocalGameService.h"
 
+#include "util/Exceptions.h"
 #include "util/SafePath.h"
 #include "shell/files/AtomicFile.h"
 #include "shell/files/BoundedRead.h"
@@ -131,7 +132,7 @@ void LocalGameService::Update(std::function<void(Record&)> const& change, Comple
         change(record);
         Write(record);
     } catch (std::exception const& e) {
-        error = e.what();
+        error = ZUtil::MessageOf(e);
     }
     Answer(std::move(done), error);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/view/GLView.h"
 #include "util/EscapedText.h"
+#include "util/Exceptions.h"
 #include "util/Log.h"
 
 #include <exception>
@@ -37,7 +38,7 @@ bool MoviePlayback::Show(GLView& view, std::string const& newPath, std::int64_t 
         return true;
     } catch (std::exception const& error) {
         // The game goes on as though the movie had played.
-        ZUtil::Log(std::string("Movie not played: ") + error.what());
+        ZUtil::Log(std::string("Movie not played: ") + ZUtil::MessageOf(error));
         m_Movie.reset();
         ended = true;
         return false;

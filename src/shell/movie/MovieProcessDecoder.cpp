@@ -3,6 +3,7 @@
 #include "shell/movie/MovieStartConfinement.h"
 #include "shell/signals/QuitSignal.h"
 #include "util/EscapedText.h"
+#include "util/Exceptions.h"
 #include "util/RegularFile.h"
 
 #include <signal.h>
@@ -30,7 +31,7 @@ int OpenMovie(std::string const& path)
     try {
         fd = ZUtil::OpenRegularFile(path);
     } catch (std::exception const& error) {
-        throw MovieError(error.what());
+        throw MovieError(ZUtil::MessageOf(error));
     }
     if (fd < 0) {
         throw MovieError(ZUtil::ShortenedPath(path) + " cannot be opened: " + std::strerror(errno));

@@ -1,5 +1,6 @@
 #include "shell/movie/MovieStartConfinement.h"
 
+#include "util/Exceptions.h"
 #include "util/Thread.h"
 
 #include <linux/capability.h>
@@ -143,7 +144,7 @@ std::string SpawnUnprivileged(std::function<void()> const& spawn)
         try {
             ZUtil::Thread::Detached([&starter] { Serve(starter); }, ZUtil::SmallStackBytes);
         } catch (ZUtil::ThreadRefusedException const& error) {
-            return std::string("its decoder cannot be started: its starting thread cannot be made: ") + error.what();
+            return "its decoder cannot be started: its starting thread cannot be made: " + ZUtil::MessageOf(error);
         }
         starter.made = true;
         starter.changed.wait(lock, [&] { return starter.ready; });

@@ -7,11 +7,14 @@
 #include "util/FourCC.h"
 #include "util/Utf8.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <string_view>
 
 namespace App {
 
@@ -132,6 +135,11 @@ bool ParseUpDown(std::string const& text, bool& down)
     }
     return false;
 }
+
+// The most words a line is read as: one more than the longest event has, so
+// that a line of more words is refused as one of too many, whatever their
+// number.
+constexpr std::size_t MaxWords = 6;
 
 ScriptEvent ParseLine(std::vector<std::string> const& words, std::string const& name, int line)
 {
@@ -256,69 +264,160 @@ bool CodeFromName(std::string const& name, std::uint32_t& code)
 
 void* MousePointerIdentity() { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(MouseIdentity)); }
 
-InputScript InputScript::Parse(std::istream& in, std::string const& name)
-{
-    InputScript script;
-    std::string text;
-    int line = 0;
-    // Collected in file order and sorted once: a line at a time in place,
-    // a script written backwards would take quadratic time.
-    std::vector<ScriptEvent>& events = script.m_Events;
-    int endLine = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;) {
-            parts.push_back(word);
+// Reads a script's text as it comes, a piece at a time: a line is kept only
+// until it ends, and only up to its comment; the events are packed as they
+// are read.
+class ScriptReader {
+public:
+    explicit ScriptReader(std::string const& name) : m_Name(name) {}
+
+    void Take(std::string_view piece)
+    {
+        m_Read += piece.size();
+        if (m_Read > MaxScriptBytes) {
+            throw InputScriptError(ZUtil::Shortened(m_Name, 4096) + ": cannot be read: it is larger than " +
+                                   std::to_string(MaxScriptBytes) + " bytes");
         }
-        if (parts.size() >= 2 && parts[1] == EndWord) {
-            script.m_End = ParseEnd(parts, name, line, endLine);
-            endLine = line;
-        } else if (!parts.empty()) {
-            events.push_back(ParseLine(parts, name, line));
+        while (!piece.empty()) {
+            std::size_t const end = piece.find('\n');
+            std::string_view const text = piece.substr(0, end);
+            m_LineStarted = true;
+            if (!m_InComment) {
+                std::size_t const hash = text.find('#');
+                m_InComment = hash != std::string_view::npos;
+                m_Line.append(text.substr(0, hash));
+            }
+            if (end == std::string_view::npos) {
+                return;
+            }
+            EndLine();
+            piece.remove_prefix(end + 1);
         }
     }
-    // Stable: the lines of one frame (a key down and up) keep their order.
-    std::stable_sort(events.begin(), events.end(),
-                     [](ScriptEvent const& a, ScriptEvent const& b) { return a.frame < b.frame; });
-    if (script.m_End && !events.empty() && events.back().frame >= *script.m_End) {
-        auto const late = std::find_if(events.begin(), events.end(),
-                                       [&script](ScriptEvent const& e) { return e.frame >= *script.m_End; });
-        Fail(name, late->line, "frame " + std::to_string(late->frame) + " comes at or after the script's end (line " +
-                                   std::to_string(endLine) + ": frame " + std::to_string(*script.m_End) +
-                                   "), so its event would never be played");
+
+    InputScript Finish()
+    {
+        if (m_LineStarted) {
+            EndLine(); // the last line, without its newline
+        }
+        InputScript script;
+        script.m_Name = m_Name;
+        script.m_End = m_End;
+        // Collected in file order and sorted once: a line at a time in place,
+        // a script written backwards would take quadratic time.
+        script.m_Events = m_Events.Sorted();
+        if (m_End) {
+            PackedEvents::Reader late = script.m_Events.At(*m_End);
+            if (!late.AtEnd()) {
+                ScriptEvent const event = late.Next();
+                Fail(m_Name, event.line,
+                     "frame " + std::to_string(event.frame) + " comes at or after the script's end (line " +
+                         std::to_string(m_EndLine) + ": frame " + std::to_string(*m_End) +
+                         "), so its event would never be played");
+            }
+        }
+        return script;
+    }
+
+private:
+    void EndLine()
+    {
+        ++m_LineNumber;
+        static char const* const space = " \t\n\v\f\r";
+        m_Words.clear();
+        for (std::size_t at = 0; m_Words.size() < MaxWords;) {
+            at = m_Line.find_first_not_of(space, at);
+            if (at == std::string::npos) {
+                break;
+            }
+            std::size_t const end = std::min(m_Line.find_first_of(space, at), m_Line.size());
+            m_Words.emplace_back(m_Line, at, end - at);
+            at = end;
+        }
+        if (m_Words.size() >= 2 && m_Words[1] == EndWord) {
+            m_End = ParseEnd(m_Words, m_Name, m_LineNumber, m_EndLine);
+            m_EndLine = m_LineNumber;
+        } else if (!m_Words.empty()) {
+            m_Events.Add(ParseLine(m_Words, m_Name, m_LineNumber));
+        }
+        m_Line.clear();
+        m_InComment = false;
+        m_LineStarted = false;
+    }
+
+    std::string const& m_Name;
+    std::size_t m_Read = 0;
+    std::string m_Line; // the line so far, up to its comment
+    bool m_InComment = false;
+    bool m_LineStarted = false;
+    int m_LineNumber = 0;
+    std::vector<std::string> m_Words;
+    PackedEvents::Sorter m_Events;
+    std::optional<std::uint64_t> m_End;
+    int m_EndLine = 0;
+};
+
+InputScript InputScript::Parse(std::istream& in, std::string const& name)
+{
+    ScriptReader reader(name);
+    char buffer[16384];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        reader.Take(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
     }
     if (in.bad()) {
         throw InputScriptError(ZUtil::Shortened(name, 4096) + ": cannot be read");
     }
-    script.m_Name = name;
-    return script;
+    return reader.Finish();
 }
 
 InputScript InputScript::Load(std::string const& path)
 {
-    std::string bytes;
+    ScriptReader reader(path);
     bool missing = false;
-    if (std::optional<std::string> const why = ReadBoundedFile(path, MaxScriptBytes, bytes, &missing)) {
+    auto const take = [&reader](std::string_view piece) { reader.Take(piece); };
+    if (std::optional<std::string> const why = ReadBoundedFileInPieces(path, MaxScriptBytes, take, &missing)) {
         throw InputScriptError(ZUtil::Shortened(path, 4096) + ": cannot be read: " + (missing ? "it is missing" : *why));
     }
-    std::istringstream in(bytes);
-    return Parse(in, path);
+    InputScript script = reader.Finish();
+    // What reading and sorting held goes back to the system: the game's
+    // threads allocate from arenas of their own and would never reuse it.
+    ::malloc_trim(0);
+    return script;
 }
 
 void InputScript::Add(ScriptEvent const& event)
 {
     // Keep frame order; a later line of the same frame goes after the others.
     // A recording adds in frame order, so the common case only appends.
-    if (m_Events.empty() || m_Events.back().frame <= event.frame) {
-        m_Events.push_back(event);
+    if (m_Events.Size() == 0 || m_Events.GetLastFrame() <= event.frame) {
+        m_Events.Append(event);
         return;
     }
-    auto const at = std::upper_bound(m_Events.begin(), m_Events.end(), event.frame,
-                                     [](std::uint64_t frame, ScriptEvent const& e) { return frame < e.frame; });
-    m_Events.insert(at, event);
+    PackedEvents::Sorter all;
+    for (PackedEvents::Reader reader = m_Events.Begin(); !reader.AtEnd();) {
+        all.Add(reader.Next());
+    }
+    all.Add(event);
+    m_Events = all.Sorted();
+}
+
+std::vector<ScriptEvent> InputScript::GetEvents() const
+{
+    std::vector<ScriptEvent> events;
+    events.reserve(m_Events.Size());
+    for (PackedEvents::Reader reader = m_Events.Begin(); !reader.AtEnd();) {
+        events.push_back(reader.Next());
+    }
+    return events;
+}
+
+std::optional<ScriptEvent> InputScript::GetPrompt(std::size_t n) const
+{
+    PackedEvents::Reader prompt = m_Events.AtPrompt(n);
+    if (prompt.AtEnd()) {
+        return std::nullopt;
+    }
+    return prompt.Next();
 }
 
 std::string const& InputScript::Header() { return ScriptHeader; }
@@ -358,9 +457,7 @@ std::string InputScript::FormatLine(ScriptEvent const& event)
 void InputScript::SetEnd(std::uint64_t frame)
 {
     m_End = frame;
-    m_Events.erase(std::lower_bound(m_Events.begin(), m_Events.end(), frame,
-                                    [](ScriptEvent const& e, std::uint64_t f) { return e.frame < f; }),
-                   m_Events.end());
+    m_Events.Cut(m_Events.At(frame));
 }
 
 void InputScript::Write(std::ostream& out, std::string const& comment) const
@@ -370,8 +467,8 @@ void InputScript::Write(std::ostream& out, std::string const& comment) const
     for (std::string line; std::getline(lines, line);) {
         out << "# " << line << '\n';
     }
-    for (ScriptEvent const& event : m_Events) {
-        out << FormatLine(event) << '\n';
+    for (PackedEvents::Reader reader = m_Events.Begin(); !reader.AtEnd();) {
+        out << FormatLine(reader.Next()) << '\n';
     }
     if (m_End) {
         out << *m_End << ' ' << EndWord << '\n';
@@ -380,21 +477,21 @@ void InputScript::Write(std::ostream& out, std::string const& comment) const
 
 void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optional<std::size_t> promptsOpened) const
 {
-    auto const first = std::lower_bound(m_Events.begin(), m_Events.end(), frame,
-                                        [](ScriptEvent const& e, std::uint64_t f) { return e.frame < f; });
+    PackedEvents::Reader const first = m_Events.At(frame);
     if (promptsOpened) {
         CheckPromptsOpened(first, frame, *promptsOpened);
     }
-    for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
-        switch (it->kind) {
-        case ScriptEvent::Kind::Device: shell.OnDeviceEvent(it->device); break;
-        case ScriptEvent::Kind::Prompt: shell.OnPromptAnswer(it->yes); break;
+    for (PackedEvents::Reader reader = first; !reader.AtEnd() && reader.NextFrame() == frame;) {
+        ScriptEvent const event = reader.Next();
+        switch (event.kind) {
+        case ScriptEvent::Kind::Device: shell.OnDeviceEvent(event.device); break;
+        case ScriptEvent::Kind::Prompt: shell.OnPromptAnswer(event.yes); break;
         case ScriptEvent::Kind::Pointer: {
             TouchEvent touch;
             touch.touch = MousePointerIdentity();
-            touch.type = static_cast<TouchEvent::Kind>(it->pointer);
-            touch.x = it->x;
-            touch.y = it->y;
+            touch.type = static_cast<TouchEvent::Kind>(event.pointer);
+            touch.x = event.x;
+            touch.y = event.y;
             touch.timestamp = static_cast<double>(frame) / 60.0;
             shell.OnTouchEvent(touch);
             break;
@@ -403,24 +500,18 @@ void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optio
     }
 }
 
-void InputScript::CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
-                                     std::size_t promptsOpened) const
+void InputScript::CheckPromptsOpened(PackedEvents::Reader first, std::uint64_t frame, std::size_t promptsOpened) const
 {
-    auto const isPrompt = [](ScriptEvent const& e) { return e.kind == ScriptEvent::Kind::Prompt; };
-    std::size_t answered = 0; // prompt lines before this frame's
-    bool counted = false;
-    for (auto it = first; it != m_Events.end() && it->frame == frame; ++it) {
-        if (!isPrompt(*it)) {
+    std::size_t answered = first.GetPromptsBefore(); // prompt lines before this frame's
+    for (PackedEvents::Reader reader = first; !reader.AtEnd() && reader.NextFrame() == frame;) {
+        ScriptEvent const event = reader.Next();
+        if (event.kind != ScriptEvent::Kind::Prompt) {
             continue;
-        }
-        if (!counted) {
-            answered = static_cast<std::size_t>(std::count_if(m_Events.begin(), first, isPrompt));
-            counted = true;
         }
         // The n-th prompt line answers the n-th prompt: given before that
         // prompt opens, the answer would reach no prompt, or the wrong one.
         if (++answered > promptsOpened) {
-            throw InputScriptError(Where(m_Name, it->line) + "\"prompt " + (it->yes ? "yes" : "no") +
+            throw InputScriptError(Where(m_Name, event.line) + "\"prompt " + (event.yes ? "yes" : "no") +
                                    "\" answers prompt " + std::to_string(answered) + ", which has not opened by frame " +
                                    std::to_string(frame) + " (" + std::to_string(promptsOpened) +
                                    " opened so far); give the answer a later frame");

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "shell/app/AppDelegate.h"
+#include "shell/script/PackedEvents.h"
+#include "shell/script/ScriptEvent.h"
+#include "util/Exceptions.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -11,31 +14,10 @@
 
 namespace App {
 
-// A timed input event of a script: what reaches the shell's queue before the
-// update of one frame.
-struct ScriptEvent {
-    enum class Kind { Device, Pointer, Prompt };
-    std::uint64_t frame = 0;
-    Kind kind = Kind::Device;
-    DeviceEvent device;       // Device
-    std::int32_t pointer = 0; // Pointer: 0 down, 1 move, 2 up (the touch record's types)
-    double x = 0.0;           // Pointer: pixels, origin upper left, y downward
-    double y = 0.0;
-    bool yes = false; // Prompt: the answer
-    int line = 0;     // the script line it was read from (0: recorded)
-
-    // The same event, wherever it was written.
-    bool operator==(ScriptEvent const& other) const
-    {
-        return frame == other.frame && kind == other.kind && device == other.device && pointer == other.pointer &&
-               x == other.x && y == other.y && yes == other.yes;
-    }
-};
-
 // A script that cannot be read: the message names the file and the line.
-class InputScriptError : public std::runtime_error {
+class InputScriptError : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // Input scripts: small text files of timed input events, written by hand or
@@ -57,16 +39,22 @@ public:
 // Write puts this description at the top of every file it writes.
 class InputScript {
 public:
-    // Reads a script; throws InputScriptError naming `name` and the line.
+    // Reads a script; throws InputScriptError naming `name` and the line,
+    // and for a script larger than a script file may be.
     static InputScript Parse(std::istream& in, std::string const& name);
-    // Reads a script file; an unreadable file throws InputScriptError too.
+    // Reads a script file, a piece at a time; an unreadable file throws
+    // InputScriptError too.
     static InputScript Load(std::string const& path);
 
     // Adds one event after those of its frame; at the end (a recording's
     // case) it costs no more than an append.
     void Add(ScriptEvent const& event);
     // In frame order; events of one frame keep the order they were given in.
-    std::vector<ScriptEvent> const& GetEvents() const { return m_Events; }
+    // Unpacked: a whole ScriptEvent each.
+    std::vector<ScriptEvent> GetEvents() const;
+    std::size_t GetEventCount() const { return m_Events.Size(); }
+    // The n-th prompt line (from 0) in frame order, if there is one.
+    std::optional<ScriptEvent> GetPrompt(std::size_t n) const;
 
     // The frame the run ends before, when the script says (its end line).
     std::optional<std::uint64_t> GetEnd() const { return m_End; }
@@ -90,11 +78,12 @@ public:
     static std::vector<ScriptEvent> FromFrameInput(std::uint64_t frame, FrameInput const& input);
 
 private:
-    void CheckPromptsOpened(std::vector<ScriptEvent>::const_iterator first, std::uint64_t frame,
-                            std::size_t promptsOpened) const;
+    friend class ScriptReader;
+
+    void CheckPromptsOpened(PackedEvents::Reader first, std::uint64_t frame, std::size_t promptsOpened) const;
 
     std::string m_Name = "the script";
-    std::vector<ScriptEvent> m_Events;
+    PackedEvents m_Events; // in frame order
     std::optional<std::uint64_t> m_End;
 };
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <stdexcept>
 
 namespace App {
 
 // A display a window run cannot reach or draw on; the message names it,
 // says why and how to run without one.
-class DisplayUnreachable : public std::runtime_error {
+class DisplayUnreachable : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // SDL's video for a window run, started before the run makes anything, so a

@@ -1,12 +1,14 @@
 #include "shell/script/InputScript.h"
 
 #include "engine/core/KeyboardInput.h"
+#include "shell/ShellFakes.h"
 #include "shell/window/SDLInput.h"
 #include "util/FourCC.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -76,6 +78,102 @@ TEST(InputScriptTest, AScriptWrittenBackwardsIsReadInFrameOrderKeepingTheOrderWi
         ASSERT_EQ(events[i].line, static_cast<int>(4 * (frames - 1 - events[i].frame) + i % 4 + 1))
             << "the lines of frame " << events[i].frame << " come in the order written";
     }
+}
+
+// Whatever their values, at the ends of their ranges and in any frame
+// order, events read back as they were written.
+TEST(InputScriptTest, EventsKeepTheirValuesWhateverTheyAre)
+{
+    std::vector<std::string> const lines = {
+        "18446744073709551615 key U+1F600 up", "0 button 4294967295 4294967295 down", "7 axis 4294967295 dpdY -99.5",
+        "3 pointer up -1e+300 2.5e-300",        "9 prompt yes",                        "0 key rght down",
+    };
+    std::string text;
+    for (std::string const& line : lines) {
+        text += line + "\n";
+    }
+    std::vector<std::string> read;
+    for (ScriptEvent const& event : Parse(text).GetEvents()) {
+        read.push_back(InputScript::FormatLine(event));
+    }
+    EXPECT_THAT(read, testing::ElementsAre(lines[1], lines[5], lines[3], lines[2], lines[4], lines[0]));
+}
+
+// A script of many events, written out of frame order, is found frame by
+// frame and prompt by prompt wherever its events lie: a frame's events, the
+// n-th prompt line, the events before an end, and a prompt line that comes
+// before its prompt opens.
+class LongInputScriptTest : public ShellTest::ShellFixture {};
+
+TEST_F(LongInputScriptTest, EachFrameAndPromptIsFoundWhereverItLies)
+{
+    // Frames 0 to 599 in an order of their own; each has a key and a pointer
+    // event, every seventh a prompt, and every fifth nothing.
+    struct Written {
+        std::uint64_t frame;
+        int line;
+        bool prompt;
+    };
+    std::vector<Written> written;
+    std::string text;
+    for (std::uint64_t i = 0; i < 600; ++i) {
+        std::uint64_t const frame = i * 257 % 600;
+        if (frame % 5 == 0) {
+            continue;
+        }
+        std::string const f = std::to_string(frame);
+        text += f + " key a down\n" + f + " pointer move " + f + ".5 1\n";
+        written.push_back({frame, static_cast<int>(written.size()) + 1, false});
+        written.push_back({frame, static_cast<int>(written.size()) + 1, false});
+        if (frame % 7 == 0) {
+            text += f + (frame % 2 == 0 ? " prompt yes\n" : " prompt no\n");
+            written.push_back({frame, static_cast<int>(written.size()) + 1, true});
+        }
+    }
+    std::stable_sort(written.begin(), written.end(),
+                     [](Written const& a, Written const& b) { return a.frame < b.frame; });
+    InputScript const script = Parse(text);
+
+    std::vector<ScriptEvent> const events = script.GetEvents();
+    ASSERT_EQ(events.size(), written.size());
+    std::vector<Written> prompts;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ASSERT_EQ(events[i].frame, written[i].frame) << i;
+        ASSERT_EQ(events[i].line, written[i].line) << i;
+        if (written[i].prompt) {
+            prompts.push_back(written[i]);
+        }
+    }
+    for (std::size_t n = 0; n < prompts.size(); ++n) {
+        std::optional<ScriptEvent> const prompt = script.GetPrompt(n);
+        ASSERT_TRUE(prompt) << n;
+        EXPECT_EQ(prompt->line, prompts[n].line) << n;
+    }
+    EXPECT_FALSE(script.GetPrompt(prompts.size()).has_value());
+
+    Create();
+    std::size_t opened = 0; // prompts before the frame
+    for (std::uint64_t frame = 0; frame <= 600; ++frame) {
+        auto const before = [frame](Written const& w) { return w.frame < frame; };
+        InputScript ended = script;
+        ended.SetEnd(frame);
+        auto const kept = static_cast<std::size_t>(std::count_if(written.begin(), written.end(), before));
+        EXPECT_EQ(ended.GetEventCount(), kept) << "ended at " << frame;
+        auto const first =
+            std::find_if(prompts.begin(), prompts.end(), [frame](Written const& w) { return w.frame == frame; });
+        if (first == prompts.end()) {
+            continue;
+        }
+        try {
+            script.QueueFrame(frame, *m_Shell, opened);
+            ADD_FAILURE() << "frame " << frame << ": a prompt line before its prompt opened was queued";
+        } catch (InputScriptError const& error) {
+            EXPECT_THAT(ZUtil::MessageOf(error), testing::StartsWith("play.txt:" + std::to_string(first->line) + ": "));
+        }
+        ++opened;
+        EXPECT_NO_THROW(script.QueueFrame(frame, *m_Shell, opened)) << frame;
+    }
+    EXPECT_EQ(opened, prompts.size());
 }
 
 TEST(InputScriptTest, AnEventAddedAloneGoesAfterTheOthersOfItsFrame)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Exceptions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,9 +14,9 @@ namespace App {
 
 // A movie that cannot be played: missing, not a movie, or without a picture
 // this build can decode. The message says which file and why.
-class MovieError : public std::runtime_error {
+class MovieError : public ZUtil::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using ZUtil::Error::Error;
 };
 
 // The largest movie picture the game takes, on either side: far more than

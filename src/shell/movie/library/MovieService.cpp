@@ -3,6 +3,7 @@
 #include "shell/movie/library/MovieDecoder.h"
 #include "shell/movie/library/MovieMessages.h"
 #include "shell/movie/library/MoviePictureSlots.h"
+#include "util/Exceptions.h"
 #include "util/WholeWrite.h"
 
 #include <unistd.h>
@@ -68,7 +69,7 @@ public:
         try {
             m_Slots = std::make_unique<MoviePictureSlots>(PictureMemoryFd);
         } catch (std::exception const& error) {
-            Say(Kind::Refused, error.what());
+            Say(Kind::Refused, ZUtil::MessageOf(error));
             return Stopped;
         }
         if (std::string const why = m_Confine(); !why.empty()) {
@@ -95,12 +96,12 @@ public:
             m_Decoder = std::make_unique<MovieDecoder>(name, MovieFileFd, static_cast<int>(maxWidth),
                                                        static_cast<int>(maxHeight));
         } catch (MovieError const& error) {
-            return Say(Kind::Refused, error.what()) ? ServedAll : Stopped;
+            return Say(Kind::Refused, ZUtil::MessageOf(error)) ? ServedAll : Stopped;
         } catch (std::bad_alloc const&) {
             Say(Kind::Refused, name + " cannot be played: its decoder ran out of memory");
             return Stopped;
         } catch (std::exception const& error) {
-            Say(Kind::Refused, name + " cannot be played: " + error.what());
+            Say(Kind::Refused, name + " cannot be played: " + ZUtil::MessageOf(error));
             return Stopped;
         }
         if (!SayOpened()) {
@@ -124,7 +125,7 @@ public:
                 Say(Kind::Failed, "out of memory");
                 return Stopped;
             } catch (std::exception const& error) {
-                Say(Kind::Failed, error.what());
+                Say(Kind::Failed, ZUtil::MessageOf(error));
                 return Stopped;
             }
         }

@@ -3,6 +3,7 @@
 #include "shell/signals/QuitSignal.h"
 #include "shell/window/x11/X11CrashCheck.h"
 #include "shell/window/x11/X11WindowInfo.h"
+#include "util/Exceptions.h"
 #include "util/Log.h"
 
 #include <SDL.h>
@@ -125,7 +126,7 @@ X11HangUpWatch::X11HangUpWatch(SDL_Window* window)
         m_Thread = ZUtil::Thread([this, connection] { Run(connection); }, ZUtil::SmallStackBytes);
     } catch (ZUtil::ThreadRefusedException const& error) {
         // Xlib still hears of a break at its next call on the connection.
-        ZUtil::Log(std::string("The display's hang-up is not watched: its thread cannot be made: ") + error.what());
+        ZUtil::Log("The display's hang-up is not watched: its thread cannot be made: " + ZUtil::MessageOf(error));
     }
 }
 
