@@ -17,6 +17,7 @@
 #include "shell/alerts/AlertText.h"
 #include "shell/alerts/DrawnAlertBox.h"
 #include "util/EscapedText.h"
+#include "util/Exceptions.h"
 #include "util/Thread.h"
 
 #include <SDL.h>
@@ -228,7 +229,7 @@ int main(int argc, char** argv)
         try {
             ZUtil::Thread::Detached([fd] { EndWithThePipe(static_cast<int>(fd)); }, ZUtil::SmallStackBytes);
         } catch (ZUtil::ThreadRefusedException const& error) {
-            Say("rux-alert: the thread that ends the box with the game cannot be made: " + std::string(error.what()));
+            Say("rux-alert: the thread that ends the box with the game cannot be made: " + ZUtil::MessageOf(error));
             return 2;
         }
         argc -= 2;
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
         try {
             pressed = App::ShowDrawnAlertBox(data, RUX_BOX_FONT, App::AlertScale(screen.dpi), room, isError);
         } catch (std::exception const& error) {
-            Say("SDL's box: " + refused + "; the box of its own: " + error.what());
+            Say("SDL's box: " + refused + "; the box of its own: " + ZUtil::MessageOf(error));
             return 2;
         }
     }
