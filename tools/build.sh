@@ -10,8 +10,9 @@
 #                          too (a packager's).
 #   build.sh [TARGET...]   the targets named, or everything (the game, its
 #                          tests, benchmarks and fuzz targets) when none is
-#                          named: every package, the tests switched on, and
-#                          warnings made errors (RUX_WERROR).
+#                          named: every package, the tests switched on,
+#                          warnings made errors (RUX_WERROR), and compiles
+#                          through ccache (RUX_CCACHE).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUX_BUILD_DIR:-$root/build}
@@ -27,7 +28,7 @@ if [[ ${1:-} == --game || ${1:-} == --package ]]; then
   targets=(--target installable rux)
 else
   bash "$root/tools/install-deps.sh" tests
-  configure+=(-DBUILD_TESTING=ON -DRUX_WERROR=ON)
+  configure+=(-DBUILD_TESTING=ON -DRUX_WERROR=ON -DRUX_CCACHE=ON)
   if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
 fi
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
