@@ -32,8 +32,6 @@ std::map<std::string, std::string> FilesUnder(fs::path const& root)
     return files;
 }
 
-void Run(std::string const& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
-
 } // namespace
 
 // The whole sample game and the icons, built by two runs of the program from
@@ -49,8 +47,10 @@ TEST(ReproducibleBuildTest, TwoBuildsInTwoFoldersWriteTheSameFiles)
         fs::create_directories(folders[i]);
         fs::copy(std::string(RUX_SOURCE_DIR) + "/media", folders[i] / "media", fs::copy_options::recursive);
         std::string const folder = "'" + folders[i].string() + "'";
-        Run(Builder + " " + folder + "/media " + folder + "/out");
-        Run(Builder + " --icons " + folder + "/out/icons org.example.rux");
+        for (std::string const& command : {Builder + " " + folder + "/media " + folder + "/out",
+                                           Builder + " --icons " + folder + "/out/icons org.example.rux"}) {
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        }
         built[i] = FilesUnder(folders[i] / "out");
     }
     EXPECT_EQ(built[0].count("Media/Music/world1.ogg"), 1u);
