@@ -677,7 +677,7 @@ std::string ModeText(fs::file_status const& status)
                        : status.type() == fs::file_type::symlink ? "l"
                                                                   : "-";
     fs::perms const p = status.permissions();
-    for (auto const [bit, letter] : std::vector<std::pair<fs::perms, char>>{
+    for (auto const& [bit, letter] : std::vector<std::pair<fs::perms, char>>{
              {fs::perms::owner_read, 'r'}, {fs::perms::owner_write, 'w'}, {fs::perms::owner_exec, 'x'},
              {fs::perms::group_read, 'r'}, {fs::perms::group_write, 'w'}, {fs::perms::group_exec, 'x'},
              {fs::perms::others_read, 'r'}, {fs::perms::others_write, 'w'}, {fs::perms::others_exec, 'x'}}) {
