@@ -647,10 +647,11 @@ TEST(PackagingRunTest, AllThatTheGamesBuildAndPackageUseComesFromTheirSetsOfPack
     EXPECT_TRUE(fs::is_regular_file(packaged / ("rux_" + Version + "_amd64.deb"))) << made.printed;
 }
 
-// The command run under umask 077, as a packager with a strict umask runs it.
-std::vector<std::string> UnderUmask077(std::vector<std::string> command)
+// The command run under the umask given (077: as a packager with a strict
+// umask runs it).
+std::vector<std::string> UnderUmask(std::string const& mask, std::vector<std::string> command)
 {
-    command.insert(command.begin(), {"/bin/sh", "-c", "umask 077 && exec \"$@\"", "sh"});
+    command.insert(command.begin(), {"/bin/sh", "-c", "umask " + mask + " && exec \"$@\"", "sh"});
     return command;
 }
 
@@ -687,14 +688,15 @@ std::string ModeText(fs::file_status const& status)
 }
 
 // Whatever the umask of the one who installs or packages, the installed tree
-// and the package's have the modes Debian's policy gives: with folders at
-// 0700, the players could not enter the game's data.
-TEST(PackagingRunTest, TheInstalledTreeAndThePackageHavePolicysModesUnderUmask077)
+// and the package's have the modes Debian's policy gives (with folders at
+// 0700, the players could not enter the game's data), and cpack under umask
+// 077 makes the same bytes as under 022, given the same SOURCE_DATE_EPOCH.
+TEST(PackagingRunTest, TheInstalledTreeAndThePackageHavePolicysModesWhateverTheUmask)
 {
     TestSupport::TempDir dir;
     fs::path const prefix = dir.Path() / "prefix";
     Ran const install =
-        RunToEnd(UnderUmask077({RUX_CMAKE_COMMAND, "--install", Build.string(), "--prefix", prefix.string()}));
+        RunToEnd(UnderUmask("077", {RUX_CMAKE_COMMAND, "--install", Build.string(), "--prefix", prefix.string()}));
     ASSERT_EQ(install.status, 0) << install.printed;
     int seen = 0;
     for (auto it = fs::recursive_directory_iterator(prefix); it != fs::recursive_directory_iterator(); ++it, ++seen) {
@@ -704,14 +706,25 @@ TEST(PackagingRunTest, TheInstalledTreeAndThePackageHavePolicysModesUnderUmask07
     }
     EXPECT_GT(seen, 50) << "the installed tree";
 
-    fs::path const packaged = dir.Path() / "package";
-    Ran const made = RunToEnd(UnderUmask077({RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(),
-                                             "-G", "DEB", "-B", packaged.string()}));
-    ASSERT_EQ(made.status, 0) << made.printed;
-    fs::path const package = packaged / ("rux_" + Version + "_amd64.deb");
+    std::map<std::string, std::future<Ran>> making;
+    for (std::string const mask : {"077", "022"}) {
+        making[mask] = std::async(std::launch::async, [&dir, mask] {
+            return RunToEnd(UnderUmask(mask, {RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(),
+                                              "-G", "DEB", "-B", (dir.Path() / mask).string()}),
+                            {"SOURCE_DATE_EPOCH=1700000000"});
+        });
+    }
+    for (auto& [mask, made] : making) {
+        Ran const ran = made.get();
+        ASSERT_EQ(ran.status, 0) << "umask " << mask << ": " << ran.printed;
+    }
+    std::string const name = "rux_" + Version + "_amd64.deb";
+    fs::path const package = dir.Path() / "077" / name;
+    EXPECT_TRUE(FileBytes(package) == FileBytes(dir.Path() / "022" / name))
+        << "the packages made under umask 077 and 022 differ";
     Ran const listed = RunToEnd({Tool("dpkg-deb"), "-c", package.string()}, {}, false);
     ASSERT_EQ(listed.status, 0) << listed.printed;
-    // drwxr-xr-x root/root         0 2026-12-18 00:00 ./usr/games/
+    // drwxr-xr-x root/root         0 2023-11-14 22:13 ./usr/games/
     std::regex const entry(R"(^(\S+) (\S+) +\d+ \S+ \S+ \.(/[^ ]*)(?: -> .*)?$)");
     std::istringstream lines(listed.printed);
     seen = 0;
