@@ -7,8 +7,9 @@
 # builds through ccache (a cache of their own, in the work folder), the
 # second at yet another depth and mostly from the first one's cache hits,
 # are compared with the first package too. Where two packages differ,
-# diffoscope (where installed) says how. Each build compiles the whole game:
-# a few minutes each (RUX_JOBS sets the compile jobs).
+# diffoscope (where installed) says how. Each build compiles the whole game,
+# about 6 to 11 minutes with 3 compile jobs on a shared 8-core machine
+# (RUX_JOBS sets the jobs); the second build through ccache about 2.
 #   check-reproducible.sh [--ccache] [--keep]
 #     --keep   leave the work folder (its path is printed) in place
 # SOURCE_DATE_EPOCH defaults to the date of the changelog's latest entry;
@@ -52,7 +53,8 @@ build() {
   local name=$1 folder=$2 mask=$3 cache=$4
   local start=$SECONDS
   mkdir -p "$folder"
-  (cd "$root" && tar --null -T "$work/files" -cf - 2>/dev/null) | tar -xf - -C "$folder"
+  # (A tracked file deleted in the working tree is left out.)
+  (cd "$root" && tar --null --ignore-failed-read -T "$work/files" -cf - 2>/dev/null) | tar -xf - -C "$folder"
   (
     umask "$mask"
     if [[ -n $cache ]]; then
