@@ -216,6 +216,26 @@ TEST(PackagingRunTest, APackagersFlagsFromTheEnvironmentComeAfterTheGamesOwn)
     }
 }
 
+// The programs as built name neither the source tree's folder nor the
+// build's, in their data or their debug information (linked compressed: the
+// strings readelf dumps of it decompressed): the compiles map both out, so the
+// same tree built in another folder gives the same programs and build-ids.
+TEST(PackagingRunTest, TheProgramsNameNoFolderOfTheBuild)
+{
+    for (char const* program : {"installed/rux", "rux-alert", "rux-movie", "rux-sound-probe"}) {
+        fs::path const path = Build / "src" / program;
+        Ran const debug = RunToEnd(
+            {Tool("readelf"), "-z", "-p", ".debug_line_str", "-p", ".debug_str", path.string()}, {}, false);
+        EXPECT_EQ(debug.status, 0) << program;
+        EXPECT_THAT(debug.printed, testing::HasSubstr("main")) << program << ": no debug information read";
+        for (std::string const& text : {FileBytes(path), debug.printed}) {
+            for (fs::path const& folder : {Source, Build}) {
+                EXPECT_EQ(text.find(folder.string()), std::string::npos) << program << " names " << folder;
+            }
+        }
+    }
+}
+
 // What readelf says of a program: its header, program headers, dynamic
 // section and dynamic symbols.
 std::string ReadElf(fs::path const& program)
