@@ -222,6 +222,9 @@ TEST(PackagingRunTest, APackagersFlagsFromTheEnvironmentComeAfterTheGamesOwn)
 // same tree built in another folder gives the same programs and build-ids.
 TEST(PackagingRunTest, TheProgramsNameNoFolderOfTheBuild)
 {
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build is never packaged: its instrumentation may name the files it was built from";
+#endif
     for (char const* program : {"installed/rux", "rux-alert", "rux-movie", "rux-sound-probe"}) {
         fs::path const path = Build / "src" / program;
         Ran const debug = RunToEnd(
