@@ -11,7 +11,8 @@
 #   build.sh [TARGET...]   the targets named, or everything (the game, its
 #                          tests, benchmarks and fuzz targets) when none is
 #                          named: every package, the tests switched on,
-#                          warnings made errors (RUX_WERROR), and the debug
+#                          warnings made errors (RUX_WERROR), compiles
+#                          through ccache (RUX_CCACHE), and the debug
 #                          sections compressed (RUX_COMPRESS_DEBUG_SECTIONS:
 #                          the test programs are many and large).
 set -euo pipefail
@@ -29,7 +30,7 @@ if [[ ${1:-} == --game || ${1:-} == --package ]]; then
   targets=(--target installable rux)
 else
   bash "$root/tools/install-deps.sh" tests
-  configure+=(-DBUILD_TESTING=ON -DRUX_WERROR=ON -DRUX_COMPRESS_DEBUG_SECTIONS=ON)
+  configure+=(-DBUILD_TESTING=ON -DRUX_WERROR=ON -DRUX_CCACHE=ON -DRUX_COMPRESS_DEBUG_SECTIONS=ON)
   if [[ $# -gt 0 ]]; then targets=(--target "$@"); fi
 fi
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null

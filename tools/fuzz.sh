@@ -16,7 +16,7 @@ jobs=${RUX_JOBS:-$(nproc)}
 
 bash "$root/tools/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUX_FUZZ=ON \
-  -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF >/dev/null
+  -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF -DRUX_CCACHE=ON -DRUX_COMPRESS_DEBUG_SECTIONS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target rux_fuzz fuzz_seeds
 
 if [[ $# -ne 2 ]]; then

@@ -50,7 +50,8 @@ sanitized=${RUX_SANITIZE_BUILD_DIR:-$root/build-asan}
 # Warnings stay errors in the first build (g++); clang's own extra warnings
 # must not stop the sanitizer run.
 CC=clang CXX=clang++ cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF -DRUX_COMPRESS_DEBUG_SECTIONS=ON >/dev/null
+  -DRUX_SANITIZE=address,undefined,float-cast-overflow -DRUX_WERROR=OFF -DRUX_CCACHE=ON \
+  -DRUX_COMPRESS_DEBUG_SECTIONS=ON >/dev/null
 cmake --build "$sanitized" -j "$jobs"
 # LeakSanitizer's exit-time scan walks each thread's dynamic TLS as recorded
 # by its __tls_get_addr hook; with Mesa's drivers loaded that record can hold a

@@ -217,6 +217,29 @@ TEST(PackagingRunTest, APackagersFlagsFromTheEnvironmentComeAfterTheGamesOwn)
     }
 }
 
+// The programs as built name neither the source tree's folder nor the
+// build's, in their data or their debug information (linked compressed: the
+// strings readelf dumps of it decompressed): the compiles map both out, so the
+// same tree built in another folder gives the same programs and build-ids.
+TEST(PackagingRunTest, TheProgramsNameNoFolderOfTheBuild)
+{
+#ifdef RUX_SANITIZED
+    GTEST_SKIP() << "a sanitizer build is never packaged: its instrumentation may name the files it was built from";
+#endif
+    for (char const* program : {"installed/rux", "rux-alert", "rux-movie", "rux-sound-probe"}) {
+        fs::path const path = Build / "src" / program;
+        Ran const debug = RunToEnd(
+            {Tool("readelf"), "-z", "-p", ".debug_line_str", "-p", ".debug_str", path.string()}, {}, false);
+        EXPECT_EQ(debug.status, 0) << program;
+        EXPECT_THAT(debug.printed, testing::HasSubstr("main")) << program << ": no debug information read";
+        for (std::string const& text : {FileBytes(path), debug.printed}) {
+            for (fs::path const& folder : {Source, Build}) {
+                EXPECT_EQ(text.find(folder.string()), std::string::npos) << program << " names " << folder;
+            }
+        }
+    }
+}
+
 // What readelf says of a program: its header, program headers, dynamic
 // section and dynamic symbols.
 std::string ReadElf(fs::path const& program)
@@ -646,6 +669,100 @@ TEST(PackagingRunTest, AllThatTheGamesBuildAndPackageUseComesFromTheirSetsOfPack
                                               dir.Path());
     EXPECT_EQ(made.status, 0) << made.printed;
     EXPECT_TRUE(fs::is_regular_file(packaged / ("rux_" + Version + "_amd64.deb"))) << made.printed;
+}
+
+// The command run under the umask given (077: as a packager with a strict
+// umask runs it).
+std::vector<std::string> UnderUmask(std::string const& mask, std::vector<std::string> command)
+{
+    command.insert(command.begin(), {"/bin/sh", "-c", "umask " + mask + " && exec \"$@\"", "sh"});
+    return command;
+}
+
+// The mode Debian's policy gives an installed path: folders 0755, the
+// programs 0755, all other files 0644; links are 0777 as any.
+char const* PolicysMode(fs::file_type type, std::string const& path)
+{
+    if (type == fs::file_type::directory) {
+        return "drwxr-xr-x";
+    }
+    if (type == fs::file_type::symlink) {
+        return "lrwxrwxrwx";
+    }
+    bool const program = std::any_of(Programs.begin(), Programs.end(), [&](std::string const& p) {
+        return path.size() >= p.size() && path.compare(path.size() - p.size(), p.size(), p) == 0;
+    });
+    return program ? "-rwxr-xr-x" : "-rw-r--r--";
+}
+
+// A mode as `ls` and `dpkg-deb -c` write it.
+std::string ModeText(fs::file_status const& status)
+{
+    std::string text = status.type() == fs::file_type::directory ? "d"
+                       : status.type() == fs::file_type::symlink ? "l"
+                                                                  : "-";
+    fs::perms const p = status.permissions();
+    for (auto const& [bit, letter] : std::vector<std::pair<fs::perms, char>>{
+             {fs::perms::owner_read, 'r'}, {fs::perms::owner_write, 'w'}, {fs::perms::owner_exec, 'x'},
+             {fs::perms::group_read, 'r'}, {fs::perms::group_write, 'w'}, {fs::perms::group_exec, 'x'},
+             {fs::perms::others_read, 'r'}, {fs::perms::others_write, 'w'}, {fs::perms::others_exec, 'x'}}) {
+        text += (p & bit) != fs::perms::none ? letter : '-';
+    }
+    return text;
+}
+
+// Whatever the umask of the one who installs or packages, the installed tree
+// and the package's have the modes Debian's policy gives (with folders at
+// 0700, the players could not enter the game's data), and cpack under umask
+// 077 makes the same bytes as under 022, given the same SOURCE_DATE_EPOCH.
+TEST(PackagingRunTest, TheInstalledTreeAndThePackageHavePolicysModesWhateverTheUmask)
+{
+    TestSupport::TempDir dir;
+    fs::path const prefix = dir.Path() / "prefix";
+    Ran const install =
+        RunToEnd(UnderUmask("077", {RUX_CMAKE_COMMAND, "--install", Build.string(), "--prefix", prefix.string()}));
+    ASSERT_EQ(install.status, 0) << install.printed;
+    int seen = 0;
+    for (auto it = fs::recursive_directory_iterator(prefix); it != fs::recursive_directory_iterator(); ++it, ++seen) {
+        fs::file_status const status = it->symlink_status();
+        std::string const path = it->path().string();
+        EXPECT_EQ(ModeText(status), PolicysMode(status.type(), path)) << path;
+    }
+    EXPECT_GT(seen, 50) << "the installed tree";
+
+    std::map<std::string, std::future<Ran>> making;
+    for (std::string const mask : {"077", "022"}) {
+        making[mask] = std::async(std::launch::async, [&dir, mask] {
+            return RunToEnd(UnderUmask(mask, {RUX_CPACK_COMMAND, "--config", (Build / "CPackConfig.cmake").string(),
+                                              "-G", "DEB", "-B", (dir.Path() / mask).string()}),
+                            {"SOURCE_DATE_EPOCH=1700000000"});
+        });
+    }
+    for (auto& [mask, made] : making) {
+        Ran const ran = made.get();
+        ASSERT_EQ(ran.status, 0) << "umask " << mask << ": " << ran.printed;
+    }
+    std::string const name = "rux_" + Version + "_amd64.deb";
+    fs::path const package = dir.Path() / "077" / name;
+    EXPECT_TRUE(FileBytes(package) == FileBytes(dir.Path() / "022" / name))
+        << "the packages made under umask 077 and 022 differ";
+    Ran const listed = RunToEnd({Tool("dpkg-deb"), "-c", package.string()}, {}, false);
+    ASSERT_EQ(listed.status, 0) << listed.printed;
+    // drwxr-xr-x root/root         0 2023-11-14 22:13 ./usr/games/
+    std::regex const entry(R"(^(\S+) (\S+) +\d+ \S+ \S+ \.(/[^ ]*)(?: -> .*)?$)");
+    std::istringstream lines(listed.printed);
+    seen = 0;
+    for (std::string line; std::getline(lines, line); ++seen) {
+        std::smatch field;
+        ASSERT_TRUE(std::regex_match(line, field, entry)) << line;
+        std::string const mode = field[1].str();
+        fs::file_type const type = mode[0] == 'd'   ? fs::file_type::directory
+                                   : mode[0] == 'l' ? fs::file_type::symlink
+                                                    : fs::file_type::regular;
+        EXPECT_EQ(mode, PolicysMode(type, field[3].str())) << line;
+        EXPECT_EQ(field[2].str(), "root/root") << line;
+    }
+    EXPECT_GT(seen, 50) << listed.printed;
 }
 
 // The shared libraries a running process has mapped.
