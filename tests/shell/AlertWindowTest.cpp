@@ -408,8 +408,8 @@ TEST_F(AlertWindowTest, ABoxOfATextTallerThanTheScreenLiesWhollyOnItAndAnswersEs
             std::vector<std::pair<int, int>> buttons;
             int row = 0;
             EXPECT_TRUE(WaitFor(
-                [&] {
-                    buttons = ButtonSpans(outside->ShownColours(window, 0, 0, width, height), width, row);
+                [&, boxWidth = width, boxHeight = height] {
+                    buttons = ButtonSpans(outside->ShownColours(window, 0, 0, boxWidth, boxHeight), boxWidth, row);
                     return buttons.size() == 2;
                 },
                 std::chrono::seconds(60)))
