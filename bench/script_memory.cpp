@@ -1,7 +1,7 @@
 // What an input script costs in memory: runs the real program headless on
 // the sample game with scripts of one event, of a million key events, of key
-// events up to the read cap (64 MiB, in frame order and written backwards)
-// and of pointer moves up to it, each for a few frames (120, or the number
+// events up to the read cap (64 MiB, in frame order, written backwards, and
+// all in frame 0) and of pointer moves up to it, each for a few frames (120, or the number
 // given; then the program to run, to compare with another build's), and
 // prints each run's peak resident memory (the kernel's count for the child,
 // as VmHWM), what each event costs over the run of one event, and the
@@ -116,6 +116,11 @@ int main(int argc, char** argv)
     scripts.push_back({"key events to the read cap, written backwards",
                        WriteScript(dir / "key events to the read cap, written backwards", ReadCap, atCap,
                                    [atCap](std::size_t i) { return KeyLine((atCap - 1 - i) / 2, i); })});
+    // A frame of millions of events: the shell hands it to the game a piece
+    // at a time, so only the script and the game's own buffers grow with it.
+    scripts.push_back({"key events to the read cap, all in frame 0",
+                       WriteScript(dir / "key events to the read cap, all in frame 0", ReadCap, ReadCap,
+                                   [](std::size_t i) { return KeyLine(0, i); })});
     scripts.push_back({"pointer moves to the read cap", WriteScript(dir / "pointer moves to the read cap", ReadCap,
                                                                     ReadCap, [](std::size_t i) {
                                                                         return std::to_string(i) + " pointer move " +

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ShellTest {
@@ -241,6 +242,18 @@ protected:
         App::ShellStartInfo info{"x86_64", "/games/r\xc3\xbcx bundle", "/home/p/.local/share/rux", false};
         m_Shell = std::make_unique<App::AppDelegate>(
             m_View, [this] { return std::make_unique<RecordingEngine>(m_Log, m_ThrowOn); }, info, std::move(hooks));
+    }
+
+    // Launches a shell whose frame clock runs and waits until a hook ends
+    // the run; false when it does not end.
+    bool PlayUntilTheRunEnds(App::FrameHooks hooks)
+    {
+        Create(std::move(hooks));
+        m_Shell->WindowDidBecomeKey(true);
+        m_Shell->SetGLViewTop(true);
+        m_Shell->Launch();
+        m_Shell->ApplicationDidBecomeActive();
+        return m_Shell->WaitForGameThreadEnd(std::chrono::seconds(20));
     }
 
     // One frame pass of a game thread that waits on a stopped frame clock.

@@ -49,6 +49,8 @@ struct AppDelegate::RunInfo {
     std::string moviePath;
     FrameInput input;
     std::vector<ZEngine::AccelerationEvent> acceleration;
+    std::vector<std::function<bool()>> feeds;
+    std::size_t feed = 0; // the feed that runs next
     std::vector<std::pair<std::string, std::string>> cloudPairs;
     std::string launchURL;
 };
@@ -318,6 +320,12 @@ void AppDelegate::OnPromptAnswer(bool yes)
     (yes ? m_PromptYes : m_PromptNo) = true;
 }
 
+void AppDelegate::FeedInput(std::function<bool()> queuePiece)
+{
+    std::lock_guard lock(m_RunInfoMutex);
+    m_InputFeeds.push_back(std::move(queuePiece));
+}
+
 void AppDelegate::LeavePromptTexts(std::string const& title, std::string const& message,
                                    std::function<void()> const& post)
 {
@@ -533,6 +541,7 @@ AppDelegate::RunInfo AppDelegate::TakeRunInfo()
     taken.input.promptNo = taken.promptNo;
     taken.input.promptYes = taken.promptYes;
     taken.acceleration = std::exchange(m_AccelerationEvents, {});
+    taken.feeds = std::exchange(m_InputFeeds, {});
     taken.cloudPairs = std::exchange(m_PendingICloudReceive, {});
     taken.launchURL = std::exchange(m_LaunchURL, {});
     return taken;
@@ -581,13 +590,7 @@ void AppDelegate::RunFrames(ShellEngine& engine, bool& wasActive)
             if (!pausedNow && wasPaused) {
                 lastFrameTime = now;
             }
-            if (m_Hooks.inputTaken) {
-                m_Hooks.inputTaken(m_SteppedFrames, taken.input);
-            }
-            if (taken.playingMovie) {
-                SkipMovieWith(taken.input);
-            }
-            DeliverInput(engine, taken);
+            DeliverAllInput(engine, taken);
             DeliverAnswers(engine, taken);
             if (m_MoviePlayback.Show(m_View, taken.moviePath, now, movieEnded)) {
                 // A movie frame counts as a drawn frame: screenshots and the
@@ -672,6 +675,38 @@ void AppDelegate::SkipMovieWith(FrameInput& input)
     }
 }
 
+void AppDelegate::DeliverAllInput(ShellEngine& engine, RunInfo& taken)
+{
+    do {
+        if (m_Hooks.inputTaken) {
+            m_Hooks.inputTaken(m_SteppedFrames, taken.input);
+        }
+        if (taken.playingMovie) {
+            SkipMovieWith(taken.input);
+        }
+        DeliverInput(engine, taken);
+    } while (TakeFedPiece(taken));
+}
+
+bool AppDelegate::TakeFedPiece(RunInfo& taken)
+{
+    for (; taken.feed < taken.feeds.size(); ++taken.feed) {
+        if (!taken.feeds[taken.feed]()) {
+            continue;
+        }
+        std::lock_guard lock(m_RunInfoMutex);
+        taken.input = std::exchange(m_Input, {});
+        taken.acceleration = std::exchange(m_AccelerationEvents, {});
+        // An answer is a flag the pass hands on once, after all its input.
+        taken.input.promptNo = std::exchange(m_PromptNo, false) && !taken.promptNo;
+        taken.input.promptYes = std::exchange(m_PromptYes, false) && !taken.promptYes;
+        taken.promptNo = taken.promptNo || taken.input.promptNo;
+        taken.promptYes = taken.promptYes || taken.input.promptYes;
+        return true;
+    }
+    return false;
+}
+
 void AppDelegate::DeliverInput(ShellEngine& engine, RunInfo const& taken) const
 {
     for (TouchEvent const& touch : taken.input.touches) {
@@ -718,23 +753,26 @@ void AppDelegate::DeliverAnswers(ShellEngine& engine, RunInfo& taken) const
     }
 }
 
-void AppDelegate::DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const
+void AppDelegate::DeliverLeftovers(ShellEngine& engine, RunInfo& taken)
 {
     // Answers and received cloud pairs still reach the game, so the shutdown
     // that follows commits them; input for a frame that will not run is
-    // dropped.
-    if (!taken.launchURL.empty()) {
-        engine.OpenLaunchURL(taken.launchURL);
-    }
-    DeliverAnswers(engine, taken);
+    // dropped, fed pieces too.
     // Cancels are the shell's own (a movie starting, the window losing the
     // pointer), not input that came: a quit while a movie starts leaves one.
     auto const cameAsInput = [](TouchEvent const& touch) {
         return touch.type != TouchEvent::Kind::Cancelled && touch.type != TouchEvent::Kind::CancelAll;
     };
-    std::size_t const dropped =
-        static_cast<std::size_t>(std::count_if(taken.input.touches.begin(), taken.input.touches.end(), cameAsInput)) +
-        taken.input.devices.size() + taken.acceleration.size();
+    std::size_t dropped = 0;
+    do {
+        dropped += static_cast<std::size_t>(
+                       std::count_if(taken.input.touches.begin(), taken.input.touches.end(), cameAsInput)) +
+                   taken.input.devices.size() + taken.acceleration.size();
+    } while (TakeFedPiece(taken));
+    if (!taken.launchURL.empty()) {
+        engine.OpenLaunchURL(taken.launchURL);
+    }
+    DeliverAnswers(engine, taken);
     if (dropped != 0) {
         ZUtil::Log("Quit: " + std::to_string(dropped) + (dropped == 1 ? " input event" : " input events") +
                    " arrived too late for a frame.");

@@ -154,6 +154,13 @@ public:
     void OnDeviceEvent(DeviceEvent const& event);
     void OnAccelerationEvent(ZEngine::AccelerationEvent const& event);
     void OnPromptAnswer(bool yes);
+    // More input for the next pass, queued by queuePiece a piece at a time
+    // (a script's frame, say): the pass calls it after handing the game what
+    // it took, hands the game what it queued, and so on until it returns
+    // false, all before its update. So a frame of any number of events holds
+    // one piece in the queue at a time. Feeds run in the order given; what
+    // queuePiece uses must outlive that pass.
+    void FeedInput(std::function<bool()> queuePiece);
     // The prompt bridge: leaves the prompt's texts for the main thread and
     // runs post (which posts the prompt) while still holding the run-info
     // mutex, so the main thread reads the texts of this prompt or a later one.
@@ -206,9 +213,14 @@ private:
     // Game thread: what a frame took while a movie plays; a press skips the
     // movie and is taken out of the input, as are the touches it hides.
     void SkipMovieWith(FrameInput& input);
+    // Game thread: the input a pass took, then what its feeds queue.
+    void DeliverAllInput(ShellEngine& engine, RunInfo& taken);
+    // Runs the pass's feeds until one queues a piece, and takes that piece
+    // as the pass's input; false once they have all run out.
+    bool TakeFedPiece(RunInfo& taken);
     void DeliverInput(ShellEngine& engine, RunInfo const& taken) const;
     void DeliverAnswers(ShellEngine& engine, RunInfo& taken) const;
-    void DeliverLeftovers(ShellEngine& engine, RunInfo& taken) const;
+    void DeliverLeftovers(ShellEngine& engine, RunInfo& taken);
     // Game thread: a drawn frame, stepped or not, to the screen.
     void PresentFrame(bool stepped);
     std::int64_t NowMicroseconds() const;
@@ -239,6 +251,7 @@ private:
     std::atomic<bool> m_PlayingMovie{false};
     FrameInput m_Input;
     std::vector<ZEngine::AccelerationEvent> m_AccelerationEvents;
+    std::vector<std::function<bool()>> m_InputFeeds;
     bool m_PromptYes = false;
     bool m_PromptNo = false;
     std::string m_UrlPromptTitle;

@@ -481,22 +481,48 @@ void InputScript::QueueFrame(std::uint64_t frame, AppDelegate& shell, std::optio
     if (promptsOpened) {
         CheckPromptsOpened(first, frame, *promptsOpened);
     }
-    for (PackedEvents::Reader reader = first; !reader.AtEnd() && reader.NextFrame() == frame;) {
-        ScriptEvent const event = reader.Next();
-        switch (event.kind) {
-        case ScriptEvent::Kind::Device: shell.OnDeviceEvent(event.device); break;
-        case ScriptEvent::Kind::Prompt: shell.OnPromptAnswer(event.yes); break;
-        case ScriptEvent::Kind::Pointer: {
-            TouchEvent touch;
-            touch.touch = MousePointerIdentity();
-            touch.type = static_cast<TouchEvent::Kind>(event.pointer);
-            touch.x = event.x;
-            touch.y = event.y;
-            touch.timestamp = static_cast<double>(frame) / 60.0;
-            shell.OnTouchEvent(touch);
-            break;
+    if (first.AtEnd() || first.NextFrame() != frame) {
+        return;
+    }
+    // A pass hands the game its touches before its keys, buttons and axes;
+    // the pointer events go first, so that pieces reach the game as the
+    // whole frame queued at once would.
+    shell.FeedInput([frame, &shell, first, reader = first, pointers = true]() mutable {
+        std::size_t queued = 0;
+        while (queued < PieceEvents) {
+            if (reader.AtEnd() || reader.NextFrame() != frame) {
+                if (!pointers) {
+                    break;
+                }
+                pointers = false;
+                reader = first;
+                continue;
+            }
+            ScriptEvent const event = reader.Next();
+            if ((event.kind == ScriptEvent::Kind::Pointer) == pointers) {
+                Queue(event, shell);
+                ++queued;
+            }
         }
-        }
+        return queued != 0;
+    });
+}
+
+void InputScript::Queue(ScriptEvent const& event, AppDelegate& shell)
+{
+    switch (event.kind) {
+    case ScriptEvent::Kind::Device: shell.OnDeviceEvent(event.device); break;
+    case ScriptEvent::Kind::Prompt: shell.OnPromptAnswer(event.yes); break;
+    case ScriptEvent::Kind::Pointer: {
+        TouchEvent touch;
+        touch.touch = MousePointerIdentity();
+        touch.type = static_cast<TouchEvent::Kind>(event.pointer);
+        touch.x = event.x;
+        touch.y = event.y;
+        touch.timestamp = static_cast<double>(event.frame) / 60.0;
+        shell.OnTouchEvent(touch);
+        break;
+    }
     }
 }
 

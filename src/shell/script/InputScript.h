@@ -66,7 +66,13 @@ public:
     static std::string FormatLine(ScriptEvent const& event);
     static std::string const& Header();
 
-    // Queues the events of one frame into the shell, as the window would.
+    // The most events a frame queues into the shell at a time.
+    static constexpr std::size_t PieceEvents = 4096;
+
+    // Queues the events of one frame into the shell, as the window would,
+    // for its next pass: fed PieceEvents at a time as the pass hands them to
+    // the game, so that a frame of millions holds no more than that many in
+    // the shell's queue. The script must outlive that pass.
     // promptsOpened, when known, is how many prompts the game has opened
     // before this frame: a prompt line whose prompt has not opened yet throws
     // InputScriptError naming the line, since its answer would reach no
@@ -80,6 +86,7 @@ public:
 private:
     friend class ScriptReader;
 
+    static void Queue(ScriptEvent const& event, AppDelegate& shell);
     void CheckPromptsOpened(PackedEvents::Reader first, std::uint64_t frame, std::size_t promptsOpened) const;
 
     std::string m_Name = "the script";

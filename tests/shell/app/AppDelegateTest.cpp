@@ -35,20 +35,7 @@ TouchEvent Touch(std::int32_t type, double x, double y)
     return touch;
 }
 
-class AppDelegateTest : public ShellTest::ShellFixture {
-protected:
-    // Launches a shell whose frame clock runs and waits until a hook ends
-    // the run; false when it does not end.
-    bool PlayUntilTheRunEnds(App::FrameHooks hooks)
-    {
-        Create(std::move(hooks));
-        m_Shell->WindowDidBecomeKey(true);
-        m_Shell->SetGLViewTop(true);
-        m_Shell->Launch();
-        m_Shell->ApplicationDidBecomeActive();
-        return m_Shell->WaitForGameThreadEnd(std::chrono::seconds(20));
-    }
-};
+class AppDelegateTest : public ShellTest::ShellFixture {};
 
 TEST_F(AppDelegateTest, LaunchMakesTheEngineOnTheGameThreadAndRunsOneActiveFrameThenWaits)
 {
@@ -213,9 +200,10 @@ TEST_F(AppDelegateTest, AnExceptionInAFrameShutsTheEngineDownAndEndsWithExitStat
     }
 }
 
-// Input queued for a frame that a quit leaves unrun is counted in one line;
-// the cancels the shell queues itself (a movie starting, which a quit signal
-// may catch before the next frame) are no input that came.
+// Input queued for a frame that a quit leaves unrun is counted in one line,
+// all that a feed would have queued too; the cancels the shell queues itself
+// (a movie starting, which a quit signal may catch before the next frame)
+// are no input that came.
 TEST_F(AppDelegateTest, AQuitCountsOnlyTheInputThatCameTooLateForAFrame)
 {
     struct Case {
@@ -223,6 +211,7 @@ TEST_F(AppDelegateTest, AQuitCountsOnlyTheInputThatCameTooLateForAFrame)
         std::vector<TouchEvent> touches;
         std::vector<DeviceEvent> devices;
         char const* printed;
+        int fedPieces = 0; // of two keys each
     };
     TouchEvent cancelAll;
     cancelAll.type = TouchEvent::Kind::CancelAll;
@@ -233,6 +222,8 @@ TEST_F(AppDelegateTest, AQuitCountsOnlyTheInputThatCameTooLateForAFrame)
         {"a click", {Touch(0, 5, 5)}, {}, "Quit: 1 input event arrived too late for a frame.\n"},
         {"a click and a key among cancels", {cancelAll, Touch(0, 5, 5), Touch(3, 5, 5)},
          {{DeviceEvent::Kind::KeyDown, 0, 32, 0.0f}}, "Quit: 2 input events arrived too late for a frame.\n"},
+        {"a click and a frame fed in three pieces", {Touch(0, 5, 5)}, {},
+         "Quit: 7 input events arrived too late for a frame.\n", 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +238,12 @@ TEST_F(AppDelegateTest, AQuitCountsOnlyTheInputThatCameTooLateForAFrame)
         for (DeviceEvent const& device : c.devices) {
             m_Shell->OnDeviceEvent(device);
         }
+        m_Shell->FeedInput([this, pieces = c.fedPieces]() mutable {
+            for (int i = 0; i < 2 && pieces > 0; ++i) {
+                m_Shell->OnDeviceEvent({DeviceEvent::Kind::KeyDown, 0, 32, 0.0f});
+            }
+            return pieces-- > 0;
+        });
         testing::internal::CaptureStdout();
         EXPECT_EQ(m_Shell->ApplicationWillTerminate(), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);

@@ -176,6 +176,66 @@ TEST_F(LongInputScriptTest, EachFrameAndPromptIsFoundWhereverItLies)
     EXPECT_EQ(opened, prompts.size());
 }
 
+// A frame of more events than the shell holds at once reaches the game whole
+// before its update, as one queued at once would: its pointer events in
+// order, then its keys in order, then its answer; the frames around it too.
+// The shell takes it a piece at a time.
+TEST_F(LongInputScriptTest, ABurstInOneFrameReachesTheGameWholeAndInOrderAPieceAtATime)
+{
+    std::uint32_t const a = Code("a");
+    std::string const pointer = std::to_string(reinterpret_cast<std::uintptr_t>(App::MousePointerIdentity()));
+    std::string text = "0 key b down\n";
+    std::vector<std::string> pointers;
+    std::vector<std::string> keys;
+    std::size_t const burst = 2 * InputScript::PieceEvents + 10;
+    for (std::size_t i = 0; i < burst; ++i) {
+        if (i == burst / 2) {
+            text += "1 prompt yes\n";
+        }
+        if (i % 3 == 0) {
+            text += "1 pointer move " + std::to_string(i) + " 1\n";
+            pointers.push_back("Moved " + pointer + " " + std::to_string(i) + ",1");
+        } else {
+            text += std::string("1 key a ") + (i % 2 == 0 ? "down\n" : "up\n");
+            keys.push_back((i % 2 == 0 ? "KeyDown " : "KeyUp ") + std::to_string(a));
+        }
+    }
+    text += "2 key c down\n";
+    InputScript const script = Parse(text);
+
+    std::size_t largestTake = 0; // game thread only
+    std::uint64_t queued = ~std::uint64_t{0};
+    App::FrameHooks hooks;
+    hooks.beforeFrame = [&](std::uint64_t frame) {
+        if (frame == 3) {
+            m_Shell->EndRun();
+        } else if (frame != queued) {
+            script.QueueFrame(frame, *m_Shell);
+            queued = frame;
+        }
+    };
+    hooks.inputTaken = [&largestTake](std::uint64_t, App::FrameInput const& input) {
+        largestTake = std::max(largestTake, input.touches.size() + input.devices.size());
+    };
+    ASSERT_TRUE(PlayUntilTheRunEnds(hooks));
+    EXPECT_EQ(m_Shell->ApplicationWillTerminate(), 0);
+
+    std::vector<std::string> expected{"KeyDown " + std::to_string(Code("b")), "Update"};
+    expected.insert(expected.end(), pointers.begin(), pointers.end());
+    expected.insert(expected.end(), keys.begin(), keys.end());
+    expected.insert(expected.end(), {"PromptYes", "Update", "KeyDown " + std::to_string(Code("c")), "Update"});
+    std::vector<std::string> heard;
+    for (std::string const& call : m_Log.Take()) {
+        if (call.rfind("Update steps=1 ", 0) == 0) {
+            heard.push_back("Update");
+        } else if (call.rfind("Moved", 0) == 0 || call.rfind("Key", 0) == 0 || call.rfind("Prompt", 0) == 0) {
+            heard.push_back(call);
+        }
+    }
+    EXPECT_TRUE(heard == expected) << heard.size() << " calls heard of " << expected.size();
+    EXPECT_LE(largestTake, InputScript::PieceEvents) << "a frame taken whole";
+}
+
 TEST(InputScriptTest, AnEventAddedAloneGoesAfterTheOthersOfItsFrame)
 {
     InputScript const written = Parse("2 key a down\n2 key a up\n5 key b down\n");
