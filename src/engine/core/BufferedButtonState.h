@@ -7,11 +7,11 @@
 namespace ZEngine {
 
 // The per-frame state of one key or joystick button; events are 1 down and
-// 0 up.
-class BufferedButtonState : public FrameBufferedState<BufferedButtonState, std::uint32_t> {
+// 0 up, a byte each, as a scripted burst can queue millions in one frame.
+class BufferedButtonState : public FrameBufferedState<BufferedButtonState, std::uint8_t> {
 public:
-    void OnDown() { Receive(Down); }
-    void OnUp() { Receive(Up); }
+    void OnDown() { Receive(std::uint8_t{Down}); }
+    void OnUp() { Receive(std::uint8_t{Up}); }
     void Roll() { FrameBufferedState::Roll(); }
 
     bool WasDown() const { return m_PreviousState == Down; }
@@ -20,7 +20,7 @@ public:
 private:
     friend class FrameBufferedState;
 
-    void Apply(std::uint32_t kind)
+    void Apply(std::uint8_t kind)
     {
         if (kind == Down) {
             GoDown();
