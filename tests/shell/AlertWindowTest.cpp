@@ -492,19 +492,22 @@ TEST_F(AlertWindowTest, TheBoxProgramsStartWaitsOnNoSessionBus)
 TEST_F(AlertWindowTest, TheBoxProgramWritesOutWhatItEchoes)
 {
     fs::create_directories(dir.Path() / "empty-path");
+    // Outlives the presenter, which answers a box still open as it ends.
+    std::optional<bool> answer;
     App::SDLAlertPresenter alerts({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=", "SDL_VIDEODRIVER=a\\b",
                                    "PATH=" + dir.File("empty-path"), Build + "/src/rux-alert"});
-    std::optional<bool> answer;
     testing::internal::CaptureStdout();
     alerts.ShowError("Broken", [&](bool yes) { answer = yes; });
-    ASSERT_TRUE(WaitFor(
+    bool const answered = WaitFor(
         [&] {
             alerts.Poll();
             return answer.has_value();
         },
-        std::chrono::seconds(60)));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                testing::HasSubstr("; the box of its own: its window cannot be made: a\\\\b not available\n"));
+        std::chrono::seconds(60));
+    // Taken before any failure is told, which would go into it unseen.
+    std::string const printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered) << printed;
+    EXPECT_THAT(printed, testing::HasSubstr("; the box of its own: its window cannot be made: a\\\\b not available\n"));
 
     std::string const said = dir.File("said.txt");
     ShellTest::OutputTo const toFile(said, ShellTest::WithErrors{});

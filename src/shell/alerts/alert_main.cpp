@@ -23,6 +23,7 @@
 #include <SDL.h>
 // After SDL: X11's headers define None and Bool.
 #include <X11/Xlib.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -109,12 +110,16 @@ void OnSignal(int signal, void (*handler)(int))
     ::sigaction(signal, &action, nullptr);
 }
 
+// Posted once the pipe's thread is about to wait on it.
+sem_t s_Waiting;
+
 // Waits on the pipe until its write end closes, then ends this program's
 // whole process group: SDL's X11 box draws in a child it forks.
 void EndWithThePipe(int fd)
 {
     char byte = 0;
     ssize_t got = 0;
+    ::sem_post(&s_Waiting);
     while ((got = ::read(fd, &byte, 1)) > 0 || (got < 0 && errno == EINTR)) {
     }
     ::kill(0, SIGKILL);
@@ -226,11 +231,17 @@ int main(int argc, char** argv)
         // A leader of its own group, so that ending the group ends no other program.
         ::setpgid(0, 0);
         // A box that could outlive the game is not shown.
+        ::sem_init(&s_Waiting, 0, 0);
         try {
             ZUtil::Thread::Detached([fd] { EndWithThePipe(static_cast<int>(fd)); }, ZUtil::SmallStackBytes);
         } catch (ZUtil::ThreadRefusedException const& error) {
             Say("rux-alert: the thread that ends the box with the game cannot be made: " + ZUtil::MessageOf(error));
             return 2;
+        }
+        // SDL's X11 box forks its drawing child: a thread still starting
+        // then may hold a lock (a sanitizer's allocator's, say) that the
+        // child would wait on for good. Waiting on the pipe, it holds none.
+        while (::sem_wait(&s_Waiting) != 0 && errno == EINTR) {
         }
         argc -= 2;
         argv += 2;
