@@ -349,9 +349,10 @@ void Summarise(ShellOptions const& options, bool headless, std::uint64_t framesD
 // Quits: the game shuts down and commits its progress, what it posted last
 // runs, the recording is written. The errors that ended the run or came with
 // the quit, each as printed, are added to errors (after those already there).
-// An error the game cannot go on after that it posted before its thread
-// ended (in a run's last frame, which --frames may make its first) fails the
-// run as one shown earlier would. Returns the exit status.
+// An error the game cannot go on after fails the run wherever it was met:
+// shown in a box the quit closed, or posted before the game's thread ended
+// (in a run's last frame, which --frames may make its first). Returns the
+// exit status.
 int Quit(AppDelegate& shell, MainThreadQueue& mainThread, InstalledServices const& services,
          RunFrameHooks const& runHooks, bool failed, std::vector<std::string>& errors)
 {
@@ -638,7 +639,6 @@ int RunWindow(ShellOptions const& options, InputScript const* script, std::uniqu
     // A quit closes the alert on screen: its answer is "No", which the game
     // hears before it shuts down.
     alerts.CloseAll();
-    failed = failed || services.IsStoppedByError(); // the box closed was an error the game cannot go on after
     cloud.Poll(); // what other games wrote just now is merged and committed with the quit
     int const status = Quit(shell, mainThread, services, runHooks, failed, errors);
     ProgressOutcome const progress = shell.GetProgressOutcome();
