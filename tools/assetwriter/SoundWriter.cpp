@@ -1,5 +1,7 @@
 #include "assetwriter/SoundWriter.h"
 
+#include "util/LittleEndian.h"
+
 #include <sndfile.h>
 
 #include <array>
@@ -51,11 +53,6 @@ std::uint32_t OggCrc(unsigned char const* bytes, std::size_t size)
     return crc;
 }
 
-std::uint32_t ReadLe32(unsigned char const* at)
-{
-    return at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
-}
-
 void WriteLe32(unsigned char* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
@@ -103,7 +100,8 @@ void NumberOggStreamsByContent(std::string const& path)
     std::map<std::uint32_t, std::uint32_t> streams;
     std::vector<std::uint32_t> streamOfPage;
     for (std::size_t const page : pages) {
-        auto const stream = streams.emplace(ReadLe32(&bytes[page + SerialAt]), streams.size()).first;
+        std::uint32_t const serial = ZUtil::DecodeLittleEndian<std::uint32_t>(&bytes[page + SerialAt]);
+        auto const stream = streams.emplace(serial, streams.size()).first;
         streamOfPage.push_back(stream->second);
         WriteLe32(&bytes[page + SerialAt], 0);
         WriteLe32(&bytes[page + CrcAt], 0);
