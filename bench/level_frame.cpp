@@ -13,8 +13,9 @@
 // --level plays one level only; --frames-to writes every 60th frame of each
 // level as DIR/LEVEL-NNN.png, so that two builds or switches can be compared
 // pixel for pixel (those frames are not timed).
-// --context draws with OpenGL ES 1.1 (es, the headless runs' kind and the
-// default) or desktop OpenGL's compatibility profile (desktop, a window's).
+// --context draws with desktop OpenGL's compatibility profile (desktop, the
+// kind windows and headless runs draw with, and the default) or OpenGL ES 1.1
+// (es, taken where an EGL has no desktop OpenGL).
 // --window draws in a window of the game's on DISPLAY instead (its context
 // desktop unless --context es says otherwise) and swaps every frame to the
 // display: the render figures then hold the swap, a window frame's whole
@@ -188,7 +189,7 @@ int main(int argc, char** argv)
     if (inWindow) {
         target.window.emplace(kind.value_or(App::GLContextKind::DesktopCompatibility));
     } else {
-        target.headless.emplace(Width, Height, kind.value_or(App::GLContextKind::OpenGLES1));
+        target.headless.emplace(Width, Height, kind.value_or(App::GLContextKind::DesktopCompatibility));
         target.headless->MakeCurrent();
     }
     ZEngine::Engine engine;

@@ -375,7 +375,7 @@ int RunHeadless(ShellOptions const& options, InputScript const* script,
     try {
         view = std::make_unique<HeadlessGLView>(options.width, options.height);
     } catch (std::exception const& error) {
-        ZUtil::Log(std::string("No off-screen OpenGL ES 1.1 context: ") + ZUtil::MessageOf(error));
+        ZUtil::Log(std::string("No off-screen OpenGL context: ") + ZUtil::MessageOf(error));
         return 1;
     }
     MainThreadQueue mainThread;

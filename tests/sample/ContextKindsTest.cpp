@@ -1,11 +1,12 @@
-// A window draws with desktop OpenGL's compatibility profile where it can,
-// headless runs with OpenGL ES 1.1: sample levels with parallax hills,
-// tiles, sprites, particles, text and menus must draw the same frames, byte
-// for byte, on both.
+// Windows and headless runs draw with desktop OpenGL's compatibility profile
+// where they can, with OpenGL ES 1.1 where an EGL gives nothing else: sample
+// levels with parallax hills, tiles, sprites, particles, text and menus must
+// draw the same frames, byte for byte, on both.
 #include "SampleGameFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,6 +26,9 @@ SampleTests::Playthrough PlayOn(App::GLContextKind kind, std::string const& file
 
 TEST(ContextKindsTest, SampleLevelsAndMenusDrawTheSameFramesOnDesktopOpenGLAsOnOpenGLES)
 {
+    if (std::optional<std::string> const refusal = TestSupport::OpenGLES1Refusal()) {
+        GTEST_SKIP() << *refusal;
+    }
     for (char const* file : {"w1-1.plevel", "w2-4.plevel", "ending.plevel", "title.plevel", "w1-select.plevel"}) {
         SCOPED_TRACE(file);
         SampleTests::Playthrough const es = PlayOn(App::GLContextKind::OpenGLES1, file);

@@ -33,9 +33,44 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
 App::GLContextKind TestedContextKind()
 {
     char const* const kind = std::getenv("RUX_TEST_GL_CONTEXT");
-    return kind != nullptr && std::string(kind) == "desktop" ? App::GLContextKind::DesktopCompatibility
-                                                            : App::GLContextKind::OpenGLES1;
+    return kind != nullptr && std::string(kind) == "es" ? App::GLContextKind::OpenGLES1
+                                                       : App::GLContextKind::DesktopCompatibility;
 }
+
+std::optional<std::string> OpenGLES1Refusal()
+{
+    static std::optional<std::string> const refusal = []() -> std::optional<std::string> {
+        try {
+            App::HeadlessGLContext const context(1, 1, App::GLContextKind::OpenGLES1);
+        } catch (std::exception const& error) {
+            return "this machine's EGL makes no OpenGL ES 1.1 context (" + std::string(error.what()) + ")";
+        }
+        return std::nullopt;
+    }();
+    return refusal;
+}
+
+namespace {
+
+// The run of a program's tests on OpenGL ES 1.1 is skipped whole where EGL
+// makes no such context, saying why, rather than failing every test.
+class OpenGLES1Environment final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (TestedContextKind() != App::GLContextKind::OpenGLES1) {
+            return;
+        }
+        if (std::optional<std::string> const refusal = OpenGLES1Refusal()) {
+            GTEST_SKIP() << *refusal;
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const openGLES1Environment =
+    ::testing::AddGlobalTestEnvironment(new OpenGLES1Environment);
+
+} // namespace
 
 GLTest::GLTest(App::GLContextKind kind) : m_Context(Width, Height, kind)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,16 @@ void DrawSolidQuad(ZRenderer::Renderer& renderer, b2AABB const& box, Pixel colou
 // row first. Throws std::runtime_error when the file cannot be written.
 void WritePng(std::string const& path, int width, int height, std::vector<std::uint8_t> const& bottomUpRgba);
 
-// The kind of context the GL tests draw with: OpenGL ES 1.1, as headless
-// runs draw, unless RUX_TEST_GL_CONTEXT is "desktop" (the suite runs the
-// renderer's tests once more so, as windows draw).
+// The kind of context the GL tests draw with: desktop OpenGL's compatibility
+// profile, as windows and headless runs draw, unless RUX_TEST_GL_CONTEXT is
+// "es" (the suite runs the renderer's tests once more on OpenGL ES 1.1, the
+// kind taken where an EGL has no desktop OpenGL).
 App::GLContextKind TestedContextKind();
+
+// Why this machine's EGL makes no OpenGL ES 1.1 context (Debian 13's Mesa and
+// later make none), or nothing where it makes one. A test of that kind skips
+// with the reason: there is nothing to draw it on.
+std::optional<std::string> OpenGLES1Refusal();
 
 // A fixture with a current headless context of that kind whose framebuffer
 // starts cleared to transparent black. When a test fails, the framebuffer is

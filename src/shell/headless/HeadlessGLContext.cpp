@@ -1,6 +1,8 @@
 #include "shell/headless/HeadlessGLContext.h"
 
 #include "shell/view/EGLFailure.h"
+#include "util/Exceptions.h"
+#include "util/Log.h"
 
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
@@ -63,7 +65,7 @@ EGLContext CreateContext(EGLDisplay display, EGLConfig config, GLContextKind kin
 
 } // namespace
 
-HeadlessGLContext::HeadlessGLContext(int width, int height, GLContextKind kind)
+HeadlessGLContext::HeadlessGLContext(int width, int height, GLContextKind kind) : m_Kind(kind)
 {
     // The display is shared by every context of the process and never
     // terminated: terminating it would pull the ground from under others.
@@ -129,6 +131,26 @@ std::vector<std::uint8_t> HeadlessGLContext::ReadPixels() const
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+std::unique_ptr<HeadlessGLContext> MakeHeadlessGLContext(int width, int height, std::span<GLContextKind const> kinds)
+{
+    std::string refusals;
+    for (GLContextKind const kind : kinds) {
+        try {
+            auto context = std::make_unique<HeadlessGLContext>(width, height, kind);
+            if (!refusals.empty()) {
+                ZUtil::Log("No off-screen " + std::string(NameOf(kinds.front())) + " context (" + refusals +
+                           "): the game draws with " + NameOf(kind) + ".");
+            }
+            return context;
+        } catch (ZUtil::OpenGLESException const& error) {
+            refusals += (refusals.empty() ? "" : "; ") + std::string(NameOf(kind)) + ": " + ZUtil::MessageOf(error);
+        }
+    }
+    throw ZUtil::OpenGLESException("tried " + refusals +
+                                   ". Mesa's EGL and OpenGL drivers make one on any machine (Debian: libegl-mesa0, "
+                                   "libgl1-mesa-dri, libglx-mesa0)");
 }
 
 } // namespace App

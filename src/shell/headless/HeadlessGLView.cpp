@@ -4,9 +4,10 @@
 
 namespace App {
 
-HeadlessGLView::HeadlessGLView(int width, int height) : m_Context(width, height), m_Width(width), m_Height(height)
+HeadlessGLView::HeadlessGLView(int width, int height, std::span<GLContextKind const> kinds)
+    : m_Context(MakeHeadlessGLContext(width, height, kinds)), m_Width(width), m_Height(height)
 {
-    m_Context.ReleaseCurrent();
+    m_Context->ReleaseCurrent();
 }
 
 void HeadlessGLView::Resize(int width, int height)
@@ -21,11 +22,11 @@ void HeadlessGLView::Resize(int width, int height)
 void HeadlessGLView::CreateFramebuffer(int& width, int& height)
 {
     // Runs on the game thread, where the context is current.
-    if (m_Context.GetWidth() != m_Width || m_Context.GetHeight() != m_Height) {
-        m_Context.Resize(m_Width, m_Height);
+    if (m_Context->GetWidth() != m_Width || m_Context->GetHeight() != m_Height) {
+        m_Context->Resize(m_Width, m_Height);
     }
-    width = m_Context.GetWidth();
-    height = m_Context.GetHeight();
+    width = m_Context->GetWidth();
+    height = m_Context->GetHeight();
 }
 
 bool HeadlessGLView::Present()
