@@ -40,7 +40,8 @@ package_packages=(
 # GoogleTest and Google Benchmark; X's test and resource extensions (the
 # window tests drive and inspect the server); the displays, compositors,
 # window managers, lockers and overlays the window tests run the game under;
-# clang and its sanitizer runtime; the sqlite3 and ffmpeg programs the tests
+# the release's own clang and its sanitizer runtime (libclang-rt-dev: clang
+# 14's on Debian 12, 19's on Debian 13); the sqlite3 and ffmpeg programs the tests
 # write files with; the desktop's validators, lintian, hardening-check
 # (devscripts) and dwz (which a distribution's build runs on the programs)
 # for the packaging tests, and the plugin that draws a Wayland window's title
@@ -52,7 +53,7 @@ test_packages=(
   openbox fvwm twm fluxbox awesome xfwm4 xfconf dbus-daemon
   cage weston xwayland xserver-xephyr tigervnc-standalone-server
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-dev llvm
   desktop-file-utils appstream lintian devscripts dwz libdecor-0-plugin-1-cairo
 )
 

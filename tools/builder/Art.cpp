@@ -7,6 +7,8 @@
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace Builder {
@@ -877,11 +879,13 @@ std::map<std::string, ArtDef> const& Catalogue()
     return catalogue;
 }
 
-ArtDef const& Find(std::string const& name)
+// By value: the entry found lives in the catalogue, never in the name, which
+// may be a temporary the caller's reference outlives.
+ArtDef const& Find(std::string_view name)
 {
-    auto const found = Catalogue().find(name);
+    auto const found = Catalogue().find(std::string(name));
     if (found == Catalogue().end()) {
-        throw std::invalid_argument("no art named " + name);
+        throw std::invalid_argument("no art named " + std::string(name));
     }
     return found->second;
 }

@@ -29,6 +29,26 @@ void Check(int result, std::string const& step)
     }
 }
 
+// The encoder's first sample format: S16 for MPEG audio and PCM, planar floats
+// for AAC. FFmpeg 7.1 asks it through avcodec_get_supported_config; FFmpeg 8
+// removed the codec's own list, which older ones have alone.
+AVSampleFormat FirstSampleFormat(AVCodecContext const& c)
+{
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+    void const* formats = nullptr;
+    int count = 0;
+    Check(avcodec_get_supported_config(&c, nullptr, AV_CODEC_CONFIG_SAMPLE_FORMAT, 0, &formats, &count),
+          "asking the sound encoder's formats");
+    AVSampleFormat const* const first = count > 0 ? static_cast<AVSampleFormat const*>(formats) : nullptr;
+#else
+    AVSampleFormat const* const first = c.codec->sample_fmts;
+#endif
+    if (first == nullptr || *first == AV_SAMPLE_FMT_NONE) {
+        throw std::runtime_error("writing a movie: the sound encoder names no sample format");
+    }
+    return *first;
+}
+
 struct OutputDeleter {
     void operator()(AVFormatContext* context) const
     {
@@ -156,8 +176,7 @@ private:
             break;
         }
         AVCodecContext& c = *m_Audio.codec;
-        // S16 for MPEG audio and PCM, planar floats for AAC: each encoder's first.
-        c.sample_fmt = c.codec->sample_fmts[0];
+        c.sample_fmt = FirstSampleFormat(c);
         c.sample_rate = m_Content.sampleRate;
         c.bit_rate = m_Content.soundBitRate;
         c.time_base = AVRational{1, m_Content.sampleRate};
