@@ -228,7 +228,8 @@ private:
 // SDL's X11 box draws each line of its message unbroken: unwrapped, this one
 // is wider than a 1366-pixel screen (the box's font is 7 pixels wide here).
 // So does the box the program draws itself where the X server has no core
-// fonts for SDL's.
+// fonts for SDL's, within the room the program gives it (AlertRoom of the
+// screen's usable area, the whole screen without a window manager).
 TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
@@ -238,7 +239,10 @@ TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
         char const* screen;
         std::vector<std::string> options;
     };
-    for (Case const& c : {Case{"1366x768", {}}, Case{"640x480", {}}, Case{"640x480", {"-fp", "built-ins"}}}) {
+    // A screen so narrow that the fewest columns a box holds are wider than
+    // its room: the box drawn breaks them to the room.
+    for (Case const& c : {Case{"1366x768", {}}, Case{"640x480", {}}, Case{"640x480", {"-fp", "built-ins"}},
+                          Case{"200x480", {"-fp", "built-ins"}}}) {
         std::string const screen = std::string(c.screen) + (c.options.empty() ? "" : " without core fonts");
         ASSERT_TRUE(StartDisplay(c.screen, c.options));
         BoxProgram box(*display, {"error", "Error", LongMessage, "OK"}, dir.File("box.txt"));
@@ -251,6 +255,10 @@ TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
         int const screenHeight = std::stoi(std::string(c.screen).substr(std::string(c.screen).find('x') + 1));
         EXPECT_LE(size->first, screenWidth) << screen;
         EXPECT_LE(size->second, screenHeight) << screen;
+        if (!c.options.empty()) { // the box drawn: within the room the program gave it
+            EXPECT_LE(size->first, App::AlertRoom(screenWidth)) << screen;
+            EXPECT_LE(size->second, App::AlertRoom(screenHeight)) << screen;
+        }
         EXPECT_NE(box.Wait(), -1) << screen << ": the box outlived its pipe";
     }
 }
