@@ -4,6 +4,7 @@
 // ends; an error that ends a window game during play is shown in a box
 // before the game ends; and a box reads as the line it echoes.
 #include "ProcessHelpers.h"
+#include "shell/alerts/AlertText.h"
 #include "shell/alerts/Alerts.h"
 #include "shell/cloud/CloudStore.h"
 #include "support/DatabaseRows.h"
@@ -227,7 +228,8 @@ private:
 // SDL's X11 box draws each line of its message unbroken: unwrapped, this one
 // is wider than a 1366-pixel screen (the box's font is 7 pixels wide here).
 // So does the box the program draws itself where the X server has no core
-// fonts for SDL's.
+// fonts for SDL's, within the room the program gives it (AlertRoom of the
+// screen's usable area, the whole screen without a window manager).
 TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
@@ -237,7 +239,10 @@ TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
         char const* screen;
         std::vector<std::string> options;
     };
-    for (Case const& c : {Case{"1366x768", {}}, Case{"640x480", {}}, Case{"640x480", {"-fp", "built-ins"}}}) {
+    // A screen so narrow that the fewest columns a box holds are wider than
+    // its room: the box drawn breaks them to the room.
+    for (Case const& c : {Case{"1366x768", {}}, Case{"640x480", {}}, Case{"640x480", {"-fp", "built-ins"}},
+                          Case{"200x480", {"-fp", "built-ins"}}}) {
         std::string const screen = std::string(c.screen) + (c.options.empty() ? "" : " without core fonts");
         ASSERT_TRUE(StartDisplay(c.screen, c.options));
         BoxProgram box(*display, {"error", "Error", LongMessage, "OK"}, dir.File("box.txt"));
@@ -250,6 +255,10 @@ TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
         int const screenHeight = std::stoi(std::string(c.screen).substr(std::string(c.screen).find('x') + 1));
         EXPECT_LE(size->first, screenWidth) << screen;
         EXPECT_LE(size->second, screenHeight) << screen;
+        if (!c.options.empty()) { // the box drawn: within the room the program gave it
+            EXPECT_LE(size->first, App::AlertRoom(screenWidth)) << screen;
+            EXPECT_LE(size->second, App::AlertRoom(screenHeight)) << screen;
+        }
         EXPECT_NE(box.Wait(), -1) << screen << ": the box outlived its pipe";
     }
 }
@@ -367,9 +376,28 @@ std::optional<std::array<int, 4>> PlaceOf(std::string const& display, Window win
     return place;
 }
 
+// The dark pixels (the text's ink) of a box that lie within `strip` pixels
+// of its edges.
+long InkNearTheEdges(std::vector<std::array<int, 3>> const& pixels, int width, int strip)
+{
+    int const height = static_cast<int>(pixels.size()) / std::max(width, 1);
+    long ink = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::array<int, 3> const& pixel = pixels[static_cast<std::size_t>(y * width + x)];
+            bool const nearAnEdge = x < strip || y < strip || x >= width - strip || y >= height - strip;
+            ink += nearAnEdge && pixel[0] + pixel[1] + pixel[2] < 150 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
 // A text far taller than a 1280x800 screen, on a server with core fonts
 // (SDL's box) and on one without (the box the program draws): the box is cut
 // to lie wholly on the screen, its two buttons drawn, and Esc answers it.
+// The box drawn lies within the room the program gave it (AlertRoom of the
+// screen's usable area, the whole screen without a window manager), its
+// text a margin clear of its edges.
 TEST_F(AlertWindowTest, ABoxOfATextTallerThanTheScreenLiesWhollyOnItAndAnswersEsc)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
@@ -406,14 +434,21 @@ TEST_F(AlertWindowTest, ABoxOfATextTallerThanTheScreenLiesWhollyOnItAndAnswersEs
             EXPECT_LE(x + width, 1280) << x << "+" << width;
             EXPECT_LE(y + height, 800) << y << "+" << height;
             std::vector<std::pair<int, int>> buttons;
+            std::vector<std::array<int, 3>> pixels;
             int row = 0;
             EXPECT_TRUE(WaitFor(
                 [&, boxWidth = width, boxHeight = height] {
-                    buttons = ButtonSpans(outside->ShownColours(window, 0, 0, boxWidth, boxHeight), boxWidth, row);
+                    pixels = outside->ShownColours(window, 0, 0, boxWidth, boxHeight);
+                    buttons = ButtonSpans(pixels, boxWidth, row);
                     return buttons.size() == 2;
                 },
                 std::chrono::seconds(60)))
                 << buttons.size() << " buttons";
+            if (!coreFonts) {
+                EXPECT_LE(width, App::AlertRoom(1280));
+                EXPECT_LE(height, App::AlertRoom(800));
+                EXPECT_EQ(InkNearTheEdges(pixels, width, 8), 0);
+            }
             outside->Focus(window);
             outside->Type(XK_Escape);
             EXPECT_EQ(box.Wait(), 0) << ShellTest::FileBytes(said);

@@ -217,27 +217,51 @@ TEST(PackagingRunTest, APackagersFlagsFromTheEnvironmentComeAfterTheGamesOwn)
     }
 }
 
+// Checks that the program names none of the folders, in its data or its
+// debug information (linked compressed or not: the strings readelf dumps of
+// it decompressed).
+void ExpectNamesNoneOf(fs::path const& program, std::vector<fs::path> const& folders)
+{
+    Ran const debug =
+        RunToEnd({Tool("readelf"), "-z", "-p", ".debug_line_str", "-p", ".debug_str", program.string()}, {}, false);
+    EXPECT_EQ(debug.status, 0) << program;
+    EXPECT_THAT(debug.printed, testing::HasSubstr("main")) << program << ": no debug information read";
+    for (std::string const& text : {FileBytes(program), debug.printed}) {
+        for (fs::path const& folder : folders) {
+            EXPECT_EQ(text.find(folder.string()), std::string::npos) << program << " names " << folder;
+        }
+    }
+}
+
 // The programs as built name neither the source tree's folder nor the
-// build's, in their data or their debug information (linked compressed: the
-// strings readelf dumps of it decompressed): the compiles map both out, so the
-// same tree built in another folder gives the same programs and build-ids.
+// build's: the compiles map both out, so the same tree built in another
+// folder gives the same programs and build-ids.
 TEST(PackagingRunTest, TheProgramsNameNoFolderOfTheBuild)
 {
 #ifdef RUX_SANITIZED
     GTEST_SKIP() << "a sanitizer build is never packaged: its instrumentation may name the files it was built from";
 #endif
     for (char const* program : {"installed/rux", "rux-alert", "rux-movie", "rux-sound-probe"}) {
-        fs::path const path = Build / "src" / program;
-        Ran const debug = RunToEnd(
-            {Tool("readelf"), "-z", "-p", ".debug_line_str", "-p", ".debug_str", path.string()}, {}, false);
-        EXPECT_EQ(debug.status, 0) << program;
-        EXPECT_THAT(debug.printed, testing::HasSubstr("main")) << program << ": no debug information read";
-        for (std::string const& text : {FileBytes(path), debug.printed}) {
-            for (fs::path const& folder : {Source, Build}) {
-                EXPECT_EQ(text.find(folder.string()), std::string::npos) << program << " names " << folder;
-            }
-        }
+        ExpectNamesNoneOf(Build / "src" / program, {Source, Build});
     }
+}
+
+// A packager's build (the default options, in a folder outside the tree)
+// compiles without ccache, which would write to the home folder; and its
+// programs name neither folder of the build, though no cache makes the
+// tree's paths relative for it: the sound probe, built so.
+TEST(PackagingRunTest, APackagersBuildCompilesWithoutACacheAndItsProgramsNameNoFolderOfTheBuild)
+{
+    TestSupport::TempDir dir;
+    fs::path const build = dir.Path() / "build";
+    Ran const configured = ConfigureWithoutTheTests(build);
+    ASSERT_EQ(configured.status, 0) << configured.printed;
+    Ran const built =
+        RunToEnd({RUX_CMAKE_COMMAND, "--build", build.string(), "--target", "rux-sound-probe", "--verbose"});
+    ASSERT_EQ(built.status, 0) << built.printed;
+    EXPECT_THAT(built.printed, testing::HasSubstr("sound_probe_main.cpp")) << "no compile was seen";
+    EXPECT_THAT(built.printed, testing::Not(testing::HasSubstr("ccache")));
+    ExpectNamesNoneOf(build / "src/rux-sound-probe", {Source, build});
 }
 
 // What readelf says of a program: its header, program headers, dynamic
@@ -746,6 +770,16 @@ TEST(PackagingRunTest, TheInstalledTreeAndThePackageHavePolicysModesWhateverTheU
     fs::path const package = dir.Path() / "077" / name;
     EXPECT_TRUE(FileBytes(package) == FileBytes(dir.Path() / "022" / name))
         << "the packages made under umask 077 and 022 differ";
+    // The members of the package's ar archive, 0644 as dpkg-deb writes them:
+    // rw-r--r-- 0/0      4 Nov 14 22:13 2023 debian-binary
+    Ran const members = RunToEnd({Tool("ar"), "tv", package.string()}, {}, false);
+    ASSERT_EQ(members.status, 0) << members.printed;
+    std::istringstream memberLines(members.printed);
+    int memberCount = 0;
+    for (std::string line; std::getline(memberLines, line); ++memberCount) {
+        EXPECT_EQ(line.substr(0, line.find(' ')), "rw-r--r--") << line;
+    }
+    EXPECT_EQ(memberCount, 3) << members.printed;
     Ran const listed = RunToEnd({Tool("dpkg-deb"), "-c", package.string()}, {}, false);
     ASSERT_EQ(listed.status, 0) << listed.printed;
     // drwxr-xr-x root/root         0 2023-11-14 22:13 ./usr/games/

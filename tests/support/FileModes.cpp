@@ -1,9 +1,10 @@
 #include "support/FileModes.h"
 
+#include "support/InAChild.h"
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -64,29 +65,7 @@ bool ObeyFileModes()
 
 std::string ObeyingFileModes(std::function<std::string()> const& fn)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return "no pipe";
-    }
-    pid_t const child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string const out = ObeyFileModes() ? fn() : "file modes cannot be made to hold";
-        ssize_t const ignored = ::write(pipeEnds[1], out.data(), out.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    if (child > 0) {
-        ::waitpid(child, nullptr, 0);
-    }
-    return out;
+    return InAChild([&fn] { return ObeyFileModes() ? fn() : "file modes cannot be made to hold"; });
 }
 
 } // namespace TestSupport

@@ -189,22 +189,34 @@ TEST(ResourceLimitTest, AThreadRefusedForItsUsersProcessLimitNamesIt)
 // A thread that a filter refuses with EAGAIN, as the kernel refuses one
 // for a limit, with every limit far from its count, is said to be refused
 // by the system, naming no limit: neither the user's ulimit -u (a user of
-// its own, which runs this process alone, under thousands) nor the system's.
+// its own, which runs this process alone, under thousands; or under 40 with
+// 30 threads running, a quarter of it free, where a limit counts as reached
+// only within a twentieth of it) nor the system's.
 TEST(ResourceLimitTest, AThreadRefusedWithEveryLimitFarOffNamesNone)
 {
     // As high as the process may set it.
     rlimit given{};
     ::getrlimit(RLIMIT_NPROC, &given);
     rlim_t const farOff = std::min<rlim_t>(given.rlim_max, 100000);
+    struct Case {
+        rlim_t most; // 0: the test's user, under its own limits
+        int running; // threads of the user's as the filter comes
+    };
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (rlim_t const most : {rlim_t{0}, farOff}) {
-        if (most != 0 && (::geteuid() != 0 || most < 1000)) {
-            continue; // only root can become a user of its own, and its limit must be far off
+    for (Case const c : {Case{0, 1}, Case{farOff, 1}, Case{40, 30}}) {
+        if (c.most != 0 && (::geteuid() != 0 || c.most < 40)) {
+            continue; // only root can become a user of its own, and the limit must leave it room
         }
-        SCOPED_TRACE(most != 0 ? "as a user of its own, under a ulimit -u of " + std::to_string(most)
-                               : std::string("as the test's user"));
-        auto const refused = [most] {
-            BecomeAUserOfItsOwnUnder(most);
+        SCOPED_TRACE(c.most != 0 ? "as a user of its own, under a ulimit -u of " + std::to_string(c.most) + " with " +
+                                       std::to_string(c.running) + " threads running"
+                                 : std::string("as the test's user"));
+        auto const refused = [c] {
+            BecomeAUserOfItsOwnUnder(c.most);
+            std::atomic<bool> done{false};
+            std::list<ZUtil::Thread> waiting;
+            for (int made = 1; made < c.running; ++made) {
+                waiting.emplace_back([&done] { done.wait(false); }, ZUtil::SmallStackBytes);
+            }
             RefuseEveryClone();
             MakeThreadsUntilRefused(1);
         };

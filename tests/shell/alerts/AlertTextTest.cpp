@@ -100,4 +100,18 @@ TEST(AlertTextTest, ATextTallerThanTheBoxIsCutWithAMarkThatSaysHowMuchIsLeftOut)
     EXPECT_EQ(App::AlertCutMark(1, false), "[1 more line is not shown.]");
 }
 
+// The docs' cap: a message of 96 KiB is given whole; one a byte longer is
+// cut to within it, saying how long it was.
+TEST(AlertTextTest, AMessageOf96KiBIsGivenWholeAndOneAByteLongerIsCut)
+{
+    constexpr std::size_t Cap = 96 * 1024;
+    std::string const atTheCap(Cap, 'a');
+    EXPECT_EQ(App::AlertMessage({atTheCap}), atTheCap);
+    std::string const cut = App::AlertMessage({atTheCap + "a"});
+    EXPECT_LE(cut.size(), Cap);
+    std::string const mark = "a... (" + std::to_string(Cap + 1) + " bytes)";
+    ASSERT_GE(cut.size(), mark.size());
+    EXPECT_EQ(cut.substr(cut.size() - mark.size()), mark);
+}
+
 } // namespace

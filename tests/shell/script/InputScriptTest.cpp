@@ -3,12 +3,16 @@
 #include "engine/core/KeyboardInput.h"
 #include "shell/ShellFakes.h"
 #include "shell/window/SDLInput.h"
+#include "support/TempDir.h"
 #include "util/FourCC.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -349,6 +353,47 @@ TEST(InputScriptTest, BadLinesAreRefusedNamingTheFileAndLine)
         }
     }
     EXPECT_THROW(InputScript::Load("/nonexistent/script.txt"), InputScriptError);
+}
+
+// A script is read a piece of 16 KiB at a time: a comment that runs on
+// into the next piece is a comment there too, whatever it holds.
+TEST(InputScriptTest, ACommentLongerThanAReadPieceIsACommentToItsEnd)
+{
+    std::string const padding(20000, ' ');
+    std::string const text = "10 key a down #" + padding + "20 key b down\n"
+                             "#" + padding + "21 key b down\n"
+                             "30 key a up\n";
+    TestSupport::TempDir dir;
+    std::ofstream(dir.File("play.txt"), std::ios::binary) << text;
+    for (bool const fromTheFile : {false, true}) {
+        SCOPED_TRACE(fromTheFile ? "loaded" : "parsed");
+        std::vector<ScriptEvent> const events =
+            (fromTheFile ? InputScript::Load(dir.File("play.txt")) : Parse(text)).GetEvents();
+        std::vector<std::string> lines;
+        for (ScriptEvent const& event : events) {
+            lines.push_back(InputScript::FormatLine(event));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"10 key a down", "30 key a up"}));
+    }
+}
+
+// The docs' cap: a script of 64 MiB is read, one a byte longer refused
+// unread, naming the cap.
+TEST(InputScriptTest, AScriptOf64MiBIsReadAndOneAByteLongerRefused)
+{
+    constexpr off_t Cap = 64 << 20;
+    TestSupport::TempDir dir;
+    std::string const path = dir.File("play.txt");
+    std::ofstream(path, std::ios::binary) << "1 key a down\n#"; // the rest a comment, of zero bytes
+    ASSERT_EQ(::truncate(path.c_str(), Cap), 0);
+    EXPECT_EQ(InputScript::Load(path).GetEvents().size(), 1u);
+    ASSERT_EQ(::truncate(path.c_str(), Cap + 1), 0);
+    try {
+        InputScript::Load(path);
+        ADD_FAILURE() << "a script past the cap was read";
+    } catch (InputScriptError const& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": cannot be read: it is larger than 67108864 bytes");
+    }
 }
 
 TEST(InputScriptTest, EveryKeyTheWindowSendsCanBeNamedInAScript)
