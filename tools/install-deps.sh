@@ -44,7 +44,9 @@ package_packages=(
 # write files with; the desktop's validators, lintian, hardening-check
 # (devscripts) and dwz (which a distribution's build runs on the programs)
 # for the packaging tests, and the plugin that draws a Wayland window's title
-# bar (which the package recommends); ccache for the suite's rebuilds.
+# bar (which the package recommends); the PipeWire sound server, its
+# session manager and its PulseAudio server, which the sound tests end
+# mid-game; ccache for the suite's rebuilds.
 test_packages=(
   ccache sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
@@ -54,6 +56,7 @@ test_packages=(
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
   clang libclang-rt-14-dev llvm
   desktop-file-utils appstream lintian devscripts dwz libdecor-0-plugin-1-cairo
+  pipewire pipewire-pulse wireplumber
 )
 
 packages=("${game_packages[@]}")
