@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -82,8 +81,15 @@ public:
     PrivatePipeWire& operator=(PrivatePipeWire const&) = delete;
 
     bool Running() const { return m_Failure.empty(); }
-    // What did not start, with what the programs said.
-    std::string Failure() const { return m_Failure + "\n" + ShellTest::FileBytes(m_Dir.File("servers.log")); }
+    // What did not start, if anything, and what the programs said.
+    std::string Failure() const
+    {
+        std::string said = m_Failure;
+        for (char const* program : ServerPrograms) {
+            said += std::string("\n") + program + ":\n" + ShellTest::FileBytes(m_Dir.File(Log(program)));
+        }
+        return said;
+    }
 
     // The server itself ends, as a user's stop or its crash ends it; its
     // session manager and PulseAudio server lose it.
@@ -91,7 +97,7 @@ public:
     {
         ShellTest::Child& server = *m_Programs.at(1);
         server.Signal(SIGTERM);
-        return server.Wait(60s) != -1;
+        return server.Wait(20s) != -1;
     }
 
 private:
@@ -113,16 +119,18 @@ private:
         }
     }
 
+    static std::string Log(std::string const& program) { return program + ".log"; }
+
     // Starts the program, and waits for its socket where it has one.
     bool Start(std::vector<std::string> const& argv, std::string const& socket)
     {
         std::vector<std::string> command{ShellTest::FindProgram("setpriv"), "--pdeathsig", "KILL", "--",
                                          ShellTest::FindProgram(argv.front())};
         command.insert(command.end(), argv.begin() + 1, argv.end());
-        ShellTest::OutputTo const toLog(m_Dir.File("servers.log"), ShellTest::WithErrors{});
+        ShellTest::OutputTo const toLog(m_Dir.File(Log(argv.front())), ShellTest::WithErrors{});
         auto& program = m_Programs.emplace_back(std::make_unique<ShellTest::Child>(command, std::vector<std::string>{}, toLog.Get()));
         bool const started = program->Started() &&
-            (socket.empty() || ShellTest::WaitFor([&] { return fs::exists(socket) || !program->Running(); }, 60s)) &&
+            (socket.empty() || ShellTest::WaitFor([&] { return fs::exists(socket) || !program->Running(); }, 20s)) &&
             program->Running();
         if (!started) {
             m_Failure = argv.front() + " did not start";
@@ -175,19 +183,23 @@ int EndPipeWireMidGame(TestSupport::TempDir const& dir, std::string const& outpu
     if (output == "pipewire" && OpenALSoftVersion() < 124) {
         return NoPipeWireOutput;
     }
-    std::fprintf(stderr, "OpenAL Soft %s, through its %s output or else its null one\n", alGetString(AL_VERSION),
+    std::fprintf(stderr, "OpenAL %s, through its %s output or else its null one\n", alGetString(AL_VERSION),
                  output.c_str());
     // The server has taken sound before it ends.
     std::optional<std::int64_t> const first = ZAudio::SharedOutputClock();
-    if (!game.PlayUntil([&] { return ZAudio::SharedOutputClock() != first; }, 60s)) {
+    if (!game.PlayUntil([&] { return ZAudio::SharedOutputClock() != first; }, 30s)) {
         std::fprintf(stderr, "the %s output never took sound\n", output.c_str());
         return 7;
     }
-    return AudioTest::SaidOnceWhenLost(game, {}, [&] {
+    int const said = AudioTest::SaidOnceWhenLost(game, {}, [&] {
         if (!pipeWire.EndServer()) {
             std::fprintf(stderr, "PipeWire did not end\n");
         }
     });
+    if (said != 0) {
+        std::fprintf(stderr, "%s\n", pipeWire.Failure().c_str());
+    }
+    return said;
 }
 
 void ExpectPipeWireEndedMidGameSaidOnce(std::string const& output)
@@ -199,17 +211,16 @@ void ExpectPipeWireEndedMidGameSaidOnce(std::string const& output)
     TestSupport::TempDir dir;
     std::ofstream(dir.File("alsoft.conf")) << "[pulse]\nspawn-server = false\n";
     AssetWriter::WriteSoundFile(dir.File("beep.wav"), AssetWriter::SoundFormat::Wav, 1, 8000, 800);
-    int status = -1;
+    bool noSuchOutput = false;
     EXPECT_EXIT(std::_Exit(EndPipeWireMidGame(dir, output)),
-                [&](int exit) {
-                    status = exit;
-                    return true;
+                [&](int status) {
+                    noSuchOutput = WIFEXITED(status) && WEXITSTATUS(status) == NoPipeWireOutput;
+                    return noSuchOutput || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
                 },
                 "");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == NoPipeWireOutput) {
+    if (noSuchOutput) {
         GTEST_SKIP() << "OpenAL Soft here plays through no PipeWire output of its own (1.19, Debian 12's, has none)";
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST(PipeWireOutputLoss, PipeWireEndedMidGameIsSaidOnceThroughOpenALSoftsPipeWireOutput)

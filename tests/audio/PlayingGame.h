@@ -117,7 +117,7 @@ inline int SaidOnceWhenLost(PlayingGame& game, PlayingGame::Serve const& serve, 
         return 4;
     }
     lose();
-    game.PlayUntil([&] { return !game.Printed().empty(); }, std::chrono::seconds(60), serve);
+    game.PlayUntil([&] { return !game.Printed().empty(); }, std::chrono::seconds(30), serve);
     game.PlayFor(watched, serve);
     if (game.Printed() != Lost) {
         std::fprintf(stderr, "printed after the loss: '%s'\n", game.Printed().c_str());
