@@ -45,9 +45,10 @@ package_packages=(
 # write files with; the desktop's validators, lintian, hardening-check
 # (devscripts) and dwz (which a distribution's build runs on the programs)
 # for the packaging tests, and the plugin that draws a Wayland window's title
-# bar (which the package recommends); ccache for the suite's rebuilds;
-# mmdebstrap, with which tools/check-release.sh (CI) makes a root of the
-# other supported release.
+# bar (which the package recommends); the PipeWire sound server, its
+# session manager and its PulseAudio server, which the sound tests end
+# mid-game; ccache for the suite's rebuilds; mmdebstrap, with which
+# tools/check-release.sh (CI) makes a root of the other supported release.
 test_packages=(
   ccache sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev libxres-dev libxtst-dev
@@ -57,6 +58,7 @@ test_packages=(
   i3lock picom xterm mangohud libgamemodeauto0 ffmpeg
   clang libclang-rt-dev llvm
   desktop-file-utils appstream lintian devscripts dwz libdecor-0-plugin-1-cairo
+  pipewire pipewire-pulse wireplumber
   mmdebstrap
 )
 

@@ -140,6 +140,16 @@ bool OpenALDevice::IsConnected() const
     return connected != ALC_FALSE;
 }
 
+std::optional<std::int64_t> OpenALDevice::Clock() const
+{
+    if (alcIsExtensionPresent(m_Device, "ALC_SOFT_device_clock") != ALC_TRUE) {
+        return std::nullopt;
+    }
+    ALCint64SOFT clock = 0;
+    alcGetInteger64vSOFT(m_Device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    return clock;
+}
+
 OpenALContext::OpenALContext(std::shared_ptr<OpenALDevice> device, Activation activation)
     : m_Device(std::move(device))
     , m_Context(alcCreateContext(m_Device->Get(), nullptr))
@@ -189,6 +199,13 @@ bool SharedOutputConnected()
     std::lock_guard lock(s_SharedOutputMutex);
     std::shared_ptr<OpenALContext> const context = s_SharedOutput.lock();
     return !context || context->Device().IsConnected();
+}
+
+std::optional<std::int64_t> SharedOutputClock()
+{
+    std::lock_guard lock(s_SharedOutputMutex);
+    std::shared_ptr<OpenALContext> const context = s_SharedOutput.lock();
+    return context ? context->Device().Clock() : std::nullopt;
 }
 
 void IgnoreListener(ALuint source)

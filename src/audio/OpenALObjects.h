@@ -4,7 +4,9 @@
 #include <AL/alc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "util/ChildProcess.h"
@@ -46,8 +48,14 @@ public:
 
     ALCdevice* Get() const { return m_Device; }
     // False once its output has gone (its sound server ended, its card was
-    // unplugged): it then plays nothing, for good.
+    // unplugged): it then plays nothing, for good. Not every backend says
+    // so: see Clock.
     bool IsConnected() const;
+    // How much it has played, in nanoseconds (ALC_SOFT_device_clock); none
+    // where the device does not tell. It moves while the output takes sound,
+    // silence too, and stops where the output stops taking it, whether the
+    // device says it is lost or not.
+    std::optional<std::int64_t> Clock() const;
 
 private:
     ALCdevice* m_Device;
@@ -82,6 +90,9 @@ std::shared_ptr<OpenALContext> SharedOutputContext();
 // False once the device of the shared output, while there is one, has lost
 // its output; it makes none.
 bool SharedOutputConnected();
+// The clock of the shared output's device (OpenALDevice::Clock); none while
+// there is no shared output. It makes none.
+std::optional<std::int64_t> SharedOutputClock();
 
 // Makes a source sound the same wherever the listener stands: music and
 // movie sound share their context with sound effects placed in the level.

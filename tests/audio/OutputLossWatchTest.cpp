@@ -1,8 +1,9 @@
 // A sound output lost mid-game (its sound server ended, its card unplugged)
 // is said once, as the line at start says that no device opened, and the
-// game plays on silently.
-#include "audio/AudioSession.h"
-#include "audio/OpenALSoundManager.h"
+// game plays on silently: whether the device says it is lost or only stops
+// taking sound. An output that takes sound, silence too, is never said lost.
+#include "PlayingGame.h"
+
 #include "audio/OutputLossWatch.h"
 #include "services/MainThreadQueue.h"
 
@@ -12,24 +13,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = App::MainThreadQueue::Clock;
-
-constexpr char const* Lost = "Audio device lost: sound is off.\n";
+using Reading = App::OutputLossWatch::Reading;
+using AudioTest::Lost;
 
 TEST(OutputLossWatch, LooksOnceAPeriodAndSaysOnceThatTheOutputIsLostThenLooksNoMore)
 {
@@ -40,7 +41,7 @@ TEST(OutputLossWatch, LooksOnceAPeriodAndSaysOnceThatTheOutputIsLostThenLooksNoM
     auto const before = Clock::now();
     App::OutputLossWatch const watch(mainThread, [&] {
         ++looks;
-        return connected;
+        return Reading{connected, std::nullopt};
     });
     auto const after = Clock::now();
     mainThread.RunPending(before + App::OutputLossWatch::Period - 1ms);
@@ -59,81 +60,142 @@ TEST(OutputLossWatch, LooksOnceAPeriodAndSaysOnceThatTheOutputIsLostThenLooksNoM
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Lost);
 }
 
-// The whole of what a child process printed on its standard output, which
-// it sends to `printed`.
-std::string Printed(std::string const& printed)
+// The output's clock, look by look: none where it is not told.
+using Clocks = std::vector<std::optional<std::int64_t>>;
+
+Clocks Repeated(Clocks clocks, std::int64_t clock, int looks)
 {
-    std::ifstream file(printed);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    clocks.insert(clocks.end(), static_cast<std::size_t>(looks), clock);
+    return clocks;
 }
 
-// In a child process of its own (OpenAL Soft picks its backend once per
-// process): the session and the sound manager the game runs, playing
-// through OpenAL Soft's wave writer into a fifo that the test reads, as a
-// sound server takes a game's sound; then the reader goes, as a server that
-// ends does, and the writer's next write fails. Returns 0 when the loss was
-// said once and the sounds played on meanwhile.
-int LoseTheOutputMidGame(TestSupport::TempDir const& dir)
+TEST(OutputLossWatch, AClockThatHadMovedAndThenStandsStillForAWholeSecondOfLooksIsALostOutput)
 {
-    std::string const printed = dir.File("printed");
-    int const output = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (output < 0 || ::dup2(output, STDOUT_FILENO) != STDOUT_FILENO) {
+    int const still = App::OutputLossWatch::StalledLooksForLoss;
+    ASSERT_GE(still * App::OutputLossWatch::Period, 1s);
+    struct Case {
+        char const* what;
+        Clocks clocks;
+        int saidAtLook; // 0: never
+    };
+    Case const cases[] = {
+        {"moving", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0},
+        {"moved, then still", Repeated({1, 2}, 2, still), 2 + still},
+        {"still a look short of a second, as a game stopped and resumed",
+         Repeated(Repeated(Repeated({1, 2}, 2, still - 1), 3, still - 1), 4, still - 1), 0},
+        {"still from the start: a device that has not played yet", Repeated({}, 5, 3 * still), 0},
+        {"no clock told", Clocks(static_cast<std::size_t>(3 * still), std::nullopt), 0},
+        {"gone, then a new device that has not played yet", Repeated({1, 2, std::nullopt}, 0, 3 * still), 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        App::MainThreadQueue mainThread;
+        int looks = 0;
+        testing::internal::CaptureStdout();
+        {
+            // Past its readings the output tells no clock.
+            App::OutputLossWatch const watch(mainThread, [&] {
+                auto const at = static_cast<std::size_t>(looks++);
+                return Reading{true, at < c.clocks.size() ? c.clocks[at] : std::nullopt};
+            });
+            auto const later = Clock::now() + 1h;
+            for (std::size_t round = 0; round < c.clocks.size() + 3; ++round) {
+                mainThread.RunPending(later);
+            }
+        }
+        std::string const printed = testing::internal::GetCapturedStdout();
+        if (c.saidAtLook == 0) {
+            EXPECT_EQ(printed, "");
+            EXPECT_EQ(looks, static_cast<int>(c.clocks.size()) + 3);
+        } else {
+            EXPECT_EQ(printed, Lost);
+            EXPECT_EQ(looks, c.saidAtLook);
+        }
+    }
+}
+
+// OpenAL Soft's wave writer writes the game's sound into a fifo that the test
+// reads, as a sound server takes a game's sound. Then the server goes: it
+// closes the fifo, and the writer's next write fails (the device says it is
+// lost); or it keeps the fifo open and takes nothing more, and the writer
+// waits for good (the device says nothing: OpenAL Soft's PipeWire output
+// does so where PipeWire ends). Returns 0 when the loss was said once and
+// the sounds played on meanwhile.
+int LoseTheWrittenOutputMidGame(TestSupport::TempDir const& dir, bool closed)
+{
+    if (!AudioTest::PrintInto(dir.File("printed"))) {
         return 2;
     }
-    // As the game does: a write to a pipe whose reader is gone fails.
-    ::signal(SIGPIPE, SIG_IGN);
     ::setenv("ALSOFT_CONF", dir.File("alsoft.conf").c_str(), 1);
     ::setenv("ALSOFT_DRIVERS", "wave", 1);
     int const server = ::open(dir.File("output").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (server < 0) {
         return 3;
     }
-    App::MainThreadQueue mainThread;
-    App::AudioSession const session(mainThread, false);
-    ZAudio::OpenALSoundManager sounds;
-    sounds.LoadSample("beep", dir.File("beep.wav"));
-    char taken[65536];
+    AudioTest::PlayingGame game(dir.File("printed"), dir.File("beep.wav"));
     bool serving = true;
-    // A frame of the game's: a sound, the main thread's calls, and what the
-    // writer wrote taken while the server runs.
-    auto const frame = [&] {
-        sounds.Play("beep", b2Vec2(0.0f, 0.0f), 1.0f, 1.0f);
-        mainThread.RunPending();
+    auto const serve = [&] {
+        char taken[65536];
         while (serving && ::read(server, taken, sizeof taken) > 0) {
         }
-        std::this_thread::sleep_for(20ms);
     };
-    for (auto const end = Clock::now() + 3 * App::OutputLossWatch::Period; Clock::now() < end;) {
-        frame();
+    int const said = AudioTest::SaidOnceWhenLost(game, serve, [&] {
+        serving = false;
+        if (closed) {
+            ::close(server);
+        }
+    });
+    // The writer that waits for good gives up, so that the device closes.
+    if (!closed) {
+        ::close(server);
     }
-    if (!Printed(printed).empty()) {
-        std::fprintf(stderr, "said while the output plays: %s\n", Printed(printed).c_str());
-        return 4;
-    }
-    serving = false;
-    ::close(server);
-    // The bound only tells a watch that never says it from a slow one.
-    for (auto const end = Clock::now() + 60s; Clock::now() < end && Printed(printed).empty();) {
-        frame();
-    }
-    for (auto const end = Clock::now() + 3 * App::OutputLossWatch::Period; Clock::now() < end;) {
-        frame();
-    }
-    if (Printed(printed) != Lost) {
-        std::fprintf(stderr, "printed: '%s'\n", Printed(printed).c_str());
-        return 5;
-    }
-    return 0;
+    return said;
 }
 
 TEST(OutputLossWatch, ARealOutputLostMidGameIsSaidOnceAndTheSoundsPlayOnSilently)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool const closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the server closes the output" : "the server takes no more sound");
+        TestSupport::TempDir dir;
+        ASSERT_EQ(::mkfifo(dir.File("output").c_str(), 0600), 0);
+        std::ofstream(dir.File("alsoft.conf")) << "[wave]\nfile = " << dir.File("output") << "\n";
+        AssetWriter::WriteSoundFile(dir.File("beep.wav"), AssetWriter::SoundFormat::Wav, 1, 8000, 800);
+        EXPECT_EXIT(std::_Exit(LoseTheWrittenOutputMidGame(dir, closed)), testing::ExitedWithCode(0), "");
+    }
+}
+
+// OpenAL's null output, as headless runs and machines without sound have:
+// sounds playing, then the game in the background, silent, with no context
+// current. Returns 0 when nothing was said.
+int PlayOnTheNullOutput(TestSupport::TempDir const& dir)
+{
+    if (!AudioTest::PrintInto(dir.File("printed"))) {
+        return 2;
+    }
+    ::setenv("ALSOFT_CONF", dir.File("alsoft.conf").c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    AudioTest::PlayingGame game(dir.File("printed"), dir.File("beep.wav"));
+    // Each part long enough for a watch that takes a silent output for a
+    // lost one.
+    auto const part = 3 * App::OutputLossWatch::StalledLooksForLoss * App::OutputLossWatch::Period;
+    game.PlayFor(part);
+    game.GoToBackground();
+    game.PlayFor(part);
+    if (!game.Printed().empty()) {
+        std::fprintf(stderr, "printed: '%s'\n", game.Printed().c_str());
+        return 4;
+    }
+    return 0;
+}
+
+TEST(OutputLossWatch, TheNullOutputIsNeverSaidLostWhetherTheGamePlaysSoundsOrIsSilent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestSupport::TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.File("output").c_str(), 0600), 0);
-    std::ofstream(dir.File("alsoft.conf")) << "[wave]\nfile = " << dir.File("output") << "\n";
+    std::ofstream(dir.File("alsoft.conf")) << "";
     AssetWriter::WriteSoundFile(dir.File("beep.wav"), AssetWriter::SoundFormat::Wav, 1, 8000, 800);
-    EXPECT_EXIT(std::_Exit(LoseTheOutputMidGame(dir)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(PlayOnTheNullOutput(dir)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
