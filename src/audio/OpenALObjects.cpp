@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -121,6 +122,8 @@ OpenALDevice::OpenALDevice()
     if (m_Device == nullptr) {
         throw Failure();
     }
+    char const* const drivers = std::getenv("ALSOFT_DRIVERS");
+    m_NullOutput = drivers != nullptr && std::string_view(drivers) == "null";
 }
 
 OpenALDevice::~OpenALDevice()
@@ -142,7 +145,7 @@ bool OpenALDevice::IsConnected() const
 
 std::optional<std::int64_t> OpenALDevice::Clock() const
 {
-    if (alcIsExtensionPresent(m_Device, "ALC_SOFT_device_clock") != ALC_TRUE) {
+    if (m_NullOutput || alcIsExtensionPresent(m_Device, "ALC_SOFT_device_clock") != ALC_TRUE) {
         return std::nullopt;
     }
     ALCint64SOFT clock = 0;

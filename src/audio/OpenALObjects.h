@@ -54,11 +54,14 @@ public:
     // How much it has played, in nanoseconds (ALC_SOFT_device_clock); none
     // where the device does not tell. It moves while the output takes sound,
     // silence too, and stops where the output stops taking it, whether the
-    // device says it is lost or not.
+    // device says it is lost or not. None on OpenAL Soft's null output,
+    // which nothing can take away, and whose mixer a busy machine may hold
+    // back for a second.
     std::optional<std::int64_t> Clock() const;
 
 private:
     ALCdevice* m_Device;
+    bool m_NullOutput = false;
 };
 
 // A context on a device, made the process's current context or, deferred,
