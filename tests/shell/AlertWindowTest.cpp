@@ -1,8 +1,9 @@
 // The window's boxes on a virtual X server, with the real box program where
 // the box itself is what is checked: it fits the screen, it is drawn on a
-// server without core fonts, and it ends with its game however the game
-// ends; an error that ends a window game during play is shown in a box
-// before the game ends; and a box reads as the line it echoes.
+// server without core fonts and on a Wayland desktop without X11, and it
+// ends with its game however the game ends; an error that ends a window game
+// during play is shown in a box before the game ends; and a box reads as the
+// line it echoes.
 #include "ProcessHelpers.h"
 #include "shell/alerts/AlertText.h"
 #include "shell/alerts/Alerts.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None and Bool.
+#include "Compositor.h"
 #include "VirtualDisplay.h"
 #include <sqlite3.h>
 
@@ -264,19 +266,22 @@ TEST_F(AlertWindowTest, ABoxIsWrappedToFitTheScreen)
 }
 
 // The buttons in a row across the bottom of a box, left to right: each a
-// span of pixels other than the box's ground (its top left corner's) on a
-// row just above the lowest such pixel. None when the box cannot be read.
-std::vector<std::pair<int, int>> ButtonSpans(std::vector<std::array<int, 3>> const& pixels, int width, int& row)
+// span of pixels other than the box's ground (the colour given, or its top
+// left corner's) on a row just above the lowest such pixel. None when the
+// box cannot be read.
+std::vector<std::pair<int, int>> ButtonSpans(std::vector<std::array<int, 3>> const& pixels, int width, int& row,
+                                             std::optional<std::array<int, 3>> const& groundColour = std::nullopt)
 {
     std::vector<std::pair<int, int>> spans;
     if (pixels.empty()) {
         return spans;
     }
+    std::array<int, 3> const groundPixel = groundColour.value_or(pixels[0]);
     int const height = static_cast<int>(pixels.size()) / width;
-    auto const ground = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)] == pixels[0]; };
+    auto const ground = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)] == groundPixel; };
     int lowest = height - 1;
     while (lowest > 0 && std::all_of(pixels.begin() + lowest * width, pixels.begin() + (lowest + 1) * width,
-                                     [&](std::array<int, 3> const& pixel) { return pixel == pixels[0]; })) {
+                                     [&](std::array<int, 3> const& pixel) { return pixel == groundPixel; })) {
         --lowest;
     }
     row = lowest - 4;
@@ -291,66 +296,219 @@ std::vector<std::pair<int, int>> ButtonSpans(std::vector<std::array<int, 3>> con
     return spans;
 }
 
-// On an X server without core fonts SDL's box has nothing to draw its text
-// with (and no zenity to fall back on: BoxProgram): the box program draws a box of
-// its own, its words drawn, which Enter answers with the return key's button
-// ("Yes"), Esc with the escape key's ("No"), and a click with the button
-// clicked.
-TEST_F(AlertWindowTest, OnAServerWithoutCoreFontsTheBoxIsDrawnAndAnsweredByKeysAndTheMouse)
+// Where a box is seen on the X display: the window that shows it, and the
+// box's left, top, width and height in it.
+struct SeenBox {
+    Window window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The ground of the box the program draws.
+std::array<int, 3> const DrawnGround{0xF0, 0xF0, 0xF0};
+
+// The box the program draws, on a screen read whole from the X display's
+// root: the span of its ground's colour (a compositor shown on the display
+// draws it among the compositor's own pixels, its pointer too). None when
+// it is not there.
+std::optional<SeenBox> DrawnBoxOnTheScreen(OutsideClient const& outside, int width, int height)
+{
+    auto const pixels = outside.ShownColours(outside.Root(), 0, 0, width, height);
+    int left = width;
+    int top = height;
+    int right = -1;
+    int bottom = -1;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] == DrawnGround) {
+            int const x = static_cast<int>(i) % width;
+            int const y = static_cast<int>(i) / width;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) {
+        return std::nullopt;
+    }
+    return SeenBox{outside.Root(), left, top, right - left + 1, bottom - top + 1};
+}
+
+// The box seen on the screen, as seen in the top-level window that shows it
+// (a compositor's); none when no window does.
+std::optional<SeenBox> InItsTopWindow(std::string const& display, SeenBox box)
+{
+    ::Display* const connection = XOpenDisplay((":" + display).c_str());
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    Window const root = DefaultRootWindow(connection);
+    Window child = 0;
+    Window none = 0;
+    int x = 0;
+    int y = 0;
+    bool const found = XTranslateCoordinates(connection, root, root, box.x, box.y, &x, &y, &child) != 0 &&
+                       child != 0 &&
+                       XTranslateCoordinates(connection, root, child, box.x, box.y, &x, &y, &none) != 0;
+    XCloseDisplay(connection);
+    if (!found) {
+        return std::nullopt;
+    }
+    return SeenBox{child, x, y, box.width, box.height};
+}
+
+// Where SDL has no box to show, the box program draws a box of its own, its
+// words drawn, which Enter answers with the return key's button ("Yes"), Esc
+// with the escape key's ("No"), and a click with the button clicked: on an X
+// server without core fonts for SDL's box, and on a Wayland desktop without
+// X11 (weston with a seat, no DISPLAY), where SDL's box is zenity's alone
+// (that box never showed, and waited for good); neither desktop has zenity
+// (BoxProgram).
+TEST_F(AlertWindowTest, WhereSdlHasNoBoxTheBoxIsDrawnAndAnsweredByKeysAndTheMouse)
 {
     if (ShellTest::FindProgram("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, installed by tools/install-deps.sh)";
     }
-    ASSERT_TRUE(StartDisplay("1024x768", {"-fp", "built-ins"}));
     struct Case {
         char const* name;
-        std::function<void(Window box, std::vector<std::pair<int, int>> const& buttons, int row)> answer;
+        std::function<void(SeenBox const& box, std::vector<std::pair<int, int>> const& buttons, int row)> answer;
         int status;
+        // Tried on X only: weston shown on Xvfb now and then hears nothing of
+        // the X pointer (its own stays where it was), though it hears the
+        // keys. The box takes a click alike on both, as one of SDL's events.
+        bool byMouse = false;
     };
     auto const typing = [this](KeySym key) {
-        return [this, key](Window box, std::vector<std::pair<int, int>> const&, int) {
-            outside->Focus(box);
+        return [this, key](SeenBox const& box, std::vector<std::pair<int, int>> const&, int) {
+            // The pointer just off the box: a compositor draws it among
+            // the box's pixels.
+            outside->MovePointerInto(box.window, box.x + box.width + 2, box.y + box.height + 2);
+            outside->Focus(box.window);
             outside->Type(key);
         };
     };
     auto const clicking = [this](std::size_t button) {
-        return [this, button](Window box, std::vector<std::pair<int, int>> const& buttons, int row) {
-            outside->ClickAt(box, (buttons.at(button).first + buttons.at(button).second) / 2, row);
+        return [this, button](SeenBox const& box, std::vector<std::pair<int, int>> const& buttons, int row) {
+            outside->ClickAt(box.window, box.x + (buttons.at(button).first + buttons.at(button).second) / 2,
+                             box.y + row);
         };
     };
     Case const cases[] = {
         {"Enter", typing(XK_Return), 1},
         {"Esc", typing(XK_Escape), 0},
-        {"a click on No", clicking(0), 0},
-        {"a click on Yes", clicking(1), 1},
+        {"a click on No", clicking(0), 0, true},
+        {"a click on Yes", clicking(1), 1, true},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string const said = dir.File("box.txt");
-        BoxProgram box(*display, {"information", "Visit", "Open the web site?", "No", "Yes"}, said);
-        ASSERT_TRUE(box.Started());
-        std::optional<std::pair<int, int>> const size = WaitForWindow("Visit");
-        ASSERT_TRUE(size) << "no box was shown: " << ShellTest::FileBytes(said);
-        Window const window = outside->WindowTitled("Visit");
-        // Drawn: the words in ink above two buttons.
-        std::vector<std::pair<int, int>> buttons;
-        int row = 0;
-        bool const drawn = WaitFor(
+    for (bool const wayland : {false, true}) {
+        if (wayland && ShellTest::FindProgram("weston").empty()) {
+            GTEST_SKIP() << "weston is not installed (Debian package weston, installed by tools/install-deps.sh)";
+        }
+        // Each desktop's own X server: the compositor is shown on the second.
+        ASSERT_TRUE(StartDisplay("1024x768", wayland ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"-fp", "built-ins"}));
+        std::unique_ptr<ShellTest::Compositor> const weston =
+            wayland ? std::make_unique<ShellTest::Compositor>(ShellTest::CompositorKind::WestonOnXDisplay,
+                                                              ":" + display->Display())
+                    : nullptr;
+        ASSERT_TRUE(!weston || !weston->WhyNotRunning()) << *weston->WhyNotRunning();
+        std::vector<std::string> const environment =
+            weston ? weston->WaylandEnvironment() : std::vector<std::string>{};
+        // The box as the X display shows it: its own window, or among the compositor's pixels.
+        auto const seen = [&]() -> std::optional<SeenBox> {
+            if (wayland) {
+                // In weston's window, given the keyboard as a window manager would.
+                std::optional<SeenBox> const box = DrawnBoxOnTheScreen(*outside, 1024, 768);
+                return box ? InItsTopWindow(display->Display(), *box) : std::nullopt;
+            }
+            Window const window = outside->WindowTitled("Reset");
+            std::optional<std::pair<int, int>> const size = window != 0 ? outside->MappedSize(window) : std::nullopt;
+            return size ? std::optional<SeenBox>(SeenBox{window, 0, 0, size->first, size->second}) : std::nullopt;
+        };
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wayland ? " on a Wayland desktop" : " on an X server"));
+            if (wayland && c.byMouse) {
+                continue;
+            }
+            std::string const said = dir.File("box.txt");
+            BoxProgram box(*display, {"information", "Reset", "Erase all progress and settings?", "No", "Yes"}, said,
+                           environment);
+            ASSERT_TRUE(box.Started());
+            // Drawn: the words in ink above two buttons.
+            std::optional<SeenBox> shown;
+            std::vector<std::pair<int, int>> buttons;
+            int row = 0;
+            bool const drawn = WaitFor(
+                [&] {
+                    shown = seen();
+                    if (!shown) {
+                        return false;
+                    }
+                    auto const pixels = outside->ShownColours(shown->window, shown->x, shown->y, shown->width,
+                                                              shown->height);
+                    buttons = ButtonSpans(pixels, shown->width, row, DrawnGround);
+                    if (buttons.size() != 2 || row < 20) {
+                        return false;
+                    }
+                    auto const aboveButtons = pixels.begin() + (row - 20) * shown->width;
+                    return std::count_if(pixels.begin(), aboveButtons, [](std::array<int, 3> const& pixel) {
+                               return pixel[0] + pixel[1] + pixel[2] < 150;
+                           }) > 50;
+                },
+                std::chrono::seconds(60));
+            ASSERT_TRUE(drawn) << buttons.size() << " buttons; the box program said: " << ShellTest::FileBytes(said);
+            c.answer(*shown, buttons, row);
+            EXPECT_EQ(box.Wait(), c.status) << ShellTest::FileBytes(said);
+            // The next box is found only once this one is gone from the screen.
+            EXPECT_TRUE(WaitFor([&] { return !seen(); }, std::chrono::seconds(60))) << "the box stayed on screen";
+        }
+    }
+}
+
+// On a Wayland desktop without X11 and zenity, a box whose picture cannot be
+// drawn (no OpenGL driver for SDL's renderer, or the renderer switched off)
+// is not shown: its program ends by itself, and the game's line says so
+// and that the box was answered No, its cancel button, as the game takes
+// it: a RESET prompt erases nothing.
+TEST_F(AlertWindowTest, AWaylandBoxThatCannotBeDrawnIsSaidAndAnsweredNo)
+{
+    if (ShellTest::FindProgram("Xvfb").empty() || ShellTest::FindProgram("weston").empty()) {
+        GTEST_SKIP() << "Xvfb or weston is not installed (Debian packages xvfb and weston, installed by "
+                        "tools/install-deps.sh)";
+    }
+    ASSERT_TRUE(StartDisplay("1024x768"));
+    ShellTest::Compositor const weston(ShellTest::CompositorKind::WestonOnXDisplay, ":" + display->Display());
+    ASSERT_FALSE(weston.WhyNotRunning()) << *weston.WhyNotRunning();
+    fs::create_directories(dir.Path() / "empty-path");
+    for (std::string const& variable : {"__EGL_VENDOR_LIBRARY_FILENAMES=" + dir.File("no-driver.json"),
+                                        std::string("SDL_FRAMEBUFFER_ACCELERATION=0")}) {
+        SCOPED_TRACE(variable);
+        std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", variable, "PATH=" + dir.File("empty-path")};
+        for (std::string const& entry : weston.WaylandEnvironment()) {
+            if (entry.rfind("DISPLAY=", 0) != 0) {
+                command.push_back(entry);
+            }
+        }
+        command.push_back(Build + "/src/rux-alert");
+        // Outlives the presenter, which answers a box still open as it ends.
+        std::optional<bool> answer;
+        App::SDLAlertPresenter alerts(command);
+        testing::internal::CaptureStdout();
+        alerts.AskYesNo("Reset", "Erase all progress and settings?", [&](bool yes) { answer = yes; });
+        bool const answered = WaitFor(
             [&] {
-                auto const pixels = outside->ShownColours(window, 0, 0, size->first, size->second);
-                buttons = ButtonSpans(pixels, size->first, row);
-                if (buttons.size() != 2 || row < 20) {
-                    return false;
-                }
-                auto const aboveButtons = pixels.begin() + (row - 20) * size->first;
-                return std::count_if(pixels.begin(), aboveButtons, [](std::array<int, 3> const& pixel) {
-                           return pixel[0] + pixel[1] + pixel[2] < 150;
-                       }) > 50;
+                alerts.Poll();
+                return answer.has_value();
             },
             std::chrono::seconds(60));
-        ASSERT_TRUE(drawn) << buttons.size() << " buttons";
-        c.answer(window, buttons, row);
-        EXPECT_EQ(box.Wait(), c.status) << ShellTest::FileBytes(said);
+        // Taken before any failure is told, which would go into it unseen.
+        std::string const printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(answered) << "the box program is still running:\n" << printed;
+        EXPECT_EQ(answer, false);
+        EXPECT_THAT(printed, testing::MatchesRegex("An alert could not be shown \\(answered No\\): Reset: Erase all "
+                                                   "progress and settings\\?: SDL's box: [^\n]*; the box of its own: "
+                                                   "[^\n]+\n"));
     }
 }
 

@@ -57,12 +57,16 @@ std::string WhatItSaid(std::string said, std::size_t bytes)
     return said;
 }
 
+// The start of the line of a box that could not be shown: it says the
+// answer taken for it, its cancel button's.
+std::string NotShownLine(std::string const& cancel) { return "An alert could not be shown (answered " + cancel + ")"; }
+
 // Why a box program's end left its box unanswered: it could not show it,
 // or it was ended first, which is not said to be a box that was not shown.
-std::string WhyUnanswered(ZUtil::ChildEnd const& end)
+std::string WhyUnanswered(ZUtil::ChildEnd const& end, std::string const& cancel)
 {
     if (end.ExitedWith(NotShown)) {
-        return "An alert could not be shown";
+        return NotShownLine(cancel);
     }
     std::string how = "the system did not say how";
     if (end.kind == ZUtil::ChildEnd::Kind::Signalled) {
@@ -131,7 +135,7 @@ void SDLAlertPresenter::OpenNext()
         FileDescriptor outputRead(outputEnds[0]);
         FileDescriptor outputWrite(outputEnds[1]);
         if (!piped) {
-            ZUtil::Log("An alert could not be shown: " + argv[0] + ": " + std::strerror(why));
+            ZUtil::Log(NotShownLine(box.buttons.front()) + ": " + argv[0] + ": " + std::strerror(why));
             Finish(false);
             continue;
         }
@@ -150,7 +154,7 @@ void SDLAlertPresenter::OpenNext()
         }
         // A process refused for a limit on them (ulimit -u) names it.
         std::string const limit = ZUtil::ReachedLimit(failed);
-        ZUtil::Log("An alert could not be shown: " + argv[0] + ": " +
+        ZUtil::Log(NotShownLine(box.buttons.front()) + ": " + argv[0] + ": " +
                    (limit.empty() ? std::string(std::strerror(failed)) : limit));
         Finish(false);
     }
@@ -170,7 +174,7 @@ void SDLAlertPresenter::Finished(ZUtil::ChildEnd const& end)
         // Its paragraphs one a line, as the box has them apart: a line is
         // written out whole, so that whatever joined them could be in one.
         Box const& box = m_Waiting.front();
-        std::vector<std::string> lines{WhyUnanswered(end) + ": " + box.title + ": "};
+        std::vector<std::string> lines{WhyUnanswered(end, box.buttons.front()) + ": " + box.title + ": "};
         for (std::size_t i = 0; i < box.paragraphs.size(); ++i) {
             if (i > 0) {
                 lines.emplace_back(ContinuedParagraph);

@@ -43,9 +43,10 @@ public:
 // (rux-alert) so that the main thread never waits in one: the frame clock,
 // window events and signals go on while a box is open, and a quit closes the
 // box (ending that program) and answers as its cancel button. A box that
-// cannot be shown is logged and answered as its cancel button; so is one
-// whose program is ended before it is answered (killed), saying how. The box also
-// goes when this program ends without closing it (kill -9, say): the box
+// cannot be shown is answered as its cancel button and logged, the line
+// naming that answer; one whose program is ended before it is answered
+// (killed) is answered so too, and logged saying how. The box also goes
+// when this program ends without closing it (kill -9, say): the box
 // program watches a pipe whose only write end this program holds. What the
 // box program prints goes to a pipe this program reads, never to this
 // program's own output: a box that could not be shown is logged with what it

@@ -132,7 +132,13 @@ struct WindowDestroy {
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 using Window = std::unique_ptr<SDL_Window, WindowDestroy>;
 
-[[noreturn]] void FailWithSdl(char const* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
+// SDL leaves its error unset where a window has no picture of its own
+// without its renderer.
+[[noreturn]] void FailWithSdl(char const* what)
+{
+    std::string const why = SDL_GetError();
+    throw std::runtime_error(std::string(what) + ": " + (why.empty() ? "SDL gave no reason" : why));
+}
 
 // The box, drawn once on a canvas of its size.
 Surface Drawn(BoxLayout const& layout, AlertBoxFont const& font)
@@ -161,11 +167,15 @@ Surface Drawn(BoxLayout const& layout, AlertBoxFont const& font)
     return canvas;
 }
 
+// Shows the canvas in the window. A box whose picture cannot be shown is
+// never seen, and never answered: it fails.
 void Present(SDL_Window* window, SDL_Surface* canvas)
 {
-    if (SDL_Surface* const screen = SDL_GetWindowSurface(window)) {
-        SDL_BlitSurface(canvas, nullptr, screen, nullptr);
-        SDL_UpdateWindowSurface(window);
+    SDL_ClearError(); // an error of before is no reason of this one's
+    SDL_Surface* const screen = SDL_GetWindowSurface(window);
+    if (screen == nullptr || SDL_BlitSurface(canvas, nullptr, screen, nullptr) != 0 ||
+        SDL_UpdateWindowSurface(window) != 0) {
+        FailWithSdl("its picture cannot be shown");
     }
 }
 
@@ -217,8 +227,14 @@ int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPat
     }
     BoxLayout const layout = Laid(data, *font, scale, room, inTheOutput);
     Surface const canvas = Drawn(layout, *font);
-    // Drawn by the window system's own pictures, without a GL context.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // On X11, drawn by the server's own pictures, without a GL context. A
+    // Wayland window shows only the buffers its client fills, which SDL
+    // fills through its renderer (OpenGL on EGL, as the game's window
+    // draws): without it the window is never given a picture, and a
+    // compositor never shows it.
+    if (std::string_view(SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "") == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     // A click that gives the box the keyboard presses the button it lands
     // on, as in SDL's box (SDL's X11 windows drop one that comes within
     // moments of the focus).

@@ -9,7 +9,8 @@ namespace App {
 // A message box the box program draws itself, where SDL's cannot be shown:
 // SDL's X11 box draws with the X server's core fonts, which a server may
 // lack (a desktop without Debian's xfonts-base, Xvfb -fp built-ins), and then
-// tries zenity. This one is an SDL window drawn on SDL's software surface,
+// tries zenity; SDL's Wayland box is zenity's alone. This one is an SDL window
+// drawn on SDL's window surface (on Wayland, through SDL's renderer),
 // its text in a TrueType font (the Vera the game depends on) rasterised by
 // FreeType: the same title, text and buttons, laid out left to right; Enter
 // presses the return key's button, Esc the escape key's, and the mouse any.

@@ -1,10 +1,11 @@
 // rux-alert [--parent-pipe FD] KIND TITLE MESSAGE CANCEL [OTHER]: shows one
 // SDL message box (KIND "error" or "information") with the cancel button and,
 // when given, a second one; where SDL's box cannot be shown (an X server
-// without core fonts), a box of its own drawn like it (DrawnAlertBox). Exit
-// status: 0 the cancel button (or the box closed), 1 the other button, 2 the
-// box could not be shown (the reason on standard error, written out as the
-// game's lines are: with --parent-pipe the game writes it out, once).
+// without core fonts, a Wayland desktop without zenity), a box of its own
+// drawn like it (DrawnAlertBox). Exit status: 0 the cancel button (or the
+// box closed), 1 the other button, 2 the box could not be shown (the reason
+// on standard error, written out as the game's lines are: with
+// --parent-pipe the game writes it out, once).
 // The box fits the smallest screen: its text is wrapped to the screen's
 // width and, taller than the screen, cut, a mark saying so (DrawnAlertBox,
 // App::CutAlertLines).

@@ -50,7 +50,8 @@ TEST(AlertsTest, TheBoxProgramsButtonBecomesTheAnswerAndAFailureIsLoggedAndAnswe
     };
     for (Case const c :
          {Case{"exit 1", true, ""}, Case{"exit 0", false, ""},
-          Case{"echo no display >&2; exit 2", false, "An alert could not be shown: Visit: Open the web site?: no display"},
+          Case{"echo no display >&2; exit 2", false,
+               "An alert could not be shown (answered No): Visit: Open the web site?: no display"},
           Case{"kill -9 $$", false,
                "An alert was ended before it was answered (its process was killed by SIGKILL): Visit: Open the web "
                "site?\n"},
@@ -133,12 +134,13 @@ TEST(AlertsTest, WhatTheBoxProgramSaidOfItsFailureIsInTheLineWrittenOutOnce)
         std::string logged;
     };
     Case const cases[] = {
-        {"no display\\n", "An alert could not be shown: Error: Broken: no display\n"},
-        {"a\\nb\\n", "An alert could not be shown: Error: Broken: a\\x0ab\n"},
-        {"a; b\\n", "An alert could not be shown: Error: Broken: a; b\n"},
-        {"a\\\\x0ab\\n", "An alert could not be shown: Error: Broken: a\\\\x0ab\n"},
-        {"a\\\\b\\n\\n", "An alert could not be shown: Error: Broken: a\\\\b\\x0a\n"},
-        {"%2000s", "An alert could not be shown: Error: Broken: " + std::string(1000, ' ') + "... (2000 bytes)\n"},
+        {"no display\\n", "An alert could not be shown (answered OK): Error: Broken: no display\n"},
+        {"a\\nb\\n", "An alert could not be shown (answered OK): Error: Broken: a\\x0ab\n"},
+        {"a; b\\n", "An alert could not be shown (answered OK): Error: Broken: a; b\n"},
+        {"a\\\\x0ab\\n", "An alert could not be shown (answered OK): Error: Broken: a\\\\x0ab\n"},
+        {"a\\\\b\\n\\n", "An alert could not be shown (answered OK): Error: Broken: a\\\\b\\x0a\n"},
+        {"%2000s",
+         "An alert could not be shown (answered OK): Error: Broken: " + std::string(1000, ' ') + "... (2000 bytes)\n"},
     };
     for (Case const& c : cases) {
         SDLAlertPresenter alerts = Presenter(std::string("printf '") + c.printed + "' '' >&2; exit 2");
