@@ -3,8 +3,9 @@
 # debian/ files that the page's section "A distribution's build" holds are
 # written out of its text into a clean copy of the tree, the packages built
 # with dpkg-buildpackage and checked by lintian, whose report must be the
-# one the page quotes. It installs nothing: run it where the packages the
-# page names are installed (a minimal Debian 12 root, say).
+# one the page quotes for the Debian release it runs on (lintian's checks
+# differ between releases). It installs nothing: run it where the packages
+# the page names are installed (a minimal Debian 12 or 13 root, say).
 #   debian-build.sh [FOLDER]   builds in FOLDER (default: a new temporary
 #                              folder), where the packages stay.
 set -euo pipefail
@@ -33,9 +34,11 @@ else
 fi
 
 # The section's files: each block that follows a line naming `debian/...`,
-# and the lintian report it quotes (the block after its lintian command).
+# and the lintian report it quotes for this release (the block after the
+# line "What lintian says ... on Debian N:").
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 page=$tree/docs/installing.md
-section=false name='' file='' quoted=$folder/lintian-quoted.txt
+section=false name='' file='' quoted=$folder/lintian-quoted.txt quotes=false
 : >"$quoted"
 while IFS= read -r line; do
   if [[ $line == "## "* ]]; then
@@ -53,10 +56,17 @@ while IFS= read -r line; do
     name=$tree/${BASH_REMATCH[1]}
     mkdir -p "$(dirname "$name")"
     : >"$name"
-  elif [[ $line == 'What lintian says'*: ]]; then
-    name=$quoted
+  elif [[ $line =~ ^What\ lintian\ says.*\ on\ Debian\ ([0-9]+):$ ]]; then
+    if [[ ${BASH_REMATCH[1]} == "$release" ]]; then
+      name=$quoted
+      quotes=true
+    fi
   fi
 done <"$page"
+if ! $quotes; then
+  echo "docs/installing.md quotes no lintian report for this release (Debian ${release:-without a version}): it quotes one for each release the game is made for" >&2
+  exit 1
+fi
 for made in control rules changelog copyright source/format; do
   if [[ ! -s $tree/debian/$made ]]; then
     echo "docs/installing.md shows no debian/$made" >&2
@@ -78,7 +88,7 @@ lintian "$changes" >"$said" || status=$?
 echo "lintian $(basename "$changes") (exit status $status):"
 cat "$said"
 if ! diff -u "$quoted" "$said" || [[ $status != 0 ]]; then
-  echo "lintian's report is not the one docs/installing.md quotes" >&2
+  echo "lintian's report is not the one docs/installing.md quotes for Debian $release" >&2
   exit 1
 fi
 echo "The distribution's build passes as docs/installing.md shows it: $folder"
