@@ -1,6 +1,7 @@
 #include "audio/SoundFile.h"
 
 #include "assetwriter/SoundWriter.h"
+#include "support/StatedFrames.h"
 #include "support/TempDir.h"
 #include "util/Exceptions.h"
 
@@ -113,6 +114,31 @@ TEST(DecodeSoundSample, FilesThatAreNotSoundThrowInvalidDataSayingWhy)
     }
 }
 
+namespace {
+
+// A sound file cut short: the frames that must decode from it, a bound they
+// stay below, and the start of the one line that names it (empty: none).
+struct CutShortCase {
+    std::string path;
+    std::size_t framesAtLeast;
+    std::size_t framesBelow;
+    std::string line;
+};
+
+// An Ogg stream of wholeFrames cut inside its last page, as this libsndfile
+// reads it: a length past what is there (or none) is named as cut short;
+// a length of the complete pages is the stream's own, and all of it decodes.
+CutShortCase OggCutShortCase(std::string const& path, std::size_t wholeFrames)
+{
+    std::int64_t const stated = TestSupport::StatedFrames(path);
+    if (stated > 0 && static_cast<std::size_t>(stated) < wholeFrames) {
+        return {path, static_cast<std::size_t>(stated), static_cast<std::size_t>(stated) + 1, ""};
+    }
+    return {path, 1, wholeFrames, "Sound cut short: " + path + " ends after "};
+}
+
+} // namespace
+
 TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
 {
     TestSupport::TempDir dir;
@@ -124,14 +150,8 @@ TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
         WriteBytes(dir.File(name), std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
         return dir.File(name);
     };
-    struct Case {
-        std::string path;
-        std::size_t framesAtLeast;
-        std::size_t framesBelow;
-        std::string line;
-    };
     // The WAV header is 44 bytes and still claims 1000 frames of 4 bytes.
-    Case const cases[] = {
+    CutShortCase const cases[] = {
         {cut(wav, 44 + 500 * 4, "half.wav"), 500, 501,
          "Sound cut short: " + dir.File("half.wav") + " ends after 500 frames, before its header says; playing "
                                                        "what is there\n"},
@@ -141,10 +161,12 @@ TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
         {cut(wav, 44, "header-only.wav"), 0, 1,
          "Sound not played: " + dir.File("header-only.wav") +
              " ends before its first frame, though its header promises sound\n"},
-        // Ogg data comes in pages; the last one is left incomplete.
-        {cut(ogg, ogg.size() - 100, "cut.ogg"), 1, 88200, "Sound cut short: " + dir.File("cut.ogg") + " ends after "},
+        // Ogg data comes in pages; the last one is left incomplete. Where
+        // libsndfile takes the stream's length from its last complete page
+        // (1.2.2 and later), the stream claims no more than is there.
+        OggCutShortCase(cut(ogg, ogg.size() - 100, "cut.ogg"), 88200),
     };
-    for (Case const& c : cases) {
+    for (CutShortCase const& c : cases) {
         SCOPED_TRACE(c.path);
         // Decoded twice, as a sound manager does for two levels.
         auto const named = std::make_shared<ZAudio::CutShortSounds>();
@@ -155,6 +177,10 @@ TEST(DecodeSoundSample, AFileCutShortIsNamedOnceAndWhatIsThereDecodes)
         EXPECT_GE(first.GetFrameCount(), c.framesAtLeast);
         EXPECT_LT(first.GetFrameCount(), c.framesBelow);
         EXPECT_EQ(second.samples, first.samples);
+        if (c.line.empty()) {
+            EXPECT_EQ(output, "");
+            continue;
+        }
         EXPECT_EQ(output.rfind(c.line, 0), 0u) << output;
         EXPECT_EQ(output.find(c.path), output.rfind(c.path)) << "named more than once: " << output;
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;

@@ -5,6 +5,7 @@
 #include "audio/StreamingMusicTrack.h"
 #include "audio/AudioSession.h"
 #include "services/MainThreadQueue.h"
+#include "support/StatedFrames.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,13 @@ TEST_F(StreamingMusicManagerTest, ATrackCutShortIsNamedOnceAcrossPlaysAndWhatIsT
         EXPECT_TRUE(Eventually([&] { return !Current() || !Current()->IsSounding(); }));
     }
     std::string const output = testing::internal::GetCapturedStdout();
+    // A libsndfile that states the complete pages' length for the cut
+    // stream finds nothing missing, and plays it as a whole stream.
+    std::int64_t const stated = TestSupport::StatedFrames(cut);
+    if (stated > 0 && stated < TestSupport::StatedFrames(m_Dir.File("long.ogg"))) {
+        EXPECT_EQ(output, "");
+        return;
+    }
     EXPECT_EQ(output.rfind("Sound cut short: " + cut + " ends after ", 0), 0u) << output;
     EXPECT_NE(output.find(" frames, before its header says; playing what is there\n"), std::string::npos) << output;
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;

@@ -188,9 +188,18 @@ TEST_F(DeviceProbeRunTest, TheProbeIsAProgramOfItsOwn)
     ASSERT_TRUE(running.game->Started());
     pid_t const probe = running.Probe();
     ASSERT_NE(probe, 0) << "the game ended without probing its sound device";
-    std::error_code error;
-    fs::path const program = fs::read_symlink("/proc/" + std::to_string(probe) + "/exe", error);
-    EXPECT_EQ(program, fs::canonical(std::string(RUX_BINARY_DIR) + "/src/rux-sound-probe"));
+    // Found between its fork and its exec, the child is still the game's
+    // image: the program it runs is read once it has started one.
+    fs::path const expected = fs::canonical(std::string(RUX_BINARY_DIR) + "/src/rux-sound-probe");
+    fs::path program;
+    ShellTest::WaitFor(
+        [&] {
+            std::error_code error;
+            program = fs::read_symlink("/proc/" + std::to_string(probe) + "/exe", error);
+            return program == expected || Ended(probe);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(1));
+    EXPECT_EQ(program, expected);
     running.game->Signal(SIGKILL);
     EXPECT_EQ(running.game->Wait(std::chrono::seconds(60)), 128 + SIGKILL);
     ShellTest::WaitFor([&] { return Ended(probe); }, std::chrono::seconds(60));
