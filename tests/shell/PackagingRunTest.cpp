@@ -299,8 +299,10 @@ TEST(PackagingRunTest, TheInstalledProgramsAreBuiltHardened)
         // As Debian's check has it: a program that calls one of the C
         // library's fortifiable functions has its fortified forms built in
         // (where a size is known to fit, the plain call stays). The sound
-        // probe calls none.
-        if (std::regex_search(elf, FortifiableCall)) {
+        // probe calls none with g++ 12; with g++ 14 one memcpy a string's
+        // copy makes, to a buffer whose size is not known when compiled, so
+        // that no fortified form can stand in for it.
+        if (program != "libexec/rux/rux-sound-probe" && std::regex_search(elf, FortifiableCall)) {
             EXPECT_THAT(elf, testing::ContainsRegex(R"( __[a-z]+_chk(@| ))")) << program << " has no fortified call";
         }
     }
@@ -321,16 +323,27 @@ TEST(PackagingRunTest, HardeningCheckSaysOfEachProgramWhatTheInstallingPageSays)
     ASSERT_TRUE(std::regex_search(page, quote, std::regex(R"(\n\$ hardening-check [^\n]*\n[^\n]*:\n((?: [^\n]*\n)+)```)")))
         << "docs/installing.md quotes no report of hardening-check";
     std::string const report = quote[1].str();
-    std::string const probeLine = "Fortify Source functions: unknown, no protectable libc functions used";
-    EXPECT_THAT(Unwrapped(page), testing::HasSubstr("`" + probeLine + "`"));
+    // What Debian 12's check says of the sound probe, and Debian 13's.
+    std::vector<std::string> const probeLines = {"Fortify Source functions: unknown, no protectable libc functions used",
+                                                 "Fortify Source functions: no, only unprotected functions found!"};
+    // The line Debian 13's check adds, for a protection amd64 has none of.
+    std::string const branchLine = " Branch Protection: no, not found!\n";
+    for (std::string const& line : probeLines) {
+        EXPECT_THAT(Unwrapped(page), testing::HasSubstr("`" + line + "`"));
+    }
+    EXPECT_THAT(Unwrapped(page), testing::HasSubstr("`" + branchLine.substr(1, branchLine.size() - 2) + "`"));
 
     InstalledTree const installed;
     for (std::string const& program : Programs) {
         Ran const checked = RunToEnd({Tool("hardening-check"), (installed.Prefix() / program).string()}, {}, false);
         std::string const said = checked.printed.substr(checked.printed.find('\n') + 1);
         std::string expected = report;
+        if (said.find(branchLine) != std::string::npos) {
+            expected += branchLine;
+        }
         if (program == "libexec/rux/rux-sound-probe") {
-            expected = std::regex_replace(report, std::regex(" Fortify Source functions: [^\n]*"), " " + probeLine);
+            std::string const probeLine = said.find(probeLines[1]) != std::string::npos ? probeLines[1] : probeLines[0];
+            expected = std::regex_replace(expected, std::regex(" Fortify Source functions: [^\n]*"), " " + probeLine);
         }
         EXPECT_EQ(said, expected) << program;
     }
