@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,7 +349,10 @@ TEST_F(UnreachableDisplayRunTest, AFailingWaylandCompositorIsNamedAloneAndNeverA
         // Far past the look's 5 seconds, far short of a wait for good.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
         EXPECT_EQ(status, 2);
-        EXPECT_EQ(Printed(), "rux: no window can be opened on the display wayland-rux (WAYLAND_DISPLAY): " + c.says +
+        // libwayland names an object as wl_display@1 up to 1.21 (Debian 12)
+        // and as wl_display#1 from 1.23 (Debian 13): its own words, echoed.
+        std::string const printed = std::regex_replace(Printed(), std::regex("wl_display#1: "), "wl_display@1: ");
+        EXPECT_EQ(printed, "rux: no window can be opened on the display wayland-rux (WAYLAND_DISPLAY): " + c.says +
                                  ". Run with --headless to play without a window, or unset WAYLAND_DISPLAY to run "
                                  "headless.\n");
         EXPECT_FALSE(fs::exists(Documents()));
