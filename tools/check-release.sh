@@ -3,23 +3,27 @@
 # minimal root of it (mmdebstrap, chroot): the README's run command (which
 # installs the game's packages, builds and plays headless), then the test
 # command's first step (the whole suite as built by g++; RUX_SANITIZERS=0).
-#   check-release.sh [--keep] [--run-only] [RELEASE]
+#   check-release.sh [--keep] [--run-only | --no-suite] [RELEASE]
 # RELEASE is a Debian suite name (bookworm, trixie, testing, ...); the
 # default is the supported release this machine is not: trixie on Debian 12,
 # bookworm on Debian 13. --run-only stops after the run command (for
-# testing, where the suite is not promised); --keep leaves the root in place
-# and says where. Needs root (chroot and mounts); installs mmdebstrap when
-# it is missing. Each part's time is printed as it ends.
+# testing, where the suite is not promised); --no-suite builds what the
+# test command builds (its packages, everything, warnings as errors) but
+# runs no test; --keep leaves the root in place and says where. Needs root
+# (chroot and mounts); installs mmdebstrap when it is missing. Each part's
+# time is printed as it ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 keep=false
 run_only=false
+no_suite=false
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --keep) keep=true ;;
     --run-only) run_only=true ;;
-    *) echo "usage: $0 [--keep] [--run-only] [RELEASE]" >&2; exit 2 ;;
+    --no-suite) no_suite=true ;;
+    *) echo "usage: $0 [--keep] [--run-only | --no-suite] [RELEASE]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -98,6 +102,13 @@ in_root bash -c 'cd /src/rux && bash tools/run.sh'
 part "the run command"
 if $run_only; then
   echo "check-release: Debian $release passed the run command in $((SECONDS - started)) s"
+  exit 0
+fi
+if $no_suite; then
+  echo "check-release: the test command's build (bash tools/build.sh) on Debian $release"
+  in_root bash -c 'cd /src/rux && bash tools/build.sh'
+  part "the test command's build"
+  echo "check-release: Debian $release passed the run command and built the suite in $((SECONDS - started)) s"
   exit 0
 fi
 echo "check-release: the test command's first step (RUX_SANITIZERS=0 bash tools/test.sh) on Debian $release"

@@ -5,6 +5,8 @@
 #include "shell/window/GameWindow.h"
 #include "shell/window/WindowVideo.h"
 #include "shell/window/x11/X11WindowWatch.h"
+#include "support/GLTest.h"
+#include "support/InAChild.h"
 
 #include <GLES/gl.h>
 #include <SDL.h>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -131,6 +134,12 @@ TEST(GameWindowTest, AWindowDrawsWithDesktopOpenGLOrWhereItHasNoneWithOpenGLES)
     ASSERT_FALSE(display.Display().empty()) << "Xvfb did not start";
     EXPECT_EXIT(DrawAndLook(":" + display.Display(), App::GLContextKind::DesktopCompatibility),
                 testing::ExitedWithCode(0), "");
+    // Asked in a child: Mesa reads its variables once, at its first start in
+    // a process, and the fallback's child below sets one.
+    std::string const refusal = TestSupport::InAChild([] { return TestSupport::OpenGLES1Refusal().value_or(""); });
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "the window's fallback is not tried: " << refusal;
+    }
     EXPECT_EXIT(
         {
             ::setenv("MESA_GL_VERSION_OVERRIDE", "2.0", 1);
