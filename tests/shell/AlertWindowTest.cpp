@@ -473,6 +473,11 @@ TEST_F(AlertWindowTest, WhereSdlHasNoBoxTheBoxIsDrawnAndAnsweredByKeysAndTheMous
 // it: a RESET prompt erases nothing.
 TEST_F(AlertWindowTest, AWaylandBoxThatCannotBeDrawnIsSaidAndAnsweredNo)
 {
+#ifdef RUX_SANITIZED
+    // SDL 2.26's Wayland driver keeps what libdbus hands it where the box
+    // fails, and LeakSanitizer would end the box program for SDL's leak.
+    GTEST_SKIP() << "a box that fails on Wayland ends with SDL's own leaks, which LeakSanitizer reports";
+#endif
     if (ShellTest::FindProgram("Xvfb").empty() || ShellTest::FindProgram("weston").empty()) {
         GTEST_SKIP() << "Xvfb or weston is not installed (Debian packages xvfb and weston, installed by "
                         "tools/install-deps.sh)";
