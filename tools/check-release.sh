@@ -80,6 +80,10 @@ bind() {
   mount "${@:3}" "$1" "$chroot_dir$2"
   mounted+=("$chroot_dir$2")
 }
+# The root is a mount of its own, as / is on any installed system: unshare's
+# private propagation (the movie sandbox's tests) needs one.
+mount --bind "$chroot_dir" "$chroot_dir"
+mounted+=("$chroot_dir")
 bind /proc /proc --bind
 bind /sys /sys --bind
 bind /dev /dev --bind

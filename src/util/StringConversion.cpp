@@ -108,8 +108,28 @@ void ToString<int>(int value, std::string& out)
 template <>
 void ToString<float>(float value, std::string& out)
 {
-    std::back_insert_iterator<std::string> sink(out);
+    std::string text;
+    std::back_insert_iterator<std::string> sink(text);
     karma::generate(sink, karma::float_, value);
+    // Older Karma lets a rounding carry leave a mantissa of ten ("10.0e05"
+    // for 999960); it is one more power of ten, as newer Karma writes it.
+    std::size_t const mark = text.find('e');
+    std::size_t const lead = text.starts_with('-') ? 1 : 0;
+    if (mark != std::string::npos && text.compare(lead, mark - lead, "10.0") == 0) {
+        int exponent = 0;
+        std::from_chars(text.data() + mark + 1, text.data() + text.size(), exponent);
+        ++exponent;
+        int const digits = exponent < 0 ? -exponent : exponent;
+        text.replace(lead, std::string::npos, "1.0e");
+        if (exponent < 0) {
+            text += '-';
+        }
+        if (digits < 10) {
+            text += '0';
+        }
+        ToString(digits, text);
+    }
+    out += text;
 }
 
 } // namespace ZUtil

@@ -60,7 +60,8 @@ std::vector<std::string> Xinerama(int screens)
 
 std::vector<std::string> Xvnc(char const* depth)
 {
-    // Its VNC side listens nowhere: only X clients reach it.
+    // Its VNC side has no port, only a socket in the test's own folder (added
+    // by the test): TigerVNC 1.15 refuses to start with neither.
     return {"-geometry", "1024x768", "-depth", depth, "-rfbport", "-1", "-SecurityTypes", "None", "-nolisten", "tcp"};
 }
 
@@ -107,14 +108,17 @@ TEST_P(DisplayKindRunTest, AWindowRunDrawsItsFramesAndEndsAsAsked)
         ASSERT_FALSE(host->Display().empty()) << "Xvfb did not start";
         serverEnvironment = {"DISPLAY=:" + host->Display()};
     }
+    TestSupport::TempDir dir;
     std::vector<std::string> command{server};
     command.insert(command.end(), kind.arguments.begin(), kind.arguments.end());
+    if (std::string(kind.program) == "Xvnc") {
+        command.insert(command.end(), {"-rfbunixpath", dir.File("vnc"), "-rfbunixmode", "0600"});
+    }
     VirtualDisplay const display(command, serverEnvironment);
     ASSERT_FALSE(display.Display().empty()) << kind.program << " did not start";
     std::string const displayName =
         (kind.reached == Reached::AlsoOverTcp ? "localhost:" : ":") + display.Display();
 
-    TestSupport::TempDir dir;
     std::string const output = dir.File("output.txt");
     ShellTest::OutputTo const toFile(output, ShellTest::WithErrors{});
     ShellTest::Child game({std::string(RUX_BINARY_DIR) + "/src/rux", "--documents", dir.File("docs"), "--size",

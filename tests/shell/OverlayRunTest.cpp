@@ -5,6 +5,8 @@
 // a context the overlay cannot draw on (OpenGL ES 1.1, where the driver
 // offers no desktop OpenGL) the game plays without it.
 #include "ProcessHelpers.h"
+#include "support/GLTest.h"
+#include "support/InAChild.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -153,6 +155,11 @@ TEST_P(OverlayModeRunTest, UnderMangoHudTheGamePlaysWithTheOverlayDrawnAndEndsWi
 // frame).
 TEST_P(OverlayModeRunTest, OnAContextMangoHudCannotDrawOnTheGamePlaysWithoutIt)
 {
+    // Asked in a child, as this process's Mesa must not have started yet.
+    std::string const refusal = TestSupport::InAChild([] { return TestSupport::OpenGLES1Refusal().value_or(""); });
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "no window falls back to OpenGL ES 1.1 here: " << refusal;
+    }
     Run const run = RunUnder(GetParam(), {"MESA_GL_VERSION_OVERRIDE=2.0"});
     EXPECT_TRUE(run.drew) << "the game drew no 60 frames; it printed:\n" << run.output;
     EXPECT_LT(run.redShare, RedShare) << "the overlay showed on OpenGL ES 1.1";

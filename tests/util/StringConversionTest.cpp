@@ -46,7 +46,9 @@ TEST(ToString, FloatTextHasAtMostThreeFractionDigitsAndScientificFormOutsideTheF
         {1e10f, "1.0e10"},
         {1e-30f, "1.0e-30"},
         {0.9999996f, "1.0"},       // the rounded fraction carries into the integer part
-        {999960.0f, "10.0e05"},    // ... in scientific form too
+        {999960.0f, "1.0e06"},     // ... in scientific form too, into the exponent
+        {-999960.0f, "-1.0e06"},
+        {0.00099996f, "1.0e-03"},
         {12345.6789f, "12345.679"},
         {std::numeric_limits<float>::quiet_NaN(), "nan"},
         {-std::numeric_limits<float>::quiet_NaN(), "-nan"},

@@ -48,10 +48,19 @@ std::string Joined(std::vector<std::string> const& drivers)
     return list;
 }
 
+// SDL's Wayland window, shown on a compositor that answers its request for
+// the server's decorations with the client's own (cage does), turns to
+// libdecor while it waits for the window's first configure and then waits
+// for good (SDL 2.32). Made with libdecor from the first, which asks for the
+// server's decorations itself, the window takes no such turn. A player's
+// SDL_VIDEO_WAYLAND_PREFER_LIBDECOR still decides.
+void PreferLibdecorOnWayland() { SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1"); }
+
 // SDL's video started with the drivers given, tried in their order.
 int StartDrivers(std::vector<std::string> const& drivers)
 {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Joined(drivers).c_str(), SDL_HINT_OVERRIDE);
+    PreferLibdecorOnWayland();
     return SDL_InitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -32,6 +32,11 @@ constexpr std::size_t MaxQueuedPicturePackets = 600;
 constexpr double TimeTolerance = 1.0e-6;
 // A movie's stated length is rounded to microseconds.
 constexpr double EndTolerance = 1.0e-5;
+// A last picture that outlasts the stated end by less than one of the
+// game's frames (60 a second) is no early end: a movie of varying rate gives
+// its last picture the pictures' mean length, which can run past the end by
+// a little.
+constexpr double PictureOverrun = 1.0 / 60.0;
 // Sound is counted sample by sample, so no damaged stamp can stretch it: a
 // movie that states no length ends this long after its sound at the latest.
 constexpr double SoundEndMargin = 3.0;
@@ -448,7 +453,8 @@ bool MovieDecoder::AdvanceTo(double seconds)
     }
     // Sound past the end by less than one of its frames is an encoder's
     // padding of its last frame.
-    if (seconds >= EndBound() && !HasPlayedOut(seconds + EndTolerance, EndBound() + m_SoundFrameSeconds)) {
+    if (seconds >= EndBound() &&
+        !HasPlayedOut(seconds + EndTolerance, EndBound() + m_SoundFrameSeconds, PictureOverrun)) {
         NoticeEndingEarly(m_LastPictureEnd > seconds ? "its last picture lasts until " + Seconds(m_LastPictureEnd)
                                                      : std::string("its sound runs on"));
     }
@@ -500,9 +506,9 @@ void MovieDecoder::NoteSoundFrameLength(AVFrame const& frame)
     }
 }
 
-bool MovieDecoder::HasPlayedOut(double seconds, double paddedEnd) const
+bool MovieDecoder::HasPlayedOut(double seconds, double paddedEnd, double pictureSlack) const
 {
-    bool const picturesOver = m_PicturesDone && !m_HasNext && seconds >= m_LastPictureEnd;
+    bool const picturesOver = m_PicturesDone && !m_HasNext && seconds + pictureSlack >= m_LastPictureEnd;
     bool const soundOver =
         (!m_SoundCodec || m_SoundDrained) && (seconds >= SoundSeconds() || paddedEnd > SoundSeconds());
     return picturesOver && soundOver;

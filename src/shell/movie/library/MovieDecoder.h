@@ -80,10 +80,11 @@ private:
     // Says once that the movie ends by its length, not its contents: `what`
     // runs past the end.
     void NoticeEndingEarly(std::string const& what);
-    // Whether the pictures have played out by `seconds`, and the sound by
-    // then or before `paddedEnd` (a sound that ends before it is taken as
+    // Whether the pictures have played out by `seconds` (a last picture that
+    // ends less than `pictureSlack` later is taken as over), and the sound
+    // by then or before `paddedEnd` (a sound that ends before it is taken as
     // over: what is left is padding).
-    bool HasPlayedOut(double seconds, double paddedEnd = 0.0) const;
+    bool HasPlayedOut(double seconds, double paddedEnd = 0.0, double pictureSlack = 0.0) const;
     // Keeps the length of the longest sound frame decoded: an encoder pads
     // the last frame of its sound, which may so run past the movie's end by
     // less than a frame (an MP3 encoder's, by some 24 ms).

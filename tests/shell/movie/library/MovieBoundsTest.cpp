@@ -49,6 +49,23 @@ protected:
     std::string m_Bytes;
 };
 
+// A movie of varying rate gives its last picture the pictures' mean length,
+// which can run past the stated end by less than one of the game's frames
+// (FFmpeg's own movies of dropped pictures do): no early end, and no line.
+// A longer first picture raises the mean here.
+TEST_F(MovieBoundsTest, ALastPictureOfTheMeanLengthPastTheEndByLessThanAGameFrameIsNoEarlyEnd)
+{
+    for (std::string const& movie : {PictureLasting(m_Bytes, 0, 1024 + 400),
+                                     WithoutEditLists(PictureLasting(m_Bytes, 0, 1024 + 400))}) {
+        std::string const path = Write("longer-first.mp4", movie);
+        auto const decoder = App::OpenMovieDecoder(path);
+        PlayedOut const played = PlayOut(*decoder);
+        EXPECT_THAT(played.notices, testing::IsEmpty());
+        EXPECT_GE(played.endedAt, 1.0);
+        EXPECT_LT(played.endedAt, 1.05);
+    }
+}
+
 // Sound tables may name far more sound than the pictures run for, every frame
 // of it sound (here the first frame again and again, for an hour and a half):
 // it is decoded as the clock comes to it, never much past the half second of
