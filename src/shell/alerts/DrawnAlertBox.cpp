@@ -4,8 +4,13 @@
 #include "shell/alerts/AlertText.h"
 #include "util/Exceptions.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -179,6 +184,23 @@ void Present(SDL_Window* window, SDL_Surface* canvas)
     }
 }
 
+// Whether EGL draws on the window's Wayland display, as SDL's renderer
+// would: SDL 2.32 crashes there where EGL has no driver (SDL 2.26 failed in
+// words), so it is asked first. Another window system is not asked.
+bool EGLDrawsOnTheWaylandDisplay(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+        return true;
+    }
+    EGLDisplay const display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, info.info.wl.display, nullptr);
+    EGLint major = 0;
+    EGLint minor = 0;
+    // Left initialized: SDL's renderer takes the same display up again.
+    return display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor) == EGL_TRUE;
+}
+
 // The button flagged for the key, or null.
 SDL_MessageBoxButtonData const* ButtonForKey(SDL_MessageBoxData const& data, Uint32 flag)
 {
@@ -243,6 +265,13 @@ int ShowDrawnAlertBox(SDL_MessageBoxData const& data, std::string const& fontPat
                                          SDL_WINDOWPOS_CENTERED, layout.width, layout.height, 0));
     if (!window) {
         FailWithSdl("its window cannot be made");
+    }
+    if (!EGLDrawsOnTheWaylandDisplay(window.get())) {
+        char error[16];
+        std::snprintf(error, sizeof error, "0x%x", static_cast<unsigned>(eglGetError()));
+        throw std::runtime_error(std::string("its picture cannot be shown: EGL has no driver for the Wayland display "
+                                             "(error ") +
+                                 error + ")");
     }
     SDL_RaiseWindow(window.get());
     Present(window.get(), canvas.get());

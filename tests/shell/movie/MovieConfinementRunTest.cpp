@@ -19,6 +19,7 @@
 #include "shell/VirtualDisplay.h"
 #undef Status
 
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -151,6 +152,29 @@ std::string const OtherArchitecture = Refuses + "one of another architecture";
 std::string const UnnamedCall = " (Bad system call)";
 std::string const PlaysOn; // its call fails and the movie plays on
 
+// Whether this machine's C library lets a refused call's handler run within
+// fork: glibc 2.41 blocks every signal around fork's clone, so the system
+// ends the decoder there before it can name the call (2.36 lets it run).
+// Asked in a child, under a filter of its own.
+bool ForkLetsAHandlerNameARefusedClone()
+{
+    pid_t const child = ::fork();
+    if (child == 0) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { ::_exit(3); };
+        ::sigaction(SIGSYS, &action, nullptr);
+        scmp_filter_ctx const filter = ::seccomp_init(SCMP_ACT_ALLOW);
+        if (filter == nullptr || ::seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(clone), 0) != 0 ||
+            ::seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(clone3), 0) != 0 || ::seccomp_load(filter) != 0) {
+            ::_exit(4);
+        }
+        ::fork();
+        ::_exit(5);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 3;
+}
+
 struct Act {
     char const* act;  // as the stand-in names it
     char const* name; // the test's
@@ -237,10 +261,12 @@ TEST_P(TakenOverDecoderRunTest, TheActHasNoEffectAndTheGamePlaysOn)
     EXPECT_FALSE(listener.WasReached());
     EXPECT_EQ(run.Printed().find('\x1b'), std::string::npos) << "raw escape bytes in the game's output";
     std::string const path = run.Intro().string();
-    if (!act.died.empty()) {
+    bool const unnamedFork = std::string(act.act) == "grandchild" && !ForkLetsAHandlerNameARefusedClone();
+    std::string const died = unnamedFork ? UnnamedCall : act.died;
+    if (!died.empty()) {
         // The first packet is read as the movie opens (it is open once its
         // first picture is decoded), so the movie is not played.
-        EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path + ": its decoder died" + act.died + "\n"));
+        EXPECT_THAT(run.Printed(), HasSubstr("Movie not played: " + path + ": its decoder died" + died + "\n"));
     } else {
         EXPECT_EQ(run.Printed().find("Movie "), std::string::npos) << "it plays on: " << run.Printed();
     }
