@@ -4,6 +4,10 @@
 #include "shell/movie/library/MovieDecoder.h"
 #include "shell/movie/library/MovieDecoding.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -69,6 +73,23 @@ inline std::string ReadAll(std::string const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The movie's length as FFmpeg states it, which the decoder ends it by; below
+// 0 where FFmpeg states none. Its releases read some damaged files' lengths
+// apart (7.1 and 5.1 differ where the tracks have no edit list).
+inline double StatedLength(std::string const& path)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), av_find_input_format("mp4"), nullptr) < 0) {
+        return -1.0;
+    }
+    double length = -1.0;
+    if (avformat_find_stream_info(input, nullptr) >= 0 && input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+        length = static_cast<double>(input->duration) / AV_TIME_BASE;
+    }
+    avformat_close_input(&input);
+    return length;
 }
 
 // The decoder driven as the game drives it, a 60th of a second a step, for

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -18,6 +20,7 @@ namespace {
 using MovieTest::PlayedOut;
 using MovieTest::PlayOut;
 using MovieTest::ReadAll;
+using MovieTest::StatedLength;
 using namespace Builder::MovieDamage;
 namespace Boxes = Builder::MovieBoxes;
 
@@ -55,14 +58,22 @@ protected:
 // A longer first picture raises the mean here.
 TEST_F(MovieBoundsTest, ALastPictureOfTheMeanLengthPastTheEndByLessThanAGameFrameIsNoEarlyEnd)
 {
-    for (std::string const& movie : {PictureLasting(m_Bytes, 0, 1024 + 400),
-                                     WithoutEditLists(PictureLasting(m_Bytes, 0, 1024 + 400))}) {
-        std::string const path = Write("longer-first.mp4", movie);
+    for (auto const edits : {+[](std::string movie) { return movie; }, +[](std::string movie) {
+             return WithoutEditLists(std::move(movie));
+         }}) {
+        // Ten pictures from 0, the first longer by `more` ticks of 1/10240 s:
+        // the last ends at 1 + 1.1 * more / 10240 s. It is made to end half a
+        // game frame past the first frame at or past the stated end.
+        double const stated = StatedLength(Write("plain.mp4", edits(m_Bytes)));
+        ASSERT_GT(stated, 0.0);
+        double const firstFrame = std::ceil(stated * 60.0) / 60.0;
+        auto const more = static_cast<std::uint32_t>((firstFrame + 1.0 / 120.0 - 1.0) * 10240.0 / 1.1);
+        std::string const path = Write("longer-first.mp4", edits(PictureLasting(m_Bytes, 0, 1024 + more)));
         auto const decoder = App::OpenMovieDecoder(path);
         PlayedOut const played = PlayOut(*decoder);
         EXPECT_THAT(played.notices, testing::IsEmpty());
         EXPECT_GE(played.endedAt, 1.0);
-        EXPECT_LT(played.endedAt, 1.05);
+        EXPECT_LT(played.endedAt, StatedLength(path) + 1.0 / 60.0);
     }
 }
 
@@ -76,34 +87,39 @@ TEST_F(MovieBoundsTest, SoundWhoseTablesRunFarPastThePicturesIsDecodedOnlyAsItCo
     std::string const path = Write("long-sound.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, 100000)));
     auto const decoder = App::OpenMovieDecoder(path);
     PlayedOut const played = PlayOut(*decoder);
+    double const stated = StatedLength(path);
+    EXPECT_NEAR(stated, 1.0, 0.05) << "the movie's stated length is a little over 1 s";
     EXPECT_LT(played.soundAhead, 1.0) << "seconds of sound decoded past the clock";
-    EXPECT_GE(played.endedAt, 1.0);
-    EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
-    EXPECT_THAT(played.notices,
-                testing::ElementsAre(path +
-                                     ": its decoder says it ends early: its sound runs on, past the movie's end at 1.02 s"));
+    EXPECT_GE(played.endedAt, stated - 1.0e-6);
+    EXPECT_LT(played.endedAt, stated + 1.0 / 60.0);
+    EXPECT_THAT(played.notices, testing::ElementsAre(path + ": its decoder says it ends early: its sound runs on, "
+                                                            "past the movie's end at " +
+                                                     Seconds(stated)));
 }
 
 // An encoder pads its sound's last frame: sound that runs past the movie's
 // end by less than one of its frames (at 22050 Hz, 52 ms) is padding, and
-// plays out with no line; a frame more runs on, and is said to.
+// plays out with no line; a frame more runs on, and is said to. The frames
+// are counted from the end FFmpeg states (a little over 1 s).
 TEST_F(MovieBoundsTest, SoundPastTheEndByLessThanOneOfItsFramesIsNoEarlyEnd)
 {
     double const frameSeconds = 1152.0 / 22050.0;
-    struct Case {
-        std::uint32_t frames; // of sound, the last padded: past the end at 1.02 s by...
-        bool early;
-    };
-    for (Case const c : {Case{20, false}, Case{21, true}}) { // ... 25 ms, and 77 ms
-        SCOPED_TRACE(c.frames);
-        std::string const path = Write("padded.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, c.frames)));
+    double const stated = StatedLength(Write("stated.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, 20))));
+    ASSERT_NEAR(stated, 1.0, 0.05);
+    // Past the end by less than a frame, then by one to two.
+    auto const padded = static_cast<std::uint32_t>(std::ceil(stated / frameSeconds));
+    for (std::uint32_t const frames : {padded, padded + 1}) {
+        SCOPED_TRACE(frames);
+        std::string const path = Write("padded.mp4", WithoutEditLists(SoundFrameRepeated(m_Bytes, frames)));
+        ASSERT_EQ(StatedLength(path), stated) << "the end stays where it was";
         auto const decoder = App::OpenMovieDecoder(path);
         PlayedOut const played = PlayOut(*decoder);
-        EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), c.frames * frameSeconds,
+        EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), frames * frameSeconds,
                     0.01);
-        if (c.early) {
+        if (frames > padded) {
             EXPECT_THAT(played.notices, testing::ElementsAre(path + ": its decoder says it ends early: its sound runs "
-                                                                    "on, past the movie's end at 1.02 s"));
+                                                                    "on, past the movie's end at " +
+                                                             Seconds(stated)));
         } else {
             EXPECT_THAT(played.notices, testing::IsEmpty());
         }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@ using MovieTest::Near;
 using MovieTest::PlayedOut;
 using MovieTest::PlayOut;
 using MovieTest::ReadAll;
+using MovieTest::StatedLength;
 
 std::array<int, 3> CentreOf(App::MoviePicture const& picture)
 {
@@ -296,11 +298,15 @@ TEST_F(MovieDecoderTest, APictureStampedPastTheMoviesLengthEndsItByThatLengthWit
         std::ofstream(path, std::ios::binary) << c.movie;
         auto const decoder = App::OpenMovieDecoder(path);
         PlayedOut const played = PlayOut(*decoder);
+        double const stated = StatedLength(path);
+        EXPECT_NEAR(stated, 1.0, 0.05) << "the movie's stated length is a little over 1 s";
         EXPECT_GE(played.endedAt, 1.0) << "the sound plays out";
-        EXPECT_LT(played.endedAt, 1.05) << "the movie's stated length is a little over 1 s";
+        EXPECT_LT(played.endedAt, stated + 1.0 / 60.0);
         ASSERT_EQ(played.notices.size(), 1u);
         EXPECT_THAT(played.notices[0], testing::StartsWith(path + ": its decoder says it ends early: " + c.why));
-        EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at 1.02 s"));
+        char end[64];
+        std::snprintf(end, sizeof end, ", past the movie's end at %.2f s", stated);
+        EXPECT_THAT(played.notices[0], testing::EndsWith(end));
         EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), 1.0, 0.1);
     }
 }

@@ -106,14 +106,15 @@ TEST_F(MovieIndexFormsTest, AnEditListHiddenFromAScanIsReadByFfmpegAndTheMoviePl
 
 // A table of 3,000 sound frames whose count stands in a box a scan would not
 // open, alone and under 64 edits each of the whole track: FFmpeg indexes the
-// frames, once for each edit.
+// frames again for the edits (5.1 all 64 times; 7.1 fewer).
 TEST_F(MovieIndexFormsTest, AFrameTableHiddenInTheTrackIsReadByFfmpegAndTheMoviePlays)
 {
     std::string const repeated = SoundFrameRepeated(WithoutEditLists(m_Bytes), 3000);
     std::string const edited = WholeTrackEdits(SoundFrameRepeated(m_Bytes, 3000), Track::Sound, 64);
     std::vector<int> const visible = IndexEntries(Write("visible.mp4", edited));
     ASSERT_EQ(visible.size(), 2u);
-    EXPECT_EQ(visible[1], 64 * 3000);
+    EXPECT_GT(visible[1], 3000) << "frames indexed again for the edits";
+    EXPECT_LE(visible[1], 64 * 3000);
     for (char const* type : {"tref", "moof"}) {
         SCOPED_TRACE(type);
         std::string const alone = Write(std::string("alone-in-") + type, FrameSizesIn(repeated, Track::Sound, type));
@@ -127,14 +128,24 @@ TEST_F(MovieIndexFormsTest, AFrameTableHiddenInTheTrackIsReadByFfmpegAndTheMovie
 }
 
 // A fragment claiming 100,000 more pictures, with no byte for each: FFmpeg
-// indexes them all and the movie plays. Claimed with a duration each, in a
+// 5.1 indexes them all and the movie plays; 7.1 refuses the fragment, and
+// the decoder says the movie is damaged. Claimed with a duration each, in a
 // file that ends after the fourth, it is refused as damaged.
 TEST_F(MovieIndexFormsTest, AFragmentClaimingManyPicturesIsReadByFfmpegAndATruncatedOneIsRefused)
 {
     std::string const path = Write("fragment.mp4", FragmentClaiming(m_Bytes, Track::Pictures, 100000, false));
-    EXPECT_THAT(IndexEntries(path), testing::ElementsAre(10 + 100000, 20));
     EXPECT_LT(ReadAll(path).size(), 16u * 1024u);
-    PlaysItsFirstSecond(path);
+    if (std::vector<int> const entries = IndexEntries(path); !entries.empty()) {
+        EXPECT_THAT(entries, testing::ElementsAre(10 + 100000, 20));
+        PlaysItsFirstSecond(path);
+    } else {
+        EXPECT_THROW(
+            try { App::OpenMovieDecoder(path); } catch (App::MovieError const& error) {
+                EXPECT_THAT(error.what(), testing::StartsWith(path + ": its decoder says it is damaged: "));
+                throw;
+            },
+            App::MovieError);
+    }
 
     std::string const cut = Write("fragment-cut.mp4", FragmentClaiming(m_Bytes, Track::Pictures, 100000, true));
     EXPECT_THAT(IndexEntries(cut), testing::IsEmpty());
