@@ -197,8 +197,12 @@ bool EGLDrawsOnTheWaylandDisplay(SDL_Window* window)
     EGLDisplay const display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, info.info.wl.display, nullptr);
     EGLint major = 0;
     EGLint minor = 0;
-    // Left initialized: SDL's renderer takes the same display up again.
-    return display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor) == EGL_TRUE;
+    if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE) {
+        return false;
+    }
+    // Let go again: SDL's renderer takes the display up as its own.
+    eglTerminate(display);
+    return true;
 }
 
 // The button flagged for the key, or null.
