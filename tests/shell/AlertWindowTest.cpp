@@ -310,28 +310,34 @@ struct SeenBox {
 std::array<int, 3> const DrawnGround{0xF0, 0xF0, 0xF0};
 
 // The box the program draws, on a screen read whole from the X display's
-// root: the span of its ground's colour (a compositor shown on the display
-// draws it among the compositor's own pixels, its pointer too). None when
-// it is not there.
+// root: the rectangle of its ground's colour from the first such pixel, its
+// top left corner, along its top row and down its left column (its margins
+// are ground). A compositor shown on the display draws it among its own
+// pixels, its pointer too, which may hold the same colour elsewhere. None
+// when it is not there.
 std::optional<SeenBox> DrawnBoxOnTheScreen(OutsideClient const& outside, int width, int height)
 {
     auto const pixels = outside.ShownColours(outside.Root(), 0, 0, width, height);
-    int left = width;
-    int top = height;
-    int right = -1;
-    int bottom = -1;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == DrawnGround) {
-            int const x = static_cast<int>(i) % width;
-            int const y = static_cast<int>(i) / width;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) {
+    if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         return std::nullopt;
+    }
+    auto const ground = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] ==
+               DrawnGround;
+    };
+    auto const first = std::find(pixels.begin(), pixels.end(), DrawnGround);
+    if (first == pixels.end()) {
+        return std::nullopt;
+    }
+    int const left = static_cast<int>(first - pixels.begin()) % width;
+    int const top = static_cast<int>(first - pixels.begin()) / width;
+    int right = left;
+    while (right + 1 < width && ground(right + 1, top)) {
+        ++right;
+    }
+    int bottom = top;
+    while (bottom + 1 < height && ground(left, bottom + 1)) {
+        ++bottom;
     }
     return SeenBox{outside.Root(), left, top, right - left + 1, bottom - top + 1};
 }
