@@ -148,6 +148,9 @@ bool StartVideo()
     char const* const address = std::getenv(BusAddress);
     std::optional<std::string> const kept = address != nullptr ? std::optional<std::string>(address) : std::nullopt;
     ::setenv(BusAddress, "disabled:", 1);
+    // As the game's window does: SDL's Wayland window that turns to libdecor
+    // while it is shown waits for good on a compositor such as cage.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
     bool const started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (kept) {
         ::setenv(BusAddress, kept->c_str(), 1);
