@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -73,6 +74,14 @@ inline std::string ReadAll(std::string const& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Seconds as the decoder's notices write them ("1.02 s").
+inline std::string Seconds(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
 }
 
 // The movie's length as FFmpeg states it, which the decoder ends it by; below

@@ -20,16 +20,10 @@ namespace {
 using MovieTest::PlayedOut;
 using MovieTest::PlayOut;
 using MovieTest::ReadAll;
+using MovieTest::Seconds;
 using MovieTest::StatedLength;
 using namespace Builder::MovieDamage;
 namespace Boxes = Builder::MovieBoxes;
-
-std::string Seconds(double seconds)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
 
 class MovieBoundsTest : public testing::Test {
 protected:

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -304,9 +303,7 @@ TEST_F(MovieDecoderTest, APictureStampedPastTheMoviesLengthEndsItByThatLengthWit
         EXPECT_LT(played.endedAt, stated + 1.0 / 60.0);
         ASSERT_EQ(played.notices.size(), 1u);
         EXPECT_THAT(played.notices[0], testing::StartsWith(path + ": its decoder says it ends early: " + c.why));
-        char end[64];
-        std::snprintf(end, sizeof end, ", past the movie's end at %.2f s", stated);
-        EXPECT_THAT(played.notices[0], testing::EndsWith(end));
+        EXPECT_THAT(played.notices[0], testing::EndsWith(", past the movie's end at " + MovieTest::Seconds(stated)));
         EXPECT_NEAR(static_cast<double>(played.sound.size()) / decoder->GetSampleRate(), 1.0, 0.1);
     }
 }

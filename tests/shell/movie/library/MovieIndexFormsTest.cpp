@@ -69,6 +69,17 @@ protected:
         EXPECT_EQ(decoder->GetPicture().width, 32);
     }
 
+    // The movie is not opened: the decoder says it is damaged.
+    static void IsRefusedAsDamaged(std::string const& path)
+    {
+        try {
+            App::OpenMovieDecoder(path);
+            ADD_FAILURE() << "opened";
+        } catch (App::MovieError const& error) {
+            EXPECT_THAT(error.what(), testing::StartsWith(path + ": its decoder says it is damaged: "));
+        }
+    }
+
     TestSupport::TempDir m_Dir;
     std::string const m_Path = m_Dir.File("movie.mp4");
     std::string m_Bytes;
@@ -139,22 +150,12 @@ TEST_F(MovieIndexFormsTest, AFragmentClaimingManyPicturesIsReadByFfmpegAndATrunc
         EXPECT_THAT(entries, testing::ElementsAre(10 + 100000, 20));
         PlaysItsFirstSecond(path);
     } else {
-        EXPECT_THROW(
-            try { App::OpenMovieDecoder(path); } catch (App::MovieError const& error) {
-                EXPECT_THAT(error.what(), testing::StartsWith(path + ": its decoder says it is damaged: "));
-                throw;
-            },
-            App::MovieError);
+        IsRefusedAsDamaged(path);
     }
 
     std::string const cut = Write("fragment-cut.mp4", FragmentClaiming(m_Bytes, Track::Pictures, 100000, true));
     EXPECT_THAT(IndexEntries(cut), testing::IsEmpty());
-    try {
-        App::OpenMovieDecoder(cut);
-        ADD_FAILURE() << "opened";
-    } catch (App::MovieError const& error) {
-        EXPECT_THAT(error.what(), testing::StartsWith(cut + ": its decoder says it is damaged: "));
-    }
+    IsRefusedAsDamaged(cut);
 }
 
 // A compressed index padded to 16 MB inflated, from a file of some 25 kB:
