@@ -61,4 +61,8 @@ cmake --build "$sanitized" -j "$jobs"
 # still covers every stack, static TLS and heap block.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The leaks that tools/leak-suppressions.txt names (system libraries', never
+# the game's) stay unreported, and unlisted at exit: the tests read the
+# programs' last lines. A caller's LSAN_OPTIONS comes after, so it wins.
+export LSAN_OPTIONS="suppressions='$root/tools/leak-suppressions.txt':print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run_suite "$sanitized"
