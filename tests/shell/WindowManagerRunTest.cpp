@@ -423,6 +423,9 @@ TEST_F(WindowManagerRunTest, AGameWhoseWindowTheManagerMapsLateCountsItsFramesFr
 // it as anywhere else, with its closing line.
 TEST_F(WindowManagerRunTest, AGameWhoseWindowTheManagerNeverMapsCountsNoFrameAndQuitsOnASignal)
 {
+    // Stopped once it frames windows: owning the manager's selection, it may
+    // not yet redirect maps, and the X server would map the window itself.
+    ASSERT_TRUE(FramesWindows()) << "openbox framed no window";
     windowManager->Signal(SIGSTOP);
     game = std::make_unique<GameWindowRun>(*display, dir.Path());
     ASSERT_TRUE(WaitFor([&] { return FpsLines(game->Printed()).size() >= 3; }, Patience))
