@@ -63,6 +63,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tl
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The leaks that tools/leak-suppressions.txt names (system libraries', never
 # the game's) stay unreported, and unlisted at exit: the tests read the
-# programs' last lines. A caller's LSAN_OPTIONS comes after, so it wins.
-export LSAN_OPTIONS="suppressions='$root/tools/leak-suppressions.txt':print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# programs' last lines. The list is read from a copy any user can read, since
+# some tests run the game as nobody and the tree may be closed to others; a
+# list it cannot read aborts the program. A caller's LSAN_OPTIONS comes
+# after, so it wins.
+leaks=$(mktemp -d)
+trap 'rm -rf "$leaks"' EXIT
+chmod 755 "$leaks"
+install -m 644 "$root/tools/leak-suppressions.txt" "$leaks/"
+export LSAN_OPTIONS="suppressions='$leaks/leak-suppressions.txt':print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run_suite "$sanitized"
